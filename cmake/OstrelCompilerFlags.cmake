@@ -1,0 +1,24 @@
+# Flags shared by every target of the project.
+#
+# -ffp-contract=off everywhere: g++ would otherwise fuse a*b+c into one FMA
+# wherever -mfma is on, which changes the last bits of results that must be
+# identical across the kernel builds. Fusing is done explicitly, with
+# intrinsics or std::fma, only where a kernel is meant to fuse.
+#
+# Code outside the kernel build units is compiled for the baseline x86-64 so
+# the libraries load on any processor; the dispatcher picks the kernel build.
+add_compile_options(-ffp-contract=off)
+
+# Warnings for our own sources (JUCE gets its own, quieter set).
+add_library(ostrel_warnings INTERFACE)
+target_compile_options(ostrel_warnings INTERFACE
+  -Wall -Wextra -Wno-unused-parameter)
+
+# Per-kernel-build instruction-set flags.
+set(OSTREL_FLAGS_SSE41     -msse4.1)
+set(OSTREL_FLAGS_AVX       -mavx)
+set(OSTREL_FLAGS_AVXFMA    -mavx -mfma)
+set(OSTREL_FLAGS_AVX2FMA   -mavx2 -mfma)
+# GCC 12 reports false "may be used uninitialized" inside its own AVX-512
+# intrinsic headers.
+set(OSTREL_FLAGS_AVX512F   -mavx512f -mfma -Wno-maybe-uninitialized)

@@ -1,0 +1,513 @@
+#pragma once
+
+// Thin per-build vector types over the x86 intrinsics.
+//
+// Every kernel is written once against Vec<T, A, Bits> and instantiated in
+// each kernel build's translation unit, which is compiled with that build's
+// instruction-set flags. All types here are templates on the build tag A, so
+// two builds never share a symbol: the linker cannot pick an AVX-512 copy of
+// a helper for the SSE4.1 build.
+//
+// A specialisation exists only where the translation unit's flags make its
+// intrinsics available (__SSE4_1__, __AVX__, __AVX512F__).
+
+#include <immintrin.h>
+
+#include <cstdint>
+#include <cstring>
+
+namespace mrv::simd
+{
+
+// Build tags. Bits is the widest register the build uses; Align is the byte
+// alignment it reports and tests for; FMA tells whether products that are
+// added to another term are fused.
+struct ArchSSE41   { static constexpr int kAlign = 16; static constexpr bool kFMA = false; static constexpr int kBits = 128; };
+struct ArchAVX     { static constexpr int kAlign = 32; static constexpr bool kFMA = false; static constexpr int kBits = 256; };
+struct ArchAVXFMA  { static constexpr int kAlign = 32; static constexpr bool kFMA = true;  static constexpr int kBits = 256; };
+struct ArchAVX2FMA { static constexpr int kAlign = 32; static constexpr bool kFMA = true;  static constexpr int kBits = 256; };
+struct ArchAVX512F { static constexpr int kAlign = 64; static constexpr bool kFMA = true;  static constexpr int kBits = 512; };
+
+template <typename T, typename A, int Bits = A::kBits>
+struct Vec;
+
+// Reduces the lanes of a register (already stored to memory) in the one order
+// every kernel uses: a 512-bit register is first folded (lane i plus lane
+// i + W/2), then adjacent lanes are added pairwise until one value remains.
+template <typename A, typename T>
+inline T laneSum (T* lanes, int w, bool fold)
+{
+    if (fold)
+    {
+        w /= 2;
+        for (int i = 0; i < w; ++i)
+            lanes[i] = lanes[i] + lanes[i + w];
+    }
+    while (w > 1)
+    {
+        w /= 2;
+        for (int i = 0; i < w; ++i)
+            lanes[i] = lanes[2 * i] + lanes[2 * i + 1];
+    }
+    return lanes[0];
+}
+
+template <typename A>
+inline bool isAligned (const void* p)
+{
+    return (reinterpret_cast<std::uintptr_t> (p) & (std::uintptr_t) (A::kAlign - 1)) == 0;
+}
+
+// Scalar helpers for the remainder loops: fused exactly where the build fuses.
+template <typename A>
+inline float madd (float a, float b, float c)
+{
+    if constexpr (A::kFMA) return __builtin_fmaf (a, b, c);
+    else return a * b + c;
+}
+
+template <typename A>
+inline double madd (double a, double b, double c)
+{
+    if constexpr (A::kFMA) return __builtin_fma (a, b, c);
+    else return a * b + c;
+}
+
+template <typename A>
+inline float msub (float a, float b, float c)
+{
+    if constexpr (A::kFMA) return __builtin_fmaf (a, b, -c);
+    else return a * b - c;
+}
+
+template <typename A>
+inline double msub (double a, double b, double c)
+{
+    if constexpr (A::kFMA) return __builtin_fma (a, b, -c);
+    else return a * b - c;
+}
+
+// Bit-pattern operations on scalars (no FP exceptions, NaN payloads kept).
+template <typename A, typename T>
+struct Bits;
+
+template <typename A>
+struct Bits<A, float>
+{
+    using U = std::uint32_t;
+    static constexpr U kSign = 0x80000000u;
+};
+
+template <typename A>
+struct Bits<A, double>
+{
+    using U = std::uint64_t;
+    static constexpr U kSign = 0x8000000000000000ull;
+};
+
+template <typename A, typename T>
+inline typename Bits<A, T>::U toBits (T x)
+{
+    typename Bits<A, T>::U u;
+    std::memcpy (&u, &x, sizeof (T));
+    return u;
+}
+
+template <typename A, typename T>
+inline T fromBits (typename Bits<A, T>::U u)
+{
+    T x;
+    std::memcpy (&x, &u, sizeof (T));
+    return x;
+}
+
+template <typename A, typename T>
+inline T sAbs (T x) { return fromBits<A, T> (toBits<A, T> (x) & ~Bits<A, T>::kSign); }
+
+template <typename A, typename T>
+inline T sNeg (T x) { return fromBits<A, T> (toBits<A, T> (x) ^ Bits<A, T>::kSign); }
+
+template <typename A, typename T>
+inline T sCopySign (T mag, T sgn)
+{
+    return fromBits<A, T> ((toBits<A, T> (mag) & ~Bits<A, T>::kSign) | (toBits<A, T> (sgn) & Bits<A, T>::kSign));
+}
+
+//==============================================================================
+#if defined(__SSE4_1__)
+
+template <typename A>
+struct Vec<float, A, 128>
+{
+    using T = float;
+    using Mask = __m128;
+    static constexpr int W = 4;
+    __m128 r;
+
+    static Vec load (const T* p) { return { _mm_load_ps (p) }; }
+    static Vec loadu (const T* p) { return { _mm_loadu_ps (p) }; }
+    template <bool Aligned> static Vec ld (const T* p) { if constexpr (Aligned) return load (p); else return loadu (p); }
+    void store (T* p) const { _mm_store_ps (p, r); }
+    void storeu (T* p) const { _mm_storeu_ps (p, r); }
+    template <bool Aligned> void st (T* p) const { if constexpr (Aligned) store (p); else storeu (p); }
+    static Vec set1 (T v) { return { _mm_set1_ps (v) }; }
+    static Vec zero() { return { _mm_setzero_ps() }; }
+
+    friend Vec operator+ (Vec a, Vec b) { return { _mm_add_ps (a.r, b.r) }; }
+    friend Vec operator- (Vec a, Vec b) { return { _mm_sub_ps (a.r, b.r) }; }
+    friend Vec operator* (Vec a, Vec b) { return { _mm_mul_ps (a.r, b.r) }; }
+    friend Vec operator/ (Vec a, Vec b) { return { _mm_div_ps (a.r, b.r) }; }
+    friend Vec operator& (Vec a, Vec b) { return { _mm_and_ps (a.r, b.r) }; }
+    friend Vec operator| (Vec a, Vec b) { return { _mm_or_ps (a.r, b.r) }; }
+    friend Vec operator^ (Vec a, Vec b) { return { _mm_xor_ps (a.r, b.r) }; }
+    static Vec andnot (Vec a, Vec b) { return { _mm_andnot_ps (a.r, b.r) }; } // ~a & b
+
+    // (a < b) ? a : b and (a > b) ? a : b, literally (NaN and signed-zero rules).
+    static Vec min (Vec a, Vec b) { return { _mm_min_ps (a.r, b.r) }; }
+    static Vec max (Vec a, Vec b) { return { _mm_max_ps (a.r, b.r) }; }
+
+    static Mask gt (Vec a, Vec b) { return _mm_cmpgt_ps (a.r, b.r); }
+    static Mask ge (Vec a, Vec b) { return _mm_cmpge_ps (a.r, b.r); }
+    static Mask lt (Vec a, Vec b) { return _mm_cmplt_ps (a.r, b.r); }
+    static Mask le (Vec a, Vec b) { return _mm_cmple_ps (a.r, b.r); }
+    static Vec select (Mask m, Vec t, Vec f) { return { _mm_blendv_ps (f.r, t.r, m) }; }
+
+    static Vec floor (Vec a) { return { _mm_round_ps (a.r, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC) }; }
+    static Vec trunc (Vec a) { return { _mm_round_ps (a.r, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC) }; }
+
+    static Vec fromInt (const int* p) { return { _mm_cvtepi32_ps (_mm_loadu_si128 ((const __m128i*) p)) }; }
+    void truncToInt (int* p) const { _mm_storeu_si128 ((__m128i*) p, _mm_cvttps_epi32 (r)); }
+
+    static void deinterleave (const T* z, Vec& re, Vec& im)
+    {
+        const __m128 a = _mm_loadu_ps (z), b = _mm_loadu_ps (z + 4);
+        re.r = _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0));
+        im.r = _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1));
+    }
+
+    T sum() const { alignas (64) T l[W]; storeu (l); return laneSum<A> (l, W, false); }
+};
+
+template <typename A>
+struct Vec<double, A, 128>
+{
+    using T = double;
+    using Mask = __m128d;
+    static constexpr int W = 2;
+    __m128d r;
+
+    static Vec load (const T* p) { return { _mm_load_pd (p) }; }
+    static Vec loadu (const T* p) { return { _mm_loadu_pd (p) }; }
+    template <bool Aligned> static Vec ld (const T* p) { if constexpr (Aligned) return load (p); else return loadu (p); }
+    void store (T* p) const { _mm_store_pd (p, r); }
+    void storeu (T* p) const { _mm_storeu_pd (p, r); }
+    template <bool Aligned> void st (T* p) const { if constexpr (Aligned) store (p); else storeu (p); }
+    static Vec set1 (T v) { return { _mm_set1_pd (v) }; }
+    static Vec zero() { return { _mm_setzero_pd() }; }
+
+    friend Vec operator+ (Vec a, Vec b) { return { _mm_add_pd (a.r, b.r) }; }
+    friend Vec operator- (Vec a, Vec b) { return { _mm_sub_pd (a.r, b.r) }; }
+    friend Vec operator* (Vec a, Vec b) { return { _mm_mul_pd (a.r, b.r) }; }
+    friend Vec operator/ (Vec a, Vec b) { return { _mm_div_pd (a.r, b.r) }; }
+    friend Vec operator& (Vec a, Vec b) { return { _mm_and_pd (a.r, b.r) }; }
+    friend Vec operator| (Vec a, Vec b) { return { _mm_or_pd (a.r, b.r) }; }
+    friend Vec operator^ (Vec a, Vec b) { return { _mm_xor_pd (a.r, b.r) }; }
+    static Vec andnot (Vec a, Vec b) { return { _mm_andnot_pd (a.r, b.r) }; }
+
+    static Vec min (Vec a, Vec b) { return { _mm_min_pd (a.r, b.r) }; }
+    static Vec max (Vec a, Vec b) { return { _mm_max_pd (a.r, b.r) }; }
+
+    static Mask gt (Vec a, Vec b) { return _mm_cmpgt_pd (a.r, b.r); }
+    static Mask ge (Vec a, Vec b) { return _mm_cmpge_pd (a.r, b.r); }
+    static Mask lt (Vec a, Vec b) { return _mm_cmplt_pd (a.r, b.r); }
+    static Mask le (Vec a, Vec b) { return _mm_cmple_pd (a.r, b.r); }
+    static Vec select (Mask m, Vec t, Vec f) { return { _mm_blendv_pd (f.r, t.r, m) }; }
+
+    static Vec floor (Vec a) { return { _mm_round_pd (a.r, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC) }; }
+    static Vec trunc (Vec a) { return { _mm_round_pd (a.r, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC) }; }
+
+    static Vec fromInt (const int* p) { return { _mm_cvtepi32_pd (_mm_loadl_epi64 ((const __m128i*) p)) }; }
+    void truncToInt (int* p) const { _mm_storel_epi64 ((__m128i*) p, _mm_cvttpd_epi32 (r)); }
+
+    static void deinterleave (const T* z, Vec& re, Vec& im)
+    {
+        const __m128d a = _mm_loadu_pd (z), b = _mm_loadu_pd (z + 2);
+        re.r = _mm_unpacklo_pd (a, b);
+        im.r = _mm_unpackhi_pd (a, b);
+    }
+
+    T sum() const { alignas (64) T l[W]; storeu (l); return laneSum<A> (l, W, false); }
+};
+
+#endif // __SSE4_1__
+
+//==============================================================================
+#if defined(__AVX__)
+
+template <typename A>
+struct Vec<float, A, 256>
+{
+    using T = float;
+    using Mask = __m256;
+    static constexpr int W = 8;
+    __m256 r;
+
+    static Vec load (const T* p) { return { _mm256_load_ps (p) }; }
+    static Vec loadu (const T* p) { return { _mm256_loadu_ps (p) }; }
+    template <bool Aligned> static Vec ld (const T* p) { if constexpr (Aligned) return load (p); else return loadu (p); }
+    void store (T* p) const { _mm256_store_ps (p, r); }
+    void storeu (T* p) const { _mm256_storeu_ps (p, r); }
+    template <bool Aligned> void st (T* p) const { if constexpr (Aligned) store (p); else storeu (p); }
+    static Vec set1 (T v) { return { _mm256_set1_ps (v) }; }
+    static Vec zero() { return { _mm256_setzero_ps() }; }
+
+    friend Vec operator+ (Vec a, Vec b) { return { _mm256_add_ps (a.r, b.r) }; }
+    friend Vec operator- (Vec a, Vec b) { return { _mm256_sub_ps (a.r, b.r) }; }
+    friend Vec operator* (Vec a, Vec b) { return { _mm256_mul_ps (a.r, b.r) }; }
+    friend Vec operator/ (Vec a, Vec b) { return { _mm256_div_ps (a.r, b.r) }; }
+    friend Vec operator& (Vec a, Vec b) { return { _mm256_and_ps (a.r, b.r) }; }
+    friend Vec operator| (Vec a, Vec b) { return { _mm256_or_ps (a.r, b.r) }; }
+    friend Vec operator^ (Vec a, Vec b) { return { _mm256_xor_ps (a.r, b.r) }; }
+    static Vec andnot (Vec a, Vec b) { return { _mm256_andnot_ps (a.r, b.r) }; }
+
+    static Vec min (Vec a, Vec b) { return { _mm256_min_ps (a.r, b.r) }; }
+    static Vec max (Vec a, Vec b) { return { _mm256_max_ps (a.r, b.r) }; }
+
+    static Mask gt (Vec a, Vec b) { return _mm256_cmp_ps (a.r, b.r, _CMP_GT_OQ); }
+    static Mask ge (Vec a, Vec b) { return _mm256_cmp_ps (a.r, b.r, _CMP_GE_OQ); }
+    static Mask lt (Vec a, Vec b) { return _mm256_cmp_ps (a.r, b.r, _CMP_LT_OQ); }
+    static Mask le (Vec a, Vec b) { return _mm256_cmp_ps (a.r, b.r, _CMP_LE_OQ); }
+    static Vec select (Mask m, Vec t, Vec f) { return { _mm256_blendv_ps (f.r, t.r, m) }; }
+
+    static Vec floor (Vec a) { return { _mm256_round_ps (a.r, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC) }; }
+    static Vec trunc (Vec a) { return { _mm256_round_ps (a.r, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC) }; }
+
+    // Fused forms, only instantiated by the builds that fuse.
+    static Vec fmadd (Vec a, Vec b, Vec c) { return { _mm256_fmadd_ps (a.r, b.r, c.r) }; }   // a*b + c
+    static Vec fmsub (Vec a, Vec b, Vec c) { return { _mm256_fmsub_ps (a.r, b.r, c.r) }; }   // a*b - c
+    static Vec fnmadd (Vec a, Vec b, Vec c) { return { _mm256_fnmadd_ps (a.r, b.r, c.r) }; } // c - a*b
+
+    static Vec fromInt (const int* p) { return { _mm256_cvtepi32_ps (_mm256_loadu_si256 ((const __m256i*) p)) }; }
+    void truncToInt (int* p) const { _mm256_storeu_si256 ((__m256i*) p, _mm256_cvttps_epi32 (r)); }
+
+    static void deinterleave (const T* z, Vec& re, Vec& im)
+    {
+        const __m256 a = _mm256_loadu_ps (z), b = _mm256_loadu_ps (z + 8);
+        const __m256 lo = _mm256_permute2f128_ps (a, b, 0x20);
+        const __m256 hi = _mm256_permute2f128_ps (a, b, 0x31);
+        re.r = _mm256_shuffle_ps (lo, hi, _MM_SHUFFLE (2, 0, 2, 0));
+        im.r = _mm256_shuffle_ps (lo, hi, _MM_SHUFFLE (3, 1, 3, 1));
+    }
+
+    T sum() const { alignas (64) T l[W]; storeu (l); return laneSum<A> (l, W, false); }
+};
+
+template <typename A>
+struct Vec<double, A, 256>
+{
+    using T = double;
+    using Mask = __m256d;
+    static constexpr int W = 4;
+    __m256d r;
+
+    static Vec load (const T* p) { return { _mm256_load_pd (p) }; }
+    static Vec loadu (const T* p) { return { _mm256_loadu_pd (p) }; }
+    template <bool Aligned> static Vec ld (const T* p) { if constexpr (Aligned) return load (p); else return loadu (p); }
+    void store (T* p) const { _mm256_store_pd (p, r); }
+    void storeu (T* p) const { _mm256_storeu_pd (p, r); }
+    template <bool Aligned> void st (T* p) const { if constexpr (Aligned) store (p); else storeu (p); }
+    static Vec set1 (T v) { return { _mm256_set1_pd (v) }; }
+    static Vec zero() { return { _mm256_setzero_pd() }; }
+
+    friend Vec operator+ (Vec a, Vec b) { return { _mm256_add_pd (a.r, b.r) }; }
+    friend Vec operator- (Vec a, Vec b) { return { _mm256_sub_pd (a.r, b.r) }; }
+    friend Vec operator* (Vec a, Vec b) { return { _mm256_mul_pd (a.r, b.r) }; }
+    friend Vec operator/ (Vec a, Vec b) { return { _mm256_div_pd (a.r, b.r) }; }
+    friend Vec operator& (Vec a, Vec b) { return { _mm256_and_pd (a.r, b.r) }; }
+    friend Vec operator| (Vec a, Vec b) { return { _mm256_or_pd (a.r, b.r) }; }
+    friend Vec operator^ (Vec a, Vec b) { return { _mm256_xor_pd (a.r, b.r) }; }
+    static Vec andnot (Vec a, Vec b) { return { _mm256_andnot_pd (a.r, b.r) }; }
+
+    static Vec min (Vec a, Vec b) { return { _mm256_min_pd (a.r, b.r) }; }
+    static Vec max (Vec a, Vec b) { return { _mm256_max_pd (a.r, b.r) }; }
+
+    static Mask gt (Vec a, Vec b) { return _mm256_cmp_pd (a.r, b.r, _CMP_GT_OQ); }
+    static Mask ge (Vec a, Vec b) { return _mm256_cmp_pd (a.r, b.r, _CMP_GE_OQ); }
+    static Mask lt (Vec a, Vec b) { return _mm256_cmp_pd (a.r, b.r, _CMP_LT_OQ); }
+    static Mask le (Vec a, Vec b) { return _mm256_cmp_pd (a.r, b.r, _CMP_LE_OQ); }
+    static Vec select (Mask m, Vec t, Vec f) { return { _mm256_blendv_pd (f.r, t.r, m) }; }
+
+    static Vec floor (Vec a) { return { _mm256_round_pd (a.r, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC) }; }
+    static Vec trunc (Vec a) { return { _mm256_round_pd (a.r, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC) }; }
+
+    static Vec fmadd (Vec a, Vec b, Vec c) { return { _mm256_fmadd_pd (a.r, b.r, c.r) }; }
+    static Vec fmsub (Vec a, Vec b, Vec c) { return { _mm256_fmsub_pd (a.r, b.r, c.r) }; }
+    static Vec fnmadd (Vec a, Vec b, Vec c) { return { _mm256_fnmadd_pd (a.r, b.r, c.r) }; }
+
+    static Vec fromInt (const int* p) { return { _mm256_cvtepi32_pd (_mm_loadu_si128 ((const __m128i*) p)) }; }
+    void truncToInt (int* p) const { _mm_storeu_si128 ((__m128i*) p, _mm256_cvttpd_epi32 (r)); }
+
+    static void deinterleave (const T* z, Vec& re, Vec& im)
+    {
+        const __m256d a = _mm256_loadu_pd (z), b = _mm256_loadu_pd (z + 4);
+        const __m256d lo = _mm256_permute2f128_pd (a, b, 0x20);
+        const __m256d hi = _mm256_permute2f128_pd (a, b, 0x31);
+        re.r = _mm256_unpacklo_pd (lo, hi);
+        im.r = _mm256_unpackhi_pd (lo, hi);
+    }
+
+    T sum() const { alignas (64) T l[W]; storeu (l); return laneSum<A> (l, W, false); }
+};
+
+#endif // __AVX__
+
+//==============================================================================
+#if defined(__AVX512F__)
+
+// Only AVX-512F is assumed (no DQ): bitwise operations on floats go through
+// the integer domain.
+template <typename A>
+struct Vec<float, A, 512>
+{
+    using T = float;
+    using Mask = __mmask16;
+    static constexpr int W = 16;
+    __m512 r;
+
+    static Vec load (const T* p) { return { _mm512_load_ps (p) }; }
+    static Vec loadu (const T* p) { return { _mm512_loadu_ps (p) }; }
+    template <bool Aligned> static Vec ld (const T* p) { if constexpr (Aligned) return load (p); else return loadu (p); }
+    void store (T* p) const { _mm512_store_ps (p, r); }
+    void storeu (T* p) const { _mm512_storeu_ps (p, r); }
+    template <bool Aligned> void st (T* p) const { if constexpr (Aligned) store (p); else storeu (p); }
+    static Vec set1 (T v) { return { _mm512_set1_ps (v) }; }
+    static Vec zero() { return { _mm512_setzero_ps() }; }
+
+    static __m512i bi (__m512 x) { return _mm512_castps_si512 (x); }
+    static __m512 bf (__m512i x) { return _mm512_castsi512_ps (x); }
+
+    friend Vec operator+ (Vec a, Vec b) { return { _mm512_add_ps (a.r, b.r) }; }
+    friend Vec operator- (Vec a, Vec b) { return { _mm512_sub_ps (a.r, b.r) }; }
+    friend Vec operator* (Vec a, Vec b) { return { _mm512_mul_ps (a.r, b.r) }; }
+    friend Vec operator/ (Vec a, Vec b) { return { _mm512_div_ps (a.r, b.r) }; }
+    friend Vec operator& (Vec a, Vec b) { return { bf (_mm512_and_si512 (bi (a.r), bi (b.r))) }; }
+    friend Vec operator| (Vec a, Vec b) { return { bf (_mm512_or_si512 (bi (a.r), bi (b.r))) }; }
+    friend Vec operator^ (Vec a, Vec b) { return { bf (_mm512_xor_si512 (bi (a.r), bi (b.r))) }; }
+    static Vec andnot (Vec a, Vec b) { return { bf (_mm512_andnot_si512 (bi (a.r), bi (b.r))) }; }
+
+    static Vec min (Vec a, Vec b) { return { _mm512_min_ps (a.r, b.r) }; }
+    static Vec max (Vec a, Vec b) { return { _mm512_max_ps (a.r, b.r) }; }
+
+    static Mask gt (Vec a, Vec b) { return _mm512_cmp_ps_mask (a.r, b.r, _CMP_GT_OQ); }
+    static Mask ge (Vec a, Vec b) { return _mm512_cmp_ps_mask (a.r, b.r, _CMP_GE_OQ); }
+    static Mask lt (Vec a, Vec b) { return _mm512_cmp_ps_mask (a.r, b.r, _CMP_LT_OQ); }
+    static Mask le (Vec a, Vec b) { return _mm512_cmp_ps_mask (a.r, b.r, _CMP_LE_OQ); }
+    static Vec select (Mask m, Vec t, Vec f) { return { _mm512_mask_blend_ps (m, f.r, t.r) }; }
+
+    static Vec floor (Vec a) { return { _mm512_roundscale_ps (a.r, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC) }; }
+    static Vec trunc (Vec a) { return { _mm512_roundscale_ps (a.r, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC) }; }
+
+    static Vec fmadd (Vec a, Vec b, Vec c) { return { _mm512_fmadd_ps (a.r, b.r, c.r) }; }
+    static Vec fmsub (Vec a, Vec b, Vec c) { return { _mm512_fmsub_ps (a.r, b.r, c.r) }; }
+    static Vec fnmadd (Vec a, Vec b, Vec c) { return { _mm512_fnmadd_ps (a.r, b.r, c.r) }; }
+
+    static Vec fromInt (const int* p) { return { _mm512_cvtepi32_ps (_mm512_loadu_si512 (p)) }; }
+    void truncToInt (int* p) const { _mm512_storeu_si512 (p, _mm512_cvttps_epi32 (r)); }
+
+    static void deinterleave (const T* z, Vec& re, Vec& im)
+    {
+        const __m512 a = _mm512_loadu_ps (z), b = _mm512_loadu_ps (z + 16);
+        const __m512i even = _mm512_setr_epi32 (0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+        const __m512i odd = _mm512_setr_epi32 (1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
+        re.r = _mm512_permutex2var_ps (a, even, b);
+        im.r = _mm512_permutex2var_ps (a, odd, b);
+    }
+
+    T sum() const { alignas (64) T l[W]; storeu (l); return laneSum<A> (l, W, true); }
+};
+
+template <typename A>
+struct Vec<double, A, 512>
+{
+    using T = double;
+    using Mask = __mmask8;
+    static constexpr int W = 8;
+    __m512d r;
+
+    static Vec load (const T* p) { return { _mm512_load_pd (p) }; }
+    static Vec loadu (const T* p) { return { _mm512_loadu_pd (p) }; }
+    template <bool Aligned> static Vec ld (const T* p) { if constexpr (Aligned) return load (p); else return loadu (p); }
+    void store (T* p) const { _mm512_store_pd (p, r); }
+    void storeu (T* p) const { _mm512_storeu_pd (p, r); }
+    template <bool Aligned> void st (T* p) const { if constexpr (Aligned) store (p); else storeu (p); }
+    static Vec set1 (T v) { return { _mm512_set1_pd (v) }; }
+    static Vec zero() { return { _mm512_setzero_pd() }; }
+
+    static __m512i bi (__m512d x) { return _mm512_castpd_si512 (x); }
+    static __m512d bf (__m512i x) { return _mm512_castsi512_pd (x); }
+
+    friend Vec operator+ (Vec a, Vec b) { return { _mm512_add_pd (a.r, b.r) }; }
+    friend Vec operator- (Vec a, Vec b) { return { _mm512_sub_pd (a.r, b.r) }; }
+    friend Vec operator* (Vec a, Vec b) { return { _mm512_mul_pd (a.r, b.r) }; }
+    friend Vec operator/ (Vec a, Vec b) { return { _mm512_div_pd (a.r, b.r) }; }
+    friend Vec operator& (Vec a, Vec b) { return { bf (_mm512_and_si512 (bi (a.r), bi (b.r))) }; }
+    friend Vec operator| (Vec a, Vec b) { return { bf (_mm512_or_si512 (bi (a.r), bi (b.r))) }; }
+    friend Vec operator^ (Vec a, Vec b) { return { bf (_mm512_xor_si512 (bi (a.r), bi (b.r))) }; }
+    static Vec andnot (Vec a, Vec b) { return { bf (_mm512_andnot_si512 (bi (a.r), bi (b.r))) }; }
+
+    static Vec min (Vec a, Vec b) { return { _mm512_min_pd (a.r, b.r) }; }
+    static Vec max (Vec a, Vec b) { return { _mm512_max_pd (a.r, b.r) }; }
+
+    static Mask gt (Vec a, Vec b) { return _mm512_cmp_pd_mask (a.r, b.r, _CMP_GT_OQ); }
+    static Mask ge (Vec a, Vec b) { return _mm512_cmp_pd_mask (a.r, b.r, _CMP_GE_OQ); }
+    static Mask lt (Vec a, Vec b) { return _mm512_cmp_pd_mask (a.r, b.r, _CMP_LT_OQ); }
+    static Mask le (Vec a, Vec b) { return _mm512_cmp_pd_mask (a.r, b.r, _CMP_LE_OQ); }
+    static Vec select (Mask m, Vec t, Vec f) { return { _mm512_mask_blend_pd (m, f.r, t.r) }; }
+
+    static Vec floor (Vec a) { return { _mm512_roundscale_pd (a.r, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC) }; }
+    static Vec trunc (Vec a) { return { _mm512_roundscale_pd (a.r, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC) }; }
+
+    static Vec fmadd (Vec a, Vec b, Vec c) { return { _mm512_fmadd_pd (a.r, b.r, c.r) }; }
+    static Vec fmsub (Vec a, Vec b, Vec c) { return { _mm512_fmsub_pd (a.r, b.r, c.r) }; }
+    static Vec fnmadd (Vec a, Vec b, Vec c) { return { _mm512_fnmadd_pd (a.r, b.r, c.r) }; }
+
+    static Vec fromInt (const int* p) { return { _mm512_cvtepi32_pd (_mm256_loadu_si256 ((const __m256i*) p)) }; }
+    void truncToInt (int* p) const { _mm256_storeu_si256 ((__m256i*) p, _mm512_cvttpd_epi32 (r)); }
+
+    static void deinterleave (const T* z, Vec& re, Vec& im)
+    {
+        const __m512d a = _mm512_loadu_pd (z), b = _mm512_loadu_pd (z + 8);
+        const __m512i even = _mm512_setr_epi64 (0, 2, 4, 6, 8, 10, 12, 14);
+        const __m512i odd = _mm512_setr_epi64 (1, 3, 5, 7, 9, 11, 13, 15);
+        re.r = _mm512_permutex2var_pd (a, even, b);
+        im.r = _mm512_permutex2var_pd (a, odd, b);
+    }
+
+    T sum() const { alignas (64) T l[W]; storeu (l); return laneSum<A> (l, W, true); }
+};
+
+#endif // __AVX512F__
+
+// Fused or unfused vector forms, chosen by the build.
+template <typename A, typename V>
+inline V vmadd (V a, V b, V c) // a*b + c
+{
+    if constexpr (A::kFMA) return V::fmadd (a, b, c);
+    else return a * b + c;
+}
+
+template <typename A, typename V>
+inline V vmsub (V a, V b, V c) // a*b - c
+{
+    if constexpr (A::kFMA) return V::fmsub (a, b, c);
+    else return a * b - c;
+}
+
+template <typename A, typename V>
+inline V vnmadd (V a, V b, V c) // c - a*b
+{
+    if constexpr (A::kFMA) return V::fnmadd (a, b, c);
+    else return c - a * b;
+}
+
+} // namespace mrv::simd
