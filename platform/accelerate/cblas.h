@@ -1,0 +1,7 @@
+#pragma once
+
+#include "accelerate/vDSP.h"
+
+namespace accelerate
+{
+} // namespace accelerate
