@@ -90,6 +90,27 @@ MRVArray<T>& MRVArray<T>::operator= (const MRVArray& other)
 }
 
 template <typename T>
+MRVArray<T>::MRVArray (MRVArray&& other) noexcept : mSize (other.mSize), mData (other.mData)
+{
+    other.mSize = 0;
+    other.mData = nullptr;
+}
+
+template <typename T>
+MRVArray<T>& MRVArray<T>::operator= (MRVArray&& other) noexcept
+{
+    if (this != &other)
+    {
+        std::free (mData);
+        mSize = other.mSize;
+        mData = other.mData;
+        other.mSize = 0;
+        other.mData = nullptr;
+    }
+    return *this;
+}
+
+template <typename T>
 MRVArray<T>::~MRVArray()
 {
     std::free (mData);

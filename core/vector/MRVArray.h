@@ -17,6 +17,9 @@ public:
     MRVArray (unsigned int n, const T& value);
     MRVArray (const MRVArray& other);
     MRVArray& operator= (const MRVArray& other);
+    // Moves hand the block over without allocating; the source is left empty.
+    MRVArray (MRVArray&& other) noexcept;
+    MRVArray& operator= (MRVArray&& other) noexcept;
     ~MRVArray();
 
     // Releases the current block; for n = 0 leaves the array empty and
