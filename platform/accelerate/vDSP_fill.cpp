@@ -1,7 +1,29 @@
 #include "accelerate/vDSP.h"
+#include "accelerate/vDSP_loops.h"
+
+#include <cstring>
 
 namespace accelerate
 {
+
+namespace
+{
+template <typename T>
+void clear (T* c, vDSP_Stride ic, vDSP_Length n)
+{
+    if (ic == 1)
+    {
+        if (n > 0)
+            std::memset (c, 0, n * sizeof (T));
+        return;
+    }
+    for (vDSP_Length i = 0; i < n; ++i)
+        c[(vDSP_Stride) i * ic] = T (0);
+}
+} // namespace
+
+void vDSP_vclr (float* C, vDSP_Stride IC, vDSP_Length N) { clear (C, IC, N); }
+void vDSP_vclrD (double* C, vDSP_Stride IC, vDSP_Length N) { clear (C, IC, N); }
 
 void vDSP_vfilli (const int* A, int* C, vDSP_Stride IC, vDSP_Length N)
 {
