@@ -134,8 +134,9 @@ void vDSP_conv (const float* A, vDSP_Stride IA, const float* F, vDSP_Stride IF, 
 void vDSP_convD (const double* A, vDSP_Stride IA, const double* F, vDSP_Stride IF, double* C, vDSP_Stride IC, vDSP_Length N, vDSP_Length P);
 
 // --- Reductions ------------------------------------------------------------------
-// For N = 0: sums, means and root-mean-squares give 0, maxima -infinity,
-// minima +infinity, the largest magnitude 0; index searches then report 0.
+// For N = 0 each follows its formula: a sum is 0, a mean or root mean square
+// 0 / 0 (NaN); maxima give -infinity, minima +infinity, the largest
+// magnitude 0, and index searches report index 0.
 
 // *C = sum of A.
 void vDSP_sve (const float* A, vDSP_Stride IA, float* C, vDSP_Length N);

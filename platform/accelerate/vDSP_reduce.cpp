@@ -50,13 +50,13 @@ void sum (const T* a, vDSP_Stride ia, T* c, vDSP_Length n)
 template <typename T>
 void mean (const T* a, vDSP_Stride ia, T* c, vDSP_Length n)
 {
-    *c = n == 0 ? T (0) : sumOf (a, ia, n, identity<T>) / T (n);
+    *c = sumOf (a, ia, n, identity<T>) / T (n);
 }
 
 template <typename T>
 void rootMeanSquare (const T* a, vDSP_Stride ia, T* c, vDSP_Length n)
 {
-    *c = n == 0 ? T (0) : std::sqrt (sumOf (a, ia, n, square<T>) / T (n));
+    *c = std::sqrt (sumOf (a, ia, n, square<T>) / T (n));
 }
 
 // Walks the n elements from A[0] and keeps the first one that `beyond` puts
