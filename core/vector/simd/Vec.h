@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace mrv::simd
 {
@@ -22,14 +23,20 @@ namespace mrv::simd
 // Build tags. Bits is the widest register the build uses; Align is the byte
 // alignment it reports and tests for; FMA tells whether products that are
 // added to another term are fused.
-struct ArchSSE41   { static constexpr int kAlign = 16; static constexpr bool kFMA = false; static constexpr int kBits = 128; };
-struct ArchAVX     { static constexpr int kAlign = 32; static constexpr bool kFMA = false; static constexpr int kBits = 256; };
-struct ArchAVXFMA  { static constexpr int kAlign = 32; static constexpr bool kFMA = true;  static constexpr int kBits = 256; };
-struct ArchAVX2FMA { static constexpr int kAlign = 32; static constexpr bool kFMA = true;  static constexpr int kBits = 256; };
-struct ArchAVX512F { static constexpr int kAlign = 64; static constexpr bool kFMA = true;  static constexpr int kBits = 512; };
+// IntBits is the widest integer register (AVX without AVX2 has no 256-bit
+// integer arithmetic).
+struct ArchSSE41   { static constexpr int kAlign = 16; static constexpr bool kFMA = false; static constexpr int kBits = 128; static constexpr int kIntBits = 128; };
+struct ArchAVX     { static constexpr int kAlign = 32; static constexpr bool kFMA = false; static constexpr int kBits = 256; static constexpr int kIntBits = 128; };
+struct ArchAVXFMA  { static constexpr int kAlign = 32; static constexpr bool kFMA = true;  static constexpr int kBits = 256; static constexpr int kIntBits = 128; };
+struct ArchAVX2FMA { static constexpr int kAlign = 32; static constexpr bool kFMA = true;  static constexpr int kBits = 256; static constexpr int kIntBits = 256; };
+struct ArchAVX512F { static constexpr int kAlign = 64; static constexpr bool kFMA = true;  static constexpr int kBits = 512; static constexpr int kIntBits = 512; };
 
 template <typename T, typename A, int Bits = A::kBits>
 struct Vec;
+
+// 32-bit integer lanes, wrapping arithmetic.
+template <typename A, int Bits = A::kIntBits>
+struct VecI32;
 
 // Reduces the lanes of a register (already stored to memory) in the one order
 // every kernel uses: a 512-bit register is first folded (lane i plus lane
@@ -85,6 +92,20 @@ inline double msub (double a, double b, double c)
 {
     if constexpr (A::kFMA) return __builtin_fma (a, b, -c);
     else return a * b - c;
+}
+
+template <typename A>
+inline float nmadd (float a, float b, float c) // c - a*b
+{
+    if constexpr (A::kFMA) return __builtin_fmaf (-a, b, c);
+    else return c - a * b;
+}
+
+template <typename A>
+inline double nmadd (double a, double b, double c)
+{
+    if constexpr (A::kFMA) return __builtin_fma (-a, b, c);
+    else return c - a * b;
 }
 
 // Bit-pattern operations on scalars (no FP exceptions, NaN payloads kept).
@@ -174,6 +195,14 @@ struct Vec<float, A, 128>
 
     static Vec floor (Vec a) { return { _mm_round_ps (a.r, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC) }; }
     static Vec trunc (Vec a) { return { _mm_round_ps (a.r, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC) }; }
+    static Vec nearest (Vec a) { return { _mm_round_ps (a.r, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC) }; } // ties to even
+    static Vec reverse (Vec a) { return { _mm_shuffle_ps (a.r, a.r, _MM_SHUFFLE (0, 1, 2, 3)) }; }
+
+    // Interleaved complex values (re, im, re, im, ...).
+    static Vec dupEven (Vec a) { return { _mm_moveldup_ps (a.r) }; }
+    static Vec dupOdd (Vec a) { return { _mm_movehdup_ps (a.r) }; }
+    static Vec swapPairs (Vec a) { return { _mm_shuffle_ps (a.r, a.r, _MM_SHUFFLE (2, 3, 0, 1)) }; }
+    static Vec addsub (Vec a, Vec b) { return { _mm_addsub_ps (a.r, b.r) }; } // even lanes a - b, odd a + b
 
     static Vec fromInt (const int* p) { return { _mm_cvtepi32_ps (_mm_loadu_si128 ((const __m128i*) p)) }; }
     void truncToInt (int* p) const { _mm_storeu_si128 ((__m128i*) p, _mm_cvttps_epi32 (r)); }
@@ -225,6 +254,13 @@ struct Vec<double, A, 128>
 
     static Vec floor (Vec a) { return { _mm_round_pd (a.r, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC) }; }
     static Vec trunc (Vec a) { return { _mm_round_pd (a.r, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC) }; }
+    static Vec nearest (Vec a) { return { _mm_round_pd (a.r, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC) }; }
+    static Vec reverse (Vec a) { return { _mm_shuffle_pd (a.r, a.r, 1) }; }
+
+    static Vec dupEven (Vec a) { return { _mm_movedup_pd (a.r) }; }
+    static Vec dupOdd (Vec a) { return { _mm_unpackhi_pd (a.r, a.r) }; }
+    static Vec swapPairs (Vec a) { return { _mm_shuffle_pd (a.r, a.r, 1) }; }
+    static Vec addsub (Vec a, Vec b) { return { _mm_addsub_pd (a.r, b.r) }; }
 
     static Vec fromInt (const int* p) { return { _mm_cvtepi32_pd (_mm_loadl_epi64 ((const __m128i*) p)) }; }
     void truncToInt (int* p) const { _mm_storel_epi64 ((__m128i*) p, _mm_cvttpd_epi32 (r)); }
@@ -281,11 +317,23 @@ struct Vec<float, A, 256>
 
     static Vec floor (Vec a) { return { _mm256_round_ps (a.r, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC) }; }
     static Vec trunc (Vec a) { return { _mm256_round_ps (a.r, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC) }; }
+    static Vec nearest (Vec a) { return { _mm256_round_ps (a.r, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC) }; }
+    static Vec reverse (Vec a)
+    {
+        const __m256 swapped = _mm256_permute2f128_ps (a.r, a.r, 1);
+        return { _mm256_permute_ps (swapped, _MM_SHUFFLE (0, 1, 2, 3)) };
+    }
+
+    static Vec dupEven (Vec a) { return { _mm256_moveldup_ps (a.r) }; }
+    static Vec dupOdd (Vec a) { return { _mm256_movehdup_ps (a.r) }; }
+    static Vec swapPairs (Vec a) { return { _mm256_permute_ps (a.r, _MM_SHUFFLE (2, 3, 0, 1)) }; }
+    static Vec addsub (Vec a, Vec b) { return { _mm256_addsub_ps (a.r, b.r) }; }
 
     // Fused forms, only instantiated by the builds that fuse.
     static Vec fmadd (Vec a, Vec b, Vec c) { return { _mm256_fmadd_ps (a.r, b.r, c.r) }; }   // a*b + c
     static Vec fmsub (Vec a, Vec b, Vec c) { return { _mm256_fmsub_ps (a.r, b.r, c.r) }; }   // a*b - c
     static Vec fnmadd (Vec a, Vec b, Vec c) { return { _mm256_fnmadd_ps (a.r, b.r, c.r) }; } // c - a*b
+    static Vec fmaddsub (Vec a, Vec b, Vec c) { return { _mm256_fmaddsub_ps (a.r, b.r, c.r) }; } // even a*b - c, odd a*b + c
 
     static Vec fromInt (const int* p) { return { _mm256_cvtepi32_ps (_mm256_loadu_si256 ((const __m256i*) p)) }; }
     void truncToInt (int* p) const { _mm256_storeu_si256 ((__m256i*) p, _mm256_cvttps_epi32 (r)); }
@@ -339,10 +387,18 @@ struct Vec<double, A, 256>
 
     static Vec floor (Vec a) { return { _mm256_round_pd (a.r, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC) }; }
     static Vec trunc (Vec a) { return { _mm256_round_pd (a.r, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC) }; }
+    static Vec nearest (Vec a) { return { _mm256_round_pd (a.r, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC) }; }
+    static Vec reverse (Vec a) { return { _mm256_permute_pd (_mm256_permute2f128_pd (a.r, a.r, 1), 0x5) }; }
+
+    static Vec dupEven (Vec a) { return { _mm256_movedup_pd (a.r) }; }
+    static Vec dupOdd (Vec a) { return { _mm256_permute_pd (a.r, 0xF) }; }
+    static Vec swapPairs (Vec a) { return { _mm256_permute_pd (a.r, 0x5) }; }
+    static Vec addsub (Vec a, Vec b) { return { _mm256_addsub_pd (a.r, b.r) }; }
 
     static Vec fmadd (Vec a, Vec b, Vec c) { return { _mm256_fmadd_pd (a.r, b.r, c.r) }; }
     static Vec fmsub (Vec a, Vec b, Vec c) { return { _mm256_fmsub_pd (a.r, b.r, c.r) }; }
     static Vec fnmadd (Vec a, Vec b, Vec c) { return { _mm256_fnmadd_pd (a.r, b.r, c.r) }; }
+    static Vec fmaddsub (Vec a, Vec b, Vec c) { return { _mm256_fmaddsub_pd (a.r, b.r, c.r) }; }
 
     static Vec fromInt (const int* p) { return { _mm256_cvtepi32_pd (_mm_loadu_si128 ((const __m128i*) p)) }; }
     void truncToInt (int* p) const { _mm_storeu_si128 ((__m128i*) p, _mm256_cvttpd_epi32 (r)); }
@@ -406,10 +462,16 @@ struct Vec<float, A, 512>
 
     static Vec floor (Vec a) { return { _mm512_roundscale_ps (a.r, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC) }; }
     static Vec trunc (Vec a) { return { _mm512_roundscale_ps (a.r, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC) }; }
+    static Vec nearest (Vec a) { return { _mm512_roundscale_ps (a.r, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC) }; }
+
+    static Vec dupEven (Vec a) { return { _mm512_moveldup_ps (a.r) }; }
+    static Vec dupOdd (Vec a) { return { _mm512_movehdup_ps (a.r) }; }
+    static Vec swapPairs (Vec a) { return { _mm512_permute_ps (a.r, 0xB1) }; }
 
     static Vec fmadd (Vec a, Vec b, Vec c) { return { _mm512_fmadd_ps (a.r, b.r, c.r) }; }
     static Vec fmsub (Vec a, Vec b, Vec c) { return { _mm512_fmsub_ps (a.r, b.r, c.r) }; }
     static Vec fnmadd (Vec a, Vec b, Vec c) { return { _mm512_fnmadd_ps (a.r, b.r, c.r) }; }
+    static Vec fmaddsub (Vec a, Vec b, Vec c) { return { _mm512_fmaddsub_ps (a.r, b.r, c.r) }; }
 
     static Vec fromInt (const int* p) { return { _mm512_cvtepi32_ps (_mm512_loadu_si512 (p)) }; }
     void truncToInt (int* p) const { _mm512_storeu_si512 (p, _mm512_cvttps_epi32 (r)); }
@@ -466,10 +528,16 @@ struct Vec<double, A, 512>
 
     static Vec floor (Vec a) { return { _mm512_roundscale_pd (a.r, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC) }; }
     static Vec trunc (Vec a) { return { _mm512_roundscale_pd (a.r, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC) }; }
+    static Vec nearest (Vec a) { return { _mm512_roundscale_pd (a.r, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC) }; }
+
+    static Vec dupEven (Vec a) { return { _mm512_movedup_pd (a.r) }; }
+    static Vec dupOdd (Vec a) { return { _mm512_permute_pd (a.r, 0xFF) }; }
+    static Vec swapPairs (Vec a) { return { _mm512_permute_pd (a.r, 0x55) }; }
 
     static Vec fmadd (Vec a, Vec b, Vec c) { return { _mm512_fmadd_pd (a.r, b.r, c.r) }; }
     static Vec fmsub (Vec a, Vec b, Vec c) { return { _mm512_fmsub_pd (a.r, b.r, c.r) }; }
     static Vec fnmadd (Vec a, Vec b, Vec c) { return { _mm512_fnmadd_pd (a.r, b.r, c.r) }; }
+    static Vec fmaddsub (Vec a, Vec b, Vec c) { return { _mm512_fmaddsub_pd (a.r, b.r, c.r) }; }
 
     static Vec fromInt (const int* p) { return { _mm512_cvtepi32_pd (_mm256_loadu_si256 ((const __m256i*) p)) }; }
     void truncToInt (int* p) const { _mm256_storeu_si256 ((__m256i*) p, _mm512_cvttpd_epi32 (r)); }
@@ -487,6 +555,81 @@ struct Vec<double, A, 512>
 };
 
 #endif // __AVX512F__
+
+//==============================================================================
+// Integer registers: 32-bit lanes, wrapping addition and low-half products.
+
+#if defined(__SSE4_1__)
+template <typename A>
+struct VecI32<A, 128>
+{
+    using T = int;
+    static constexpr int W = 4;
+    __m128i r;
+
+    template <bool Aligned> static VecI32 ld (const T* p)
+    {
+        if constexpr (Aligned) return { _mm_load_si128 ((const __m128i*) p) };
+        else return { _mm_loadu_si128 ((const __m128i*) p) };
+    }
+    template <bool Aligned> void st (T* p) const
+    {
+        if constexpr (Aligned) _mm_store_si128 ((__m128i*) p, r);
+        else _mm_storeu_si128 ((__m128i*) p, r);
+    }
+    static VecI32 set1 (T v) { return { _mm_set1_epi32 (v) }; }
+    friend VecI32 operator+ (VecI32 a, VecI32 b) { return { _mm_add_epi32 (a.r, b.r) }; }
+    friend VecI32 operator* (VecI32 a, VecI32 b) { return { _mm_mullo_epi32 (a.r, b.r) }; }
+};
+#endif
+
+#if defined(__AVX2__)
+template <typename A>
+struct VecI32<A, 256>
+{
+    using T = int;
+    static constexpr int W = 8;
+    __m256i r;
+
+    template <bool Aligned> static VecI32 ld (const T* p)
+    {
+        if constexpr (Aligned) return { _mm256_load_si256 ((const __m256i*) p) };
+        else return { _mm256_loadu_si256 ((const __m256i*) p) };
+    }
+    template <bool Aligned> void st (T* p) const
+    {
+        if constexpr (Aligned) _mm256_store_si256 ((__m256i*) p, r);
+        else _mm256_storeu_si256 ((__m256i*) p, r);
+    }
+    static VecI32 set1 (T v) { return { _mm256_set1_epi32 (v) }; }
+    friend VecI32 operator+ (VecI32 a, VecI32 b) { return { _mm256_add_epi32 (a.r, b.r) }; }
+    friend VecI32 operator* (VecI32 a, VecI32 b) { return { _mm256_mullo_epi32 (a.r, b.r) }; }
+};
+#endif
+
+#if defined(__AVX512F__)
+template <typename A>
+struct VecI32<A, 512>
+{
+    using T = int;
+    static constexpr int W = 16;
+    __m512i r;
+
+    template <bool Aligned> static VecI32 ld (const T* p)
+    {
+        if constexpr (Aligned) return { _mm512_load_si512 (p) };
+        else return { _mm512_loadu_si512 (p) };
+    }
+    template <bool Aligned> void st (T* p) const
+    {
+        if constexpr (Aligned) _mm512_store_si512 (p, r);
+        else _mm512_storeu_si512 (p, r);
+    }
+    static VecI32 set1 (T v) { return { _mm512_set1_epi32 (v) }; }
+    friend VecI32 operator+ (VecI32 a, VecI32 b) { return { _mm512_add_epi32 (a.r, b.r) }; }
+    friend VecI32 operator* (VecI32 a, VecI32 b) { return { _mm512_mullo_epi32 (a.r, b.r) }; }
+};
+#endif
 
 // Fused or unfused vector forms, chosen by the build.
 template <typename A, typename V>
@@ -508,6 +651,45 @@ inline V vnmadd (V a, V b, V c) // c - a*b
 {
     if constexpr (A::kFMA) return V::fnmadd (a, b, c);
     else return c - a * b;
+}
+
+// The same three forms for a scalar or a register alike, so that one generic
+// body can serve a kernel's block loop and its remainder loop.
+template <typename A, typename X>
+inline X mulAdd (X a, X b, X c) // a*b + c
+{
+    if constexpr (std::is_floating_point_v<X>) return madd<A> (a, b, c);
+    else return vmadd<A> (a, b, c);
+}
+
+template <typename A, typename X>
+inline X mulSub (X a, X b, X c) // a*b - c
+{
+    if constexpr (std::is_floating_point_v<X>) return msub<A> (a, b, c);
+    else return vmsub<A> (a, b, c);
+}
+
+template <typename A, typename X>
+inline X negMulAdd (X a, X b, X c) // c - a*b
+{
+    if constexpr (std::is_floating_point_v<X>) return nmadd<A> (a, b, c);
+    else return vnmadd<A> (a, b, c);
+}
+
+// A scalar s in the shape of x: s itself, or s in every lane.
+template <typename A, typename X, typename T>
+inline X splat (X, T s)
+{
+    if constexpr (std::is_floating_point_v<X>) return s;
+    else return X::set1 (s);
+}
+
+// |x| by clearing the sign bit, for a scalar or a register.
+template <typename A, typename X>
+inline X absOf (X x)
+{
+    if constexpr (std::is_floating_point_v<X>) return sAbs<A> (x);
+    else return X::andnot (X::set1 (typename X::T (-0.0)), x);
 }
 
 } // namespace mrv::simd

@@ -9,10 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <random>
@@ -208,6 +210,122 @@ template <typename T>
 T refMadd (bool fused, T a, T b, T c)
 {
     return fused ? std::fma (a, b, c) : a * b + c;
+}
+
+// Pairwise sum of the lanes of one register; a 512-bit register (fold) is
+// first folded, lane i plus lane i + w/2.
+template <typename T>
+T refLaneSum (std::vector<T> l, bool fold)
+{
+    std::size_t w = l.size();
+    if (fold)
+    {
+        w /= 2;
+        for (std::size_t i = 0; i < w; ++i)
+            l[i] = l[i] + l[i + w];
+    }
+    while (w > 1)
+    {
+        w /= 2;
+        for (std::size_t i = 0; i < w; ++i)
+            l[i] = l[2 * i] + l[2 * i + 1];
+    }
+    return l[0];
+}
+
+// An element-wise kernel with a reference for one element. The reference is
+// told whether the element falls in the kernel's block loop, for the kernels
+// whose block loop and remainder round differently (block > 0 is then the
+// build's block length; 0 means one formula everywhere). Inputs and outputs
+// are arrays of n elements; run calls the kernel.
+template <typename T>
+struct ElementCase
+{
+    static constexpr int kMaxIn = 10, kMaxOut = 4;
+    using Run = std::function<void (const MRVSIMD&, const T* const*, T* const*, unsigned)>;
+    using Ref = std::function<void (bool inBlock, const T* in, T* out)>;
+
+    const char* name;
+    int inputs;
+    int outputs;
+    int block;
+    Run run;
+    Ref ref;
+    bool inPlace = true;      // output j may be input j
+    bool exactBits = false;   // compare NaN payloads too
+    T lo = T (-4), hi = T (4); // range of the random inputs
+    bool specials = true;     // mix NaN, ±0, ±inf, subnormals into the inputs
+};
+
+// Runs one case at one length and offset (0: every array aligned; otherwise
+// the arrays sit at assorted misalignments), against the reference, with
+// guards around every array, then again in place.
+template <typename T>
+void checkElementCase (const ElementCase<T>& c, const MRVSIMD& k, unsigned n, std::size_t offset, unsigned seed)
+{
+    std::vector<Buffer<T>> in, out;
+    for (int j = 0; j < c.inputs; ++j)
+    {
+        in.emplace_back (n, offset == 0 ? 0 : offset + (std::size_t) j % 3);
+        const auto d = data<T> (n, seed + 17 * j, c.specials, c.lo, c.hi);
+        std::copy (d.begin(), d.end(), in.back().data());
+    }
+    for (int j = 0; j < c.outputs; ++j)
+        out.emplace_back (n, offset == 0 ? 0 : 1 + (std::size_t) j % 2);
+
+    const T* ip[ElementCase<T>::kMaxIn] {};
+    T* op[ElementCase<T>::kMaxOut] {};
+    for (int j = 0; j < c.inputs; ++j)
+        ip[j] = in[j].data();
+    for (int j = 0; j < c.outputs; ++j)
+        op[j] = out[j].data();
+    c.run (k, ip, op, n);
+
+    const unsigned m = c.block > 0 ? n / (unsigned) c.block * (unsigned) c.block : n;
+    std::vector<std::vector<T>> expected (c.outputs, std::vector<T> (n));
+    for (unsigned i = 0; i < n; ++i)
+    {
+        T xi[ElementCase<T>::kMaxIn], ri[ElementCase<T>::kMaxOut];
+        for (int j = 0; j < c.inputs; ++j)
+            xi[j] = in[j][i];
+        c.ref (i < m, xi, ri);
+        for (int j = 0; j < c.outputs; ++j)
+            expected[j][i] = ri[j];
+    }
+    for (int j = 0; j < c.outputs; ++j)
+    {
+        EXPECT_TRUE (sameArrays (expected[j].data(), out[j].data(), n, c.exactBits))
+            << c.name << " output " << j << " n=" << n << " offset=" << offset;
+        EXPECT_TRUE (out[j].guardIntact()) << c.name << " wrote outside [0, n), n=" << n;
+    }
+    for (auto& b : in)
+        EXPECT_TRUE (b.guardIntact()) << c.name << " wrote to an input, n=" << n;
+
+    if (! c.inPlace)
+        return;
+    for (int j = 0; j < c.outputs; ++j)
+    {
+        std::copy (in[j].data(), in[j].data() + n, out[j].data());
+        ip[j] = out[j].data();
+    }
+    c.run (k, ip, op, n);
+    for (int j = 0; j < c.outputs; ++j)
+        EXPECT_TRUE (sameArrays (expected[j].data(), out[j].data(), n, c.exactBits))
+            << c.name << " in place, output " << j << " n=" << n << " offset=" << offset;
+}
+
+// Every case at the lengths around its block (or four registers) and at both
+// alignments.
+template <typename T>
+void checkElementCases (const std::vector<ElementCase<T>>& cases, const MRVSIMD& k, int lanes)
+{
+    for (const auto& c : cases)
+    {
+        unsigned seed = 1;
+        for (unsigned n : lengthsAround (lanes, c.block > 0 ? c.block : 4 * lanes))
+            for (std::size_t offset : { std::size_t (0), std::size_t (1) })
+                checkElementCase (c, k, n, offset, seed++);
+    }
 }
 
 } // namespace kt

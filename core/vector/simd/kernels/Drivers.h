@@ -13,6 +13,7 @@
 
 #include "core/vector/simd/Vec.h"
 
+#include <type_traits>
 #include <utility>
 
 namespace mrv::simd
@@ -116,6 +117,27 @@ inline void map2 (unsigned count, FV fv, FS fs, T* o1, T* o2, const In*... in)
         map2Body<V, true> (n, fv, fs, o1, o2, in...);
     else
         map2Body<V, false> (n, fv, fs, o1, o2, in...);
+}
+
+// For kernels whose block loop and remainder loop round differently (or that
+// are not simple maps): vbody (i, aligned) handles the B items [i, i + B) in
+// registers, with aligned set to std::true_type when every streamed array is
+// aligned to the register width; sbody (i) handles item i alone. The blocks
+// cover [0, floor(n / B) · B), the remainder follows in index order. An item
+// is an element, or a complex value of an interleaved array.
+template <typename V, int B, typename FV, typename FS, typename... P>
+inline void blocks (unsigned count, FV vbody, FS sbody, const P*... streamed)
+{
+    const int n = (int) count;
+    const int m = (n / B) * B;
+    if (allRegAligned<V> (streamed...))
+        for (int i = 0; i < m; i += B)
+            vbody (i, std::true_type {});
+    else
+        for (int i = 0; i < m; i += B)
+            vbody (i, std::false_type {});
+    for (int i = m; i < n; ++i)
+        sbody (i);
 }
 
 } // namespace mrv::simd

@@ -1,14 +1,227 @@
 #pragma once
 
-// PLACEHOLDER: to be written (kernels part 2). Every body traps.
+// Filter kernels: FIR correlation/convolution, decimating FIR filters and the
+// biquad cascade.
+//
+// The FIR kernels share one scheme. Outputs come in blocks of W (the lane
+// count of the kernel's register); each block output has its own accumulator
+// whose lane l collects the products of taps g + l over the whole groups of W
+// taps, then the lanes are summed pairwise and the leftover taps added one by
+// one. Outputs past the last block are summed tap by tap from zero. The order
+// of additions therefore follows W, and results differ between builds in the
+// last bits.
 
 #include "core/vector/MRVTypes.h"
 #include "core/vector/simd/kernels/Drivers.h"
 
+#include <cstddef>
+
 namespace mrv::simd::k
 {
-template <typename A, typename... Args> inline void vConv (Args...) { __builtin_trap(); }
-template <typename A, typename... Args> inline void vDownsample (Args...) { __builtin_trap(); }
-template <typename A, typename... Args> inline void vDownsample2 (Args...) { __builtin_trap(); }
-template <typename A, typename... Args> inline void vBiquadProcess (Args...) { __builtin_trap(); }
+
+// How the W filter values of a tap group are read: forwards (stride 1),
+// backwards from the last tap (stride −1, convolution), or stepping by any
+// other stride.
+enum class FilterRead
+{
+    forwards,
+    backwards,
+    strided
+};
+
+template <typename A, typename V, FilterRead Read, typename T>
+inline V filterGroup (const T* f, int strideF, int g)
+{
+    constexpr int W = V::W;
+    if constexpr (Read == FilterRead::forwards)
+        return V::loadu (f + g);
+    else if constexpr (Read == FilterRead::backwards)
+        return V::reverse (V::loadu (f - g - (W - 1)));
+    else
+    {
+        alignas (64) T lanes[W];
+        for (int l = 0; l < W; ++l)
+            lanes[l] = f[(std::ptrdiff_t) (g + l) * strideF];
+        return V::load (lanes);
+    }
+}
+
+// R consecutive block outputs of NIn inputs that share one filter: output j
+// of input c reads src[c] + j · step onwards. Each filter group is loaded once
+// for all R · NIn accumulators.
+template <typename A, typename V, int R, int NIn, FilterRead Read, typename T>
+inline void firOutputs (const T* const (&src)[NIn], std::ptrdiff_t step, const T* f, int strideF, int q, int taps,
+                        T* const (&dst)[NIn])
+{
+    V acc[NIn][R];
+    for (auto& row : acc)
+        for (auto& v : row)
+            v = V::zero();
+    for (int g = 0; g < q; g += V::W)
+    {
+        const V h = filterGroup<A, V, Read> (f, strideF, g);
+#pragma GCC unroll 16
+        for (int c = 0; c < NIn; ++c)
+#pragma GCC unroll 16
+            for (int j = 0; j < R; ++j)
+                acc[c][j] = mulAdd<A> (V::loadu (src[c] + j * step + g), h, acc[c][j]);
+    }
+    for (int c = 0; c < NIn; ++c)
+        for (int j = 0; j < R; ++j)
+        {
+            const T* x = src[c] + j * step;
+            T s = acc[c][j].sum();
+            for (int p = q; p < taps; ++p)
+                s = madd<A> (x[p], f[(std::ptrdiff_t) p * strideF], s);
+            dst[c][j] = s;
+        }
+}
+
+// One output summed tap by tap from zero (the outputs past the last block).
+template <typename A, typename T>
+inline T firSequential (const T* x, const T* f, int strideF, int taps)
+{
+    T s = 0;
+    for (int p = 0; p < taps; ++p)
+        s = madd<A> (x[p], f[(std::ptrdiff_t) p * strideF], s);
+    return s;
+}
+
+// out_c[i] = Σ_p src_c[i · step + p] · f[p · strideF] for NIn inputs.
+template <typename A, typename V, int NIn, FilterRead Read, typename T>
+inline void firRun (const T* const (&src)[NIn], std::ptrdiff_t step, const T* f, int strideF, T* const (&dst)[NIn],
+                    unsigned count, unsigned tapCount)
+{
+    constexpr int W = V::W;
+    constexpr int R = 4; // outputs computed side by side; does not change any result
+    const int n = (int) count, taps = (int) tapCount;
+    const int q = (taps / W) * W;
+    const int m = (n / W) * W;
+
+    int i = 0;
+    for (; i + R <= m; i += R)
+    {
+        const T* s[NIn];
+        T* d[NIn];
+        for (int c = 0; c < NIn; ++c)
+        {
+            s[c] = src[c] + i * step;
+            d[c] = dst[c] + i;
+        }
+        firOutputs<A, V, R, NIn, Read> (s, step, f, strideF, q, taps, d);
+    }
+    for (; i < m; ++i)
+    {
+        const T* s[NIn];
+        T* d[NIn];
+        for (int c = 0; c < NIn; ++c)
+        {
+            s[c] = src[c] + i * step;
+            d[c] = dst[c] + i;
+        }
+        firOutputs<A, V, 1, NIn, Read> (s, step, f, strideF, q, taps, d);
+    }
+    for (; i < n; ++i)
+        for (int c = 0; c < NIn; ++c)
+            dst[c][i] = firSequential<A> (src[c] + i * step, f, strideF, taps);
+}
+
+// Correlation (strideF = 1) or convolution (strideF = −1, f pointing at the
+// last tap): out[i] = Σ_p a[i + p] · f[p · strideF]. Any other filter stride
+// is read the same way, tap p at f[p · strideF], in the blocks as in the
+// remainder. strideA and strideOut are not read: a and out are contiguous.
+// Lanes of 256 bits at most, in the AVX-512F build too.
+template <typename A, typename T>
+inline void vConv (const T* a, int, const T* f, int strideF, T* out, int, unsigned n, unsigned taps)
+{
+    using V = Vec256<T, A>;
+    const T* const src[1] = { a };
+    T* const dst[1] = { out };
+    if (strideF == 1)
+        firRun<A, V, 1, FilterRead::forwards> (src, 1, f, strideF, dst, n, taps);
+    else if (strideF == -1)
+        firRun<A, V, 1, FilterRead::backwards> (src, 1, f, strideF, dst, n, taps);
+    else
+        firRun<A, V, 1, FilterRead::strided> (src, 1, f, strideF, dst, n, taps);
+}
+
+// out[i] = Σ_p a[i · factor + p] · f[p], native register width.
+template <typename A, typename T>
+inline void vDownsample (const T* a, int factor, const T* f, unsigned taps, T* out, unsigned n)
+{
+    const T* const src[1] = { a };
+    T* const dst[1] = { out };
+    firRun<A, VecN<T, A>, 1, FilterRead::forwards> (src, factor, f, 1, dst, n, taps);
+}
+
+// vDownsample of two inputs with one filter, each filter group loaded once.
+template <typename A, typename T>
+inline void vDownsample2 (const T* a1, const T* a2, int factor, const T* f, unsigned taps, T* out1, T* out2, unsigned n)
+{
+    const T* const src[2] = { a1, a2 };
+    T* const dst[2] = { out1, out2 };
+    firRun<A, VecN<T, A>, 2, FilterRead::forwards> (src, factor, f, 1, dst, n, taps);
+}
+
+//------------------------------------------------------------------------------
+// Biquad cascade, transposed direct form II, one sample at a time.
+//
+// Per section (coefficients b0, b1, b2, unused, a1, a2; state s0, s1):
+//   y = b0·x + s0;  s0 = (b1·x + s1) − a1·y;  s1 = b2·x − a2·y
+// The fusing builds compute y = fma(b0, x, s0), s0 = fma(−a1, y, fma(b1, x, s1))
+// and s1 = fma(b2, x, −(a2·y)).
+
+template <typename A, typename T>
+inline T biquadSection (T x, const T* c, T& s0, T& s1)
+{
+    const T y = madd<A> (c[0], x, s0);
+    s0 = nmadd<A> (c[4], y, madd<A> (c[1], x, s1));
+    s1 = msub<A> (c[2], x, c[5] * y);
+    return y;
+}
+
+// S sections over all n samples, state and coefficients held in locals so the
+// recursion runs in registers.
+template <typename A, int S, typename T>
+inline void biquadSections (T* data, int n, const T* coefficients, T* state)
+{
+    T c[6 * S], s[2 * S];
+    for (int j = 0; j < 6 * S; ++j)
+        c[j] = coefficients[j];
+    for (int j = 0; j < 2 * S; ++j)
+        s[j] = state[j];
+    for (int i = 0; i < n; ++i)
+    {
+        T x = data[i];
+#pragma GCC unroll 4
+        for (int k = 0; k < S; ++k)
+            x = biquadSection<A> (x, c + 6 * k, s[2 * k], s[2 * k + 1]);
+        data[i] = x;
+    }
+    for (int j = 0; j < 2 * S; ++j)
+        state[j] = s[j];
+}
+
+// Every sample passes through all sections in order. A section's output
+// depends only on its own input sequence, so running the cascade four sections
+// at a time over the whole block gives the same values as running every
+// section per sample, with fewer loads and stores of the state.
+template <typename A, typename T>
+inline void vBiquadProcess (T* data, unsigned count, const T* coefficients, T* state, unsigned sections)
+{
+    const int n = (int) count;
+    if (n <= 0)
+        return;
+    int k = 0;
+    for (; k + 4 <= (int) sections; k += 4)
+        biquadSections<A, 4> (data, n, coefficients + 6 * k, state + 2 * k);
+    switch ((int) sections - k)
+    {
+        case 3: biquadSections<A, 3> (data, n, coefficients + 6 * k, state + 2 * k); break;
+        case 2: biquadSections<A, 2> (data, n, coefficients + 6 * k, state + 2 * k); break;
+        case 1: biquadSections<A, 1> (data, n, coefficients + 6 * k, state + 2 * k); break;
+        default: break;
+    }
+}
+
 } // namespace mrv::simd::k
