@@ -1,0 +1,67 @@
+# JUCE, compiled once.
+#
+# Every JUCE module the project uses is compiled into the one static library
+# `juce_modules`. Plug-ins, tests and benchmarks link it and never compile a
+# module again: the modules take minutes to build, and a second copy with a
+# different configuration would break the one-definition rule.
+#
+# The configuration macros are PUBLIC so that every translation unit that
+# includes a JUCE header sees exactly the configuration the modules were built
+# with.
+
+find_package(JUCE 7.0.5 CONFIG REQUIRED)
+
+set(OSTREL_JUCE_MODULES
+  juce_core
+  juce_events
+  juce_data_structures
+  juce_graphics
+  juce_gui_basics
+  juce_gui_extra
+  juce_opengl
+  juce_audio_basics
+  juce_audio_formats
+  juce_audio_processors
+  juce_audio_devices
+  juce_audio_utils
+  juce_dsp)
+
+add_library(juce_modules STATIC)
+
+set(juce_module_targets "")
+foreach(m IN LISTS OSTREL_JUCE_MODULES)
+  list(APPEND juce_module_targets juce::${m})
+endforeach()
+
+# PRIVATE: the module targets carry the module sources as interface sources;
+# linking them PRIVATE compiles those sources here and nowhere else.
+target_link_libraries(juce_modules
+  PRIVATE ${juce_module_targets}
+  PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+
+# What a consumer needs to include the module headers, restated without the
+# sources: the module folder and the module-availability macros.
+set(juce_available "")
+foreach(m IN LISTS OSTREL_JUCE_MODULES)
+  list(APPEND juce_available JUCE_MODULE_AVAILABLE_${m}=1)
+endforeach()
+target_include_directories(juce_modules SYSTEM INTERFACE ${JUCE_MODULES_DIR})
+
+target_compile_definitions(juce_modules PUBLIC
+  ${juce_available}
+  LINUX=1
+  JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+  # Debian strips the bundled codecs; these formats are not available.
+  JUCE_USE_FLAC=0
+  JUCE_USE_OGGVORBIS=0
+  JUCE_WEB_BROWSER=0
+  JUCE_USE_CURL=0
+  JUCE_DISPLAY_SPLASH_SCREEN=0)
+
+# GCC 12 reports false dangling-pointer warnings from JUCE's listener list,
+# also where consumers instantiate it.
+target_compile_options(juce_modules PUBLIC -Wno-dangling-pointer)
+
+set_target_properties(juce_modules PROPERTIES
+  CXX_VISIBILITY_PRESET hidden
+  VISIBILITY_INLINES_HIDDEN ON)

@@ -1,0 +1,369 @@
+#include "preferences/PreferenceStore.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace preferences
+{
+
+ValueType Value::type() const
+{
+    if (std::holds_alternative<std::string> (content))
+        return ValueType::string;
+    if (std::holds_alternative<Other> (content))
+        return ValueType::other;
+    return ValueType::number;
+}
+
+namespace
+{
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+struct Domain
+{
+    bool loaded = false;
+    json values = json::object();
+    // Keys this process changed since its last successful write; an empty
+    // optional is a removal.
+    std::map<std::string, std::optional<json>, std::less<>> pending;
+};
+
+std::mutex storeMutex;
+std::map<std::string, Domain, std::less<>> domains;
+
+Domain& domainFor (std::string_view name)
+{
+    auto it = domains.find (name);
+    if (it == domains.end())
+        it = domains.emplace (std::string (name), Domain {}).first;
+    return it->second;
+}
+
+fs::path configFolder()
+{
+    // The XDG rule: a relative XDG_CONFIG_HOME is ignored.
+    if (const char* xdg = std::getenv ("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/')
+        return fs::path (xdg);
+
+    if (const char* home = std::getenv ("HOME"); home != nullptr && home[0] != '\0')
+        return fs::path (home) / ".config";
+
+    if (const passwd* pw = getpwuid (getuid()); pw != nullptr && pw->pw_dir != nullptr)
+        return fs::path (pw->pw_dir) / ".config";
+
+    return {};
+}
+
+std::string escapedFileName (std::string_view domain)
+{
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+
+    for (std::size_t i = 0; i < domain.size(); ++i)
+    {
+        const auto c = static_cast<unsigned char> (domain[i]);
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+                           || c == '-' || c == '_' || (c == '.' && i > 0);
+
+        if (plain)
+        {
+            out += static_cast<char> (c);
+        }
+        else
+        {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+
+    return out + ".json";
+}
+
+enum class FileState
+{
+    missing,
+    read,
+    unusable
+};
+
+struct FileContent
+{
+    FileState state = FileState::missing;
+    json values = json::object();
+};
+
+FileContent readDomainFile (const fs::path& path)
+{
+    std::error_code ec;
+    const auto status = fs::status (path, ec);
+
+    if (status.type() == fs::file_type::not_found)
+        return {};
+
+    if (ec || status.type() != fs::file_type::regular)
+        return { FileState::unusable, json::object() };
+
+    std::ifstream in (path, std::ios::binary);
+    if (! in)
+        return { errno == ENOENT ? FileState::missing : FileState::unusable, json::object() };
+
+    std::stringstream text;
+    text << in.rdbuf();
+    if (in.bad())
+        return { FileState::unusable, json::object() };
+
+    auto parsed = json::parse (text.str(), nullptr, false);
+    if (parsed.is_discarded() || ! parsed.is_object())
+        return { FileState::unusable, json::object() };
+
+    return { FileState::read, std::move (parsed) };
+}
+
+void loadIfNeeded (Domain& d, std::string_view name)
+{
+    if (d.loaded)
+        return;
+
+    d.values = readDomainFile (domainFile (name)).values;
+    for (const auto& [key, value] : d.pending)
+    {
+        if (value)
+            d.values[key] = *value;
+        else
+            d.values.erase (key);
+    }
+    d.loaded = true;
+}
+
+std::optional<json> toJson (const Value& v)
+{
+    switch (v.type())
+    {
+        case ValueType::string: return json (v.string());
+        case ValueType::number: return v.isInteger() ? json (v.integer()) : json (v.real());
+        case ValueType::other: break;
+    }
+    return std::nullopt;
+}
+
+Value fromJson (const json& j)
+{
+    if (j.is_string())
+        return Value (j.get<std::string>());
+    if (j.is_number_unsigned() && j.get<std::uint64_t>() > std::uint64_t (INT64_MAX))
+        return Value (j.get<double>());
+    if (j.is_number_integer())
+        return Value (j.get<std::int64_t>());
+    if (j.is_number_float())
+        return Value (j.get<double>());
+    return Value::otherType();
+}
+
+// Closes the descriptor (and so drops its lock) on every path out.
+struct FileDescriptor
+{
+    int fd = -1;
+    explicit FileDescriptor (int f) : fd (f) {}
+    FileDescriptor (const FileDescriptor&) = delete;
+    FileDescriptor& operator= (const FileDescriptor&) = delete;
+    ~FileDescriptor()
+    {
+        if (fd >= 0)
+            ::close (fd);
+    }
+};
+
+bool writeAll (int fd, const std::string& data)
+{
+    std::size_t done = 0;
+    while (done < data.size())
+    {
+        const auto n = ::write (fd, data.data() + done, data.size() - done);
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += std::size_t (n);
+    }
+    return true;
+}
+
+// Moves an unusable domain file aside under the first free backup name.
+bool moveAside (const fs::path& path)
+{
+    for (int i = 0; i < 1000; ++i)
+    {
+        fs::path backup = path;
+        backup += i == 0 ? std::string (".corrupt") : ".corrupt." + std::to_string (i);
+
+        std::error_code ec;
+        if (fs::exists (backup, ec) || ec)
+            continue;
+
+        return ::rename (path.c_str(), backup.c_str()) == 0;
+    }
+    return false;
+}
+
+// Writes through a temporary file in the same folder and a rename, so a
+// reader sees either the old file or the new one, never a part of it.
+bool replaceAtomically (const fs::path& path, const std::string& data)
+{
+    fs::path temporary = path;
+    temporary += ".tmp." + std::to_string (::getpid());
+
+    {
+        FileDescriptor out (::open (temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        if (out.fd < 0)
+            return false;
+
+        if (! writeAll (out.fd, data) || ::fsync (out.fd) != 0)
+        {
+            ::unlink (temporary.c_str());
+            return false;
+        }
+    }
+
+    if (::rename (temporary.c_str(), path.c_str()) != 0)
+    {
+        ::unlink (temporary.c_str());
+        return false;
+    }
+
+    FileDescriptor folder (::open (path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.fd >= 0)
+        ::fsync (folder.fd);
+
+    return true;
+}
+
+} // namespace
+
+fs::path domainFile (std::string_view domain)
+{
+    const auto folder = configFolder();
+    if (folder.empty())
+        return {};
+    return folder / escapedFileName (domain);
+}
+
+std::optional<Value> copyValue (std::string_view domain, std::string_view key)
+{
+    std::lock_guard lock (storeMutex);
+    auto& d = domainFor (domain);
+    loadIfNeeded (d, domain);
+
+    const auto it = d.values.find (key);
+    if (it == d.values.end())
+        return std::nullopt;
+    return fromJson (*it);
+}
+
+void setValue (std::string_view domain, std::string_view key, const Value& value)
+{
+    const auto j = toJson (value);
+    if (! j)
+        return;
+
+    std::lock_guard lock (storeMutex);
+    auto& d = domainFor (domain);
+    loadIfNeeded (d, domain);
+
+    d.values[std::string (key)] = *j;
+    d.pending.insert_or_assign (std::string (key), *j);
+}
+
+void removeValue (std::string_view domain, std::string_view key)
+{
+    std::lock_guard lock (storeMutex);
+    auto& d = domainFor (domain);
+    loadIfNeeded (d, domain);
+
+    d.values.erase (std::string (key));
+    d.pending.insert_or_assign (std::string (key), std::nullopt);
+}
+
+bool synchronize (std::string_view domain)
+{
+    std::lock_guard lock (storeMutex);
+    auto& d = domainFor (domain);
+
+    const auto path = domainFile (domain);
+    if (path.empty())
+        return d.pending.empty();
+
+    std::error_code ec;
+    fs::create_directories (path.parent_path(), ec);
+
+    // The lock lives in a file of its own: the domain file itself is replaced
+    // by every write, and a lock on a replaced file excludes nobody.
+    fs::path lockPath = path;
+    lockPath += ".lock";
+    FileDescriptor lockFile (::open (lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+
+    if (lockFile.fd < 0)
+    {
+        d.loaded = false;
+        loadIfNeeded (d, domain);
+        return d.pending.empty();
+    }
+
+    while (::flock (lockFile.fd, LOCK_EX) != 0)
+        if (errno != EINTR)
+            return false;
+
+    auto onDisk = readDomainFile (path);
+    json merged = std::move (onDisk.values);
+
+    if (! d.pending.empty())
+    {
+        for (const auto& [key, value] : d.pending)
+        {
+            if (value)
+                merged[key] = *value;
+            else
+                merged.erase (key);
+        }
+
+        const bool written = (onDisk.state != FileState::unusable || moveAside (path))
+                             && replaceAtomically (path, merged.dump (4, ' ', false, json::error_handler_t::replace) + "\n");
+
+        if (! written)
+        {
+            d.values = std::move (merged);
+            d.loaded = true;
+            return false;
+        }
+
+        d.pending.clear();
+    }
+
+    d.values = std::move (merged);
+    d.loaded = true;
+    return true;
+}
+
+void discardProcessState()
+{
+    std::lock_guard lock (storeMutex);
+    domains.clear();
+}
+
+} // namespace preferences
