@@ -1,0 +1,206 @@
+#include "accelerate/vForce.h"
+
+#include "vforce/VForceTable.h"
+
+#include <atomic>
+#include <cmath>
+
+namespace accelerate
+{
+namespace
+{
+
+// The C library, one element at a time: the fallback for processors without
+// SSE4.1 and the yardstick the vector builds are compared with.
+template <typename T, typename Op>
+void each (T* y, const T* x, int n, Op op)
+{
+    for (int i = 0; i < n; ++i)
+        y[i] = op (x[i]);
+}
+
+template <typename T, typename Op>
+void each2 (T* y, const T* a, const T* b, int n, Op op)
+{
+    for (int i = 0; i < n; ++i)
+        y[i] = op (a[i], b[i]);
+}
+
+template <typename T>
+struct Scalar
+{
+    static void exp (T* y, const T* x, int n) { each (y, x, n, [] (T v) { return std::exp (v); }); }
+    static void log (T* y, const T* x, int n) { each (y, x, n, [] (T v) { return std::log (v); }); }
+    static void pow (T* y, const T* e, const T* b, int n) { each2 (y, b, e, n, [] (T v, T p) { return std::pow (v, p); }); }
+    static void sin (T* y, const T* x, int n) { each (y, x, n, [] (T v) { return std::sin (v); }); }
+    static void cos (T* y, const T* x, int n) { each (y, x, n, [] (T v) { return std::cos (v); }); }
+    static void sincos (T* s, T* c, const T* x, int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const T v = x[i];
+            s[i] = std::sin (v);
+            c[i] = std::cos (v);
+        }
+    }
+    static void atan (T* y, const T* x, int n) { each (y, x, n, [] (T v) { return std::atan (v); }); }
+    static void atan2 (T* y, const T* a, const T* b, int n) { each2 (y, a, b, n, [] (T u, T v) { return std::atan2 (u, v); }); }
+    static void floor (T* y, const T* x, int n) { each (y, x, n, [] (T v) { return std::floor (v); }); }
+    static void nint (T* y, const T* x, int n) { each (y, x, n, [] (T v) { return std::nearbyint (v); }); }
+    static void sqrt (T* y, const T* x, int n) { each (y, x, n, [] (T v) { return std::sqrt (v); }); }
+    static void rsqrt (T* y, const T* x, int n) { each (y, x, n, [] (T v) { return T (1) / std::sqrt (v); }); }
+    static void copysign (T* y, const T* m, const T* s, int n) { each2 (y, m, s, n, [] (T u, T v) { return std::copysign (u, v); }); }
+};
+
+using SF = Scalar<float>;
+using SD = Scalar<double>;
+
+const VForceTable kScalarTable {
+    SF::exp, SD::exp,
+    SF::log, SD::log,
+    SF::pow, SD::pow,
+    SF::sin, SD::sin,
+    SF::cos, SD::cos,
+    SF::sincos, SD::sincos,
+    SF::atan, SD::atan,
+    SF::atan2, SD::atan2,
+    SF::floor, SD::floor,
+    SF::nint, SD::nint,
+    SF::sqrt, SD::sqrt,
+    SF::rsqrt, SD::rsqrt,
+    SF::copysign, SD::copysign,
+};
+
+bool supports (vForceBuild build)
+{
+    __builtin_cpu_init();
+    switch (build)
+    {
+        case vForceBuild::Scalar:
+            return true;
+        case vForceBuild::SSE41:
+            return __builtin_cpu_supports ("sse4.1");
+        case vForceBuild::AVX2FMA:
+            // The compiler's CPU test also checks that the operating system
+            // saves the wide registers.
+            return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+        case vForceBuild::AVX512F:
+            return __builtin_cpu_supports ("avx512f");
+    }
+    return false;
+}
+
+const VForceTable& tableOf (vForceBuild build)
+{
+    switch (build)
+    {
+        case vForceBuild::SSE41:
+            return vforce_sse41::table();
+        case vForceBuild::AVX2FMA:
+            return vforce_avx2fma::table();
+        case vForceBuild::AVX512F:
+            return vforce_avx512f::table();
+        case vForceBuild::Scalar:
+            break;
+    }
+    return kScalarTable;
+}
+
+vForceBuild bestBuild()
+{
+    for (auto b : { vForceBuild::AVX512F, vForceBuild::AVX2FMA, vForceBuild::SSE41 })
+        if (supports (b))
+            return b;
+    return vForceBuild::Scalar;
+}
+
+// Chosen on first use rather than during static initialisation, so routines
+// called from other libraries' static constructors work too. Two threads
+// racing on the first call store the same choice.
+std::atomic<int> gBuild { -1 };
+std::atomic<const VForceTable*> gTable { nullptr };
+
+const VForceTable& table()
+{
+    if (const VForceTable* t = gTable.load (std::memory_order_acquire))
+        return *t;
+    const vForceBuild b = bestBuild();
+    const VForceTable* t = &tableOf (b);
+    gBuild.store ((int) b, std::memory_order_relaxed);
+    gTable.store (t, std::memory_order_release);
+    return *t;
+}
+
+} // namespace
+
+vForceBuild vForce_activeBuild()
+{
+    table();
+    return (vForceBuild) gBuild.load (std::memory_order_relaxed);
+}
+
+bool vForce_selectBuild (vForceBuild build)
+{
+    if (! supports (build))
+        return false;
+    gBuild.store ((int) build, std::memory_order_relaxed);
+    gTable.store (&tableOf (build), std::memory_order_release);
+    return true;
+}
+
+// A count of zero or below touches nothing.
+#define ACCELERATE_VFORCE_1(name, field, T)                \
+    void name (T* y, const T* x, const int* n)             \
+    {                                                      \
+        if (*n > 0)                                        \
+            table().field (y, x, *n);                      \
+    }
+
+#define ACCELERATE_VFORCE_2(name, field, T, a, b)          \
+    void name (T* y, const T* a, const T* b, const int* n) \
+    {                                                      \
+        if (*n > 0)                                        \
+            table().field (y, a, b, *n);                   \
+    }
+
+ACCELERATE_VFORCE_1 (vvexpf, expf, float)
+ACCELERATE_VFORCE_1 (vvexp, exp, double)
+ACCELERATE_VFORCE_1 (vvlogf, logf, float)
+ACCELERATE_VFORCE_1 (vvlog, log, double)
+ACCELERATE_VFORCE_2 (vvpowf, powf, float, exponent, base)
+ACCELERATE_VFORCE_2 (vvpow, pow, double, exponent, base)
+ACCELERATE_VFORCE_1 (vvsinf, sinf, float)
+ACCELERATE_VFORCE_1 (vvsin, sin, double)
+ACCELERATE_VFORCE_1 (vvcosf, cosf, float)
+ACCELERATE_VFORCE_1 (vvcos, cos, double)
+ACCELERATE_VFORCE_1 (vvatanf, atanf, float)
+ACCELERATE_VFORCE_1 (vvatan, atan, double)
+ACCELERATE_VFORCE_2 (vvatan2f, atan2f, float, a, b)
+ACCELERATE_VFORCE_2 (vvatan2, atan2, double, a, b)
+ACCELERATE_VFORCE_1 (vvfloorf, floorf, float)
+ACCELERATE_VFORCE_1 (vvfloor, floor, double)
+ACCELERATE_VFORCE_1 (vvnintf, nintf, float)
+ACCELERATE_VFORCE_1 (vvnint, nint, double)
+ACCELERATE_VFORCE_1 (vvsqrtf, sqrtf, float)
+ACCELERATE_VFORCE_1 (vvsqrt, sqrt, double)
+ACCELERATE_VFORCE_1 (vvrsqrtf, rsqrtf, float)
+ACCELERATE_VFORCE_1 (vvrsqrt, rsqrt, double)
+ACCELERATE_VFORCE_2 (vvcopysignf, copysignf, float, magnitude, sign)
+ACCELERATE_VFORCE_2 (vvcopysign, copysign, double, magnitude, sign)
+
+#undef ACCELERATE_VFORCE_1
+#undef ACCELERATE_VFORCE_2
+
+void vvsincosf (float* sinOut, float* cosOut, const float* x, const int* n)
+{
+    if (*n > 0)
+        table().sincosf (sinOut, cosOut, x, *n);
+}
+
+void vvsincos (double* sinOut, double* cosOut, const double* x, const int* n)
+{
+    if (*n > 0)
+        table().sincos (sinOut, cosOut, x, *n);
+}
+
+} // namespace accelerate
