@@ -12,6 +12,8 @@ packages=(
   juce-modules-source-data libasound2-dev libfreetype-dev libx11-dev libxext-dev
   libxinerama-dev libxrandr-dev libxcursor-dev libxrender-dev libxcomposite-dev
   libgl-dev libpng-dev libjpeg-dev
+  # A virtual X server for the tests that open windows.
+  xvfb
 )
 
 SUDO=""
