@@ -1,38 +1,20 @@
 #include "core/utils/QWKAppPreference.h"
 
 #include "preferences/PreferenceStore.h"
+#include "tests/platform/preferences/ScopedConfigFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace
 {
 
-namespace fs = std::filesystem;
-
 // Every test gets its own configuration folder and starts like a new process.
 class QWKAppPreferenceTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/qwk-prefs-XXXXXX";
-        folder = ::mkdtemp (pattern);
-        ::setenv ("XDG_CONFIG_HOME", folder.c_str(), 1);
-        preferences::discardProcessState();
-    }
-
-    void TearDown() override
-    {
-        preferences::discardProcessState();
-        ::unsetenv ("XDG_CONFIG_HOME");
-        fs::remove_all (folder);
-    }
-
-    fs::path folder;
+    ScopedConfigFolder folder;
     const std::string shared = makePreferencesAppID ("");
     const std::string product = makePreferencesAppID ("0066");
 };

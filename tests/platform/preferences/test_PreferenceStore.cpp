@@ -1,4 +1,5 @@
 #include "preferences/PreferenceStore.h"
+#include "tests/platform/preferences/ScopedConfigFolder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -68,24 +69,11 @@ int runTool (std::vector<std::string> args)
 class PreferenceStoreTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/prefstore-XXXXXX";
-        folder = ::mkdtemp (pattern);
-        ::setenv ("XDG_CONFIG_HOME", folder.c_str(), 1);
-        preferences::discardProcessState();
-    }
-
-    void TearDown() override
-    {
-        preferences::discardProcessState();
-        ::unsetenv ("XDG_CONFIG_HOME");
-        fs::remove_all (folder);
-    }
+    ScopedConfigFolder config;
+    const std::filesystem::path folder = config.path;
 
     json onDisk (const std::string& domain) const { return json::parse (slurp (preferences::domainFile (domain))); }
 
-    fs::path folder;
     const std::string domain = "com.example.product";
 };
 
