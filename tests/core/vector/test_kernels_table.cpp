@@ -69,12 +69,14 @@ std::vector<ElementCase<T>> tableCases (bool fused, int tableBlock, int triNormB
               r[0] = inBlock ? std::fabs (T (2) * (x[0] - std::floor (x[0] + T (0.5)))) : std::fabs (T (2) * (std::round (x[0]) - x[0]));
           } },
     };
-    // Positions from below the table to past its end (p from −4.5 to about 40.5).
+    // Positions from below the table to past its end (p from −4.5 to about
+    // 40.5); phases near zero, where x + 0.5 rounds and the two triangle forms
+    // differ.
     for (auto& c : cases)
     {
         c.specials = false;
-        c.lo = T (-8);
-        c.hi = T (52);
+        c.lo = c.block == triNormBlock ? T (-1.5) : T (-8);
+        c.hi = c.block == triNormBlock ? T (1.5) : T (52);
     }
     return cases;
 }
@@ -198,10 +200,26 @@ void checkTriangleExamples (const MRVSIMD& k, unsigned n)
         ASSERT_EQ (wantNorm[i % 6], out[i]) << "vTriNorm at " << phase[i];
 }
 
+// Just below one half, x + 0.5 rounds up to 1: the blocks give 2 · (1 − x),
+// the remainder 2 · x.
+template <typename T>
+void checkTriNormRounding (const MRVSIMD& k, int block)
+{
+    const T x = T (0.5) - std::numeric_limits<T>::epsilon() / 4;
+    const unsigned n = 3 * (unsigned) block + 3, m = n / block * block;
+    const std::vector<T> phase (n, x);
+    std::vector<T> out (n);
+    k.vTriNorm (phase.data(), out.data(), n);
+    for (unsigned i = 0; i < n; ++i)
+        ASSERT_EQ (i < m ? T (2) * (T (1) - x) : T (2) * x, out[i]) << i;
+}
+
 TEST_P (TableKernels, TriangleWorkedExamples)
 {
     checkTriangleExamples<float> (*simd, 40);
     checkTriangleExamples<double> (*simd, 40);
+    checkTriNormRounding<float> (*simd, lanes256<float>());
+    checkTriNormRounding<double> (*simd, lanes256<double>());
 }
 
 INSTANTIATE_TEST_SUITE_P (Builds, TableKernels, testing::ValuesIn (builds()), buildName);
