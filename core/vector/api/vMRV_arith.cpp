@@ -35,8 +35,9 @@ void scalarMin (const T* x, T s, T* out, unsigned int n)
     }
 }
 
-// Zeros of either sign and subnormals become +0. A subnormal compares equal to
-// zero when denormals-are-zero is on, which gives the same result.
+// Zeros of either sign and subnormals become +0: exactly the values whose
+// magnitude is below the smallest normal number (a comparison that is false
+// for NaN and infinities, and that denormals-are-zero does not change).
 template <typename T>
 void undenormalize (const T* x, T* out, unsigned int n)
 {
@@ -44,8 +45,7 @@ void undenormalize (const T* x, T* out, unsigned int n)
     for (unsigned int i = 0; i < n; ++i)
     {
         const T v = x[i];
-        // |v| < smallestNormal is false for NaN and for infinities.
-        out[i] = (v == T (0) || std::fabs (v) < smallestNormal) ? T (0) : v;
+        out[i] = std::fabs (v) < smallestNormal ? T (0) : v;
     }
 }
 } // namespace
