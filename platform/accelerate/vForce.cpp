@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <type_traits>
 
 namespace accelerate
 {
@@ -26,29 +27,36 @@ void each2 (T* y, const T* a, const T* b, int n, Op op)
         y[i] = op (a[i], b[i]);
 }
 
+// Float results are computed in double and rounded once, which keeps them
+// within an ulp where the single-precision C functions are not.
+template <typename T>
+using Wide = std::conditional_t<std::is_same_v<T, float>, double, long double>;
+
 template <typename T>
 struct Scalar
 {
-    static void exp (T* y, const T* x, int n) { each (y, x, n, [] (T v) { return std::exp (v); }); }
-    static void log (T* y, const T* x, int n) { each (y, x, n, [] (T v) { return std::log (v); }); }
-    static void pow (T* y, const T* e, const T* b, int n) { each2 (y, b, e, n, [] (T v, T p) { return std::pow (v, p); }); }
-    static void sin (T* y, const T* x, int n) { each (y, x, n, [] (T v) { return std::sin (v); }); }
-    static void cos (T* y, const T* x, int n) { each (y, x, n, [] (T v) { return std::cos (v); }); }
+    using W = std::conditional_t<std::is_same_v<T, float>, double, T>;
+    static void exp (T* y, const T* x, int n) { each (y, x, n, [] (T v) { return (T) std::exp ((W) v); }); }
+    static void log (T* y, const T* x, int n) { each (y, x, n, [] (T v) { return (T) std::log ((W) v); }); }
+    static void pow (T* y, const T* e, const T* b, int n) { each2 (y, b, e, n, [] (T v, T p) { return (T) std::pow ((W) v, (W) p); }); }
+    static void sin (T* y, const T* x, int n) { each (y, x, n, [] (T v) { return (T) std::sin ((W) v); }); }
+    static void cos (T* y, const T* x, int n) { each (y, x, n, [] (T v) { return (T) std::cos ((W) v); }); }
     static void sincos (T* s, T* c, const T* x, int n)
     {
         for (int i = 0; i < n; ++i)
         {
-            const T v = x[i];
-            s[i] = std::sin (v);
-            c[i] = std::cos (v);
+            const W v = x[i];
+            s[i] = (T) std::sin (v);
+            c[i] = (T) std::cos (v);
         }
     }
-    static void atan (T* y, const T* x, int n) { each (y, x, n, [] (T v) { return std::atan (v); }); }
-    static void atan2 (T* y, const T* a, const T* b, int n) { each2 (y, a, b, n, [] (T u, T v) { return std::atan2 (u, v); }); }
+    static void atan (T* y, const T* x, int n) { each (y, x, n, [] (T v) { return (T) std::atan ((W) v); }); }
+    static void atan2 (T* y, const T* a, const T* b, int n) { each2 (y, a, b, n, [] (T u, T v) { return (T) std::atan2 ((W) u, (W) v); }); }
     static void floor (T* y, const T* x, int n) { each (y, x, n, [] (T v) { return std::floor (v); }); }
     static void nint (T* y, const T* x, int n) { each (y, x, n, [] (T v) { return std::nearbyint (v); }); }
     static void sqrt (T* y, const T* x, int n) { each (y, x, n, [] (T v) { return std::sqrt (v); }); }
-    static void rsqrt (T* y, const T* x, int n) { each (y, x, n, [] (T v) { return T (1) / std::sqrt (v); }); }
+    // One rounding of a wider quotient instead of two roundings in T.
+    static void rsqrt (T* y, const T* x, int n) { each (y, x, n, [] (T v) { return (T) (Wide<T> (1) / std::sqrt ((Wide<T>) v)); }); }
     static void copysign (T* y, const T* m, const T* s, int n) { each2 (y, m, s, n, [] (T u, T v) { return std::copysign (u, v); }); }
 };
 

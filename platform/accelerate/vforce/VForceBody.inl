@@ -90,6 +90,28 @@ inline void sinCos (typename L::T* s, typename L::T* c, const typename L::T* x, 
     }
 }
 
+// Lanes flagged in mask are computed again by the C library in double
+// precision (exact enough for both element types). The vector functions are
+// within 1 ulp everywhere except at rare edges: a double power whose result
+// lies in the last 1e-7 of the finite range comes out infinite, and an arc
+// tangent whose result is close to or below the smallest normal value loses
+// bits.
+template <typename L, typename Op>
+inline typename L::V redoLanes (typename L::V r, typename L::V a, typename L::V b, unsigned mask, Op exact)
+{
+    using T = typename L::T;
+    alignas (64) T va[L::W];
+    alignas (64) T vb[L::W];
+    alignas (64) T vr[L::W];
+    L::store (va, a);
+    L::store (vb, b);
+    L::store (vr, r);
+    for (int k = 0; k < L::W; ++k)
+        if ((mask >> k) & 1u)
+            vr[k] = (T) exact ((double) va[k], (double) vb[k]);
+    return L::load (vr);
+}
+
 template <typename L>
 struct Routines
 {
@@ -98,19 +120,30 @@ struct Routines
 
     static void exp (T* y, const T* x, int n) { map1<L> (y, x, n, [] (V v) { return L::exp (v); }); }
     static void log (T* y, const T* x, int n) { map1<L> (y, x, n, [] (V v) { return L::log (v); }); }
-    static void pow (T* y, const T* e, const T* b, int n) { map2<L> (y, b, e, n, [] (V base, V ex) { return L::pow (base, ex); }); }
+    static void pow (T* y, const T* e, const T* b, int n)
+    {
+        map2<L> (y, b, e, n, [] (V base, V ex) {
+            const V r = L::pow (base, ex);
+            const unsigned overflowed = L::infiniteLanes (r) & L::finiteLanes (base) & L::finiteLanes (ex);
+            return overflowed == 0 ? r : redoLanes<L> (r, base, ex, overflowed, [] (double u, double v) { return ::pow (u, v); });
+        });
+    }
     static void sin (T* y, const T* x, int n) { map1<L> (y, x, n, [] (V v) { return L::sin (v); }); }
     static void cos (T* y, const T* x, int n) { map1<L> (y, x, n, [] (V v) { return L::cos (v); }); }
     static void sincos (T* s, T* c, const T* x, int n) { sinCos<L> (s, c, x, n); }
     static void atan (T* y, const T* x, int n) { map1<L> (y, x, n, [] (V v) { return L::atan (v); }); }
-    static void atan2 (T* y, const T* a, const T* b, int n) { map2<L> (y, a, b, n, [] (V va, V vb) { return L::atan2 (va, vb); }); }
+    static void atan2 (T* y, const T* a, const T* b, int n)
+    {
+        map2<L> (y, a, b, n, [] (V va, V vb) {
+            const V r = L::atan2 (va, vb);
+            const unsigned tiny = L::tinyLanes (r);
+            return tiny == 0 ? r : redoLanes<L> (r, va, vb, tiny, [] (double u, double v) { return ::atan2 (u, v); });
+        });
+    }
     static void floor (T* y, const T* x, int n) { map1<L> (y, x, n, [] (V v) { return L::floor (v); }); }
     static void nint (T* y, const T* x, int n) { map1<L> (y, x, n, [] (V v) { return L::nint (v); }); }
     static void sqrt (T* y, const T* x, int n) { map1<L> (y, x, n, [] (V v) { return L::sqrt (v); }); }
-    static void rsqrt (T* y, const T* x, int n)
-    {
-        map1<L> (y, x, n, [] (V v) { return L::div (L::set1 (T (1)), L::sqrt (v)); });
-    }
+    static void rsqrt (T* y, const T* x, int n) { map1<L> (y, x, n, [] (V v) { return L::rsqrt (v); }); }
     static void copysign (T* y, const T* m, const T* s, int n)
     {
         map2<L> (y, m, s, n, [] (V vm, V vs) { return L::copysign (vm, vs); });

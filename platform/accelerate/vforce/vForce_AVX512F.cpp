@@ -10,6 +10,7 @@
 #include "VForceTable.h"
 
 #include <immintrin.h>
+#include <math.h>
 #include <sleef.h>
 
 namespace
@@ -42,13 +43,34 @@ struct F
     static V floor (V v) { return _mm512_roundscale_ps (v, kFloorMode); }
     static V nint (V v) { return _mm512_roundscale_ps (v, kNearestMode); }
     static V sqrt (V v) { return _mm512_sqrt_ps (v); }
-    static V div (V a, V b) { return _mm512_div_ps (a, b); }
     static V copysign (V m, V s)
     {
         const __m512i sign = _mm512_set1_epi32 (int (0x80000000u));
         const __m512i r = _mm512_or_si512 (_mm512_andnot_si512 (sign, _mm512_castps_si512 (m)),
                                            _mm512_and_si512 (sign, _mm512_castps_si512 (s)));
         return _mm512_castsi512_ps (r);
+    }
+    static V abs (V v)
+    {
+        return _mm512_castsi512_ps (_mm512_and_si512 (_mm512_castps_si512 (v), _mm512_set1_epi32 (0x7fffffff)));
+    }
+    static unsigned infiniteLanes (V v) { return _mm512_cmp_ps_mask (abs (v), _mm512_set1_ps (__builtin_inff()), _CMP_EQ_OQ); }
+    static unsigned finiteLanes (V v) { return _mm512_cmp_ps_mask (abs (v), _mm512_set1_ps (__builtin_inff()), _CMP_LT_OQ); }
+    static unsigned tinyLanes (V v)
+    {
+        const V a = abs (v);
+        return _mm512_cmp_ps_mask (a, _mm512_set1_ps (0x1p-100f), _CMP_LT_OQ) & _mm512_cmp_ps_mask (a, _mm512_setzero_ps(), _CMP_GT_OQ);
+    }
+    // In double precision, so the one rounding to float is the only error
+    // that counts.
+    static V rsqrt (V v)
+    {
+        const __m512d one = _mm512_set1_pd (1.0);
+        const __m256 vlo = _mm512_castps512_ps256 (v);
+        const __m256 vhi = _mm256_castpd_ps (_mm512_extractf64x4_pd (_mm512_castps_pd (v), 1));
+        const __m256 lo = _mm512_cvtpd_ps (_mm512_div_pd (one, _mm512_sqrt_pd (_mm512_cvtps_pd (vlo))));
+        const __m256 hi = _mm512_cvtpd_ps (_mm512_div_pd (one, _mm512_sqrt_pd (_mm512_cvtps_pd (vhi))));
+        return _mm512_castpd_ps (_mm512_insertf64x4 (_mm512_castps_pd (_mm512_castps256_ps512 (lo)), _mm256_castps_pd (hi), 1));
     }
 };
 
@@ -76,13 +98,45 @@ struct D
     static V floor (V v) { return _mm512_roundscale_pd (v, kFloorMode); }
     static V nint (V v) { return _mm512_roundscale_pd (v, kNearestMode); }
     static V sqrt (V v) { return _mm512_sqrt_pd (v); }
-    static V div (V a, V b) { return _mm512_div_pd (a, b); }
     static V copysign (V m, V s)
     {
         const __m512i sign = _mm512_set1_epi64 ((long long) 0x8000000000000000ull);
         const __m512i r = _mm512_or_si512 (_mm512_andnot_si512 (sign, _mm512_castpd_si512 (m)),
                                            _mm512_and_si512 (sign, _mm512_castpd_si512 (s)));
         return _mm512_castsi512_pd (r);
+    }
+    static V abs (V v)
+    {
+        return _mm512_castsi512_pd (_mm512_and_si512 (_mm512_castpd_si512 (v), _mm512_set1_epi64 (0x7fffffffffffffffll)));
+    }
+    static unsigned infiniteLanes (V v) { return _mm512_cmp_pd_mask (abs (v), _mm512_set1_pd (__builtin_inf()), _CMP_EQ_OQ); }
+    static unsigned finiteLanes (V v) { return _mm512_cmp_pd_mask (abs (v), _mm512_set1_pd (__builtin_inf()), _CMP_LT_OQ); }
+    static unsigned tinyLanes (V v)
+    {
+        const V a = abs (v);
+        return _mm512_cmp_pd_mask (a, _mm512_set1_pd (0x1p-1000), _CMP_LT_OQ) & _mm512_cmp_pd_mask (a, _mm512_setzero_pd(), _CMP_GT_OQ);
+    }
+    // y = 1/sqrt(x) rounded twice, then one correction step: with the
+    // division's residual r = 1 - y·s and the root's residual e = x - s², both
+    // exact through fused multiply-add, 1/sqrt(x) = y·(1 + r - e·y²/2) to well
+    // below an ulp. Inputs below 2^-900 are scaled up first so e keeps its
+    // bits; zero, infinity, NaN and negative inputs keep the plain quotient.
+    static V rsqrt (V x)
+    {
+        const __mmask8 tiny = _mm512_cmp_pd_mask (x, _mm512_set1_pd (0x1p-900), _CMP_LT_OQ);
+        const V xs = _mm512_mask_mul_pd (x, tiny, x, _mm512_set1_pd (0x1p200));
+        const V one = _mm512_set1_pd (1.0);
+        const V s = _mm512_sqrt_pd (xs);
+        const V y = _mm512_div_pd (one, s);
+        const V r = _mm512_fnmadd_pd (y, s, one);
+        const V e = _mm512_fnmadd_pd (s, s, xs);
+        const V c = _mm512_fnmadd_pd (_mm512_mul_pd (_mm512_mul_pd (e, y), y), _mm512_set1_pd (0.5), r);
+        V z = _mm512_fmadd_pd (y, c, y);
+        z = _mm512_mask_mul_pd (z, tiny, z, _mm512_set1_pd (0x1p100));
+        const V plain = _mm512_div_pd (one, _mm512_sqrt_pd (x));
+        const __mmask8 regular = _mm512_cmp_pd_mask (x, _mm512_setzero_pd(), _CMP_GT_OQ)
+                               & _mm512_cmp_pd_mask (x, _mm512_set1_pd (__builtin_inf()), _CMP_LT_OQ);
+        return _mm512_mask_blend_pd (regular, plain, z);
     }
 };
 

@@ -8,6 +8,7 @@
 #include "VForceTable.h"
 
 #include <immintrin.h>
+#include <math.h>
 #include <sleef.h>
 
 namespace
@@ -37,11 +38,27 @@ struct F
     static V floor (V v) { return _mm_round_ps (v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); }
     static V nint (V v) { return _mm_round_ps (v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC); }
     static V sqrt (V v) { return _mm_sqrt_ps (v); }
-    static V div (V a, V b) { return _mm_div_ps (a, b); }
     static V copysign (V m, V s)
     {
         const V sign = _mm_set1_ps (-0.0f);
         return _mm_or_ps (_mm_andnot_ps (sign, m), _mm_and_ps (sign, s));
+    }
+    static V abs (V v) { return _mm_andnot_ps (_mm_set1_ps (-0.0f), v); }
+    static unsigned infiniteLanes (V v) { return (unsigned) _mm_movemask_ps (_mm_cmpeq_ps (abs (v), _mm_set1_ps (__builtin_inff()))); }
+    static unsigned finiteLanes (V v) { return (unsigned) _mm_movemask_ps (_mm_cmplt_ps (abs (v), _mm_set1_ps (__builtin_inff()))); }
+    static unsigned tinyLanes (V v)
+    {
+        const V a = abs (v);
+        return (unsigned) _mm_movemask_ps (_mm_and_ps (_mm_cmplt_ps (a, _mm_set1_ps (0x1p-100f)), _mm_cmpgt_ps (a, _mm_setzero_ps())));
+    }
+    // In double precision, so the one rounding to float is the only error
+    // that counts.
+    static V rsqrt (V v)
+    {
+        const __m128d one = _mm_set1_pd (1.0);
+        const __m128d lo = _mm_div_pd (one, _mm_sqrt_pd (_mm_cvtps_pd (v)));
+        const __m128d hi = _mm_div_pd (one, _mm_sqrt_pd (_mm_cvtps_pd (_mm_movehl_ps (v, v))));
+        return _mm_movelh_ps (_mm_cvtpd_ps (lo), _mm_cvtpd_ps (hi));
     }
 };
 
@@ -69,11 +86,28 @@ struct D
     static V floor (V v) { return _mm_round_pd (v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); }
     static V nint (V v) { return _mm_round_pd (v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC); }
     static V sqrt (V v) { return _mm_sqrt_pd (v); }
-    static V div (V a, V b) { return _mm_div_pd (a, b); }
     static V copysign (V m, V s)
     {
         const V sign = _mm_set1_pd (-0.0);
         return _mm_or_pd (_mm_andnot_pd (sign, m), _mm_and_pd (sign, s));
+    }
+    static V abs (V v) { return _mm_andnot_pd (_mm_set1_pd (-0.0), v); }
+    static unsigned infiniteLanes (V v) { return (unsigned) _mm_movemask_pd (_mm_cmpeq_pd (abs (v), _mm_set1_pd (__builtin_inf()))); }
+    static unsigned finiteLanes (V v) { return (unsigned) _mm_movemask_pd (_mm_cmplt_pd (abs (v), _mm_set1_pd (__builtin_inf()))); }
+    static unsigned tinyLanes (V v)
+    {
+        const V a = abs (v);
+        return (unsigned) _mm_movemask_pd (_mm_and_pd (_mm_cmplt_pd (a, _mm_set1_pd (0x1p-1000)), _mm_cmpgt_pd (a, _mm_setzero_pd())));
+    }
+    // Without fused multiply-add the correction of the double-rounded
+    // 1/sqrt is not cheap in vectors; long double is exact enough.
+    static V rsqrt (V v)
+    {
+        alignas (16) double x[2];
+        _mm_store_pd (x, v);
+        for (double& e : x)
+            e = (double) (1.0L / __builtin_sqrtl ((long double) e));
+        return _mm_load_pd (x);
     }
 };
 
