@@ -11,9 +11,9 @@ namespace
 
 using Log = std::vector<std::string>;
 
-struct Part : MRVAudioBase
+struct Piece : MRVAudioBase
 {
-    Part (const MRVAudioSetup& s, Log& log, std::string name) : MRVAudioBase (s), log (log), name (std::move (name)) {}
+    Piece (const MRVAudioSetup& s, Log& log, std::string name) : MRVAudioBase (s), log (log), name (std::move (name)) {}
     void reset() override { log.push_back (name); }
     Log& log;
     std::string name;
@@ -26,7 +26,7 @@ struct Composite : MRVAudioBaseM
     Composite (const MRVAudioSetup& s, Log& log) : MRVAudioBaseM (s), log (log), inner (s, log, "inner") {}
     void reset() override { log.push_back ("owner"); }
     Log& log;
-    Part inner;
+    Piece inner;
 };
 
 std::vector<const MRVResettable*> entries (const MRVResetter& r)
@@ -49,9 +49,9 @@ TEST (MRVAudioBase, ResetWalksComponentsInRegistrationOrderOwnersFirst)
     Log log;
     const MRVAudioSetup setup { 64, 44100.0, std::make_shared<MRVResetter>(), 2 };
 
-    Part a (setup, log, "a");
+    Piece a (setup, log, "a");
     Composite c (setup, log);
-    Part b (setup, log, "b");
+    Piece b (setup, log, "b");
 
     setup.resetter->resetAll();
     EXPECT_EQ (log, (Log { "a", "owner", "inner", "b" }));
@@ -65,12 +65,12 @@ TEST (MRVAudioBase, DestructionInAnyOrderKeepsTheOthersInOrder)
         auto setup = std::make_unique<MRVAudioSetup> (MRVAudioSetup { 64, 44100.0, std::make_shared<MRVResetter>(), 1 });
         registry = setup->resetter;
 
-        std::vector<std::unique_ptr<Part>> parts;
+        std::vector<std::unique_ptr<Piece>> parts;
         for (const char* name : { "p0", "p1", "p2", "p3", "p4" })
-            parts.push_back (std::make_unique<Part> (*setup, log, name));
+            parts.push_back (std::make_unique<Piece> (*setup, log, name));
 
         // A component whose setup has no registry is in no list.
-        Part loose (MRVAudioSetup { 64, 44100.0, nullptr, 1 }, log, "loose");
+        Piece loose (MRVAudioSetup { 64, 44100.0, nullptr, 1 }, log, "loose");
 
         parts[2].reset();
         parts[0].reset();
@@ -80,7 +80,7 @@ TEST (MRVAudioBase, DestructionInAnyOrderKeepsTheOthersInOrder)
 
         // A copy is registered on its own and leaves with its own destruction.
         {
-            Part copy (*parts[1]);
+            Piece copy (*parts[1]);
             EXPECT_EQ (registry.lock()->entries().size(), 3u);
             EXPECT_EQ (registry.lock()->entries().back(), &copy);
         }
