@@ -85,6 +85,7 @@ class Scalar : public Biquad<T>
 {
 public:
     using Biquad<T>::Biquad;
+    using Biquad<T>::operator=;
 };
 
 // The engine the DSP filters own for block use. It carries a private record
@@ -97,8 +98,10 @@ public:
     Vectorized();
     explicit Vectorized (unsigned int sections);
     Vectorized (const Vectorized& other);
-    // Assigns the engine part; the record stays this engine's own.
+    // Assign the engine part, from an engine of any kind; the record stays
+    // this engine's own.
     Vectorized& operator= (const Vectorized& other);
+    using Biquad<T>::operator=;
     ~Vectorized() override;
 
 private:
