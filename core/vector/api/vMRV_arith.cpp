@@ -17,10 +17,17 @@ const MRVSIMD& kernel()
     return *vMRV_simdInstance;
 }
 
-// The vForce routines take their count by address.
+// The vForce routines take the output first and their count by address.
 int count (unsigned int n)
 {
     return (int) n;
+}
+
+template <typename T>
+void elementary (void (*routine) (T*, const T*, const int*), const T* x, T* out, unsigned int n)
+{
+    const int c = count (n);
+    routine (out, x, &c);
 }
 
 // x < s ? x : s, written as a select the compiler vectorises; exact aliasing
@@ -192,42 +199,18 @@ void vMRV_vNeg (const double* x, double* out, unsigned int n) { vDSP_vnegD (x, 1
 void vMRV_vAbs (const float* x, float* out, unsigned int n) { vDSP_vabs (x, 1, out, 1, n); }
 void vMRV_vAbs (const double* x, double* out, unsigned int n) { vDSP_vabsD (x, 1, out, 1, n); }
 
-void vMRV_vCopySign (const float* a, const float* b, float* out, unsigned int n)
-{
-    const int c = count (n);
-    vvcopysignf (out, a, b, &c);
-}
-void vMRV_vCopySign (const double* a, const double* b, double* out, unsigned int n)
-{
-    const int c = count (n);
-    vvcopysign (out, a, b, &c);
-}
+void vMRV_vCopySign (const float* a, const float* b, float* out, unsigned int n) { const int c = count (n); vvcopysignf (out, a, b, &c); }
+void vMRV_vCopySign (const double* a, const double* b, double* out, unsigned int n) { const int c = count (n); vvcopysign (out, a, b, &c); }
 
 void vMRV_vSq (float* x, unsigned int n) { kernel().vSq (x, n); }
 void vMRV_vSq (double* x, unsigned int n) { kernel().vSq (x, n); }
 void vMRV_vSq (const float* x, float* out, unsigned int n) { kernel().vSq (x, out, n); }
 void vMRV_vSq (const double* x, double* out, unsigned int n) { kernel().vSq (x, out, n); }
 
-void vMRV_vSqrt (const float* x, float* out, unsigned int n)
-{
-    const int c = count (n);
-    vvsqrtf (out, x, &c);
-}
-void vMRV_vSqrt (const double* x, double* out, unsigned int n)
-{
-    const int c = count (n);
-    vvsqrt (out, x, &c);
-}
-void vMRV_vInvSqrt (const float* x, float* out, unsigned int n)
-{
-    const int c = count (n);
-    vvrsqrtf (out, x, &c);
-}
-void vMRV_vInvSqrt (const double* x, double* out, unsigned int n)
-{
-    const int c = count (n);
-    vvrsqrt (out, x, &c);
-}
+void vMRV_vSqrt (const float* x, float* out, unsigned int n) { elementary (vvsqrtf, x, out, n); }
+void vMRV_vSqrt (const double* x, double* out, unsigned int n) { elementary (vvsqrt, x, out, n); }
+void vMRV_vInvSqrt (const float* x, float* out, unsigned int n) { elementary (vvrsqrtf, x, out, n); }
+void vMRV_vInvSqrt (const double* x, double* out, unsigned int n) { elementary (vvrsqrt, x, out, n); }
 
 void vMRV_vRec (const float* x, float* out, unsigned int n) { kernel().vRec (x, out, n); }
 void vMRV_vRec (const double* x, double* out, unsigned int n) { kernel().vRec (x, out, n); }

@@ -48,6 +48,13 @@ void fillLoop (T* x, T value, unsigned int n)
         x[i] = value;
 }
 
+// Mode 0 truncates toward zero, any other mode rounds to nearest.
+template <typename R, typename I, typename Routine>
+void toInteger (const R* src, I* dst, unsigned int n, vMRV_RoundingMode mode, Routine truncating, Routine rounding)
+{
+    (mode == 0 ? truncating : rounding) (src, 1, dst, 1, n);
+}
+
 template <typename T>
 void shortToReal (const short* src, T* dst, unsigned int n)
 {
@@ -117,37 +124,10 @@ void vMRV_vCopy (const double* src, int srcStride, int* dst, int dstStride, unsi
 void vMRV_vCopy (const short* src, float* dst, unsigned int n) { shortToReal (src, dst, n); }
 void vMRV_vCopy (const short* src, double* dst, unsigned int n) { shortToReal (src, dst, n); }
 
-void vMRV_vCopy (const float* src, int* dst, unsigned int n, vMRV_RoundingMode mode)
-{
-    if (mode == 0)
-        vDSP_vfix32 (src, 1, dst, 1, n);
-    else
-        vDSP_vfixr32 (src, 1, dst, 1, n);
-}
-
-void vMRV_vCopy (const double* src, int* dst, unsigned int n, vMRV_RoundingMode mode)
-{
-    if (mode == 0)
-        vDSP_vfix32D (src, 1, dst, 1, n);
-    else
-        vDSP_vfixr32D (src, 1, dst, 1, n);
-}
-
-void vMRV_vCopy (const float* src, short* dst, unsigned int n, vMRV_RoundingMode mode)
-{
-    if (mode == 0)
-        vDSP_vfix16 (src, 1, dst, 1, n);
-    else
-        vDSP_vfixr16 (src, 1, dst, 1, n);
-}
-
-void vMRV_vCopy (const double* src, short* dst, unsigned int n, vMRV_RoundingMode mode)
-{
-    if (mode == 0)
-        vDSP_vfix16D (src, 1, dst, 1, n);
-    else
-        vDSP_vfixr16D (src, 1, dst, 1, n);
-}
+void vMRV_vCopy (const float* src, int* dst, unsigned int n, vMRV_RoundingMode mode) { toInteger (src, dst, n, mode, vDSP_vfix32, vDSP_vfixr32); }
+void vMRV_vCopy (const double* src, int* dst, unsigned int n, vMRV_RoundingMode mode) { toInteger (src, dst, n, mode, vDSP_vfix32D, vDSP_vfixr32D); }
+void vMRV_vCopy (const float* src, short* dst, unsigned int n, vMRV_RoundingMode mode) { toInteger (src, dst, n, mode, vDSP_vfix16, vDSP_vfixr16); }
+void vMRV_vCopy (const double* src, short* dst, unsigned int n, vMRV_RoundingMode mode) { toInteger (src, dst, n, mode, vDSP_vfix16D, vDSP_vfixr16D); }
 
 void vMRV_vCopy (const double* src, float* dst, unsigned int n) { vDSP_vdpsp (src, 1, dst, 1, n); }
 void vMRV_vCopy (const float* src, double* dst, unsigned int n) { vDSP_vspdp (src, 1, dst, 1, n); }
