@@ -215,6 +215,15 @@ struct Vec<float, A, 128>
     }
 
     T sum() const { alignas (64) T l[W]; storeu (l); return laneSum<A> (l, W, false); }
+
+    // The lane sums of four registers, each in the order of sum().
+    static void sum4 (Vec a, Vec b, Vec c, Vec d, T* out)
+    {
+        _mm_storeu_ps (out, _mm_hadd_ps (_mm_hadd_ps (a.r, b.r), _mm_hadd_ps (c.r, d.r)));
+    }
+
+    // Lanes from base[idx[0]], base[idx[1]], ...
+    static Vec gather (const T* base, const int* idx) { return { _mm_setr_ps (base[idx[0]], base[idx[1]], base[idx[2]], base[idx[3]]) }; }
 };
 
 template <typename A>
@@ -273,6 +282,14 @@ struct Vec<double, A, 128>
     }
 
     T sum() const { alignas (64) T l[W]; storeu (l); return laneSum<A> (l, W, false); }
+
+    static void sum4 (Vec a, Vec b, Vec c, Vec d, T* out)
+    {
+        _mm_storeu_pd (out, _mm_hadd_pd (a.r, b.r));
+        _mm_storeu_pd (out + 2, _mm_hadd_pd (c.r, d.r));
+    }
+
+    static Vec gather (const T* base, const int* idx) { return { _mm_setr_pd (base[idx[0]], base[idx[1]]) }; }
 };
 
 #endif // __SSE4_1__
@@ -348,6 +365,18 @@ struct Vec<float, A, 256>
     }
 
     T sum() const { alignas (64) T l[W]; storeu (l); return laneSum<A> (l, W, false); }
+
+    static void sum4 (Vec a, Vec b, Vec c, Vec d, T* out)
+    {
+        const __m256 h = _mm256_hadd_ps (_mm256_hadd_ps (a.r, b.r), _mm256_hadd_ps (c.r, d.r));
+        _mm_storeu_ps (out, _mm_add_ps (_mm256_castps256_ps128 (h), _mm256_extractf128_ps (h, 1)));
+    }
+
+    static Vec gather (const T* base, const int* idx)
+    {
+        return { _mm256_setr_ps (base[idx[0]], base[idx[1]], base[idx[2]], base[idx[3]], base[idx[4]], base[idx[5]],
+                                 base[idx[6]], base[idx[7]]) };
+    }
 };
 
 template <typename A>
@@ -413,6 +442,18 @@ struct Vec<double, A, 256>
     }
 
     T sum() const { alignas (64) T l[W]; storeu (l); return laneSum<A> (l, W, false); }
+
+    static void sum4 (Vec a, Vec b, Vec c, Vec d, T* out)
+    {
+        const __m256d ab = _mm256_hadd_pd (a.r, b.r), cd = _mm256_hadd_pd (c.r, d.r);
+        _mm_storeu_pd (out, _mm_add_pd (_mm256_castpd256_pd128 (ab), _mm256_extractf128_pd (ab, 1)));
+        _mm_storeu_pd (out + 2, _mm_add_pd (_mm256_castpd256_pd128 (cd), _mm256_extractf128_pd (cd, 1)));
+    }
+
+    static Vec gather (const T* base, const int* idx)
+    {
+        return { _mm256_setr_pd (base[idx[0]], base[idx[1]], base[idx[2]], base[idx[3]]) };
+    }
 };
 
 #endif // __AVX__
@@ -486,6 +527,25 @@ struct Vec<float, A, 512>
     }
 
     T sum() const { alignas (64) T l[W]; storeu (l); return laneSum<A> (l, W, true); }
+
+    // The lower half plus the upper half, lane by lane.
+    static Vec<float, A, 256> fold (Vec a)
+    {
+        const __m256 hi = _mm256_castpd_ps (_mm512_extractf64x4_pd (_mm512_castps_pd (a.r), 1));
+        return { _mm256_add_ps (_mm512_castps512_ps256 (a.r), hi) };
+    }
+
+    static void sum4 (Vec a, Vec b, Vec c, Vec d, T* out)
+    {
+        Vec<float, A, 256>::sum4 (fold (a), fold (b), fold (c), fold (d), out);
+    }
+
+    static Vec gather (const T* base, const int* idx)
+    {
+        return { _mm512_setr_ps (base[idx[0]], base[idx[1]], base[idx[2]], base[idx[3]], base[idx[4]], base[idx[5]],
+                                 base[idx[6]], base[idx[7]], base[idx[8]], base[idx[9]], base[idx[10]], base[idx[11]],
+                                 base[idx[12]], base[idx[13]], base[idx[14]], base[idx[15]]) };
+    }
 };
 
 template <typename A>
@@ -552,6 +612,22 @@ struct Vec<double, A, 512>
     }
 
     T sum() const { alignas (64) T l[W]; storeu (l); return laneSum<A> (l, W, true); }
+
+    static Vec<double, A, 256> fold (Vec a)
+    {
+        return { _mm256_add_pd (_mm512_castpd512_pd256 (a.r), _mm512_extractf64x4_pd (a.r, 1)) };
+    }
+
+    static void sum4 (Vec a, Vec b, Vec c, Vec d, T* out)
+    {
+        Vec<double, A, 256>::sum4 (fold (a), fold (b), fold (c), fold (d), out);
+    }
+
+    static Vec gather (const T* base, const int* idx)
+    {
+        return { _mm512_setr_pd (base[idx[0]], base[idx[1]], base[idx[2]], base[idx[3]], base[idx[4]], base[idx[5]],
+                                 base[idx[6]], base[idx[7]]) };
+    }
 };
 
 #endif // __AVX512F__

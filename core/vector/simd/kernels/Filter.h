@@ -67,14 +67,23 @@ inline void firOutputs (const T* const (&src)[NIn], std::ptrdiff_t step, const T
                 acc[c][j] = mulAdd<A> (V::loadu (src[c] + j * step + g), h, acc[c][j]);
     }
     for (int c = 0; c < NIn; ++c)
+    {
+        T sums[R];
+        if constexpr (R % 4 == 0)
+            for (int j = 0; j < R; j += 4)
+                V::sum4 (acc[c][j], acc[c][j + 1], acc[c][j + 2], acc[c][j + 3], sums + j);
+        else
+            for (int j = 0; j < R; ++j)
+                sums[j] = acc[c][j].sum();
         for (int j = 0; j < R; ++j)
         {
             const T* x = src[c] + j * step;
-            T s = acc[c][j].sum();
+            T s = sums[j];
             for (int p = q; p < taps; ++p)
                 s = madd<A> (x[p], f[(std::ptrdiff_t) p * strideF], s);
             dst[c][j] = s;
         }
+    }
 }
 
 // One output summed tap by tap from zero (the outputs past the last block).

@@ -44,8 +44,7 @@ inline void tableLookup (const T* x, T scale, T offset, const T* t, unsigned len
 
     const auto block = [&] (int i, auto aligned) {
         constexpr bool Al = decltype (aligned)::value;
-        alignas (64) int k[W];
-        alignas (64) T tk[W], dk[W];
+        alignas (64) int k[W], next[W];
         for (int r = i; r < i + B; r += W)
         {
             const V p = mulAdd<A> (V::template ld<Al> (x + r), vScale, vOffset);
@@ -57,11 +56,9 @@ inline void tableLookup (const T* x, T scale, T offset, const T* t, unsigned len
             // Each lane's entry and its step to the next; at the top position
             // the step is zero and nothing past the table is read.
             for (int j = 0; j < W; ++j)
-            {
-                tk[j] = t[k[j]];
-                dk[j] = k[j] < last ? t[k[j] + 1] - t[k[j]] : T (0);
-            }
-            const V base = V::load (tk), step = V::load (dk);
+                next[j] = k[j] < last ? k[j] + 1 : last;
+            const V base = V::gather (t, k);
+            const V step = V::select (V::ge (q, vTop), zero, V::gather (t, next) - base);
             V result;
             if constexpr (Extrapolate)
             {
