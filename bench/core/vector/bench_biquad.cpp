@@ -6,8 +6,7 @@
 //
 //   bench_biquad [google benchmark flags]
 
-#include "core/vector/MRVDispatch.h"
-#include "core/vector/MRVSIMDBuilds.h"
+#include "BenchBuilds.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,15 +19,6 @@
 
 namespace
 {
-
-struct Build
-{
-    const char* name;
-    int level;
-    bool fma;
-};
-
-const Build kBuilds[] = { { "SSE41", 5, false }, { "AVX", 7, false }, { "AVXFMA", 7, true }, { "AVX2FMA", 8, true }, { "AVX512F", 9, true } };
 
 constexpr unsigned kBlock = 512;
 
@@ -87,7 +77,7 @@ void setPerSample (benchmark::State& st)
 }
 
 template <typename T>
-void registerFor (const char* type, const std::vector<std::pair<const Build*, std::shared_ptr<MRVSIMD>>>& available)
+void registerFor (const char* type, const benchbuilds::Available& available)
 {
     for (unsigned sections : { 1u, 4u })
     {
@@ -122,14 +112,7 @@ void registerFor (const char* type, const std::vector<std::pair<const Build*, st
 int main (int argc, char** argv)
 {
     benchmark::Initialize (&argc, argv);
-    std::vector<std::pair<const Build*, std::shared_ptr<MRVSIMD>>> available;
-    for (const auto& b : kBuilds)
-    {
-        if (MRVCPUDetect::instrset_detect() >= b.level && (! b.fma || MRVCPUDetect::hasFMA3()))
-            available.emplace_back (&b, std::shared_ptr<MRVSIMD> (GetSIMDFor (b.level, b.fma)));
-        else
-            std::printf ("skipping %s: this processor does not support it\n", b.name);
-    }
+    const auto available = benchbuilds::availableBuilds();
     registerFor<float> ("float", available);
     registerFor<double> ("double", available);
     benchmark::RunSpecifiedBenchmarks();

@@ -7,8 +7,7 @@
 //
 //   bench_kernels [--summary-only] [google benchmark flags]
 
-#include "core/vector/MRVDispatch.h"
-#include "core/vector/MRVSIMDBuilds.h"
+#include "BenchBuilds.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,15 +30,6 @@ void vClip (const float* x, float lo, float hi, float* out, unsigned n);
 
 namespace
 {
-
-struct Build
-{
-    const char* name;
-    int level;
-    bool fma;
-};
-
-const Build kBuilds[] = { { "SSE41", 5, false }, { "AVX", 7, false }, { "AVXFMA", 7, true }, { "AVX2FMA", 8, true }, { "AVX512F", 9, true } };
 
 // Aligned storage so both sides see the same, favourable alignment. a and b
 // hold values in [-2, 2], t weights in [0, 1]; every array has kPad elements
@@ -173,15 +163,7 @@ int main (int argc, char** argv)
     int n = (int) args.size();
     benchmark::Initialize (&n, args.data());
 
-    std::vector<std::pair<const Build*, std::shared_ptr<MRVSIMD>>> available;
-    for (const auto& b : kBuilds)
-    {
-        const bool ok = MRVCPUDetect::instrset_detect() >= b.level && (! b.fma || MRVCPUDetect::hasFMA3());
-        if (ok)
-            available.emplace_back (&b, std::shared_ptr<MRVSIMD> (GetSIMDFor (b.level, b.fma)));
-        else
-            std::printf ("skipping %s: this processor does not support it\n", b.name);
-    }
+    const auto available = benchbuilds::availableBuilds();
 
     for (const auto& op : ops())
         for (unsigned size : op.sizes)

@@ -13,26 +13,6 @@ using namespace kt;
 namespace
 {
 
-// Pairwise sum of w lanes; a 512-bit register (fold = true) is first folded.
-template <typename T>
-T refLaneSum (std::vector<T> l, bool fold)
-{
-    std::size_t w = l.size();
-    if (fold)
-    {
-        w /= 2;
-        for (std::size_t i = 0; i < w; ++i)
-            l[i] = l[i] + l[i + w];
-    }
-    while (w > 1)
-    {
-        w /= 2;
-        for (std::size_t i = 0; i < w; ++i)
-            l[i] = l[2 * i] + l[2 * i + 1];
-    }
-    return l[0];
-}
-
 template <typename T>
 T refMean (const T* x, unsigned n, int w)
 {
