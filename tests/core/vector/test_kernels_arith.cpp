@@ -177,6 +177,20 @@ TEST_P (ArithKernels, SwapExchangesAndLeavesOneArrayAlone)
     }
 }
 
+TEST_P (ArithKernels, ZeroCountTouchesNoArrayNotEvenANullOne)
+{
+    float* none = nullptr;
+    simd->vSub (none, none, none, 0);
+    simd->vCrossfade (none, none, none, none, 0);
+    simd->vsMulsMulAdd (none, 1.0f, none, 2.0f, none, 0);
+    simd->vSq (none, 0);
+    simd->vSwap (none, none, 0);
+    simd->vThreshSignedConst (none, 0.0f, 1.0f, none, 0);
+    simd->vsAdd ((const int*) nullptr, 1, (int*) nullptr, 0);
+    simd->vTabi (none, 1.0f, 0.0f, none, 0, none, 0);
+    simd->vTabiExtrp (none, 1.0f, 0.0f, none, 0, none, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P (Builds, ArithKernels, testing::ValuesIn (builds()), buildName);
 
 } // namespace

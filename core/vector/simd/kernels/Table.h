@@ -32,10 +32,11 @@ inline void tableLookup (const T* x, T scale, T offset, const T* t, unsigned len
     using V = VecN<T, A>;
     constexpr int W = V::W;
     constexpr int B = tableBlock<A, T>();
+    if (n == 0)
+        return; // reads nothing, not even the table
     const int last = (int) length - 1;
     const T top = (T) (length - 1u);
-    // End slopes of the extrapolating form, formed before the loop (so it
-    // needs two entries even when n = 0).
+    // End slopes of the extrapolating form, formed once before the loop.
     const T s0 = Extrapolate ? t[1] - t[0] : T (0);
     const T s1 = Extrapolate ? t[last] - t[last - 1] : T (0);
 
