@@ -58,6 +58,7 @@ struct Scalar
     // One rounding of a wider quotient instead of two roundings in T.
     static void rsqrt (T* y, const T* x, int n) { each (y, x, n, [] (T v) { return (T) (Wide<T> (1) / std::sqrt ((Wide<T>) v)); }); }
     static void copysign (T* y, const T* m, const T* s, int n) { each2 (y, m, s, n, [] (T u, T v) { return std::copysign (u, v); }); }
+    static void frac (T* y, const T* x, int n) { each (y, x, n, [] (T v) { return v - std::trunc (v); }); }
 };
 
 using SF = Scalar<float>;
@@ -77,6 +78,7 @@ const VForceTable kScalarTable {
     SF::sqrt, SD::sqrt,
     SF::rsqrt, SD::rsqrt,
     SF::copysign, SD::copysign,
+    SF::frac, SD::frac,
 };
 
 bool supports (vForceBuild build)
@@ -140,6 +142,11 @@ const VForceTable& table()
 }
 
 } // namespace
+
+const VForceTable& vForceTable()
+{
+    return table();
+}
 
 vForceBuild vForce_activeBuild()
 {

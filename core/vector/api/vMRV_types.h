@@ -31,3 +31,10 @@ enum vMRV_vSortIndex_Type : int
     vMRV_kSortAscending = 0,
     vMRV_kSortDescending = 1,
 };
+
+// Peak of vMRV_vHann: 2 (every value doubled) for zero, 1 for any other value.
+enum vMRV_vHann_Type : int
+{
+    vMRV_kHannPeakTwo = 0,
+    vMRV_kHannPeakOne = 1,
+};

@@ -142,6 +142,7 @@ struct Routines
     }
     static void floor (T* y, const T* x, int n) { map1<L> (y, x, n, [] (V v) { return L::floor (v); }); }
     static void nint (T* y, const T* x, int n) { map1<L> (y, x, n, [] (V v) { return L::nint (v); }); }
+    static void frac (T* y, const T* x, int n) { map1<L> (y, x, n, [] (V v) { return L::sub (v, L::trunc (v)); }); }
     static void sqrt (T* y, const T* x, int n) { map1<L> (y, x, n, [] (V v) { return L::sqrt (v); }); }
     static void rsqrt (T* y, const T* x, int n) { map1<L> (y, x, n, [] (V v) { return L::rsqrt (v); }); }
     static void copysign (T* y, const T* m, const T* s, int n)
@@ -174,6 +175,7 @@ const VForceTable& table()
         RF::sqrt, RD::sqrt,
         RF::rsqrt, RD::rsqrt,
         RF::copysign, RD::copysign,
+        RF::frac, RD::frac,
     };
     return t;
 }

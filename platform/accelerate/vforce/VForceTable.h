@@ -35,7 +35,13 @@ struct VForceTable
     void (*rsqrt) (double*, const double*, int);
     void (*copysignf) (float*, const float*, const float*, int);
     void (*copysign) (double*, const double*, const double*, int);
+    // x - trunc(x), for the unit-stride vDSP_vfrac.
+    void (*fracf) (float*, const float*, int);
+    void (*frac) (double*, const double*, int);
 };
+
+// The table of the implementation in use (vForce.cpp).
+const VForceTable& vForceTable();
 
 // One table per instruction-set unit; each unit is compiled with its own
 // flags, so a table may be used only on a processor that runs that level.

@@ -18,6 +18,7 @@ namespace
 
 constexpr int kFloorMode = _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC;
 constexpr int kNearestMode = _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC;
+constexpr int kTruncMode = _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC;
 
 struct F
 {
@@ -43,6 +44,8 @@ struct F
     static V floor (V v) { return _mm512_roundscale_ps (v, kFloorMode); }
     static V nint (V v) { return _mm512_roundscale_ps (v, kNearestMode); }
     static V sqrt (V v) { return _mm512_sqrt_ps (v); }
+    static V trunc (V v) { return _mm512_roundscale_ps (v, kTruncMode); }
+    static V sub (V a, V b) { return _mm512_sub_ps (a, b); }
     static V copysign (V m, V s)
     {
         const __m512i sign = _mm512_set1_epi32 (int (0x80000000u));
@@ -98,6 +101,8 @@ struct D
     static V floor (V v) { return _mm512_roundscale_pd (v, kFloorMode); }
     static V nint (V v) { return _mm512_roundscale_pd (v, kNearestMode); }
     static V sqrt (V v) { return _mm512_sqrt_pd (v); }
+    static V trunc (V v) { return _mm512_roundscale_pd (v, kTruncMode); }
+    static V sub (V a, V b) { return _mm512_sub_pd (a, b); }
     static V copysign (V m, V s)
     {
         const __m512i sign = _mm512_set1_epi64 ((long long) 0x8000000000000000ull);

@@ -38,6 +38,8 @@ struct F
     static V floor (V v) { return _mm_round_ps (v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); }
     static V nint (V v) { return _mm_round_ps (v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC); }
     static V sqrt (V v) { return _mm_sqrt_ps (v); }
+    static V trunc (V v) { return _mm_round_ps (v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
+    static V sub (V a, V b) { return _mm_sub_ps (a, b); }
     static V copysign (V m, V s)
     {
         const V sign = _mm_set1_ps (-0.0f);
@@ -86,6 +88,8 @@ struct D
     static V floor (V v) { return _mm_round_pd (v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); }
     static V nint (V v) { return _mm_round_pd (v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC); }
     static V sqrt (V v) { return _mm_sqrt_pd (v); }
+    static V trunc (V v) { return _mm_round_pd (v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
+    static V sub (V a, V b) { return _mm_sub_pd (a, b); }
     static V copysign (V m, V s)
     {
         const V sign = _mm_set1_pd (-0.0);

@@ -1,0 +1,356 @@
+#include "accelerate/vDSP_fft.h"
+
+#include <fftw3.h>
+
+#include <emmintrin.h>
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <type_traits>
+
+namespace accelerate
+{
+namespace fft_impl
+{
+
+// FFTW's two precisions behind one interface.
+template <typename T>
+struct FFTW;
+
+template <>
+struct FFTW<float>
+{
+    using Plan = fftwf_plan;
+    using Complex = fftwf_complex;
+    static void* malloc (std::size_t bytes) { return fftwf_malloc (bytes); }
+    static void free (void* p) { fftwf_free (p); }
+    static void makePlannerThreadSafe() { fftwf_make_planner_thread_safe(); }
+    static int alignmentOf (const float* p) { return fftwf_alignment_of (const_cast<float*> (p)); }
+    static Plan r2c (int n, float* in, Complex* out, unsigned flags) { return fftwf_plan_dft_r2c_1d (n, in, out, flags); }
+    static Plan c2r (int n, Complex* in, float* out, unsigned flags) { return fftwf_plan_dft_c2r_1d (n, in, out, flags); }
+    static Plan c2c (int n, Complex* io, int sign, unsigned flags) { return fftwf_plan_dft_1d (n, io, io, sign, flags); }
+    static void executeR2C (Plan p, const float* in, Complex* out) { fftwf_execute_dft_r2c (p, const_cast<float*> (in), out); }
+    static void executeC2R (Plan p, Complex* in, float* out) { fftwf_execute_dft_c2r (p, in, out); }
+    static void executeC2C (Plan p, Complex* io) { fftwf_execute_dft (p, io, io); }
+};
+
+template <>
+struct FFTW<double>
+{
+    using Plan = fftw_plan;
+    using Complex = fftw_complex;
+    static void* malloc (std::size_t bytes) { return fftw_malloc (bytes); }
+    static void free (void* p) { fftw_free (p); }
+    static void makePlannerThreadSafe() { fftw_make_planner_thread_safe(); }
+    static int alignmentOf (const double* p) { return fftw_alignment_of (const_cast<double*> (p)); }
+    static Plan r2c (int n, double* in, Complex* out, unsigned flags) { return fftw_plan_dft_r2c_1d (n, in, out, flags); }
+    static Plan c2r (int n, Complex* in, double* out, unsigned flags) { return fftw_plan_dft_c2r_1d (n, in, out, flags); }
+    static Plan c2c (int n, Complex* io, int sign, unsigned flags) { return fftw_plan_dft_1d (n, io, io, sign, flags); }
+    static void executeR2C (Plan p, const double* in, Complex* out) { fftw_execute_dft_r2c (p, const_cast<double*> (in), out); }
+    static void executeC2R (Plan p, Complex* in, double* out) { fftw_execute_dft_c2r (p, in, out); }
+    static void executeC2C (Plan p, Complex* io) { fftw_execute_dft (p, io, io); }
+};
+
+// The plans of one length. Transforms run them through FFTW's new-array
+// interface on 16-byte aligned arrays only (the caller's when they are, the
+// work buffer's staging area when not), always out of place for the real
+// transforms and in place in the work buffer for the complex one, as the
+// plans were made; so the same algorithm runs whatever the caller's
+// alignment, and results do not depend on where the data lies.
+//
+// FFTW_ESTIMATE: planning takes milliseconds instead of seconds and picks
+// the same algorithm every run, so results are reproducible to the bit.
+template <typename T>
+struct Plans
+{
+    using F = FFTW<T>;
+    typename F::Plan r2c {};
+    typename F::Plan c2r {};
+    typename F::Plan forward {};
+    typename F::Plan inverse {};
+
+    bool make (int n)
+    {
+        const std::size_t elements = 2 * (std::size_t) n + 2;
+        T* a = static_cast<T*> (F::malloc (elements * sizeof (T)));
+        T* b = static_cast<T*> (F::malloc (elements * sizeof (T)));
+        bool ok = a != nullptr && b != nullptr;
+        if (ok)
+        {
+            auto* ca = reinterpret_cast<typename F::Complex*> (a);
+            r2c = F::r2c (n, b, ca, FFTW_ESTIMATE);
+            c2r = F::c2r (n, ca, b, FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
+            forward = F::c2c (n, ca, FFTW_FORWARD, FFTW_ESTIMATE);
+            inverse = F::c2c (n, ca, FFTW_BACKWARD, FFTW_ESTIMATE);
+            ok = r2c && c2r && forward && inverse;
+        }
+        F::free (a);
+        F::free (b);
+        return ok;
+    }
+};
+
+// Plans live for the rest of the process once made: a set-up is cheap to
+// create again, and no transform can run into a plan being destroyed.
+// Planning happens only here, under this lock (FFTW's planner is not
+// reentrant); FFTW's own planner lock also guards against other users of
+// FFTW loaded into the same host.
+template <typename T>
+const Plans<T>* plansFor (unsigned log2n)
+{
+    static std::mutex lock;
+    static std::map<unsigned, std::unique_ptr<Plans<T>>> cache;
+    static bool threadSafe = false;
+
+    const std::lock_guard<std::mutex> guard (lock);
+    if (! threadSafe)
+    {
+        FFTW<T>::makePlannerThreadSafe();
+        threadSafe = true;
+    }
+    if (auto it = cache.find (log2n); it != cache.end())
+        return it->second.get();
+    auto plans = std::make_unique<Plans<T>>();
+    if (! plans->make (1 << log2n))
+        return nullptr; // the partial plans stay unreachable; only on exhausted memory
+    return cache.emplace (log2n, std::move (plans)).first->second.get();
+}
+
+} // namespace fft_impl
+
+struct OpaqueFFTSetup
+{
+    unsigned n;
+    const fft_impl::Plans<float>* plans;
+};
+
+struct OpaqueFFTSetupD
+{
+    unsigned n;
+    const fft_impl::Plans<double>* plans;
+};
+
+namespace fft_impl
+{
+
+template <typename Setup, typename T>
+Setup* createSetup (vDSP_Length log2n, FFTRadix radix)
+{
+    if (radix != kFFTRadix2 || log2n > 30)
+        return nullptr;
+    const Plans<T>* plans = plansFor<T> ((unsigned) log2n);
+    if (plans == nullptr)
+        return nullptr;
+    return new (std::nothrow) Setup { 1u << log2n, plans };
+}
+
+template <typename T>
+bool aligned (const T* p)
+{
+    return FFTW<T>::alignmentOf (p) == 0;
+}
+
+// Where the real transforms keep the half spectrum (work[0 ... N + 1]) and
+// where they stage a misaligned signal: the next multiple of 16 elements.
+inline vDSP_Length stagingOffset (vDSP_Length n)
+{
+    return (n + 2 + 15) & ~vDSP_Length (15);
+}
+
+// re[k] = z[2k] · s, im[k] = z[2k + 1] · s for k < n.
+inline void deinterleave (const float* z, float s, float* re, float* im, unsigned n)
+{
+    const __m128 vs = _mm_set1_ps (s);
+    unsigned k = 0;
+    for (; k + 4 <= n; k += 4)
+    {
+        const __m128 a = _mm_loadu_ps (z + 2 * k);
+        const __m128 b = _mm_loadu_ps (z + 2 * k + 4);
+        _mm_storeu_ps (re + k, _mm_mul_ps (_mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)), vs));
+        _mm_storeu_ps (im + k, _mm_mul_ps (_mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1)), vs));
+    }
+    for (; k < n; ++k)
+    {
+        re[k] = z[2 * k] * s;
+        im[k] = z[2 * k + 1] * s;
+    }
+}
+
+inline void deinterleave (const double* z, double s, double* re, double* im, unsigned n)
+{
+    const __m128d vs = _mm_set1_pd (s);
+    unsigned k = 0;
+    for (; k + 2 <= n; k += 2)
+    {
+        const __m128d a = _mm_loadu_pd (z + 2 * k);
+        const __m128d b = _mm_loadu_pd (z + 2 * k + 2);
+        _mm_storeu_pd (re + k, _mm_mul_pd (_mm_unpacklo_pd (a, b), vs));
+        _mm_storeu_pd (im + k, _mm_mul_pd (_mm_unpackhi_pd (a, b), vs));
+    }
+    for (; k < n; ++k)
+    {
+        re[k] = z[2 * k] * s;
+        im[k] = z[2 * k + 1] * s;
+    }
+}
+
+// z[2k] = re[k] · s, z[2k + 1] = im[k] · s for k < n.
+inline void interleave (const float* re, const float* im, float s, float* z, unsigned n)
+{
+    const __m128 vs = _mm_set1_ps (s);
+    unsigned k = 0;
+    for (; k + 4 <= n; k += 4)
+    {
+        const __m128 r = _mm_mul_ps (_mm_loadu_ps (re + k), vs);
+        const __m128 i = _mm_mul_ps (_mm_loadu_ps (im + k), vs);
+        _mm_storeu_ps (z + 2 * k, _mm_unpacklo_ps (r, i));
+        _mm_storeu_ps (z + 2 * k + 4, _mm_unpackhi_ps (r, i));
+    }
+    for (; k < n; ++k)
+    {
+        z[2 * k] = re[k] * s;
+        z[2 * k + 1] = im[k] * s;
+    }
+}
+
+inline void interleave (const double* re, const double* im, double s, double* z, unsigned n)
+{
+    const __m128d vs = _mm_set1_pd (s);
+    unsigned k = 0;
+    for (; k + 2 <= n; k += 2)
+    {
+        const __m128d r = _mm_mul_pd (_mm_loadu_pd (re + k), vs);
+        const __m128d i = _mm_mul_pd (_mm_loadu_pd (im + k), vs);
+        _mm_storeu_pd (z + 2 * k, _mm_unpacklo_pd (r, i));
+        _mm_storeu_pd (z + 2 * k + 2, _mm_unpackhi_pd (r, i));
+    }
+    for (; k < n; ++k)
+    {
+        z[2 * k] = re[k] * s;
+        z[2 * k + 1] = im[k] * s;
+    }
+}
+
+// FFTW leaves N/2 + 1 interleaved values in work; the packed layout puts the
+// real Nyquist term where the DC term's (zero) imaginary part would be. The
+// de-interleaving writes re[k] at or below where it read it, so re may be
+// work itself.
+template <typename T, typename Setup, typename Split>
+void packedForward (const Setup* setup, const T* a, T scale, const Split* c, T* work)
+{
+    const unsigned n = setup->n;
+    const unsigned half = n / 2;
+    if (half == 0)
+        return;
+    if (! aligned (a))
+    {
+        T* stage = work + stagingOffset (n);
+        std::memcpy (stage, a, n * sizeof (T));
+        a = stage;
+    }
+    FFTW<T>::executeR2C (setup->plans->r2c, a, reinterpret_cast<typename FFTW<T>::Complex*> (work));
+    deinterleave (work, scale, c->realp, c->imagp, half);
+    c->imagp[0] = work[2 * half] * scale;
+}
+
+template <typename T, typename Setup, typename Split>
+void packedInverse (const Setup* setup, const Split* a, T scale, T* c, T* work)
+{
+    const unsigned n = setup->n;
+    const unsigned half = n / 2;
+    if (half == 0)
+    {
+        c[0] = 0;
+        return;
+    }
+    interleave (a->realp, a->imagp, scale, work, half);
+    work[2 * half] = work[1]; // Nyquist
+    work[2 * half + 1] = 0;
+    work[1] = 0;
+    T* out = aligned (c) ? c : work + stagingOffset (n);
+    FFTW<T>::executeC2R (setup->plans->c2r, reinterpret_cast<typename FFTW<T>::Complex*> (work), out);
+    if (out != c)
+        std::memcpy (c, out, n * sizeof (T));
+}
+
+template <typename T, typename Setup, typename Split>
+void complexTransform (const Setup* setup, const Split* a, const Split* c, T scale, FFTDirection direction, T* work)
+{
+    const unsigned n = setup->n;
+    interleave (a->realp, a->imagp, T (1), work, n);
+    FFTW<T>::executeC2C (direction == kFFTDirection_Inverse ? setup->plans->inverse : setup->plans->forward,
+                         reinterpret_cast<typename FFTW<T>::Complex*> (work));
+    deinterleave (work, scale, c->realp, c->imagp, n);
+}
+
+} // namespace fft_impl
+
+using namespace fft_impl;
+
+FFTSetup vDSP_create_fftsetup (vDSP_Length Log2N, FFTRadix Radix)
+{
+    return createSetup<OpaqueFFTSetup, float> (Log2N, Radix);
+}
+
+FFTSetupD vDSP_create_fftsetupD (vDSP_Length Log2N, FFTRadix Radix)
+{
+    return createSetup<OpaqueFFTSetupD, double> (Log2N, Radix);
+}
+
+void vDSP_destroy_fftsetup (FFTSetup Setup)
+{
+    delete Setup;
+}
+
+void vDSP_destroy_fftsetupD (FFTSetupD Setup)
+{
+    delete Setup;
+}
+
+vDSP_Length vDSP_fft_workLength (vDSP_Length Log2N, bool Complex)
+{
+    const vDSP_Length n = vDSP_Length (1) << Log2N;
+    return Complex ? 2 * n : stagingOffset (n) + n;
+}
+
+vDSP_Length vDSP_fft_stagingOffset (vDSP_Length Log2N)
+{
+    return stagingOffset (vDSP_Length (1) << Log2N);
+}
+
+void vDSP_fft_packedForward (FFTSetup Setup, const float* A, float Scale, const DSPSplitComplex* C, float* Work)
+{
+    packedForward<float> (Setup, A, Scale, C, Work);
+}
+
+void vDSP_fft_packedForwardD (FFTSetupD Setup, const double* A, double Scale, const DSPDoubleSplitComplex* C, double* Work)
+{
+    packedForward<double> (Setup, A, Scale, C, Work);
+}
+
+void vDSP_fft_packedInverse (FFTSetup Setup, const DSPSplitComplex* A, float Scale, float* C, float* Work)
+{
+    packedInverse<float> (Setup, A, Scale, C, Work);
+}
+
+void vDSP_fft_packedInverseD (FFTSetupD Setup, const DSPDoubleSplitComplex* A, double Scale, double* C, double* Work)
+{
+    packedInverse<double> (Setup, A, Scale, C, Work);
+}
+
+void vDSP_fft_complex (FFTSetup Setup, const DSPSplitComplex* A, const DSPSplitComplex* C, float Scale, FFTDirection Direction,
+                       float* Work)
+{
+    complexTransform<float> (Setup, A, C, Scale, Direction, Work);
+}
+
+void vDSP_fft_complexD (FFTSetupD Setup, const DSPDoubleSplitComplex* A, const DSPDoubleSplitComplex* C, double Scale,
+                        FFTDirection Direction, double* Work)
+{
+    complexTransform<double> (Setup, A, C, Scale, Direction, Work);
+}
+
+} // namespace accelerate
