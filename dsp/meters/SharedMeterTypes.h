@@ -1,0 +1,70 @@
+#pragma once
+
+#include "dsp/buffers/MRVAudioBuffer.h"
+#include "dsp/meters/MeterData.h"
+
+#include <algorithm>
+#include <memory>
+
+// The meter elements the audio thread sends to the editor. Each one owns its
+// storage, sized once when a subscription creates the ring; the producer
+// overwrites it in place, so pushing never allocates.
+namespace SharedMeterTypes
+{
+
+// One reading (a level, a gain reduction).
+template <typename T>
+class DataPoint final : public MeterData
+{
+public:
+    DataPoint() = default;
+
+    T value {};
+};
+
+// A short array of readings (a spectrum, per-channel levels); count of the
+// capacity values are valid.
+template <typename T>
+class DataArray final : public MeterData
+{
+public:
+    explicit DataArray (unsigned length) : capacity (length), values (std::make_unique<T[]> (length)) {}
+
+    // Keeps the first min(n, capacity) of in.
+    void assign (const T* in, unsigned n)
+    {
+        count = std::min (n, capacity);
+        std::copy (in, in + count, values.get());
+    }
+
+    unsigned capacity;
+    std::unique_ptr<T[]> values;
+    unsigned count = 0;
+};
+
+// A block of audio (for scopes and meters that measure on the render
+// thread); frames of the buffer's frames are valid.
+template <typename T>
+class MRVAudioBufferMeter final : public MeterData
+{
+public:
+    MRVAudioBufferMeter (unsigned channels, unsigned maxFrames)
+        : buffer (std::make_unique<MRVAudioBuffer<T>> (channels, maxFrames))
+    {
+    }
+
+    // Copies n frames of block with the buffers' channel rule, converting the
+    // sample type. A block longer than the element keeps its first frames:
+    // the element never grows on the audio thread.
+    template <typename U>
+    void assign (const MRVAudioBuffer<U>& block, unsigned n)
+    {
+        frames = std::min (n, buffer->getNumFrames());
+        buffer->copyFrom (block, frames);
+    }
+
+    std::unique_ptr<MRVAudioBuffer<T>> buffer;
+    unsigned frames = 0;
+};
+
+} // namespace SharedMeterTypes

@@ -1,0 +1,194 @@
+#include "dsp/meters/MeterMessaging.h"
+#include "tests/dsp/support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace SharedMeterTypes;
+
+namespace
+{
+
+// A registry with one subscribed point meter (id 0) and a log of the values
+// its callback received.
+struct PointMeter : ::testing::Test
+{
+    MeterMessaging registry { 2 };
+    std::vector<float> received;
+
+    void subscribe()
+    {
+        ASSERT_TRUE (registry.subscribe<DataPoint<float>> (0, [this] (const MeterData& d) {
+            received.push_back (static_cast<const DataPoint<float>&> (d).value);
+        }));
+    }
+
+    void pushRange (int from, int to)
+    {
+        for (int i = from; i <= to; ++i)
+            registry.push (0, 0, (float) i);
+    }
+};
+
+// A push that reached a ring would show: 46 of them overflow it.
+TEST_F (PointMeter, NothingFlowsBeforeResumeOrAfterUnsubscribing)
+{
+    EXPECT_TRUE (registry.isPaused());
+    subscribe();
+    pushRange (1, 46);
+    EXPECT_FALSE (registry.hasOverflowed());
+    registry.resume();
+    registry.deliverToSubscribers();
+    EXPECT_TRUE (received.empty());
+
+    pushRange (1, 45);
+    registry.unsubscribeAll();
+    EXPECT_TRUE (registry.isPaused());
+    registry.resume();
+    registry.push (0, 0, 46.0f); // resumed, but the key is off
+    EXPECT_FALSE (registry.hasOverflowed());
+}
+
+TEST_F (PointMeter, QueuedElementsAreDeliveredOldestFirstAndOnlyOnce)
+{
+    subscribe();
+    registry.resume();
+    pushRange (1, 3);
+    registry.deliverToSubscribers();
+    registry.deliverToSubscribers();
+    EXPECT_EQ (received, (std::vector<float> { 1.0f, 2.0f, 3.0f }));
+}
+
+TEST_F (PointMeter, AFullRingDropsTheNewElementAndThePassHandsOverOnlyTheNewest)
+{
+    subscribe();
+    registry.resume();
+    pushRange (1, 45);
+    EXPECT_FALSE (registry.hasOverflowed());
+    registry.push (0, 0, 46.0f);
+    EXPECT_TRUE (registry.hasOverflowed());
+
+    registry.deliverToSubscribers();
+    EXPECT_EQ (received, std::vector<float> { 45.0f });
+    EXPECT_FALSE (registry.hasOverflowed());
+
+    // The ring is empty again and delivers normally.
+    pushRange (47, 48);
+    registry.deliverToSubscribers();
+    EXPECT_EQ (received, (std::vector<float> { 45.0f, 47.0f, 48.0f }));
+}
+
+TEST_F (PointMeter, APassWithoutSubscriptionsLeavesTheOverflowFlag)
+{
+    subscribe();
+    registry.resume();
+    pushRange (1, 46);
+    registry.unsubscribeAll();
+    registry.deliverToSubscribers();
+    EXPECT_TRUE (registry.hasOverflowed());
+    EXPECT_TRUE (received.empty());
+}
+
+TEST_F (PointMeter, ASecondSubscriptionAddsACallbackAndStartsAnEmptyRing)
+{
+    subscribe();
+    registry.resume();
+    pushRange (1, 2);
+    subscribe(); // the two queued elements go with the old ring
+    pushRange (3, 3);
+    registry.deliverToSubscribers();
+    EXPECT_EQ (received, (std::vector<float> { 3.0f, 3.0f }));
+}
+
+TEST_F (PointMeter, KeysOutsideTheRegistryAreRejectedAndTheirPushesIgnored)
+{
+    const auto never = [] (const MeterData&) { FAIL() << "no element expected"; };
+    EXPECT_FALSE (registry.subscribe<DataPoint<float>> (2, never));
+    EXPECT_FALSE (registry.subscribe<DataArray<float>> (0, 20, never, 4u));
+    EXPECT_FALSE (registry.subscribe<DataArray<float>> (7, 0, never, 4u));
+    EXPECT_FALSE (registry.isSubscribed());
+
+    subscribe();
+    registry.resume();
+    registry.push (2, 0, 1.0f);
+    registry.push (0, 20, 1.0f);
+    registry.push (1, 0, 1.0f); // valid key, never subscribed
+    registry.deliverToSubscribers();
+    EXPECT_TRUE (received.empty());
+}
+
+TEST (MeterMessaging, ArraysKeepUpToTheirCapacityPerSubIndex)
+{
+    MeterMessaging registry (1);
+    std::vector<std::vector<float>> got[2];
+    for (unsigned sub : { 0u, 1u })
+        ASSERT_TRUE (registry.subscribe<DataArray<float>> (0, sub, [&got, sub] (const MeterData& d) {
+            const auto& a = static_cast<const DataArray<float>&> (d);
+            got[sub].emplace_back (a.values.get(), a.values.get() + a.count);
+        }, 3u));
+    registry.resume();
+
+    const float values[] = { 1, 2, 3, 4, 5 };
+    registry.push (0, 0, values, 5);
+    registry.push (0, 1, values + 3, 2);
+    registry.push (0, 1, 9.0f); // a point into an array ring: dropped
+    registry.deliverToSubscribers();
+
+    EXPECT_EQ (got[0], (std::vector<std::vector<float>> { { 1, 2, 3 } }));
+    EXPECT_EQ (got[1], (std::vector<std::vector<float>> { { 4, 5 } }));
+}
+
+TEST (MeterMessaging, BlocksAreCopiedWithTheChannelRuleAndCutToTheElement)
+{
+    MeterMessaging registry (2);
+    std::vector<std::vector<float>> channels;
+    unsigned frames = 0;
+    ASSERT_TRUE (registry.subscribe<MRVAudioBufferMeter<float>> (1, [&] (const MeterData& d) {
+        const auto& m = static_cast<const MRVAudioBufferMeter<float>&> (d);
+        frames = m.frames;
+        channels.clear();
+        for (unsigned c = 0; c < m.buffer->getNumChannels(); ++c)
+            channels.emplace_back (m.buffer->getChannel (c), m.buffer->getChannel (c) + m.frames);
+    }, 2u, 4u));
+    registry.resume();
+
+    // A one-channel double block of 6 frames into a stereo float element of 4.
+    MRVAudioBuffer<double> block (1, 6);
+    for (unsigned i = 0; i < 6; ++i)
+        block.getChannel (0)[i] = 0.5 * i;
+    registry.push (1, 0, block, 6);
+    registry.deliverToSubscribers();
+
+    const std::vector<float> expected { 0.0f, 0.5f, 1.0f, 1.5f };
+    EXPECT_EQ (frames, 4u);
+    EXPECT_EQ (channels, (std::vector<std::vector<float>> { expected, expected }));
+
+    registry.push (1, 0, block, 2);
+    registry.deliverToSubscribers();
+    EXPECT_EQ (frames, 2u);
+}
+
+TEST (MeterMessaging, PushesAllocateNothing)
+{
+    MeterMessaging registry (3);
+    const auto ignore = [] (const MeterData&) {};
+    registry.subscribe<DataPoint<float>> (0, ignore);
+    registry.subscribe<DataArray<float>> (1, 0, ignore, 16u);
+    registry.subscribe<MRVAudioBufferMeter<float>> (2, ignore, 2u, 64u);
+    registry.resume();
+
+    const float values[16] = {};
+    const MRVAudioBuffer<double> block (2, 64);
+    const auto pushes = [&] {
+        for (int i = 0; i < 50; ++i) // past full, too
+        {
+            registry.push (0, 0, 1.0f);
+            registry.push (1, 0, values, 16);
+            registry.push (2, 0, block, 64);
+        }
+    };
+    EXPECT_EQ (test_support::allocationsDuring (pushes), 0u);
+}
+
+} // namespace
