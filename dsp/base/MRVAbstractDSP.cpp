@@ -156,26 +156,22 @@ void MRVAbstractDSP::setPlaying (bool playing)
 
 void MRVAbstractDSP::setTimeInSeconds (double seconds)
 {
-    mTimeInSeconds = seconds;
-    forEachChild ([=] (MRVAbstractDSP& c) { c.setTimeInSeconds (seconds); });
+    storeAndPassOn (mTimeInSeconds, seconds, &MRVAbstractDSP::setTimeInSeconds);
 }
 
 void MRVAbstractDSP::setNonRealtime (bool nonRealtime)
 {
-    mNonRealtime = nonRealtime;
-    forEachChild ([=] (MRVAbstractDSP& c) { c.setNonRealtime (nonRealtime); });
+    storeAndPassOn (mNonRealtime, nonRealtime, &MRVAbstractDSP::setNonRealtime);
 }
 
 void MRVAbstractDSP::setFrameRate (int frameRate)
 {
-    mFrameRate = frameRate;
-    forEachChild ([=] (MRVAbstractDSP& c) { c.setFrameRate (frameRate); });
+    storeAndPassOn (mFrameRate, frameRate, &MRVAbstractDSP::setFrameRate);
 }
 
 void MRVAbstractDSP::setWrapperType (int wrapperType)
 {
-    mWrapperType = wrapperType;
-    forEachChild ([=] (MRVAbstractDSP& c) { c.setWrapperType (wrapperType); });
+    storeAndPassOn (mWrapperType, wrapperType, &MRVAbstractDSP::setWrapperType);
 }
 
 void MRVAbstractDSP::setChannelTypes (const std::vector<int>& channelTypes)

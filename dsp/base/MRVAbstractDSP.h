@@ -222,6 +222,14 @@ private:
             f (*child);
     }
 
+    // Stores v into field, then calls the same setter on every child.
+    template <typename T>
+    void storeAndPassOn (T& field, T v, void (MRVAbstractDSP::*setter) (T))
+    {
+        field = v;
+        forEachChild ([=] (MRVAbstractDSP& c) { (c.*setter) (v); });
+    }
+
     unsigned mBlockSize;
     double mSampleRate;
     unsigned mInputChannels;
