@@ -94,10 +94,18 @@ C sectionsResponse (const Section* sections, unsigned count, long double f, long
 template <typename T>
 C dft (const std::vector<T>& x, long double f, long double fs)
 {
-    C sum = 0.0L;
+    // The phasor advances by one rotation per sample and is taken afresh
+    // every 256 samples, which keeps it accurate to long double rounding.
     const long double w = -2.0L * kPi * f / fs;
+    const C step = std::polar (1.0L, w);
+    C sum = 0.0L, phasor = 1.0L;
     for (std::size_t n = 0; n < x.size(); ++n)
-        sum += (long double) x[n] * std::polar (1.0L, w * (long double) n);
+    {
+        if (n % 256 == 0)
+            phasor = std::polar (1.0L, w * (long double) n);
+        sum += (long double) x[n] * phasor;
+        phasor *= step;
+    }
     return sum;
 }
 
