@@ -1,6 +1,7 @@
 #include "dsp/delay/MRVDelay.h"
 
 #include "accelerate/vDSP.h"
+#include "accelerate/vDSP_generate.h"
 #include "core/vector/MRVDispatch.h"
 
 #include <algorithm>
@@ -108,9 +109,11 @@ template <typename T>
 void MRVDelay<T>::readIndexed (const T* source, const T* delays, T* out, unsigned n, T base)
 {
     T* scratch = mIndexScratch.data();
-    // Each position is formed from its index, so no error accumulates.
-    for (unsigned i = 0; i < n; ++i)
-        scratch[i] = (T) i;
+    const T zero = 0, one = 1;
+    if constexpr (std::is_same_v<T, float>)
+        accelerate::vDSP_vramp (&zero, &one, scratch, 1, n);
+    else
+        accelerate::vDSP_vrampD (&zero, &one, scratch, 1, n);
     vMRV_simdInstance->vSub (scratch, delays, scratch, n);
     vMRV_simdInstance->vsAdd (scratch, base - (T) mBaseDelay, scratch, n);
     if constexpr (std::is_same_v<T, float>)

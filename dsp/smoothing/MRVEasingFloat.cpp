@@ -1,6 +1,7 @@
 #include "dsp/smoothing/MRVEasingFloat.h"
 
 #include "accelerate/vDSP.h"
+#include "accelerate/vDSP_generate.h"
 #include "accelerate/vForce.h"
 #include "core/vector/MRVDispatch.h"
 
@@ -39,6 +40,9 @@ inline void div (float* y, const float* z, unsigned n) { accelerate::vDSP_vdiv (
 inline void div (double* y, const double* z, unsigned n) { accelerate::vDSP_vdivD (z, 1, y, 1, y, 1, n); }
 inline void clip (float* x, float lo, float hi, unsigned n) { accelerate::vDSP_vclip (x, 1, &lo, &hi, x, 1, n); }
 inline void clip (double* x, double lo, double hi, unsigned n) { accelerate::vDSP_vclipD (x, 1, &lo, &hi, x, 1, n); }
+// x[i] = start + i · step, each formed from its index
+inline void ramp (float start, float step, float* x, unsigned n) { accelerate::vDSP_vramp (&start, &step, x, 1, n); }
+inline void ramp (double start, double step, double* x, unsigned n) { accelerate::vDSP_vrampD (&start, &step, x, 1, n); }
 // x below lo becomes lo
 inline void thr (float* x, float lo, unsigned n) { accelerate::vDSP_vthr (x, 1, &lo, x, 1, n); }
 inline void thr (double* x, double lo, unsigned n) { accelerate::vDSP_vthrD (x, 1, &lo, x, 1, n); }
@@ -239,11 +243,9 @@ void MRVEasingFloat<T>::process (unsigned n)
         mBufferIsConstant = false;
         const T u0 = (T) (mRampPosition + 1) / (T) mRampLength;
         const T du = (T) 1 / (T) mRampLength;
-        // Each position is formed from its index, so no error builds up.
         const unsigned remaining = mRampLength - mRampPosition;
         const unsigned m = std::min (remaining, n);
-        for (unsigned i = 0; i < m; ++i)
-            b[i] = u0 + (T) i * du;
+        vf::ramp (u0, du, b, m);
         if (m < n)
             kernel().vFill (b + m, (T) 1, n - m);
         mRampPosition += m;
