@@ -1,8 +1,8 @@
 #include "accelerate/vDSP_fft.h"
 
-#include <fftw3.h>
+#include "vforce/VForceTable.h"
 
-#include <emmintrin.h>
+#include <fftw3.h>
 
 #include <cstdint>
 #include <cstring>
@@ -31,10 +31,10 @@ struct FFTW<float>
     static int alignmentOf (const float* p) { return fftwf_alignment_of (const_cast<float*> (p)); }
     static Plan r2c (int n, float* in, Complex* out, unsigned flags) { return fftwf_plan_dft_r2c_1d (n, in, out, flags); }
     static Plan c2r (int n, Complex* in, float* out, unsigned flags) { return fftwf_plan_dft_c2r_1d (n, in, out, flags); }
-    static Plan c2c (int n, Complex* io, int sign, unsigned flags) { return fftwf_plan_dft_1d (n, io, io, sign, flags); }
+    static Plan c2c (int n, Complex* in, Complex* out, int sign, unsigned flags) { return fftwf_plan_dft_1d (n, in, out, sign, flags); }
     static void executeR2C (Plan p, const float* in, Complex* out) { fftwf_execute_dft_r2c (p, const_cast<float*> (in), out); }
     static void executeC2R (Plan p, Complex* in, float* out) { fftwf_execute_dft_c2r (p, in, out); }
-    static void executeC2C (Plan p, Complex* io) { fftwf_execute_dft (p, io, io); }
+    static void executeC2C (Plan p, Complex* in, Complex* out) { fftwf_execute_dft (p, in, out); }
 };
 
 template <>
@@ -48,18 +48,19 @@ struct FFTW<double>
     static int alignmentOf (const double* p) { return fftw_alignment_of (const_cast<double*> (p)); }
     static Plan r2c (int n, double* in, Complex* out, unsigned flags) { return fftw_plan_dft_r2c_1d (n, in, out, flags); }
     static Plan c2r (int n, Complex* in, double* out, unsigned flags) { return fftw_plan_dft_c2r_1d (n, in, out, flags); }
-    static Plan c2c (int n, Complex* io, int sign, unsigned flags) { return fftw_plan_dft_1d (n, io, io, sign, flags); }
+    static Plan c2c (int n, Complex* in, Complex* out, int sign, unsigned flags) { return fftw_plan_dft_1d (n, in, out, sign, flags); }
     static void executeR2C (Plan p, const double* in, Complex* out) { fftw_execute_dft_r2c (p, const_cast<double*> (in), out); }
     static void executeC2R (Plan p, Complex* in, double* out) { fftw_execute_dft_c2r (p, in, out); }
-    static void executeC2C (Plan p, Complex* io) { fftw_execute_dft (p, io, io); }
+    static void executeC2C (Plan p, Complex* in, Complex* out) { fftw_execute_dft (p, in, out); }
 };
 
 // The plans of one length. Transforms run them through FFTW's new-array
 // interface on 16-byte aligned arrays only (the caller's when they are, the
 // work buffer's staging area when not), always out of place for the real
-// transforms and in place in the work buffer for the complex one, as the
-// plans were made; so the same algorithm runs whatever the caller's
-// alignment, and results do not depend on where the data lies.
+// transforms, and for the complex one from one work buffer to another (in
+// place when the caller has only one), as the plans were made; so the same
+// algorithm runs whatever the caller's alignment, and results do not depend
+// on where the data lies.
 //
 // FFTW_ESTIMATE: planning takes milliseconds instead of seconds and picks
 // the same algorithm every run, so results are reproducible to the bit.
@@ -71,6 +72,8 @@ struct Plans
     typename F::Plan c2r {};
     typename F::Plan forward {};
     typename F::Plan inverse {};
+    typename F::Plan forwardInPlace {};
+    typename F::Plan inverseInPlace {};
 
     bool make (int n)
     {
@@ -81,11 +84,14 @@ struct Plans
         if (ok)
         {
             auto* ca = reinterpret_cast<typename F::Complex*> (a);
+            auto* cb = reinterpret_cast<typename F::Complex*> (b);
             r2c = F::r2c (n, b, ca, FFTW_ESTIMATE);
             c2r = F::c2r (n, ca, b, FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
-            forward = F::c2c (n, ca, FFTW_FORWARD, FFTW_ESTIMATE);
-            inverse = F::c2c (n, ca, FFTW_BACKWARD, FFTW_ESTIMATE);
-            ok = r2c && c2r && forward && inverse;
+            forward = F::c2c (n, ca, cb, FFTW_FORWARD, FFTW_ESTIMATE);
+            inverse = F::c2c (n, ca, cb, FFTW_BACKWARD, FFTW_ESTIMATE);
+            forwardInPlace = F::c2c (n, ca, ca, FFTW_FORWARD, FFTW_ESTIMATE);
+            inverseInPlace = F::c2c (n, ca, ca, FFTW_BACKWARD, FFTW_ESTIMATE);
+            ok = r2c && c2r && forward && inverse && forwardInPlace && inverseInPlace;
         }
         F::free (a);
         F::free (b);
@@ -160,78 +166,27 @@ inline vDSP_Length stagingOffset (vDSP_Length n)
     return (n + 2 + 15) & ~vDSP_Length (15);
 }
 
-// re[k] = z[2k] · s, im[k] = z[2k + 1] · s for k < n.
+// The copy passes run in the vector build the vForce routines use.
+// re[k] = z[2k] · s, im[k] = z[2k + 1] · s for k < n; re may be z itself.
 inline void deinterleave (const float* z, float s, float* re, float* im, unsigned n)
 {
-    const __m128 vs = _mm_set1_ps (s);
-    unsigned k = 0;
-    for (; k + 4 <= n; k += 4)
-    {
-        const __m128 a = _mm_loadu_ps (z + 2 * k);
-        const __m128 b = _mm_loadu_ps (z + 2 * k + 4);
-        _mm_storeu_ps (re + k, _mm_mul_ps (_mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)), vs));
-        _mm_storeu_ps (im + k, _mm_mul_ps (_mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1)), vs));
-    }
-    for (; k < n; ++k)
-    {
-        re[k] = z[2 * k] * s;
-        im[k] = z[2 * k + 1] * s;
-    }
+    vForceTable().deinterleavef (z, s, re, im, (int) n);
 }
 
 inline void deinterleave (const double* z, double s, double* re, double* im, unsigned n)
 {
-    const __m128d vs = _mm_set1_pd (s);
-    unsigned k = 0;
-    for (; k + 2 <= n; k += 2)
-    {
-        const __m128d a = _mm_loadu_pd (z + 2 * k);
-        const __m128d b = _mm_loadu_pd (z + 2 * k + 2);
-        _mm_storeu_pd (re + k, _mm_mul_pd (_mm_unpacklo_pd (a, b), vs));
-        _mm_storeu_pd (im + k, _mm_mul_pd (_mm_unpackhi_pd (a, b), vs));
-    }
-    for (; k < n; ++k)
-    {
-        re[k] = z[2 * k] * s;
-        im[k] = z[2 * k + 1] * s;
-    }
+    vForceTable().deinterleave (z, s, re, im, (int) n);
 }
 
 // z[2k] = re[k] · s, z[2k + 1] = im[k] · s for k < n.
 inline void interleave (const float* re, const float* im, float s, float* z, unsigned n)
 {
-    const __m128 vs = _mm_set1_ps (s);
-    unsigned k = 0;
-    for (; k + 4 <= n; k += 4)
-    {
-        const __m128 r = _mm_mul_ps (_mm_loadu_ps (re + k), vs);
-        const __m128 i = _mm_mul_ps (_mm_loadu_ps (im + k), vs);
-        _mm_storeu_ps (z + 2 * k, _mm_unpacklo_ps (r, i));
-        _mm_storeu_ps (z + 2 * k + 4, _mm_unpackhi_ps (r, i));
-    }
-    for (; k < n; ++k)
-    {
-        z[2 * k] = re[k] * s;
-        z[2 * k + 1] = im[k] * s;
-    }
+    vForceTable().interleavef (re, im, s, z, (int) n);
 }
 
 inline void interleave (const double* re, const double* im, double s, double* z, unsigned n)
 {
-    const __m128d vs = _mm_set1_pd (s);
-    unsigned k = 0;
-    for (; k + 2 <= n; k += 2)
-    {
-        const __m128d r = _mm_mul_pd (_mm_loadu_pd (re + k), vs);
-        const __m128d i = _mm_mul_pd (_mm_loadu_pd (im + k), vs);
-        _mm_storeu_pd (z + 2 * k, _mm_unpacklo_pd (r, i));
-        _mm_storeu_pd (z + 2 * k + 2, _mm_unpackhi_pd (r, i));
-    }
-    for (; k < n; ++k)
-    {
-        z[2 * k] = re[k] * s;
-        z[2 * k + 1] = im[k] * s;
-    }
+    vForceTable().interleave (re, im, s, z, (int) n);
 }
 
 // FFTW leaves N/2 + 1 interleaved values in work; the packed layout puts the
@@ -276,14 +231,26 @@ void packedInverse (const Setup* setup, const Split* a, T scale, T* c, T* work)
         std::memcpy (c, out, n * sizeof (T));
 }
 
+// Out of place from work to work2 when there is a second buffer (FFTW's
+// in-place plans are markedly slower at short lengths), in place otherwise.
 template <typename T, typename Setup, typename Split>
-void complexTransform (const Setup* setup, const Split* a, const Split* c, T scale, FFTDirection direction, T* work)
+void complexTransform (const Setup* setup, const Split* a, const Split* c, T scale, FFTDirection direction, T* work, T* work2)
 {
     const unsigned n = setup->n;
+    const bool inverse = direction == kFFTDirection_Inverse;
+    const auto& plans = *setup->plans;
+    auto* in = reinterpret_cast<typename FFTW<T>::Complex*> (work);
     interleave (a->realp, a->imagp, T (1), work, n);
-    FFTW<T>::executeC2C (direction == kFFTDirection_Inverse ? setup->plans->inverse : setup->plans->forward,
-                         reinterpret_cast<typename FFTW<T>::Complex*> (work));
-    deinterleave (work, scale, c->realp, c->imagp, n);
+    if (work2 != nullptr)
+    {
+        FFTW<T>::executeC2C (inverse ? plans.inverse : plans.forward, in, reinterpret_cast<typename FFTW<T>::Complex*> (work2));
+        deinterleave (work2, scale, c->realp, c->imagp, n);
+    }
+    else
+    {
+        FFTW<T>::executeC2C (inverse ? plans.inverseInPlace : plans.forwardInPlace, in, in);
+        deinterleave (work, scale, c->realp, c->imagp, n);
+    }
 }
 
 } // namespace fft_impl
@@ -342,15 +309,15 @@ void vDSP_fft_packedInverseD (FFTSetupD Setup, const DSPDoubleSplitComplex* A, d
 }
 
 void vDSP_fft_complex (FFTSetup Setup, const DSPSplitComplex* A, const DSPSplitComplex* C, float Scale, FFTDirection Direction,
-                       float* Work)
+                       float* Work, float* Work2)
 {
-    complexTransform<float> (Setup, A, C, Scale, Direction, Work);
+    complexTransform<float> (Setup, A, C, Scale, Direction, Work, Work2);
 }
 
 void vDSP_fft_complexD (FFTSetupD Setup, const DSPDoubleSplitComplex* A, const DSPDoubleSplitComplex* C, double Scale,
-                        FFTDirection Direction, double* Work)
+                        FFTDirection Direction, double* Work, double* Work2)
 {
-    complexTransform<double> (Setup, A, C, Scale, Direction, Work);
+    complexTransform<double> (Setup, A, C, Scale, Direction, Work, Work2);
 }
 
 } // namespace accelerate

@@ -75,10 +75,12 @@ void vDSP_fft_packedInverse (FFTSetup Setup, const DSPSplitComplex* A, float Sca
 void vDSP_fft_packedInverseD (FFTSetupD Setup, const DSPDoubleSplitComplex* A, double Scale, double* C, double* Work);
 
 // Complex transform of N values, forward (X[k] of A) or inverse (the sum with
-// e^(+2πikn/N)), every result times Scale. C may be A or overlap it.
+// e^(+2πikn/N)), every result times Scale. C may be A or overlap it. Work2,
+// a second work buffer of 2N elements aligned like Work, may be null; with
+// it the transform runs out of place, which is faster.
 void vDSP_fft_complex (FFTSetup Setup, const DSPSplitComplex* A, const DSPSplitComplex* C, float Scale, FFTDirection Direction,
-                       float* Work);
+                       float* Work, float* Work2);
 void vDSP_fft_complexD (FFTSetupD Setup, const DSPDoubleSplitComplex* A, const DSPDoubleSplitComplex* C, double Scale,
-                        FFTDirection Direction, double* Work);
+                        FFTDirection Direction, double* Work, double* Work2);
 
 } // namespace accelerate

@@ -59,6 +59,23 @@ struct Scalar
     static void rsqrt (T* y, const T* x, int n) { each (y, x, n, [] (T v) { return (T) (Wide<T> (1) / std::sqrt ((Wide<T>) v)); }); }
     static void copysign (T* y, const T* m, const T* s, int n) { each2 (y, m, s, n, [] (T u, T v) { return std::copysign (u, v); }); }
     static void frac (T* y, const T* x, int n) { each (y, x, n, [] (T v) { return v - std::trunc (v); }); }
+    static void interleave (const T* re, const T* im, T s, T* z, int n)
+    {
+        for (int k = 0; k < n; ++k)
+        {
+            z[2 * k] = re[k] * s;
+            z[2 * k + 1] = im[k] * s;
+        }
+    }
+    static void deinterleave (const T* z, T s, T* re, T* im, int n)
+    {
+        for (int k = 0; k < n; ++k)
+        {
+            const T r = z[2 * k], i = z[2 * k + 1];
+            re[k] = r * s;
+            im[k] = i * s;
+        }
+    }
 };
 
 using SF = Scalar<float>;
@@ -79,6 +96,8 @@ const VForceTable kScalarTable {
     SF::rsqrt, SD::rsqrt,
     SF::copysign, SD::copysign,
     SF::frac, SD::frac,
+    SF::interleave, SD::interleave,
+    SF::deinterleave, SD::deinterleave,
 };
 
 bool supports (vForceBuild build)

@@ -41,28 +41,36 @@ struct Routines
         accelerate::vDSP_fft_packedInverseD (s, &z, scale, out, work);
     }
     static void complex (accelerate::FFTSetup s, const float* inRe, const float* inIm, float* outRe, float* outIm, float scale,
-                         accelerate::FFTDirection direction, float* work)
+                         accelerate::FFTDirection direction, float* work, float* work2)
     {
         const accelerate::DSPSplitComplex a { const_cast<float*> (inRe), const_cast<float*> (inIm) }, c { outRe, outIm };
-        accelerate::vDSP_fft_complex (s, &a, &c, scale, direction, work);
+        accelerate::vDSP_fft_complex (s, &a, &c, scale, direction, work, work2);
     }
     static void complex (accelerate::FFTSetupD s, const double* inRe, const double* inIm, double* outRe, double* outIm, double scale,
-                         accelerate::FFTDirection direction, double* work)
+                         accelerate::FFTDirection direction, double* work, double* work2)
     {
         const accelerate::DSPDoubleSplitComplex a { const_cast<double*> (inRe), const_cast<double*> (inIm) }, c { outRe, outIm };
-        accelerate::vDSP_fft_complexD (s, &a, &c, scale, direction, work);
+        accelerate::vDSP_fft_complexD (s, &a, &c, scale, direction, work, work2);
     }
 };
 
-// Every transform works in the object's split block: the real transforms
-// keep FFTW's interleaved half spectrum in the first half and stage a
-// misaligned signal in the second (which starts at the stand-in's staging
-// offset for that reason), the complex ones keep the interleaved signal of
-// 2N values across both halves.
+// Every transform works in the object's buffers. The real transforms keep
+// FFTW's interleaved half spectrum in the split pair's first half and stage a
+// misaligned signal in its second (which starts at the stand-in's staging
+// offset for that reason). The complex ones interleave the signal across the
+// split pair and transform it into the scratch pair, which holds the 2N
+// values for every N up to 65536 (beyond, they transform in place).
 template <DataType D, typename T>
 T* workOf (FFTData<D, T>* data)
 {
     return data->getSplit().re;
+}
+
+template <typename T>
+T* secondWorkOf (FFTData<ComplexData, T>* data)
+{
+    const unsigned int n = data->getLength();
+    return FFTData<ComplexData, T>::scratchLength (n) >= n ? data->getScratch().re : nullptr;
 }
 
 template <DataType D, typename T>
@@ -87,7 +95,7 @@ template <typename T>
 void complexTransform (FFTData<ComplexData, T>* data, const T* inRe, const T* inIm, T* outRe, T* outIm, T scale,
                        accelerate::FFTDirection direction)
 {
-    Routines::complex (data->getSetup(), inRe, inIm, outRe, outIm, scale, direction, workOf (data));
+    Routines::complex (data->getSetup(), inRe, inIm, outRe, outIm, scale, direction, workOf (data), secondWorkOf (data));
 }
 
 // One block for both halves of a split pair, aligned like every kernel

@@ -113,6 +113,47 @@ inline typename L::V redoLanes (typename L::V r, typename L::V a, typename L::V 
 }
 
 template <typename L>
+inline void interleaveScaled (const typename L::T* re, const typename L::T* im, typename L::T s, typename L::T* z, int n)
+{
+    using V = typename L::V;
+    const V vs = L::set1 (s);
+    int k = 0;
+    for (; k + L::W <= n; k += L::W)
+    {
+        V lo, hi;
+        L::interleave (L::mul (L::load (re + k), vs), L::mul (L::load (im + k), vs), lo, hi);
+        L::store (z + 2 * k, lo);
+        L::store (z + 2 * k + L::W, hi);
+    }
+    for (; k < n; ++k)
+    {
+        z[2 * k] = re[k] * s;
+        z[2 * k + 1] = im[k] * s;
+    }
+}
+
+template <typename L>
+inline void deinterleaveScaled (const typename L::T* z, typename L::T s, typename L::T* re, typename L::T* im, int n)
+{
+    using V = typename L::V;
+    const V vs = L::set1 (s);
+    int k = 0;
+    for (; k + L::W <= n; k += L::W)
+    {
+        V r, i;
+        L::deinterleave (L::load (z + 2 * k), L::load (z + 2 * k + L::W), r, i);
+        L::store (re + k, L::mul (r, vs));
+        L::store (im + k, L::mul (i, vs));
+    }
+    for (; k < n; ++k)
+    {
+        const typename L::T r = z[2 * k], i = z[2 * k + 1];
+        re[k] = r * s;
+        im[k] = i * s;
+    }
+}
+
+template <typename L>
 struct Routines
 {
     using T = typename L::T;
@@ -176,6 +217,8 @@ const VForceTable& table()
         RF::rsqrt, RD::rsqrt,
         RF::copysign, RD::copysign,
         RF::frac, RD::frac,
+        interleaveScaled<F>, interleaveScaled<D>,
+        deinterleaveScaled<F>, deinterleaveScaled<D>,
     };
     return t;
 }

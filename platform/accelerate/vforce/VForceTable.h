@@ -38,6 +38,13 @@ struct VForceTable
     // x - trunc(x), for the unit-stride vDSP_vfrac.
     void (*fracf) (float*, const float*, int);
     void (*frac) (double*, const double*, int);
+    // The FFT's copy passes, with a scale: z[2k] = re[k]·s, z[2k+1] = im[k]·s
+    // and back. De-interleaving may write re over z (each re[k] is stored at
+    // or below where its value was read).
+    void (*interleavef) (const float* re, const float* im, float s, float* z, int n);
+    void (*interleave) (const double* re, const double* im, double s, double* z, int n);
+    void (*deinterleavef) (const float* z, float s, float* re, float* im, int n);
+    void (*deinterleave) (const double* z, double s, double* re, double* im, int n);
 };
 
 // The table of the implementation in use (vForce.cpp).

@@ -39,6 +39,19 @@ struct F
     static V floor (V v) { return _mm256_round_ps (v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); }
     static V nint (V v) { return _mm256_round_ps (v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC); }
     static V sqrt (V v) { return _mm256_sqrt_ps (v); }
+    static V mul (V a, V b) { return _mm256_mul_ps (a, b); }
+    static void interleave (V re, V im, V& lo, V& hi)
+    {
+        const V a = _mm256_unpacklo_ps (re, im), b = _mm256_unpackhi_ps (re, im);
+        lo = _mm256_permute2f128_ps (a, b, 0x20);
+        hi = _mm256_permute2f128_ps (a, b, 0x31);
+    }
+    static void deinterleave (V a, V b, V& re, V& im)
+    {
+        // Within each 128-bit half, then the 64-bit pairs into order.
+        re = _mm256_castpd_ps (_mm256_permute4x64_pd (_mm256_castps_pd (_mm256_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0))), 0xD8));
+        im = _mm256_castpd_ps (_mm256_permute4x64_pd (_mm256_castps_pd (_mm256_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1))), 0xD8));
+    }
     static V trunc (V v) { return _mm256_round_ps (v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
     static V sub (V a, V b) { return _mm256_sub_ps (a, b); }
     static V copysign (V m, V s)
@@ -96,6 +109,18 @@ struct D
     static V floor (V v) { return _mm256_round_pd (v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); }
     static V nint (V v) { return _mm256_round_pd (v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC); }
     static V sqrt (V v) { return _mm256_sqrt_pd (v); }
+    static V mul (V a, V b) { return _mm256_mul_pd (a, b); }
+    static void interleave (V re, V im, V& lo, V& hi)
+    {
+        const V a = _mm256_unpacklo_pd (re, im), b = _mm256_unpackhi_pd (re, im);
+        lo = _mm256_permute2f128_pd (a, b, 0x20);
+        hi = _mm256_permute2f128_pd (a, b, 0x31);
+    }
+    static void deinterleave (V a, V b, V& re, V& im)
+    {
+        re = _mm256_permute4x64_pd (_mm256_unpacklo_pd (a, b), 0xD8);
+        im = _mm256_permute4x64_pd (_mm256_unpackhi_pd (a, b), 0xD8);
+    }
     static V trunc (V v) { return _mm256_round_pd (v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
     static V sub (V a, V b) { return _mm256_sub_pd (a, b); }
     static V copysign (V m, V s)

@@ -44,6 +44,17 @@ struct F
     static V floor (V v) { return _mm512_roundscale_ps (v, kFloorMode); }
     static V nint (V v) { return _mm512_roundscale_ps (v, kNearestMode); }
     static V sqrt (V v) { return _mm512_sqrt_ps (v); }
+    static V mul (V a, V b) { return _mm512_mul_ps (a, b); }
+    static void interleave (V re, V im, V& lo, V& hi)
+    {
+        lo = _mm512_permutex2var_ps (re, _mm512_setr_epi32 (0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23), im);
+        hi = _mm512_permutex2var_ps (re, _mm512_setr_epi32 (8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31), im);
+    }
+    static void deinterleave (V a, V b, V& re, V& im)
+    {
+        re = _mm512_permutex2var_ps (a, _mm512_setr_epi32 (0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30), b);
+        im = _mm512_permutex2var_ps (a, _mm512_setr_epi32 (1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31), b);
+    }
     static V trunc (V v) { return _mm512_roundscale_ps (v, kTruncMode); }
     static V sub (V a, V b) { return _mm512_sub_ps (a, b); }
     static V copysign (V m, V s)
@@ -101,6 +112,17 @@ struct D
     static V floor (V v) { return _mm512_roundscale_pd (v, kFloorMode); }
     static V nint (V v) { return _mm512_roundscale_pd (v, kNearestMode); }
     static V sqrt (V v) { return _mm512_sqrt_pd (v); }
+    static V mul (V a, V b) { return _mm512_mul_pd (a, b); }
+    static void interleave (V re, V im, V& lo, V& hi)
+    {
+        lo = _mm512_permutex2var_pd (re, _mm512_setr_epi64 (0, 8, 1, 9, 2, 10, 3, 11), im);
+        hi = _mm512_permutex2var_pd (re, _mm512_setr_epi64 (4, 12, 5, 13, 6, 14, 7, 15), im);
+    }
+    static void deinterleave (V a, V b, V& re, V& im)
+    {
+        re = _mm512_permutex2var_pd (a, _mm512_setr_epi64 (0, 2, 4, 6, 8, 10, 12, 14), b);
+        im = _mm512_permutex2var_pd (a, _mm512_setr_epi64 (1, 3, 5, 7, 9, 11, 13, 15), b);
+    }
     static V trunc (V v) { return _mm512_roundscale_pd (v, kTruncMode); }
     static V sub (V a, V b) { return _mm512_sub_pd (a, b); }
     static V copysign (V m, V s)

@@ -38,6 +38,17 @@ struct F
     static V floor (V v) { return _mm_round_ps (v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); }
     static V nint (V v) { return _mm_round_ps (v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC); }
     static V sqrt (V v) { return _mm_sqrt_ps (v); }
+    static V mul (V a, V b) { return _mm_mul_ps (a, b); }
+    static void interleave (V re, V im, V& lo, V& hi)
+    {
+        lo = _mm_unpacklo_ps (re, im);
+        hi = _mm_unpackhi_ps (re, im);
+    }
+    static void deinterleave (V a, V b, V& re, V& im)
+    {
+        re = _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0));
+        im = _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1));
+    }
     static V trunc (V v) { return _mm_round_ps (v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
     static V sub (V a, V b) { return _mm_sub_ps (a, b); }
     static V copysign (V m, V s)
@@ -88,6 +99,17 @@ struct D
     static V floor (V v) { return _mm_round_pd (v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); }
     static V nint (V v) { return _mm_round_pd (v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC); }
     static V sqrt (V v) { return _mm_sqrt_pd (v); }
+    static V mul (V a, V b) { return _mm_mul_pd (a, b); }
+    static void interleave (V re, V im, V& lo, V& hi)
+    {
+        lo = _mm_unpacklo_pd (re, im);
+        hi = _mm_unpackhi_pd (re, im);
+    }
+    static void deinterleave (V a, V b, V& re, V& im)
+    {
+        re = _mm_unpacklo_pd (a, b);
+        im = _mm_unpackhi_pd (a, b);
+    }
     static V trunc (V v) { return _mm_round_pd (v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
     static V sub (V a, V b) { return _mm_sub_pd (a, b); }
     static V copysign (V m, V s)

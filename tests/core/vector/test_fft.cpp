@@ -12,6 +12,8 @@
 #include "core/vector/MRVDispatch.h"
 #include "core/vector/fft/vMRV_FFT.h"
 
+#include "accelerate/vForce.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -423,6 +425,66 @@ TYPED_TEST (FFT, MisalignedAndOverlappingArraysGiveTheSameValues)
         cf.execute (pr.data(), pi.data(), pr.data(), pi.data());
         EXPECT_EQ (pr, zr);
         EXPECT_EQ (pi, zi);
+    }
+}
+
+// The copy passes around FFTW run in the vector build of the elementary
+// functions; they are exact, so every build gives the same bits.
+TYPED_TEST (FFT, EveryVectorBuildGivesTheSameValues)
+{
+    using T = TypeParam;
+    using accelerate::vForceBuild;
+    const auto best = accelerate::vForce_activeBuild();
+    for (unsigned n : { 2u, 8u, 64u, 128u })
+    {
+        SCOPED_TRACE (n);
+        const auto x = randomSignal<T> (n, 37 * n), y = randomSignal<T> (n, 41 * n);
+        const auto run = [&] {
+            Fwd_RtoC<T> rf (n);
+            Inv_CtoR<T> ri (n);
+            Fwd_CtoC<T> cf (n);
+            std::vector<T> re (n / 2), im (n / 2), back (n), zr (n), zi (n);
+            rf.executeTrue (x.data(), re.data(), im.data());
+            ri.executeTrue (re.data(), im.data(), back.data());
+            cf.executeTrue (x.data(), y.data(), zr.data(), zi.data());
+            return std::vector<std::vector<T>> { re, im, back, zr, zi };
+        };
+        const auto reference = run();
+        for (auto b : { vForceBuild::Scalar, vForceBuild::SSE41, vForceBuild::AVX2FMA, vForceBuild::AVX512F })
+        {
+            if (! accelerate::vForce_selectBuild (b))
+                continue;
+            EXPECT_EQ (run(), reference) << "build " << (int) b;
+        }
+        accelerate::vForce_selectBuild (best);
+    }
+}
+
+// Beyond 65536 points the scratch pair cannot hold the signal and the
+// complex transforms run in place.
+TEST (FFTLong, ComplexTransformsBeyondTheScratchLength)
+{
+    const unsigned n = 131072;
+    const auto xr = randomSignal<double> (n, 43), xi = randomSignal<double> (n, 47);
+    std::vector<CL> x (n);
+    for (unsigned j = 0; j < n; ++j)
+        x[j] = CL (xr[j], xi[j]);
+    const auto X = textbookFFT (x, -1);
+    const long double tol = bound<double> (n, norm2 (x), 1);
+    Fwd_CtoC<double> fwd (n);
+    Inv_CtoC<double> inv (n);
+    std::vector<double> re (n), im (n), br (n), bi (n);
+    fwd.execute (xr.data(), xi.data(), re.data(), im.data());
+    for (unsigned k = 0; k < n; ++k)
+    {
+        ASSERT_NEAR (re[k], X[k].real(), tol) << k;
+        ASSERT_NEAR (im[k], X[k].imag(), tol) << k;
+    }
+    inv.execute (re.data(), im.data(), br.data(), bi.data());
+    for (unsigned j = 0; j < n; ++j)
+    {
+        ASSERT_NEAR (br[j], xr[j], 1e-13);
+        ASSERT_NEAR (bi[j], xi[j], 1e-13);
     }
 }
 
