@@ -28,25 +28,10 @@ std::vector<T> noise (unsigned window)
     return x;
 }
 
-template <typename T>
-void ConsecMaxPerSample (benchmark::State& state)
-{
-    const auto W = (unsigned) state.range (0);
-    const auto x = noise<T> (W);
-    MRVConsecMax<T> consec (kBlock, W);
-    int block = 0;
-    for (auto _ : state)
-    {
-        consec.process (x.data() + (std::size_t) block * kBlock, W, kBlock);
-        benchmark::DoNotOptimize (consec.getOutput()[kBlock - 1]);
-        block = (block + 1) % kBlocks;
-    }
-    state.SetItemsProcessed (state.iterations() * kBlock);
-}
-
-// Every window scanned from scratch: W comparisons per sample.
-template <typename T>
-void NaiveScanPerSample (benchmark::State& state)
+// Runs body(block input, output) once per iteration over consecutive blocks
+// of the signal; the block input has the W − 1 earlier samples in front.
+template <typename T, typename Body>
+void perBlock (benchmark::State& state, Body&& body)
 {
     const auto W = (unsigned) state.range (0);
     const auto x = noise<T> (W);
@@ -54,7 +39,29 @@ void NaiveScanPerSample (benchmark::State& state)
     int block = 0;
     for (auto _ : state)
     {
-        const T* in = x.data() + (std::size_t) block * kBlock;
+        body (x.data() + (std::size_t) block * kBlock, W, out.data());
+        benchmark::DoNotOptimize (out.data());
+        benchmark::ClobberMemory();
+        block = (block + 1) % kBlocks;
+    }
+    state.SetItemsProcessed (state.iterations() * kBlock);
+}
+
+template <typename T>
+void ConsecMaxPerSample (benchmark::State& state)
+{
+    MRVConsecMax<T> consec (kBlock, (unsigned) state.range (0));
+    perBlock<T> (state, [&] (const T* in, unsigned W, T* out) {
+        consec.process (in, W, kBlock);
+        out[0] = consec.getOutput()[kBlock - 1];
+    });
+}
+
+// Every window scanned from scratch: W comparisons per sample.
+template <typename T>
+void NaiveScanPerSample (benchmark::State& state)
+{
+    perBlock<T> (state, [] (const T* in, unsigned W, T* out) {
         for (unsigned i = 0; i < kBlock; ++i)
         {
             T m = in[i];
@@ -62,11 +69,7 @@ void NaiveScanPerSample (benchmark::State& state)
                 m = in[i + j] > m ? in[i + j] : m;
             out[i] = m;
         }
-        benchmark::DoNotOptimize (out.data());
-        benchmark::ClobberMemory();
-        block = (block + 1) % kBlocks;
-    }
-    state.SetItemsProcessed (state.iterations() * kBlock);
+    });
 }
 
 // The streaming monotonic deque (indices of decreasing values), kept in a
@@ -75,18 +78,13 @@ void NaiveScanPerSample (benchmark::State& state)
 template <typename T>
 void MonotonicDequePerSample (benchmark::State& state)
 {
-    const auto W = (unsigned) state.range (0);
-    const auto x = noise<T> (W);
-    std::vector<T> out (kBlock);
-    const unsigned cap = 1024; // a power of two above any window
+    constexpr unsigned cap = 1024; // a power of two above any window
     std::vector<long> index (cap);
     std::vector<T> value (cap);
     unsigned head = 0, tail = 0; // occupied: head … tail − 1 (mod cap)
     long t = 0;
-    int block = 0;
-    for (auto _ : state)
-    {
-        const T* in = x.data() + (std::size_t) block * kBlock + (W - 1);
+    perBlock<T> (state, [&] (const T* block, unsigned W, T* out) {
+        const T* in = block + (W - 1); // the deque carries the earlier samples itself
         for (unsigned i = 0; i < kBlock; ++i, ++t)
         {
             const T v = in[i];
@@ -99,11 +97,7 @@ void MonotonicDequePerSample (benchmark::State& state)
                 ++head;
             out[i] = value[head & (cap - 1)];
         }
-        benchmark::DoNotOptimize (out.data());
-        benchmark::ClobberMemory();
-        block = (block + 1) % kBlocks;
-    }
-    state.SetItemsProcessed (state.iterations() * kBlock);
+    });
 }
 
 void windows (benchmark::internal::Benchmark* b)

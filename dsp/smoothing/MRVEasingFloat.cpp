@@ -437,24 +437,21 @@ void MRVEasingFloat<T>::crossfade (T* work, const T* a, const T* b, T* out, unsi
     const T halfPi = Constants<T>::halfPi;
     if (isRamping())
     {
+        // With out the same array as one input, that input's term is formed
+        // in place first and the other one added to it: work holds one
+        // weight at a time.
+        auto inPlace = [&] (bool outTakesSine, const T* other) {
+            kernel().vsMul (v, halfPi, work, n);
+            outTakesSine ? vf::sin (work, n) : vf::cos (work, n);
+            kernel().vMul (work, out, n);
+            kernel().vsMul (v, halfPi, work, n);
+            outTakesSine ? vf::cos (work, n) : vf::sin (work, n);
+            kernel().vMulAdd (other, work, out, out, n);
+        };
         if (out == a)
-        {
-            kernel().vsMul (v, halfPi, work, n);
-            vf::sin (work, n);
-            kernel().vMul (work, out, n); // out = a · sin
-            kernel().vsMul (v, halfPi, work, n);
-            vf::cos (work, n);
-            kernel().vMulAdd (b, work, out, out, n); // out = b · cos + out
-        }
+            inPlace (true, b);
         else if (out == b)
-        {
-            kernel().vsMul (v, halfPi, work, n);
-            vf::cos (work, n);
-            kernel().vMul (work, out, n); // out = b · cos
-            kernel().vsMul (v, halfPi, work, n);
-            vf::sin (work, n);
-            kernel().vMulAdd (a, work, out, out, n); // out = a · sin + out
-        }
+            inPlace (false, a);
         else
         {
             kernel().vsMul (v, halfPi, work, n);
