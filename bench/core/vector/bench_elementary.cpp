@@ -5,8 +5,6 @@
 //
 //   bench_elementary [google benchmark flags]
 
-#include "SummaryReporter.h"
-
 #include "core/vector/vMRV.h"
 
 #include "accelerate/vForce.h"
@@ -15,6 +13,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -114,7 +113,21 @@ void registerAll (const char* type)
     }
 }
 
-void printSummary (const SummaryReporter& times)
+class Collector : public benchmark::ConsoleReporter
+{
+public:
+    std::map<std::string, double> ns;
+
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns (runs);
+        for (const auto& r : runs)
+            if (r.run_type == Run::RT_Iteration)
+                ns[r.benchmark_name()] = r.GetAdjustedRealTime() / kN;
+    }
+};
+
+void printSummary (const std::map<std::string, double>& ns)
 {
     std::printf ("\nns per element at n = %u\n%-6s %-7s %8s", kN, "func", "type", "libm");
     for (auto b : kBuilds)
@@ -123,7 +136,10 @@ void printSummary (const SummaryReporter& times)
     for (const char* f : { "exp", "log", "atan", "atan2", "pow" })
         for (const char* type : { "float", "double" })
         {
-            const auto get = [&] (const std::string& who) { return times.get (who + "/" + f + "/" + type) / kN; };
+            const auto get = [&] (const std::string& who) {
+                const auto it = ns.find (who + "/" + f + "/" + type);
+                return it == ns.end() ? 0.0 : it->second;
+            };
             std::printf ("%-6s %-7s %8.2f", f, type, get ("libm"));
             for (auto b : kBuilds)
                 std::printf (" %8.2f", get (buildName (b)));
@@ -139,5 +155,13 @@ int main (int argc, char** argv)
     registerAll<float> ("float");
     registerAll<double> ("double");
     accelerate::vForce_selectBuild (best);
-    return runWithSummary (argc, argv, printSummary);
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    benchmark::SetDefaultTimeUnit (benchmark::kNanosecond);
+    Collector collector;
+    benchmark::RunSpecifiedBenchmarks (&collector);
+    printSummary (collector.ns);
+    benchmark::Shutdown();
+    return 0;
 }

@@ -1,0 +1,28 @@
+#include "dsp/resampling/MRVResamplerPair.h"
+
+#include <cmath>
+#include <stdexcept>
+
+void MRVResamplerPair::setup (unsigned blockSize, unsigned channels, unsigned factor, unsigned quality, double sampleRate)
+{
+    if (mUp != nullptr)
+        throw std::runtime_error ("MRVSRC: can't call setup twice");
+    const double stageRate = factor * sampleRate;
+    try
+    {
+        mUp = std::make_unique<MRVSRC<float>>();
+        mUp->setup (&blockSize, channels, quality, sampleRate, stageRate);
+        const unsigned stageBlock = mUp->getMaxDestLength();
+        mDown = std::make_unique<MRVSRC<float>>();
+        mDown->setup (&stageBlock, channels, quality, stageRate, sampleRate);
+    }
+    catch (...)
+    {
+        mDown.reset();
+        mUp.reset();
+        throw;
+    }
+    // Each converter's latency to the nearest sample, the up one counted in
+    // base-rate samples.
+    mLatency = (int) std::lround (mUp->getLatency()) / (int) factor + (int) std::lround (mDown->getLatency());
+}

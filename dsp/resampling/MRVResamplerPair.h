@@ -1,0 +1,31 @@
+#pragma once
+
+#include "dsp/resampling/MRVSRC.h"
+
+#include <memory>
+
+// An up and a down converter by the same factor around a stage that runs at
+// factor × the base rate. The owner runs up, its stage, then down, each with
+// processSrc; the round trip delays by getLatency() base-rate samples.
+class MRVResamplerPair
+{
+public:
+    // up: rate → factor × rate, largest block blockSize; down: back, largest
+    // block the up converter's largest output. Once only; if either setup
+    // throws, both converters are gone before the exception leaves.
+    void setup (unsigned blockSize, unsigned channels, unsigned factor, unsigned quality, double sampleRate);
+
+    MRVSRC<float>& up() { return *mUp; }
+    MRVSRC<float>& down() { return *mDown; }
+    const MRVSRC<float>& up() const { return *mUp; }
+    const MRVSRC<float>& down() const { return *mDown; }
+    bool isSetUp() const { return mUp != nullptr && mDown != nullptr; }
+
+    // In base-rate samples.
+    int getLatency() const { return mLatency; }
+
+private:
+    std::unique_ptr<MRVSRC<float>> mUp;
+    std::unique_ptr<MRVSRC<float>> mDown;
+    int mLatency = 0;
+};
