@@ -5,6 +5,8 @@
 //
 //   bench_elementary [google benchmark flags]
 
+#include "SummaryReporter.h"
+
 #include "core/vector/vMRV.h"
 
 #include "accelerate/vForce.h"
@@ -13,7 +15,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -113,21 +114,7 @@ void registerAll (const char* type)
     }
 }
 
-class Collector : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> ns;
-
-    void ReportRuns (const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns (runs);
-        for (const auto& r : runs)
-            if (r.run_type == Run::RT_Iteration)
-                ns[r.benchmark_name()] = r.GetAdjustedRealTime() / kN;
-    }
-};
-
-void printSummary (const std::map<std::string, double>& ns)
+void printSummary (const SummaryReporter& times)
 {
     std::printf ("\nns per element at n = %u\n%-6s %-7s %8s", kN, "func", "type", "libm");
     for (auto b : kBuilds)
@@ -136,10 +123,7 @@ void printSummary (const std::map<std::string, double>& ns)
     for (const char* f : { "exp", "log", "atan", "atan2", "pow" })
         for (const char* type : { "float", "double" })
         {
-            const auto get = [&] (const std::string& who) {
-                const auto it = ns.find (who + "/" + f + "/" + type);
-                return it == ns.end() ? 0.0 : it->second;
-            };
+            const auto get = [&] (const std::string& who) { return times.get (who + "/" + f + "/" + type) / kN; };
             std::printf ("%-6s %-7s %8.2f", f, type, get ("libm"));
             for (auto b : kBuilds)
                 std::printf (" %8.2f", get (buildName (b)));
@@ -155,13 +139,5 @@ int main (int argc, char** argv)
     registerAll<float> ("float");
     registerAll<double> ("double");
     accelerate::vForce_selectBuild (best);
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-    benchmark::SetDefaultTimeUnit (benchmark::kNanosecond);
-    Collector collector;
-    benchmark::RunSpecifiedBenchmarks (&collector);
-    printSummary (collector.ns);
-    benchmark::Shutdown();
-    return 0;
+    return runWithSummary (argc, argv, printSummary);
 }

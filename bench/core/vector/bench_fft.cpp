@@ -8,13 +8,15 @@
 //
 //   bench_fft [google benchmark flags]
 
+#include "SummaryReporter.h"
+
 #include "core/vector/fft/vMRV_FFT.h"
 
+#include "accelerate/FFTWOf.h"
+
 #include <benchmark/benchmark.h>
-#include <fftw3.h>
 
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <type_traits>
@@ -77,86 +79,42 @@ void oursComplex (benchmark::State& state, unsigned n)
 
 // FFTW on its own interleaved arrays; the inverse's 1/N is left out, which
 // only flatters FFTW.
-void fftwReal (benchmark::State& state, unsigned n, unsigned flags, float*)
+template <typename T>
+void fftwReal (benchmark::State& state, unsigned n, unsigned flags)
 {
-    Aligned<float> x (n), y (n), z (n + 2);
-    auto* c = reinterpret_cast<fftwf_complex*> (z.p);
-    fftwf_plan f = fftwf_plan_dft_r2c_1d ((int) n, x.p, c, flags);
-    fftwf_plan b = fftwf_plan_dft_c2r_1d ((int) n, c, y.p, flags);
+    using F = accelerate::FFTWOf<T>;
+    Aligned<T> x (n), y (n), z (n + 2);
+    auto* c = reinterpret_cast<typename F::Complex*> (z.p);
+    const auto f = F::r2c ((int) n, x.p, c, flags);
+    const auto b = F::c2r ((int) n, c, y.p, flags);
     for (auto _ : state)
     {
-        fftwf_execute (f);
-        fftwf_execute (b);
+        F::execute (f);
+        F::execute (b);
         benchmark::DoNotOptimize (y.p);
     }
-    fftwf_destroy_plan (f);
-    fftwf_destroy_plan (b);
+    F::destroy (f);
+    F::destroy (b);
 }
 
-void fftwReal (benchmark::State& state, unsigned n, unsigned flags, double*)
+template <typename T>
+void fftwComplex (benchmark::State& state, unsigned n, unsigned flags)
 {
-    Aligned<double> x (n), y (n), z (n + 2);
-    auto* c = reinterpret_cast<fftw_complex*> (z.p);
-    fftw_plan f = fftw_plan_dft_r2c_1d ((int) n, x.p, c, flags);
-    fftw_plan b = fftw_plan_dft_c2r_1d ((int) n, c, y.p, flags);
+    using F = accelerate::FFTWOf<T>;
+    Aligned<T> x (2 * n), z (2 * n);
+    auto* cx = reinterpret_cast<typename F::Complex*> (x.p);
+    auto* cz = reinterpret_cast<typename F::Complex*> (z.p);
+    const auto f = F::c2c ((int) n, cx, cz, FFTW_FORWARD, flags);
+    const auto b = F::c2c ((int) n, cz, cx, FFTW_BACKWARD, flags);
     for (auto _ : state)
     {
-        fftw_execute (f);
-        fftw_execute (b);
-        benchmark::DoNotOptimize (y.p);
-    }
-    fftw_destroy_plan (f);
-    fftw_destroy_plan (b);
-}
-
-void fftwComplex (benchmark::State& state, unsigned n, unsigned flags, float*)
-{
-    Aligned<float> x (2 * n), z (2 * n);
-    auto* cx = reinterpret_cast<fftwf_complex*> (x.p);
-    auto* cz = reinterpret_cast<fftwf_complex*> (z.p);
-    fftwf_plan f = fftwf_plan_dft_1d ((int) n, cx, cz, FFTW_FORWARD, flags);
-    fftwf_plan b = fftwf_plan_dft_1d ((int) n, cz, cx, FFTW_BACKWARD, flags);
-    for (auto _ : state)
-    {
-        fftwf_execute (f);
-        fftwf_execute (b);
+        F::execute (f);
+        F::execute (b);
         benchmark::DoNotOptimize (x.p);
     }
-    fftwf_destroy_plan (f);
-    fftwf_destroy_plan (b);
+    F::destroy (f);
+    F::destroy (b);
 }
-
-void fftwComplex (benchmark::State& state, unsigned n, unsigned flags, double*)
-{
-    Aligned<double> x (2 * n), z (2 * n);
-    auto* cx = reinterpret_cast<fftw_complex*> (x.p);
-    auto* cz = reinterpret_cast<fftw_complex*> (z.p);
-    fftw_plan f = fftw_plan_dft_1d ((int) n, cx, cz, FFTW_FORWARD, flags);
-    fftw_plan b = fftw_plan_dft_1d ((int) n, cz, cx, FFTW_BACKWARD, flags);
-    for (auto _ : state)
-    {
-        fftw_execute (f);
-        fftw_execute (b);
-        benchmark::DoNotOptimize (x.p);
-    }
-    fftw_destroy_plan (f);
-    fftw_destroy_plan (b);
-}
-
-// Collects the time per iteration of every run for the summary.
-class Collector : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> ns;
-
-    void ReportRuns (const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns (runs);
-        for (const auto& r : runs)
-            if (r.run_type == Run::RT_Iteration)
-                ns[r.benchmark_name()] = r.GetAdjustedRealTime(); // time unit set to ns below
-    }
-};
 
 std::string name (const char* who, const char* kind, const char* type, unsigned n)
 {
@@ -171,18 +129,18 @@ void registerAll()
     {
         benchmark::RegisterBenchmark (name ("ours", "real", t, n).c_str(), [n] (benchmark::State& s) { oursReal<T> (s, n); });
         benchmark::RegisterBenchmark (name ("fftw-estimate", "real", t, n).c_str(),
-                                      [n] (benchmark::State& s) { fftwReal (s, n, FFTW_ESTIMATE, (T*) nullptr); });
+                                      [n] (benchmark::State& s) { fftwReal<T> (s, n, FFTW_ESTIMATE); });
         benchmark::RegisterBenchmark (name ("fftw-measure", "real", t, n).c_str(),
-                                      [n] (benchmark::State& s) { fftwReal (s, n, FFTW_MEASURE, (T*) nullptr); });
+                                      [n] (benchmark::State& s) { fftwReal<T> (s, n, FFTW_MEASURE); });
         benchmark::RegisterBenchmark (name ("ours", "complex", t, n).c_str(), [n] (benchmark::State& s) { oursComplex<T> (s, n); });
         benchmark::RegisterBenchmark (name ("fftw-estimate", "complex", t, n).c_str(),
-                                      [n] (benchmark::State& s) { fftwComplex (s, n, FFTW_ESTIMATE, (T*) nullptr); });
+                                      [n] (benchmark::State& s) { fftwComplex<T> (s, n, FFTW_ESTIMATE); });
         benchmark::RegisterBenchmark (name ("fftw-measure", "complex", t, n).c_str(),
-                                      [n] (benchmark::State& s) { fftwComplex (s, n, FFTW_MEASURE, (T*) nullptr); });
+                                      [n] (benchmark::State& s) { fftwComplex<T> (s, n, FFTW_MEASURE); });
     }
 }
 
-void printSummary (const std::map<std::string, double>& ns)
+void printSummary (const SummaryReporter& times)
 {
     std::printf ("\nForward + inverse, ns per pair; ratios ours / FFTW (1.00 = as fast)\n");
     std::printf ("%-8s %-7s %6s %10s %10s %10s %9s %9s\n", "kind", "type", "N", "ours", "estimate", "measure", "/est", "/meas");
@@ -190,10 +148,7 @@ void printSummary (const std::map<std::string, double>& ns)
         for (const char* type : { "float", "double" })
             for (unsigned n : kSizes)
             {
-                const auto get = [&] (const char* who) {
-                    const auto it = ns.find (name (who, kind, type, n));
-                    return it == ns.end() ? 0.0 : it->second;
-                };
+                const auto get = [&] (const char* who) { return times.get (name (who, kind, type, n)); };
                 const double o = get ("ours"), e = get ("fftw-estimate"), m = get ("fftw-measure");
                 if (o == 0 || e == 0 || m == 0)
                     continue;
@@ -207,13 +162,5 @@ int main (int argc, char** argv)
 {
     registerAll<float>();
     registerAll<double>();
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-    benchmark::SetDefaultTimeUnit (benchmark::kNanosecond);
-    Collector collector;
-    benchmark::RunSpecifiedBenchmarks (&collector);
-    printSummary (collector.ns);
-    benchmark::Shutdown();
-    return 0;
+    return runWithSummary (argc, argv, printSummary);
 }

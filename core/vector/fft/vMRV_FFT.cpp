@@ -73,12 +73,6 @@ T* secondWorkOf (FFTData<ComplexData, T>* data)
     return FFTData<ComplexData, T>::scratchLength (n) >= n ? data->getScratch().re : nullptr;
 }
 
-template <DataType D, typename T>
-T oneOverN (const FFTData<D, T>* data)
-{
-    return T (1) / (T) data->getLength();
-}
-
 template <typename T>
 void realForward (FFTData<RealData, T>* data, const T* in, T scale, T* re, T* im)
 {
@@ -176,15 +170,15 @@ FFTSetupOf<T> FFTData<D, T>::init (unsigned int log2n)
     return mSetup;
 }
 
-// --- Fwd_RtoC -------------------------------------------------------------------------
+// --- Transforms -------------------------------------------------------------------------
 
-template <typename T>
-Fwd_RtoC<T>::Fwd_RtoC (unsigned int N) : mData (std::make_unique<FFTData<RealData, T>> (N))
+template <DataType D, typename T, bool Inverse>
+Transform<D, T, Inverse>::Transform (unsigned int N) : mData (std::make_unique<FFTData<D, T>> (N))
 {
 }
 
-template <typename T>
-Fwd_RtoC<T>::~Fwd_RtoC()
+template <DataType D, typename T, bool Inverse>
+Transform<D, T, Inverse>::~Transform()
 {
     mData.reset();
 }
@@ -192,143 +186,69 @@ Fwd_RtoC<T>::~Fwd_RtoC()
 template <typename T>
 void Fwd_RtoC<T>::execute (const T* in, T* re, T* im)
 {
-    realForward (mData.get(), in, T (1), re, im);
+    realForward (this->getData(), in, this->executeScale(), re, im);
 }
 
 template <typename T>
 void Fwd_RtoC<T>::executeRaw (const T* in, T* re, T* im)
 {
-    realForward (mData.get(), in, T (1), re, im);
+    realForward (this->getData(), in, T (1), re, im);
 }
 
 template <typename T>
 void Fwd_RtoC<T>::executeTrue (const T* in, T* re, T* im)
 {
-    realForward (mData.get(), in, oneOverN (mData.get()), re, im);
+    realForward (this->getData(), in, this->trueScale(), re, im);
 }
 
 template <typename T>
 void Fwd_RtoC<T>::execute (const T* in)
 {
-    const MRVSplitComplex<T> split = mData->getSplit();
-    realForward (mData.get(), in, T (2), split.re, split.im);
-}
-
-template <typename T>
-T Fwd_RtoC<T>::getScale (Scaling s) const
-{
-    return s == 1 ? T (1) : oneOverN (mData.get());
-}
-
-// --- Fwd_CtoC -------------------------------------------------------------------------
-
-template <typename T>
-Fwd_CtoC<T>::Fwd_CtoC (unsigned int N) : mData (std::make_unique<FFTData<ComplexData, T>> (N))
-{
-}
-
-template <typename T>
-Fwd_CtoC<T>::~Fwd_CtoC()
-{
-    mData.reset();
-}
-
-template <typename T>
-void Fwd_CtoC<T>::execute (const T* inRe, const T* inIm, T* outRe, T* outIm)
-{
-    complexTransform (mData.get(), inRe, inIm, outRe, outIm, T (1), accelerate::kFFTDirection_Forward);
-}
-
-template <typename T>
-void Fwd_CtoC<T>::executeRaw (const T* inRe, const T* inIm, T* outRe, T* outIm)
-{
-    complexTransform (mData.get(), inRe, inIm, outRe, outIm, T (1), accelerate::kFFTDirection_Forward);
-}
-
-template <typename T>
-void Fwd_CtoC<T>::executeTrue (const T* inRe, const T* inIm, T* outRe, T* outIm)
-{
-    complexTransform (mData.get(), inRe, inIm, outRe, outIm, oneOverN (mData.get()), accelerate::kFFTDirection_Forward);
-}
-
-template <typename T>
-T Fwd_CtoC<T>::getScale (Scaling s) const
-{
-    return s == 1 ? T (1) : oneOverN (mData.get());
-}
-
-// --- Inv_CtoC -------------------------------------------------------------------------
-
-template <typename T>
-Inv_CtoC<T>::Inv_CtoC (unsigned int N) : mData (std::make_unique<FFTData<ComplexData, T>> (N))
-{
-}
-
-template <typename T>
-Inv_CtoC<T>::~Inv_CtoC()
-{
-    mData.reset();
-}
-
-template <typename T>
-void Inv_CtoC<T>::execute (const T* inRe, const T* inIm, T* outRe, T* outIm)
-{
-    complexTransform (mData.get(), inRe, inIm, outRe, outIm, oneOverN (mData.get()), accelerate::kFFTDirection_Inverse);
-}
-
-template <typename T>
-void Inv_CtoC<T>::executeRaw (const T* inRe, const T* inIm, T* outRe, T* outIm)
-{
-    complexTransform (mData.get(), inRe, inIm, outRe, outIm, T (1), accelerate::kFFTDirection_Inverse);
-}
-
-template <typename T>
-void Inv_CtoC<T>::executeTrue (const T* inRe, const T* inIm, T* outRe, T* outIm)
-{
-    complexTransform (mData.get(), inRe, inIm, outRe, outIm, T (1), accelerate::kFFTDirection_Inverse);
-}
-
-template <typename T>
-T Inv_CtoC<T>::getScale (Scaling s) const
-{
-    return s == 1 ? oneOverN (mData.get()) : T (1);
-}
-
-// --- Inv_CtoR -------------------------------------------------------------------------
-
-template <typename T>
-Inv_CtoR<T>::Inv_CtoR (unsigned int N) : mData (std::make_unique<FFTData<RealData, T>> (N))
-{
-}
-
-template <typename T>
-Inv_CtoR<T>::~Inv_CtoR()
-{
-    mData.reset();
+    const MRVSplitComplex<T> split = this->getData()->getSplit();
+    realForward (this->getData(), in, T (2), split.re, split.im);
 }
 
 template <typename T>
 void Inv_CtoR<T>::execute (const T* re, const T* im, T* out)
 {
-    realInverse (mData.get(), re, im, oneOverN (mData.get()), out);
+    realInverse (this->getData(), re, im, this->executeScale(), out);
 }
 
 template <typename T>
 void Inv_CtoR<T>::executeRaw (const T* re, const T* im, T* out)
 {
-    realInverse (mData.get(), re, im, T (1), out);
+    realInverse (this->getData(), re, im, T (1), out);
 }
 
 template <typename T>
 void Inv_CtoR<T>::executeTrue (const T* re, const T* im, T* out)
 {
-    realInverse (mData.get(), re, im, T (1), out);
+    realInverse (this->getData(), re, im, this->trueScale(), out);
 }
 
-template <typename T>
-T Inv_CtoR<T>::getScale (Scaling s) const
+template <typename T, bool Inverse>
+void ComplexTransform<T, Inverse>::run (const T* inRe, const T* inIm, T* outRe, T* outIm, T scale)
 {
-    return s == 1 ? oneOverN (mData.get()) : T (1);
+    complexTransform (this->getData(), inRe, inIm, outRe, outIm, scale,
+                      Inverse ? accelerate::kFFTDirection_Inverse : accelerate::kFFTDirection_Forward);
+}
+
+template <typename T, bool Inverse>
+void ComplexTransform<T, Inverse>::execute (const T* inRe, const T* inIm, T* outRe, T* outIm)
+{
+    run (inRe, inIm, outRe, outIm, this->executeScale());
+}
+
+template <typename T, bool Inverse>
+void ComplexTransform<T, Inverse>::executeRaw (const T* inRe, const T* inIm, T* outRe, T* outIm)
+{
+    run (inRe, inIm, outRe, outIm, T (1));
+}
+
+template <typename T, bool Inverse>
+void ComplexTransform<T, Inverse>::executeTrue (const T* inRe, const T* inIm, T* outRe, T* outIm)
+{
+    run (inRe, inIm, outRe, outIm, this->trueScale());
 }
 
 // --- Free functions ---------------------------------------------------------------------
@@ -351,12 +271,20 @@ template class FFTData<RealData, float>;
 template class FFTData<RealData, double>;
 template class FFTData<ComplexData, float>;
 template class FFTData<ComplexData, double>;
+template class Transform<RealData, float, false>;
+template class Transform<RealData, double, false>;
+template class Transform<RealData, float, true>;
+template class Transform<RealData, double, true>;
+template class Transform<ComplexData, float, false>;
+template class Transform<ComplexData, double, false>;
+template class Transform<ComplexData, float, true>;
+template class Transform<ComplexData, double, true>;
+template class ComplexTransform<float, false>;
+template class ComplexTransform<double, false>;
+template class ComplexTransform<float, true>;
+template class ComplexTransform<double, true>;
 template class Fwd_RtoC<float>;
 template class Fwd_RtoC<double>;
-template class Fwd_CtoC<float>;
-template class Fwd_CtoC<double>;
-template class Inv_CtoC<float>;
-template class Inv_CtoC<double>;
 template class Inv_CtoR<float>;
 template class Inv_CtoR<double>;
 

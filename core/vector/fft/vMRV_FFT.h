@@ -109,102 +109,96 @@ private:
     std::unique_ptr<T, FreeBlock> mScratchBlock;
 };
 
-// Forward transform of N real samples into the packed spectrum.
-template <typename T>
-class Fwd_RtoC
+// What every transform class holds: its one field, the owned FFTData, built
+// by the constructor and released by the destructor; and the two scales.
+// execute and executeTrue differ only in scale: a forward transform's
+// execute gives X and its executeTrue X/N, an inverse transform's execute
+// x'/N (the exact inverse) and its executeTrue x'. executeRaw is unscaled.
+template <DataType D, typename T, bool Inverse>
+class Transform
 {
 public:
-    explicit Fwd_RtoC (unsigned int N);
-    ~Fwd_RtoC();
-    Fwd_RtoC (const Fwd_RtoC&) = delete;
-    Fwd_RtoC& operator= (const Fwd_RtoC&) = delete;
+    Transform (const Transform&) = delete;
+    Transform& operator= (const Transform&) = delete;
 
-    // X (unnormalised).
+    // The scale of execute for Scaling 1, otherwise that of executeTrue.
+    T getScale (Scaling s) const { return s == 1 ? executeScale() : trueScale(); }
+
+    FFTData<D, T>* getData() const { return mData.get(); }
+
+protected:
+    explicit Transform (unsigned int N);
+    ~Transform();
+
+    T executeScale() const { return Inverse ? oneOverN() : T (1); }
+    T trueScale() const { return Inverse ? T (1) : oneOverN(); }
+    T oneOverN() const { return T (1) / (T) mData->getLength(); }
+
+private:
+    std::unique_ptr<FFTData<D, T>> mData;
+};
+
+// Forward transform of N real samples into the packed spectrum.
+template <typename T>
+class Fwd_RtoC : public Transform<RealData, T, false>
+{
+public:
+    explicit Fwd_RtoC (unsigned int N) : Transform<RealData, T, false> (N) {}
+
+    // X (unnormalised); executeRaw is the same.
     void execute (const T* in, T* re, T* im);
     void executeRaw (const T* in, T* re, T* im);
     // X / N.
     void executeTrue (const T* in, T* re, T* im);
     // 2X, packed, left in the object's split buffer (getData()->getSplit()).
     void execute (const T* in);
-    // 1 for Scaling 1, otherwise 1/N.
-    T getScale (Scaling s) const;
-
-    FFTData<RealData, T>* getData() const { return mData.get(); }
-
-private:
-    std::unique_ptr<FFTData<RealData, T>> mData;
-};
-
-// Forward transform of N complex values.
-template <typename T>
-class Fwd_CtoC
-{
-public:
-    explicit Fwd_CtoC (unsigned int N);
-    ~Fwd_CtoC();
-    Fwd_CtoC (const Fwd_CtoC&) = delete;
-    Fwd_CtoC& operator= (const Fwd_CtoC&) = delete;
-
-    // X.
-    void execute (const T* inRe, const T* inIm, T* outRe, T* outIm);
-    void executeRaw (const T* inRe, const T* inIm, T* outRe, T* outIm);
-    // X / N.
-    void executeTrue (const T* inRe, const T* inIm, T* outRe, T* outIm);
-    // 1 for Scaling 1, otherwise 1/N.
-    T getScale (Scaling s) const;
-
-    FFTData<ComplexData, T>* getData() const { return mData.get(); }
-
-private:
-    std::unique_ptr<FFTData<ComplexData, T>> mData;
-};
-
-// Inverse transform of N complex values.
-template <typename T>
-class Inv_CtoC
-{
-public:
-    explicit Inv_CtoC (unsigned int N);
-    ~Inv_CtoC();
-    Inv_CtoC (const Inv_CtoC&) = delete;
-    Inv_CtoC& operator= (const Inv_CtoC&) = delete;
-
-    // x' / N: the exact inverse of the DFT.
-    void execute (const T* inRe, const T* inIm, T* outRe, T* outIm);
-    // x' (unscaled), also executeTrue.
-    void executeRaw (const T* inRe, const T* inIm, T* outRe, T* outIm);
-    void executeTrue (const T* inRe, const T* inIm, T* outRe, T* outIm);
-    // 1/N for Scaling 1, otherwise 1.
-    T getScale (Scaling s) const;
-
-    FFTData<ComplexData, T>* getData() const { return mData.get(); }
-
-private:
-    std::unique_ptr<FFTData<ComplexData, T>> mData;
 };
 
 // Inverse transform of a packed spectrum into N real samples.
 template <typename T>
-class Inv_CtoR
+class Inv_CtoR : public Transform<RealData, T, true>
 {
 public:
-    explicit Inv_CtoR (unsigned int N);
-    ~Inv_CtoR();
-    Inv_CtoR (const Inv_CtoR&) = delete;
-    Inv_CtoR& operator= (const Inv_CtoR&) = delete;
+    explicit Inv_CtoR (unsigned int N) : Transform<RealData, T, true> (N) {}
 
     // x' / N.
     void execute (const T* re, const T* im, T* out);
-    // x' (unscaled), also executeTrue.
+    // x' (unscaled); executeTrue is the same.
     void executeRaw (const T* re, const T* im, T* out);
     void executeTrue (const T* re, const T* im, T* out);
-    // 1/N for Scaling 1, otherwise 1.
-    T getScale (Scaling s) const;
+};
 
-    FFTData<RealData, T>* getData() const { return mData.get(); }
+// The complex transforms, forward or inverse.
+template <typename T, bool Inverse>
+class ComplexTransform : public Transform<ComplexData, T, Inverse>
+{
+public:
+    void execute (const T* inRe, const T* inIm, T* outRe, T* outIm);
+    void executeRaw (const T* inRe, const T* inIm, T* outRe, T* outIm);
+    void executeTrue (const T* inRe, const T* inIm, T* outRe, T* outIm);
+
+protected:
+    explicit ComplexTransform (unsigned int N) : Transform<ComplexData, T, Inverse> (N) {}
 
 private:
-    std::unique_ptr<FFTData<RealData, T>> mData;
+    void run (const T* inRe, const T* inIm, T* outRe, T* outIm, T scale);
+};
+
+// Forward transform of N complex values: execute gives X, executeTrue X / N.
+template <typename T>
+class Fwd_CtoC : public ComplexTransform<T, false>
+{
+public:
+    explicit Fwd_CtoC (unsigned int N) : ComplexTransform<T, false> (N) {}
+};
+
+// Inverse transform of N complex values: execute gives x' / N (the exact
+// inverse of the DFT), executeTrue x'.
+template <typename T>
+class Inv_CtoC : public ComplexTransform<T, true>
+{
+public:
+    explicit Inv_CtoC (unsigned int N) : ComplexTransform<T, true> (N) {}
 };
 
 // The transforms on a set-up owned elsewhere; they behave exactly like
@@ -220,12 +214,20 @@ extern template class FFTData<RealData, float>;
 extern template class FFTData<RealData, double>;
 extern template class FFTData<ComplexData, float>;
 extern template class FFTData<ComplexData, double>;
+extern template class Transform<RealData, float, false>;
+extern template class Transform<RealData, double, false>;
+extern template class Transform<RealData, float, true>;
+extern template class Transform<RealData, double, true>;
+extern template class Transform<ComplexData, float, false>;
+extern template class Transform<ComplexData, double, false>;
+extern template class Transform<ComplexData, float, true>;
+extern template class Transform<ComplexData, double, true>;
+extern template class ComplexTransform<float, false>;
+extern template class ComplexTransform<double, false>;
+extern template class ComplexTransform<float, true>;
+extern template class ComplexTransform<double, true>;
 extern template class Fwd_RtoC<float>;
 extern template class Fwd_RtoC<double>;
-extern template class Fwd_CtoC<float>;
-extern template class Fwd_CtoC<double>;
-extern template class Inv_CtoC<float>;
-extern template class Inv_CtoC<double>;
 extern template class Inv_CtoR<float>;
 extern template class Inv_CtoR<double>;
 

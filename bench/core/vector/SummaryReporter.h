@@ -1,0 +1,45 @@
+#pragma once
+
+// A console reporter that also keeps the time per iteration of every run, in
+// the runs' time unit, for a summary table printed after the benchmarks.
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+class SummaryReporter : public benchmark::ConsoleReporter
+{
+public:
+    std::map<std::string, double> timePerIteration;
+
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns (runs);
+        for (const auto& r : runs)
+            if (r.run_type == Run::RT_Iteration)
+                timePerIteration[r.benchmark_name()] = r.GetAdjustedRealTime();
+    }
+
+    double get (const std::string& name) const
+    {
+        const auto it = timePerIteration.find (name);
+        return it == timePerIteration.end() ? 0.0 : it->second;
+    }
+};
+
+// Runs the registered benchmarks with times in ns, then prints the summary.
+inline int runWithSummary (int argc, char** argv, const std::function<void (const SummaryReporter&)>& summary)
+{
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    benchmark::SetDefaultTimeUnit (benchmark::kNanosecond);
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+    summary (reporter);
+    benchmark::Shutdown();
+    return 0;
+}
