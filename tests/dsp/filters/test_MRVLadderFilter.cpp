@@ -98,6 +98,21 @@ std::vector<LadderRow> ladderRows()
     return rows;
 }
 
+// Filters every channel of x[from, to) in place, block by block.
+void runFilter (MRVLadderFilterNoSVF& filter, std::vector<std::vector<double>>& x, std::size_t from, std::size_t to)
+{
+    MRVAudioBuffer<double> io ((unsigned) x.size(), kBlock);
+    for (std::size_t i = from; i < to; i += kBlock)
+    {
+        const unsigned n = (unsigned) std::min<std::size_t> (kBlock, to - i);
+        for (unsigned c = 0; c < x.size(); ++c)
+            std::copy_n (x[c].data() + i, n, io.getChannel (c));
+        filter.process (io, n);
+        for (unsigned c = 0; c < x.size(); ++c)
+            std::copy_n (io.getChannel (c), n, x[c].data() + i);
+    }
+}
+
 // A filter whose controls were reset, so the settings below take effect at
 // once instead of ramping.
 struct Ladder
@@ -118,20 +133,7 @@ struct Ladder
         filter.setSlope (slopeArgument (slopeControl));
     }
 
-    // Filters every channel of x in place, block by block.
-    void run (std::vector<std::vector<double>>& x, std::size_t from, std::size_t to)
-    {
-        MRVAudioBuffer<double> io ((unsigned) x.size(), kBlock);
-        for (std::size_t i = from; i < to; i += kBlock)
-        {
-            const unsigned n = (unsigned) std::min<std::size_t> (kBlock, to - i);
-            for (unsigned c = 0; c < x.size(); ++c)
-                std::copy_n (x[c].data() + i, n, io.getChannel (c));
-            filter.process (io, n);
-            for (unsigned c = 0; c < x.size(); ++c)
-                std::copy_n (io.getChannel (c), n, x[c].data() + i);
-        }
-    }
+    void run (std::vector<std::vector<double>>& x, std::size_t from, std::size_t to) { runFilter (filter, x, from, to); }
 };
 
 std::vector<double> noise (std::size_t n, unsigned seed = 3)
@@ -153,16 +155,7 @@ TEST (LadderFilter, NewFilterIsTransparent)
         MRVLadderFilterNoSVF filter (kBlock, 2, highPass, nullptr, kFs, 0.0);
         std::vector<std::vector<double>> x { noise (700, 1), noise (700, 2) };
         const auto input = x;
-        MRVAudioBuffer<double> io (2, kBlock);
-        for (std::size_t i = 0; i < 700; i += kBlock)
-        {
-            const unsigned n = (unsigned) std::min<std::size_t> (kBlock, 700 - i);
-            for (unsigned c = 0; c < 2; ++c)
-                std::copy_n (x[c].data() + i, n, io.getChannel (c));
-            filter.process (io, n);
-            for (unsigned c = 0; c < 2; ++c)
-                std::copy_n (io.getChannel (c), n, x[c].data() + i);
-        }
+        runFilter (filter, x, 0, 700);
         EXPECT_EQ (input, x);
     }
 }
