@@ -351,21 +351,25 @@ bool MRVFAMEQ<T, U>::processConverted (MRVAudioBuffer<V>& buffers, unsigned fram
 }
 
 template <typename T, typename U>
-bool MRVFAMEQ<T, U>::process (MRVAudioBuffer<float>& buffers, unsigned frames)
+template <typename V>
+bool MRVFAMEQ<T, U>::processAny (MRVAudioBuffer<V>& buffers, unsigned frames)
 {
-    if constexpr (std::is_same_v<T, float>)
+    if constexpr (std::is_same_v<T, V>)
         return processNative (buffers, frames);
     else
         return processConverted (buffers, frames);
 }
 
 template <typename T, typename U>
+bool MRVFAMEQ<T, U>::process (MRVAudioBuffer<float>& buffers, unsigned frames)
+{
+    return processAny (buffers, frames);
+}
+
+template <typename T, typename U>
 bool MRVFAMEQ<T, U>::process (MRVAudioBuffer<double>& buffers, unsigned frames)
 {
-    if constexpr (std::is_same_v<T, double>)
-        return processNative (buffers, frames);
-    else
-        return processConverted (buffers, frames);
+    return processAny (buffers, frames);
 }
 
 template class MRVFAMEQ<float, double>;

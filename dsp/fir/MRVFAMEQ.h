@@ -114,6 +114,8 @@ private:
     bool processNative (MRVAudioBuffer<T>& buffers, unsigned frames);
     template <typename V>
     bool processConverted (MRVAudioBuffer<V>& buffers, unsigned frames);
+    template <typename V>
+    bool processAny (MRVAudioBuffer<V>& buffers, unsigned frames);
     void designKernel();
     void updateKernel (bool fade);
     // Runs engine A or B in place over the first frames of buffers.

@@ -1,5 +1,6 @@
 #include "dsp/fir/MRVFAMEQ.h"
 
+#include "tests/dsp/fir/FIRTestSignals.h"
 #include "tests/dsp/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -18,18 +20,8 @@ constexpr double kFs = 48000.0;
 constexpr unsigned kFade = 3600;           // 75 ms at 48 kHz
 const double kPlus6 = std::pow (10.0, 0.3); // +6 dB as a gain, 1.9953
 
-using Signal = std::vector<std::vector<double>>; // [channel][frame]
-
-Signal noise (unsigned channels, std::size_t frames, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<double> d (-1, 1);
-    Signal x (channels, std::vector<double> (frames));
-    for (auto& ch : x)
-        for (auto& v : ch)
-            v = d (rng);
-    return x;
-}
+using fir_test::noise;
+using fir_test::Signal;
 
 Signal constant (unsigned channels, std::size_t frames, double v)
 {
@@ -92,6 +84,14 @@ struct Shape
     // the products' shape at 4096 taps, whatever N.
     double windowFactor() const { return N / 4096.0; }
 
+    template <typename T>
+    void setup (MRVFAMEQ<T>& eq, unsigned blockSize, unsigned channels) const
+    {
+        eq.setup (blockSize, channels, N, linearPhase, kFs, windowFactor());
+    }
+
+    std::string name() const { return "N " + std::to_string (N) + (linearPhase ? " linear" : " minimum"); }
+
     // A flat curve of gain g designs to an impulse of g at tap 0 (minimum
     // phase: the half window is 1 there) or at tap N/2 (linear phase: the
     // full window of N points peaks half a sample earlier, so tap N/2 gets
@@ -116,9 +116,9 @@ TYPED_TEST (FAMEQ, StartsAndReturnsToTheIdentity)
     using T = TypeParam;
     for (const auto& s : kShapes)
     {
-        SCOPED_TRACE (testing::Message() << "N " << s.N << (s.linearPhase ? " linear" : " minimum"));
+        SCOPED_TRACE (s.name());
         MRVFAMEQ<T> eq;
-        eq.setup (512, 2, s.N, s.linearPhase, kFs, s.windowFactor());
+        s.setup (eq, 512, 2);
         const Signal x = noise (2, 4 * 512, 1);
         const Run before = run (eq, x, { 512 });
 
@@ -161,9 +161,9 @@ TYPED_TEST (FAMEQ, FlatPlusSixDecibelsIsAPureGain)
     using T = TypeParam;
     for (const auto& s : kShapes)
     {
-        SCOPED_TRACE (testing::Message() << "N " << s.N << (s.linearPhase ? " linear" : " minimum"));
+        SCOPED_TRACE (s.name());
         MRVFAMEQ<T> eq;
-        eq.setup (256, 1, s.N, s.linearPhase, kFs, s.windowFactor());
+        s.setup (eq, 256, 1);
         const std::size_t settle = kFade + s.N + 512;
         Signal x = constant (1, settle + s.N, 0.0);
         x[0][settle] = 1.0;
@@ -227,9 +227,9 @@ TYPED_TEST (FAMEQ, CurveChangeCrossfadesOver75Milliseconds)
     using T = TypeParam;
     for (const auto& s : kShapes)
     {
-        SCOPED_TRACE (testing::Message() << "N " << s.N << (s.linearPhase ? " linear" : " minimum"));
+        SCOPED_TRACE (s.name());
         MRVFAMEQ<T> eq;
-        eq.setup (512, 2, s.N, s.linearPhase, kFs, s.windowFactor());
+        s.setup (eq, 512, 2);
         const std::size_t start = 4096; // a block boundary, steady by then
         const Run run1 = run (eq, constant (2, start + kFade + 2 * s.N + 1024, 1.0), { 512 }, [&] (std::size_t t) {
             if (t == start)
@@ -450,12 +450,12 @@ TYPED_TEST (FAMEQ, ResetSilencesAndAppliesAWaitingDesign)
     using T = TypeParam;
     for (const auto& s : kShapes)
     {
-        SCOPED_TRACE (testing::Message() << "N " << s.N << (s.linearPhase ? " linear" : " minimum"));
+        SCOPED_TRACE (s.name());
         std::vector<double> dB (s.N / 2);
         for (unsigned k = 0; k < s.N / 2; ++k)
             dB[k] = 3.0 * std::sin (k * 0.3);
         MRVFAMEQ<T> eq;
-        eq.setup (256, 2, s.N, s.linearPhase, kFs, s.windowFactor());
+        s.setup (eq, 256, 2);
         run (eq, noise (2, 2048, 7), { 256 });
         eq.setMagnitudesDb (dB.data());
         run (eq, noise (2, 1024, 8), { 256 }); // the fade is running
@@ -468,7 +468,7 @@ TYPED_TEST (FAMEQ, ResetSilencesAndAppliesAWaitingDesign)
 
         // A design waiting at reset() is in place in the very next block.
         MRVFAMEQ<T> eq2;
-        eq2.setup (256, 1, s.N, s.linearPhase, kFs, s.windowFactor());
+        s.setup (eq2, 256, 1);
         run (eq2, noise (1, 512, 9), { 256 });
         eq2.setMagnitudesDb (flat (s.N / 2, 6.0).data());
         eq2.reset();
@@ -485,9 +485,9 @@ TEST (FAMEQAllocation, ProcessingAndDesignAllocateNothing)
 {
     for (const auto& s : kShapes)
     {
-        SCOPED_TRACE (testing::Message() << "N " << s.N << (s.linearPhase ? " linear" : " minimum"));
+        SCOPED_TRACE (s.name());
         MRVFAMEQ<float> eq;
-        eq.setup (512, 2, s.N, s.linearPhase, kFs, s.windowFactor());
+        s.setup (eq, 512, 2);
         MRVAudioBuffer<float> f (2, 512);
         MRVAudioBuffer<double> d (1, 512);
         std::vector<double> dB (s.N / 2, 2.0), freqs = { 100.0, 1000.0, 10000.0 }, response = { 3.0, -3.0, 1.0 };

@@ -1,4 +1,5 @@
 #include "dsp/fir/MRVFFTConvolver.h"
+#include "tests/dsp/fir/FIRTestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -10,17 +11,8 @@
 namespace
 {
 
-using Signal = std::vector<std::vector<double>>; // [channel][frame]
-
-Signal noise (unsigned channels, std::size_t frames, std::mt19937& rng)
-{
-    std::uniform_real_distribution<double> d (-1, 1);
-    Signal x (channels, std::vector<double> (frames));
-    for (auto& ch : x)
-        for (auto& v : ch)
-            v = d (rng);
-    return x;
-}
+using fir_test::noise;
+using fir_test::Signal;
 
 // y[t] = Σ_{j ≤ t} h[j]·x[t − j], in double: the linear convolution from
 // silence, with no latency.
