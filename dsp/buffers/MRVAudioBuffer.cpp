@@ -43,6 +43,14 @@ MRVAudioBuffer<T>::MRVAudioBuffer (const MRVAudioBuffer& other, unsigned lo, uns
 }
 
 template <typename T>
+void MRVAudioBuffer<T>::pointAt (const MRVAudioBuffer& other, unsigned lo, unsigned offset, unsigned frames)
+{
+    for (unsigned c = 0; c < mChannels; ++c)
+        mChannelPointers[c] = other.mChannelPointers[lo + c] + offset;
+    mFrames = frames;
+}
+
+template <typename T>
 void MRVAudioBuffer<T>::pointIntoStorage()
 {
     mChannelPointers.assign (mChannels, nullptr);

@@ -17,6 +17,12 @@ public:
     // A view on channels [lo, hi) of other. It must not outlive other.
     MRVAudioBuffer (const MRVAudioBuffer& other, unsigned lo, unsigned hi);
 
+    // Re-points a view at channels lo … lo + getNumChannels() − 1 of other,
+    // each starting `offset` frames in, and takes `frames` as its frame
+    // count. Allocates nothing, so a host can aim a view at the caller's
+    // buffers once per block. Views only.
+    void pointAt (const MRVAudioBuffer& other, unsigned lo, unsigned offset, unsigned frames);
+
     MRVAudioBuffer (const MRVAudioBuffer&) = delete;
     MRVAudioBuffer& operator= (const MRVAudioBuffer& other);
 

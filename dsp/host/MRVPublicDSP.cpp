@@ -1,0 +1,495 @@
+#include "dsp/host/MRVPublicDSP.h"
+
+#include "core/vector/MRVDispatch.h"
+#include "core/vector/vMRV.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+// Multiplies n frames of every channel by a smoothed gain: by its rendered
+// values while it moves, by its steady output unless that is exactly 1.
+void applyGain (const MRVEasingFloat<float>& gain, MRVAudioBuffer<float>& buffer, unsigned n)
+{
+    if (gain.isRamping())
+    {
+        for (unsigned c = 0; c < buffer.getNumChannels(); ++c)
+            vMRV_vMul (gain.getBuffer(), buffer.getChannel (c), n);
+    }
+    else if (const float g = gain.getOutput(); g != 1.0f)
+    {
+        for (unsigned c = 0; c < buffer.getNumChannels(); ++c)
+            vMRV_vsMul (buffer.getChannel (c), g, buffer.getChannel (c), n);
+    }
+}
+
+// Copies n frames starting at `offset` of source into the first n frames of
+// the destination channels [first, first + count), by the channel rule of
+// MRVAudioBuffer::copyFrom; channels that receive nothing are left alone.
+void copyChannels (const MRVAudioBuffer<float>& source, unsigned offset, MRVAudioBuffer<float>& dest, unsigned first,
+                   unsigned count, unsigned n)
+{
+    for (unsigned c = 0; c < count; ++c)
+    {
+        const int s = sourceChannelFor (c, source.getNumChannels(), count);
+        if (s >= 0)
+            std::memcpy (dest.getChannel (first + c), source.getChannel ((unsigned) s) + offset,
+                         (std::size_t) n * sizeof (float));
+    }
+}
+
+// Fade times: the switch gain and the bypass move over 50 ms, the gains at
+// 240 dB per second with 12.5 ms for any small step.
+constexpr float kSwitchGainRange = 1.0f;
+constexpr float kSwitchGainPerSecond = 20.0f;
+constexpr float kBypassFadeMilliseconds = 50.0f;
+constexpr float kGainRangeDB = 12.0f;
+constexpr float kGainDBPerSecond = 240.0f;
+constexpr float kRampTime = 0.25f;
+} // namespace
+
+MRVPublicDSP::MRVPublicDSP (const MRVHostedProduct& product,
+                            unsigned blockSize,
+                            double sampleRate,
+                            unsigned inputChannels,
+                            unsigned outputChannels,
+                            unsigned sidechainChannels,
+                            QWChannelSet inputLayout,
+                            QWChannelSet outputLayout,
+                            QWChannelSet sidechainLayout,
+                            bool hq)
+    : mProduct (product),
+      mBlockSize (blockSize),
+      mSampleRate (sampleRate),
+      mInputChannels (inputChannels),
+      mOutputChannels (outputChannels),
+      mSidechainChannels (sidechainChannels),
+      mInputLayout (inputLayout),
+      mOutputLayout (outputLayout),
+      mSidechainLayout (sidechainLayout),
+      mSwitchGain (blockSize, sampleRate),
+      mHQInput (inputChannels + sidechainChannels, kOversamplingFactor * blockSize),
+      mHQOutput (outputChannels, kOversamplingFactor * blockSize),
+      mInput (inputChannels + sidechainChannels, blockSize),
+      mMainInput (mInput, 0, inputChannels),
+      mSidechainInput (mInput, inputChannels, inputChannels + sidechainChannels),
+      mHQMain (mHQInput, 0, inputChannels),
+      mHQSidechain (mHQInput, inputChannels, inputChannels + sidechainChannels),
+      mOutputView (mHQOutput, 0, outputChannels),
+      mInputGain (blockSize, sampleRate),
+      mOutputGain (blockSize, sampleRate)
+{
+    mActive = buildDSP (false);
+    mUpcoming = mActive;
+
+    const unsigned hqBlockSize = kOversamplingFactor * blockSize;
+    const double hqRate = kOversamplingFactor * sampleRate;
+    mUp.setup (&mBlockSize, nullptr, inputChannels, 0, 0, sampleRate, hqRate);
+    if (sidechainChannels > 0)
+        mSidechainUp.setup (&mBlockSize, sidechainChannels, 0, sampleRate, hqRate);
+    mDown.setup (&hqBlockSize, nullptr, outputChannels, 0, 0, hqRate, sampleRate);
+    // Each converter counts in its destination samples.
+    mHQExtraLatency = mUp.getLatency() / kOversamplingFactor + mDown.getLatency();
+
+    mUpcoming = buildDSP (true);
+    const unsigned maxDryDelay = std::max (latencyOf (*mActive), latencyOf (*mUpcoming));
+
+    mSwitchGain.setSlewRate (kSwitchGainRange, kSwitchGainPerSecond);
+    mSwitchGain.jumpTo (1.0f);
+
+    mUpcomingReady = true;
+    mHQActive = false;
+    mHQRequested = hq;
+    mSwitching = hq;
+    // Constructed in HQ Mode: the oversampled DSP takes over now and the
+    // host-rate one is released here. Otherwise it waits, ready.
+    switchToUpcomingDSP (false, false);
+    mLatency = latencyOf (*mActive);
+    // The waiting DSP's latency is what a switch to it will announce.
+    mUpcomingLatency = mUpcoming != nullptr ? latencyOf (*mUpcoming) : mLatency.load();
+
+    mBypass = std::make_unique<MRVBypassMixer> (outputChannels, maxDryDelay, blockSize, sampleRate);
+    mBypass->fade().setFadeTime (kBypassFadeMilliseconds);
+    mBypass->fade().jumpTo (true);
+
+    for (auto* gain : { &mInputGain, &mOutputGain })
+    {
+        gain->setSlewRate (kGainRangeDB, kGainDBPerSecond);
+        gain->addUnaryTransform (MRVEasingFloat<float>::dBToGain);
+        gain->jumpTo (0.0f);
+    }
+
+    // The channel counts never change for one host, so the gating is decided
+    // once here.
+    mLinkZeroed.assign (mActive->getParameterCount(), false);
+    for (const auto& gate : mProduct.parameters.linkGates)
+        if (gate.index < mLinkZeroed.size() && ! linkRuleHolds (gate.rule, inputChannels, outputChannels))
+            mLinkZeroed[gate.index] = true;
+}
+
+std::shared_ptr<MRVAbstractDSP> MRVPublicDSP::buildDSP (bool oversampled) const
+{
+    const unsigned factor = oversampled ? kOversamplingFactor : 1u;
+    auto dsp = mProduct.makeDSP ({ factor * mBlockSize, factor * mSampleRate, mInputChannels, mOutputChannels,
+                                   mSidechainChannels, mInputLayout, mOutputLayout, mSidechainLayout,
+                                   oversampled ? kOversamplingFactor : 0u });
+    dsp->reset();
+    return dsp;
+}
+
+unsigned MRVPublicDSP::latencyOf (const MRVAbstractDSP& dsp) const
+{
+    if (! dsp.isOversampled())
+        return dsp.getLatencySamples();
+    return (unsigned) ((double) dsp.getLatencySamples() / kOversamplingFactor + mHQExtraLatency);
+}
+
+bool MRVPublicDSP::hqParameterIsOn() const
+{
+    return mActive->getParameterState (mProduct.parameters.hq).value == 1.0f;
+}
+
+unsigned MRVPublicDSP::getReportedLatency() const
+{
+    return mSwitching.load() && mUpcomingReady.load() ? mUpcomingLatency.load() : mLatency.load();
+}
+
+// ---- Audio thread ---------------------------------------------------------
+
+void MRVPublicDSP::processBlock (const MRVAudioBuffer<float>& in,
+                                 MRVAudioBuffer<float>& out,
+                                 const MRVAudioBuffer<float>& sidechain,
+                                 unsigned frames,
+                                 bool sidechainPresent)
+{
+    // The buffers and converters hold one block size: a longer call is run as
+    // consecutive blocks, so every frame is processed.
+    unsigned offset = 0;
+    do
+    {
+        const unsigned n = std::min (frames - offset, mBlockSize);
+        processSubBlock (in, out, sidechain, offset, n, sidechainPresent);
+        offset += n;
+    } while (offset < frames);
+}
+
+void MRVPublicDSP::gather (const MRVAudioBuffer<float>& in,
+                           const MRVAudioBuffer<float>& sidechain,
+                           unsigned offset,
+                           unsigned n,
+                           bool sidechainPresent)
+{
+    copyChannels (in, offset, mInput, 0, mInputChannels, n);
+    if (mSidechainChannels == 0)
+        return;
+
+    if (sidechainPresent)
+    {
+        for (unsigned k = 0; k < mSidechainChannels; ++k)
+            if (sourceChannelFor (k, sidechain.getNumChannels(), mSidechainChannels) < 0)
+                std::memset (mInput.getChannel (mInputChannels + k), 0, (std::size_t) n * sizeof (float));
+        copyChannels (sidechain, offset, mInput, mInputChannels, mSidechainChannels, n);
+    }
+    else
+        mSidechainInput.clear (mBlockSize);
+}
+
+void MRVPublicDSP::readHostParameters()
+{
+    const auto& p = mProduct.parameters;
+    const auto& power = mActive->getParameterState (p.power);
+    const auto& inputGain = mActive->getParameterState (p.inputGain);
+    const auto& outputGain = mActive->getParameterState (p.outputGain);
+
+    // Power off sends both gains to 0 dB, so the dry path alone is heard and
+    // the processed path is ready at unity when power comes back.
+    if (power.changed)
+        mBypass->setProcessed (power.value != 0.0f);
+    if (power.changed || inputGain.changed)
+        mInputGain.setTarget (power.value * inputGain.value, kRampTime);
+    if (power.changed || outputGain.changed)
+        mOutputGain.setTarget (outputGain.value * power.value, kRampTime);
+
+    if (mActive->getParameterState (p.resetMeters).rose)
+        mActive->resetMeters();
+}
+
+void MRVPublicDSP::processSubBlock (const MRVAudioBuffer<float>& in,
+                                    MRVAudioBuffer<float>& out,
+                                    const MRVAudioBuffer<float>& sidechain,
+                                    unsigned offset,
+                                    unsigned n,
+                                    bool sidechainPresent)
+{
+    gather (in, sidechain, offset, n, sidechainPresent);
+    mOutputView.pointAt (out, 0, offset, n);
+
+    vMRV_dazftzSentry denormals;
+
+    readHostParameters();
+    mRunning = true;
+    mBypass->prepare (mMainInput, n);
+
+    recoverFromFailedBuild();
+    if (mHQChangeDeferred && ! mSwitching.load())
+        requestHQ (hqParameterIsOn());
+    switchToUpcomingDSP (true, true);
+
+    mActive->beginBlock();
+
+    mSwitchGain.process (n);
+    const bool steady = ! mSwitchGain.isRamping() && mSwitchGain.getOutput() == 1.0f;
+
+    if (mHQActive.load())
+        processHQPath (n, steady, sidechainPresent);
+    else
+        processHostRatePath (n, steady, sidechainPresent);
+
+    mActive->endBlock();
+}
+
+void MRVPublicDSP::processHostRatePath (unsigned n, bool steady, bool sidechainPresent)
+{
+    if (! steady)
+        applyGain (mSwitchGain, mInput, n);
+    mInputGain.process (n);
+    applyGain (mInputGain, mMainInput, n);
+
+    mActive->process (&mMainInput, &mOutputView, mSidechainChannels > 0 ? &mSidechainInput : nullptr, n,
+                      sidechainPresent);
+    mActive->processHostRate (&mOutputView, n);
+
+    mOutputGain.process (n);
+    applyGain (mOutputGain, mOutputView, n);
+    mBypass->mix (mOutputView, n, mLatency.load());
+    if (! steady)
+        applyGain (mSwitchGain, mOutputView, n);
+}
+
+void MRVPublicDSP::processHQPath (unsigned n, bool steady, bool sidechainPresent)
+{
+    if (! steady)
+        applyGain (mSwitchGain, mInput, n);
+    mInputGain.process (n);
+    applyGain (mInputGain, mMainInput, n);
+
+    unsigned m = 0;
+    if (mUp.isSetUp() && n <= mUp.getMaxSourceLength())
+        mUp.processSrc (mMainInput, n, mHQMain, m);
+    if (mSidechainChannels > 0 && mSidechainUp.isSetUp() && n <= mSidechainUp.getMaxSourceLength())
+    {
+        unsigned sidechainFrames = 0;
+        mSidechainUp.processSrcSkipSilence (mSidechainInput, n, mHQSidechain, sidechainFrames);
+    }
+
+    mActive->process (&mHQMain, &mHQOutput, mSidechainChannels > 0 ? &mHQSidechain : nullptr, m, sidechainPresent);
+    if (auto* sanitizer = mActive->getLatencySanitizer())
+        sanitizer->process (mHQOutput, m);
+
+    unsigned hostFrames = 0;
+    if (mDown.isSetUp() && m <= mDown.getMaxSourceLength())
+        mDown.processSrc (mHQOutput, m, mOutputView, hostFrames);
+    mActive->processHostRate (&mOutputView, hostFrames);
+
+    mOutputGain.process (n);
+    applyGain (mOutputGain, mOutputView, n);
+    mBypass->mix (mOutputView, n, mLatency.load());
+    if (! steady)
+        applyGain (mSwitchGain, mOutputView, n);
+}
+
+// ---- Parameters -------------------------------------------------------------
+
+void MRVPublicDSP::setParameter (unsigned index, float value, bool applyMapper)
+{
+    if (index < mLinkZeroed.size() && mLinkZeroed[index])
+        value = 0.0f;
+    mActive->setParameter (index, value, applyMapper);
+    if (index == mProduct.parameters.hq)
+        requestHQ (hqParameterIsOn());
+}
+
+void MRVPublicDSP::setPlaying (bool playing)
+{
+    mActive->setPlaying (playing);
+}
+
+void MRVPublicDSP::setChannelTypes (const std::vector<int>& channelTypes)
+{
+    mChannelTypes = channelTypes;
+    mActive->setChannelTypes (mChannelTypes);
+    // The oversampled DSP built with the host waits, idle, for its first
+    // swap; it must know the channel types too, or it would take them over at
+    // the swap without ever deriving its channel grouping from them.
+    if (mUpcoming != nullptr && mUpcoming != mActive && mUpcomingReady.load() && ! mSwitching.load())
+        mUpcoming->setChannelTypes (mChannelTypes);
+}
+
+void MRVPublicDSP::requestHQ (bool on)
+{
+    if (mSwitching.load())
+    {
+        // Served once the running switch has ended, unless the parameter is
+        // back where the switch is heading by then.
+        mHQChangeDeferred = on != mHQRequested.load();
+        return;
+    }
+    mHQChangeDeferred = false;
+
+    if (on != mHQRequested.load())
+    {
+        mHQRequested = on;
+        mSwitching = true;
+        if (mUpcomingReady.load())
+        {
+            // The DSP built with the host is waiting: swap it in, no rebuild.
+            if (mRunning)
+                mSwitchGain.setTarget (0.0f, kRampTime);
+            else
+                switchToUpcomingDSP (false, true);
+        }
+        else
+            startBuild();
+    }
+    else if (mUpcomingReady.load())
+    {
+        // The first HQ Mode value confirms the active DSP: the one waiting
+        // since construction is not needed.
+        mSwitching = true;
+        mUpcomingReady = false;
+        postCleanup();
+    }
+}
+
+void MRVPublicDSP::startBuild()
+{
+    mSwitchGain.setTarget (0.0f, kRampTime);
+    if (mRunning)
+    {
+        mWorkThread.post ([this] { initUpcomingDSP(); });
+        return;
+    }
+    initUpcomingDSP();
+    switchToUpcomingDSP (false, true);
+    recoverFromFailedBuild();
+}
+
+void MRVPublicDSP::initUpcomingDSP()
+{
+    const bool hq = mHQRequested.load();
+    try
+    {
+        auto dsp = buildDSP (hq);
+        dsp->setChannelTypes (mChannelTypes);
+        if (hq)
+        {
+            // The host-rate DSP is active meanwhile: the audio thread does not
+            // touch the converters.
+            mUp.reset();
+            if (mSidechainUp.isSetUp())
+                mSidechainUp.reset();
+            mDown.reset();
+        }
+        mUpcomingLatency = latencyOf (*dsp);
+        mUpcoming = std::move (dsp);
+    }
+    catch (...)
+    {
+        // Only allocation can fail here (the rates passed at construction).
+        // The old DSP stays; the caller's thread fades back in.
+        mBuildFailed = true;
+        return;
+    }
+    mUpcomingReady = true;
+}
+
+void MRVPublicDSP::recoverFromFailedBuild()
+{
+    if (! mBuildFailed.exchange (false))
+        return;
+    mHQRequested = mHQActive.load();
+    if (mRunning)
+        mSwitchGain.setTarget (1.0f, kRampTime);
+    else
+        mSwitchGain.jumpTo (1.0f);
+    mSwitching = false;
+}
+
+void MRVPublicDSP::switchToUpcomingDSP (bool checkFade, bool async)
+{
+    if (! mSwitching.load())
+        return;
+    if (checkFade && mSwitchGain.getOutput() != 0.0f)
+        return;
+    if (! mUpcomingReady.exchange (false))
+        return;
+
+    mHQActive = mHQRequested.load();
+
+    // The new DSP takes over the live parameter values, all marked changed so
+    // that it applies every one in its first block.
+    if (mUpcoming != mActive)
+        mUpcoming->getParameterStates() = mActive->getParameterStates();
+    for (auto& state : mUpcoming->getParameterStates())
+        state.changed = true;
+    mUpcoming->copyTransportStateFrom (*mActive);
+
+    mInactive = std::move (mActive);
+    mActive = mUpcoming;
+    mLatency = latencyOf (*mActive);
+
+    latencyChanged.emit();
+    dspChanged.emit();
+
+    if (mRunning)
+        mSwitchGain.setTarget (1.0f, kRampTime);
+    else
+        mSwitchGain.jumpTo (1.0f);
+
+    if (async)
+        postCleanup();
+    else
+    {
+        mUpcoming.reset();
+        mInactive.reset();
+        mSwitching = false;
+    }
+}
+
+void MRVPublicDSP::postCleanup()
+{
+    mWorkThread.post ([this] { cleanupInactiveDSP(); });
+}
+
+void MRVPublicDSP::cleanupInactiveDSP()
+{
+    mUpcoming.reset();
+    mInactive.reset();
+    mSwitching = false;
+}
+
+// ---- Reset --------------------------------------------------------------------
+
+void MRVPublicDSP::reset()
+{
+    // A build or clean-up in progress finishes first, so the state the work
+    // thread writes is safe to touch here.
+    mWorkThread.waitUntilIdle();
+    mRunning = false;
+
+    if (mUp.isSetUp())
+        mUp.reset();
+    if (mSidechainUp.isSetUp())
+        mSidechainUp.reset();
+    if (mDown.isSetUp())
+        mDown.reset();
+
+    recoverFromFailedBuild();
+    switchToUpcomingDSP (false, true);
+
+    mBypass->reset();
+    mInputGain.reset();
+    mOutputGain.reset();
+    mActive->reset();
+}

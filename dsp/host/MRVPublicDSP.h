@@ -1,0 +1,219 @@
+#pragma once
+
+// The DSP host: sits between the plug-in processor and the product DSP.
+//
+// It owns two product DSPs from the start: the host-rate one and the
+// oversampled one (twice the block size and rate, run between a 2× up and a
+// 2× down converter). One of them is active; per block the host gathers the
+// main and sidechain input, applies the smoothed input and output gains (dB),
+// runs the active DSP and mixes the result with a latency-compensated dry
+// copy of the input according to the power switch.
+//
+// A change of HQ Mode fades the output to silence in 50 ms while the work
+// thread builds the other DSP, swaps it in at the first block that starts
+// silent, announces the new latency (latencyChanged, then dspChanged, on the
+// thread that swaps) and fades back in over 50 ms. The old DSP is destroyed
+// on the work thread, never on the audio thread. Before the first block and
+// after reset() ("not running") changes take effect at once.
+//
+// Threads: construction and setChannelTypes on the message thread;
+// processBlock, setPlaying and setParameter on the audio thread; reset() and
+// the setParameter calls before it on whatever thread resets the processor,
+// never at the same time as processBlock. The audio thread allocates nothing
+// and takes no lock, except that starting a switch or handing over a clean-up
+// may wait for the work thread to finish its previous job.
+
+#include "core/utils/QWKSignals.h"
+#include "dsp/base/MRVAbstractDSP.h"
+#include "dsp/base/MRVSingleFunctionWorkThread.h"
+#include "dsp/buffers/MRVAudioBuffer.h"
+#include "dsp/fades/MRVBypassMixer.h"
+#include "dsp/host/MRVHostedProduct.h"
+#include "dsp/resampling/MRVSRC.h"
+#include "dsp/smoothing/MRVEasingFloat.h"
+#include "params/QWChannelSet.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class MRVPublicDSP
+{
+public:
+    static constexpr unsigned kOversamplingFactor = 2;
+
+    // Builds both product DSPs, the converters, buffers, gains and the
+    // bypass. With hq the oversampled DSP is active at once (the host-rate
+    // one is destroyed here); otherwise it waits for the first HQ Mode value.
+    // Throws what the product or the converters throw (rates below 8000 Hz,
+    // allocation failure).
+    MRVPublicDSP (const MRVHostedProduct& product,
+                  unsigned blockSize,
+                  double sampleRate,
+                  unsigned inputChannels,
+                  unsigned outputChannels,
+                  unsigned sidechainChannels,
+                  QWChannelSet inputLayout,
+                  QWChannelSet outputLayout,
+                  QWChannelSet sidechainLayout,
+                  bool hq);
+
+    // Stops the work thread first (a pending job is dropped, a running one
+    // finishes); DSPs still held are released here.
+    ~MRVPublicDSP() = default;
+
+    MRVPublicDSP (const MRVPublicDSP&) = delete;
+    MRVPublicDSP& operator= (const MRVPublicDSP&) = delete;
+
+    // Emitted at every swap of the product DSP, in this order.
+    QWKSignals::Signal<void()> latencyChanged;
+    QWKSignals::Signal<void()> dspChanged;
+
+    // One block. in holds at least the input channel count of channels, out
+    // at least the output channel count, sidechain at least the sidechain
+    // count when present (without a sidechain bus it is not read). in and out
+    // may be the same buffer. A call of more than the block size is run as
+    // several blocks of at most the block size.
+    void processBlock (const MRVAudioBuffer<float>& in,
+                       MRVAudioBuffer<float>& out,
+                       const MRVAudioBuffer<float>& sidechain,
+                       unsigned frames,
+                       bool sidechainPresent);
+
+    // Passes the value to the active DSP (0 for a link parameter the channel
+    // counts do not support) and reacts to HQ Mode.
+    void setParameter (unsigned index, float value, bool applyMapper);
+    void setPlaying (bool playing);
+    // Kept for the DSPs built later; the active DSP gets a copy now.
+    void setChannelTypes (const std::vector<int>& channelTypes);
+
+    // Waits for the work thread, completes a switch whose DSP is ready
+    // without waiting for the fade, clears the converters, the bypass and the
+    // gains (their next targets jump) and resets the active DSP. Until the
+    // next processBlock changes take effect at once.
+    void reset();
+
+    // The DSP that processes audio. The caller sets transport details and the
+    // offline flag on it directly and reads its host meter values.
+    MRVAbstractDSP& getActiveDSP() { return *mActive; }
+    const MRVAbstractDSP& getActiveDSP() const { return *mActive; }
+
+    // Host samples.
+    unsigned getLatency() const { return mLatency.load(); }
+    unsigned getUpcomingLatency() const { return mUpcomingLatency.load(); }
+    // What to tell the plug-in host: the coming DSP's latency once it is
+    // built, during a switch; otherwise the active one's.
+    unsigned getReportedLatency() const;
+    bool isSwitching() const { return mSwitching.load(); }
+    bool isUpcomingReady() const { return mUpcomingReady.load(); }
+    bool isHQActive() const { return mHQActive.load(); }
+    bool isHQRequested() const { return mHQRequested.load(); }
+
+    // The latency of the 2× converter pair, host samples.
+    double getHQExtraLatency() const { return mHQExtraLatency; }
+
+    unsigned getBlockSize() const { return mBlockSize; }
+    double getSampleRate() const { return mSampleRate; }
+    unsigned getInputChannels() const { return mInputChannels; }
+    unsigned getOutputChannels() const { return mOutputChannels; }
+    unsigned getSidechainChannels() const { return mSidechainChannels; }
+    QWChannelSet getInputLayout() const { return mInputLayout; }
+    QWChannelSet getOutputLayout() const { return mOutputLayout; }
+    QWChannelSet getSidechainLayout() const { return mSidechainLayout; }
+
+private:
+    void processSubBlock (const MRVAudioBuffer<float>& in,
+                          MRVAudioBuffer<float>& out,
+                          const MRVAudioBuffer<float>& sidechain,
+                          unsigned offset,
+                          unsigned n,
+                          bool sidechainPresent);
+    void gather (const MRVAudioBuffer<float>& in,
+                 const MRVAudioBuffer<float>& sidechain,
+                 unsigned offset,
+                 unsigned n,
+                 bool sidechainPresent);
+    void readHostParameters();
+    void processHostRatePath (unsigned n, bool steady, bool sidechainPresent);
+    void processHQPath (unsigned n, bool steady, bool sidechainPresent);
+
+    std::shared_ptr<MRVAbstractDSP> buildDSP (bool oversampled) const;
+    unsigned latencyOf (const MRVAbstractDSP& dsp) const;
+    bool hqParameterIsOn() const;
+
+    // The HQ Mode reaction of setParameter, also run when a change that came
+    // during a switch is taken up after it.
+    void requestHQ (bool on);
+    // Starts or completes a change whose new DSP must still be built.
+    void startBuild();
+    // Builds the DSP HQ requested asks for (work thread, or the caller's when
+    // not running). A failing build leaves the old DSP in charge.
+    void initUpcomingDSP();
+    void switchToUpcomingDSP (bool checkFade, bool async);
+    // Work thread: drops the DSP swapped out (or the one never swapped in).
+    void cleanupInactiveDSP();
+    // Caller's thread: after a failed build, fades back in and ends the switch.
+    void recoverFromFailedBuild();
+    void postCleanup();
+
+    MRVHostedProduct mProduct;
+
+    unsigned mBlockSize;
+    double mSampleRate;
+    unsigned mInputChannels;
+    unsigned mOutputChannels;
+    unsigned mSidechainChannels;
+    QWChannelSet mInputLayout;
+    QWChannelSet mOutputLayout;
+    QWChannelSet mSidechainLayout;
+
+    bool mRunning = false;
+    std::atomic<unsigned> mUpcomingLatency { 0 };
+    std::atomic<unsigned> mLatency { 0 };
+    double mHQExtraLatency = 0.0;
+
+    std::shared_ptr<MRVAbstractDSP> mUpcoming;
+    std::shared_ptr<MRVAbstractDSP> mActive;
+    std::shared_ptr<MRVAbstractDSP> mInactive;
+
+    // 1 in steady state; fades to 0 and back around a swap.
+    MRVEasingFloat<float> mSwitchGain;
+
+    MRVSRC<double> mUp;
+    MRVSRC<double> mDown;
+    MRVSRC<float> mSidechainUp;
+
+    // Main then sidechain channels, at twice the rate and at the host rate.
+    MRVAudioBuffer<float> mHQInput;
+    MRVAudioBuffer<float> mHQOutput;
+    MRVAudioBuffer<float> mInput;
+    MRVAudioBuffer<float> mMainInput;
+    MRVAudioBuffer<float> mSidechainInput;
+    MRVAudioBuffer<float> mHQMain;
+    MRVAudioBuffer<float> mHQSidechain;
+    // Aimed at the caller's output channels during processBlock.
+    MRVAudioBuffer<float> mOutputView;
+
+    std::vector<int> mChannelTypes;
+
+    std::unique_ptr<MRVBypassMixer> mBypass;
+    MRVEasingFloat<float> mInputGain;
+    MRVEasingFloat<float> mOutputGain;
+
+    // Per parameter index: a link parameter these channel counts do not
+    // support, whose value reaches the product as 0.
+    std::vector<bool> mLinkZeroed;
+
+    // A DSP change is in progress, from its start until the old DSP is gone.
+    std::atomic<bool> mSwitching { false };
+    std::atomic<bool> mUpcomingReady { false };
+    std::atomic<bool> mHQActive { false };
+    std::atomic<bool> mHQRequested { false };
+    // The work thread could not build the requested DSP.
+    std::atomic<bool> mBuildFailed { false };
+    // An HQ Mode change came while a switch ran; looked at again once it ends.
+    bool mHQChangeDeferred = false;
+
+    // Last: stopped first, before anything its jobs touch is destroyed.
+    MRVSingleFunctionWorkThread mWorkThread;
+};
