@@ -62,7 +62,13 @@ template <typename T>
 void Biquad<T>::copyDelays (const Biquad& other)
 {
     clear();
-    other.getDelays (mDelays.data());
+    // A source with more sections than this engine holds hands over the state
+    // of the sections that fit, rather than writing past the end.
+    const unsigned int written = other.mActiveSections > 0 ? other.getDelayLength() : other.getMaxDelayLength();
+    if (written <= getMaxDelayLength())
+        other.getDelays (mDelays.data());
+    else if (other.mActiveSections > 0)
+        std::copy_n (other.mDelays.data(), getMaxDelayLength(), mDelays.data());
 }
 
 template <typename T>

@@ -46,8 +46,8 @@ public:
 
     // Zeroes all delays; coefficients and counts stay.
     virtual void clear();
-    // clear(), then the other engine's delays (as its getDelays reports them).
-    // The other engine must not have more sections than this one.
+    // clear(), then the other engine's delays (as its getDelays reports them),
+    // as many as this engine has room for.
     virtual void copyDelays (const Biquad& other);
     // The first 2 x active delays; with no active section, 2 x maximum zeros.
     // `out` holds at least getMaxDelayLength() values.

@@ -317,6 +317,26 @@ TYPED_TEST (BiquadEngine, CopiesCarryCoefficientsAndState)
     EXPECT_TRUE (std::all_of (a, a + 6, [] (T d) { return d == 0; }));
 }
 
+// From an engine with more active sections, copyDelays takes the state of
+// the sections it has room for and writes nothing beyond them.
+TYPED_TEST (BiquadEngine, CopyDelaysFromALargerEngineKeepsToItsOwnSize)
+{
+    using T = TypeParam;
+    const std::vector<double> values = designedCascade();
+    Vectorized<T> large (3), small (1);
+    large.setCoefficients (3, values.data());
+    auto x = noise<T> (50, 3);
+    large.process (x.data(), 50);
+
+    std::vector<T> smallDelays (2), largeDelays (6);
+    small.copyDelays (large);
+    large.getDelays (largeDelays.data());
+    small.setCoefficients (1, values.data());
+    small.getDelays (smallDelays.data());
+    EXPECT_EQ (largeDelays[0], smallDelays[0]);
+    EXPECT_EQ (largeDelays[1], smallDelays[1]);
+}
+
 TYPED_TEST (BiquadEngine, FreeFunctionOnCallerArrays)
 {
     using T = TypeParam;
