@@ -11,6 +11,7 @@
 #include <complex>
 #include <functional>
 #include <numbers>
+#include <random>
 #include <vector>
 
 namespace biquad_reference
@@ -116,6 +117,18 @@ inline std::vector<long double> logGrid (long double lo, long double hi, unsigne
     for (unsigned i = 0; i < points; ++i)
         f[i] = lo * std::pow (hi / lo, (long double) i / (long double) (points - 1));
     return f;
+}
+
+// Uniform noise in [−1, 1), the same for the same seed.
+template <typename T>
+std::vector<T> noise (std::size_t n, unsigned seed = 1)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<double> d (-1.0, 1.0);
+    std::vector<T> x (n);
+    for (auto& v : x)
+        v = (T) d (rng);
+    return x;
 }
 
 } // namespace biquad_reference

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 
 using namespace biquad_reference;
 
@@ -32,17 +31,6 @@ MRVBiquadSpec spec (int type, double f, double gain = 0.0, double q = 0.70710678
     s.order = order;
     s.invert = invert;
     return s;
-}
-
-template <typename T>
-std::vector<T> noise (std::size_t n, unsigned seed = 1)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<double> d (-1.0, 1.0);
-    std::vector<T> x (n);
-    for (auto& v : x)
-        v = (T) d (rng);
-    return x;
 }
 
 template <typename T>

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 
 using namespace biquad_reference;
 
@@ -136,16 +135,6 @@ struct Ladder
     void run (std::vector<std::vector<double>>& x, std::size_t from, std::size_t to) { runFilter (filter, x, from, to); }
 };
 
-std::vector<double> noise (std::size_t n, unsigned seed = 3)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<double> d (-1.0, 1.0);
-    std::vector<double> x (n);
-    for (auto& v : x)
-        v = d (rng);
-    return x;
-}
-
 } // namespace
 
 TEST (LadderFilter, NewFilterIsTransparent)
@@ -153,7 +142,7 @@ TEST (LadderFilter, NewFilterIsTransparent)
     for (bool highPass : { false, true })
     {
         MRVLadderFilterNoSVF filter (kBlock, 2, highPass, nullptr, kFs, 0.0);
-        std::vector<std::vector<double>> x { noise (700, 1), noise (700, 2) };
+        std::vector<std::vector<double>> x { noise<double> (700, 1), noise<double> (700, 2) };
         const auto input = x;
         runFilter (filter, x, 0, 700);
         EXPECT_EQ (input, x);
@@ -223,7 +212,7 @@ TEST (LadderFilter, ThresholdSwitchesToNeutralAndBack)
         Ladder ladder (r.highPass, 1, 5000);
         ladder.set (r.inside, 12, 3);
         ASSERT_TRUE (ladder.filter.isActive());
-        std::vector<std::vector<double>> x { noise (48000) };
+        std::vector<std::vector<double>> x { noise<double> (48000) };
         const auto input = x;
         ladder.run (x, 0, 4800);
         EXPECT_NE (input[0][4799], x[0][4799]);
@@ -251,7 +240,7 @@ TEST (LadderFilter, ResetClearsEveryChannel)
 {
     Ladder ladder (false, 2);
     ladder.set (500, 12, 4);
-    std::vector<std::vector<double>> x { noise (1000, 1), noise (1000, 2) };
+    std::vector<std::vector<double>> x { noise<double> (1000, 1), noise<double> (1000, 2) };
     ladder.run (x, 0, 1000);
     ladder.filter.reset();
     std::vector<std::vector<double>> silence (2, std::vector<double> (kBlock, 0.0));
