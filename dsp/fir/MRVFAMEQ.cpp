@@ -64,8 +64,7 @@ void MRVFAMEQ<T, U>::setup (unsigned blockSize, unsigned channels, unsigned firL
     mSplit = std::make_unique<MRVAudioBuffer<T>> (channels, blockSize);
     mConversion = std::make_unique<MRVAudioBuffer<T>> (channels, blockSize);
 
-    const double designRate = sampleRate;
-    mDesigner = std::make_unique<MRVFIRDesigner> (&designRate, N,
+    mDesigner = std::make_unique<MRVFIRDesigner> (&sampleRate, N,
                                                   linearPhase ? MRVFIRDesigner::kLinearPhase : MRVFIRDesigner::kMinimumPhase);
     // The designer writes its own transform length of taps.
     mTapScratch = MRVArray<double> (std::max (N, mDesigner->getSize()), true);
