@@ -1,4 +1,5 @@
 #include "dsp/host/MRVPublicDSP.h"
+#include "tests/dsp/host/HostRig.h"
 #include "tests/dsp/host/HostTestProducts.h"
 #include "tests/dsp/host/LockCounter.h"
 #include "tests/dsp/support/AllocationCounter.h"
@@ -25,48 +26,6 @@ const auto& P = kCompressorHostParameters;
 // The converter pair of HQ Mode at 44.1 kHz (preset 0, linear phase) delays
 // by 65 + 65 host samples.
 constexpr unsigned kConverterLatency44k = 130;
-
-struct HostConfig
-{
-    unsigned blockSize = 64;
-    double sampleRate = 44100.0;
-    unsigned inputs = 2;
-    unsigned outputs = 2;
-    unsigned sidechains = 0;
-    bool hq = false;
-};
-
-std::unique_ptr<MRVPublicDSP> makeHost (const MRVHostedProduct& product, const HostConfig& c = {})
-{
-    return std::make_unique<MRVPublicDSP> (product, c.blockSize, c.sampleRate, c.inputs, c.outputs, c.sidechains,
-                                           QWChannelSet::stereo, QWChannelSet::stereo,
-                                           c.sidechains > 0 ? QWChannelSet::stereo : QWChannelSet::none, c.hq);
-}
-
-// Feeds x to every input channel in blocks of `block` frames and returns every
-// output channel. before(offset) runs ahead of each block (parameter changes).
-std::vector<std::vector<float>> render (MRVPublicDSP& host,
-                                        const std::vector<float>& x,
-                                        unsigned block,
-                                        const std::function<void (std::size_t)>& before = {})
-{
-    MRVAudioBuffer<float> in (host.getInputChannels(), block);
-    MRVAudioBuffer<float> out (host.getOutputChannels(), block);
-    MRVAudioBuffer<float> sidechain (std::max (1u, host.getSidechainChannels()), block);
-    std::vector<std::vector<float>> y (host.getOutputChannels());
-    for (std::size_t offset = 0; offset < x.size(); offset += block)
-    {
-        const auto n = (unsigned) std::min<std::size_t> (block, x.size() - offset);
-        if (before)
-            before (offset);
-        for (unsigned c = 0; c < in.getNumChannels(); ++c)
-            std::copy_n (x.begin() + (std::ptrdiff_t) offset, n, in.getChannel (c));
-        host.processBlock (in, out, sidechain, n, false);
-        for (unsigned c = 0; c < out.getNumChannels(); ++c)
-            y[c].insert (y[c].end(), out.getChannel (c), out.getChannel (c) + n);
-    }
-    return y;
-}
 
 std::vector<float> impulse (std::size_t length, std::size_t at)
 {
@@ -98,18 +57,6 @@ struct SignalLog : QWKSignals::Trackable
     void dsp() { events.push_back ("dsp"); }
     std::vector<std::string> events;
 };
-
-// Processes silent blocks until the host has no switch in progress.
-void processUntilIdle (MRVPublicDSP& host)
-{
-    const std::vector<float> silence (64, 0.0f);
-    for (int i = 0; i < 2000 && host.isSwitching(); ++i)
-    {
-        render (host, silence, 64);
-        std::this_thread::sleep_for (std::chrono::microseconds (200));
-    }
-    ASSERT_FALSE (host.isSwitching());
-}
 
 // ---- Latency --------------------------------------------------------------------
 
@@ -183,7 +130,7 @@ TEST (PublicDSP, FirstHQValueOffReleasesWaitingDSPOnWorkThreadWithoutSwitch)
     host->dspChanged.connect (&log, &SignalLog::dsp);
 
     render (*host, std::vector<float> (64, 0.0f), 64, [&] (std::size_t) { host->setParameter (P.hq, 0.0f, false); });
-    processUntilIdle (*host);
+    ASSERT_TRUE (processUntilIdle (*host));
 
     EXPECT_TRUE (log.events.empty());
     EXPECT_FALSE (host->getActiveDSP().isOversampled());
@@ -236,7 +183,7 @@ TEST (PublicDSP, HQToggleFadesOutSwapsAtSilenceAndFadesBackIn)
         if (offset == toggleAt)
             host->setParameter (P.hq, 1.0f, false);
     })[0];
-    processUntilIdle (*host);
+    ASSERT_TRUE (processUntilIdle (*host));
 
     // Fade out: never rising, reaching exactly 0 after 45 to 50 ms.
     const float unity = y[toggleAt - 1];
@@ -305,7 +252,7 @@ TEST (PublicDSP, ResetCompletesASwitchWhoseDSPIsReady)
     host->reset();
     EXPECT_TRUE (host->isHQActive());
     EXPECT_EQ (5 + kConverterLatency44k, host->getLatency());
-    processUntilIdle (*host);
+    ASSERT_TRUE (processUntilIdle (*host));
 }
 
 // ---- Faults -----------------------------------------------------------------------
@@ -320,16 +267,16 @@ TEST (PublicDSP, HQChangeDuringASwitchIsServedAfterIt)
     host->dspChanged.connect (&log, &SignalLog::dsp);
 
     render (*host, std::vector<float> (640, 1.0f), 64, [&] (std::size_t offset) {
-        if (offset == 0)
+        if (offset == 64)
             host->setParameter (P.hq, 1.0f, false);
         if (offset == 320)
             host->setParameter (P.hq, 0.0f, false); // mid fade-out
+        if (offset == 384)
+        {
+            ASSERT_TRUE (host->isSwitching());
+        }
     });
-    for (int i = 0; i < 400 && (host->isSwitching() || log.events.size() < 2); ++i)
-    {
-        render (*host, std::vector<float> (64, 1.0f), 64);
-        std::this_thread::sleep_for (std::chrono::microseconds (200));
-    }
+    processUntil (*host, [&] { return ! host->isSwitching() && log.events.size() >= 2; }, 1.0f);
 
     EXPECT_EQ (2u, log.events.size());
     EXPECT_FALSE (host->isHQActive());
@@ -346,17 +293,11 @@ TEST (PublicDSP, FailedBuildKeepsOldDSPAndFadesBackIn)
     auto host = makeHost (delayProduct ({}, probe), { .hq = true });
     probe->failBuilds = 1;
 
-    std::vector<float> y;
-    for (int i = 0; i < 400 && (i < 10 || host->isSwitching()); ++i)
-    {
-        auto part = render (*host, std::vector<float> (64, 1.0f), 64, [&] (std::size_t) {
-            if (i == 5)
-                host->setParameter (P.hq, 0.0f, false);
-        })[0];
-        y.insert (y.end(), part.begin(), part.end());
-        std::this_thread::sleep_for (std::chrono::microseconds (200));
-    }
-    ASSERT_FALSE (host->isSwitching());
+    render (*host, std::vector<float> (640, 1.0f), 64, [&] (std::size_t offset) {
+        if (offset == 320)
+            host->setParameter (P.hq, 0.0f, false);
+    });
+    ASSERT_TRUE (processUntilIdle (*host));
     EXPECT_TRUE (host->isHQActive());
     EXPECT_TRUE (host->isHQRequested());
     EXPECT_EQ (0, probe->failBuilds.load());
@@ -369,11 +310,7 @@ TEST (PublicDSP, FailedBuildKeepsOldDSPAndFadesBackIn)
     // The next change of the parameter builds and swaps normally.
     host->setParameter (P.hq, 1.0f, false);
     host->setParameter (P.hq, 0.0f, false);
-    for (int i = 0; i < 400 && (host->isHQActive() || host->isSwitching()); ++i)
-    {
-        render (*host, std::vector<float> (64, 1.0f), 64);
-        std::this_thread::sleep_for (std::chrono::microseconds (200));
-    }
+    processUntil (*host, [&] { return ! host->isHQActive() && ! host->isSwitching(); });
     EXPECT_FALSE (host->isHQActive());
     EXPECT_FALSE (host->getActiveDSP().isOversampled());
 }
@@ -632,7 +569,7 @@ TEST_P (SteadyBlocks, NeitherAllocateNorLock)
     };
     // The first HQ value lets the host drop its waiting DSP on the work thread.
     host->setParameter (P.hq, GetParam() ? 1.0f : 0.0f, false);
-    processUntilIdle (*host);
+    ASSERT_TRUE (processUntilIdle (*host));
 
     if (test_support::countsAlignedAllocations())
     {
