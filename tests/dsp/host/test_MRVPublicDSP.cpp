@@ -167,13 +167,17 @@ TEST (PublicDSP, HQToggleFadesOutSwapsAtSilenceAndFadesBackIn)
 
     // Note the block in which the DSP changes from inside the signal.
     std::size_t currentOffset = 0, swapOffset = 0;
+    unsigned latencyAtSignal = 0;
     struct SwapMark : QWKSignals::Trackable
     {
         std::function<void()> f;
         void mark() { f(); }
     } mark;
-    mark.f = [&] { swapOffset = currentOffset; };
-    host->dspChanged.connect (&mark, &SwapMark::mark);
+    mark.f = [&] {
+        swapOffset = currentOffset;
+        latencyAtSignal = host->getReportedLatency();
+    };
+    host->latencyChanged.connect (&mark, &SwapMark::mark);
 
     const std::vector<float> dc (toggleAt + 3 * fadeSamples + 1024, 1.0f);
     const auto y = render (*host, dc, block, [&] (std::size_t offset) {
@@ -205,7 +209,7 @@ TEST (PublicDSP, HQToggleFadesOutSwapsAtSilenceAndFadesBackIn)
     EXPECT_EQ ((std::vector<std::string> { "latency", "dsp" }), log.events);
     EXPECT_TRUE (host->isHQActive());
     EXPECT_TRUE (host->getActiveDSP().isOversampled());
-    EXPECT_EQ (kConverterLatency44k, host->getReportedLatency());
+    EXPECT_EQ (kConverterLatency44k, latencyAtSignal);
     // The new DSP took over the live parameter values.
     EXPECT_EQ (6.0f, host->getActiveDSP().getParameterState (P.outputGain).value);
 
@@ -349,6 +353,30 @@ TEST_P (LongBlocks, AreProcessedWhole)
             else
                 ASSERT_EQ (x[i - latency], channel[i]) << i;
         }
+}
+
+// Empty blocks, which some hosts send to pass parameter changes on, write
+// nothing and leave the stream intact.
+TEST_P (LongBlocks, EmptyOnesWriteNothing)
+{
+    const bool hq = GetParam();
+    auto host = makeHost (delayProduct ({ 7, 0 }), { .blockSize = 64, .hq = hq });
+    const unsigned latency = host->getLatency();
+    const auto x = sine (64 * 20, 1000.0, 44100.0);
+    MRVAudioBuffer<float> in (2, 64), out (2, 64), sidechain (1, 64);
+    std::vector<float> y;
+    for (std::size_t offset = 0; offset < x.size(); offset += 64)
+    {
+        for (unsigned c = 0; c < 2; ++c)
+            std::copy_n (x.begin() + (std::ptrdiff_t) offset, 64, in.getChannel (c));
+        std::fill_n (out.getChannel (0), 64, 9.0f);
+        host->processBlock (in, out, sidechain, 0, false);
+        ASSERT_EQ (9.0f, *std::min_element (out.getChannel (0), out.getChannel (0) + 64));
+        host->processBlock (in, out, sidechain, 64, false);
+        y.insert (y.end(), out.getChannel (0), out.getChannel (0) + 64);
+    }
+    for (std::size_t i = 400; i < x.size(); ++i)
+        ASSERT_NEAR (x[i - latency], y[i], 2e-3f) << i;
 }
 
 INSTANTIATE_TEST_SUITE_P (HQ, LongBlocks, ::testing::Bool());
