@@ -1,7 +1,8 @@
 #pragma once
 
-// A console reporter that also keeps the time per iteration of every run, in
-// the runs' time unit, for a summary table printed after the benchmarks.
+// A console reporter that also keeps the time per iteration of every run (the
+// median of its repetitions, when repeated), in the runs' time unit, for a
+// summary table printed after the benchmarks.
 
 #include <benchmark/benchmark.h>
 
@@ -18,9 +19,10 @@ public:
     void ReportRuns (const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns (runs);
+        // With repetitions the median stands for the run.
         for (const auto& r : runs)
-            if (r.run_type == Run::RT_Iteration)
-                timePerIteration[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (r.run_type == Run::RT_Iteration || r.aggregate_name == "median")
+                timePerIteration[r.run_name.str()] = r.GetAdjustedRealTime();
     }
 
     double get (const std::string& name) const
