@@ -27,8 +27,9 @@ void each2 (T* y, const T* a, const T* b, int n, Op op)
         y[i] = op (a[i], b[i]);
 }
 
-// Float results are computed in double and rounded once, which keeps them
-// within an ulp where the single-precision C functions are not.
+// The C library's float exp, log, pow, sin and cos are within an ulp; its
+// float arc tangents are not quite, so those are computed in double and
+// rounded once.
 template <typename T>
 using Wide = std::conditional_t<std::is_same_v<T, float>, double, long double>;
 
@@ -36,18 +37,18 @@ template <typename T>
 struct Scalar
 {
     using W = std::conditional_t<std::is_same_v<T, float>, double, T>;
-    static void exp (T* y, const T* x, int n) { each (y, x, n, [] (T v) { return (T) std::exp ((W) v); }); }
-    static void log (T* y, const T* x, int n) { each (y, x, n, [] (T v) { return (T) std::log ((W) v); }); }
-    static void pow (T* y, const T* e, const T* b, int n) { each2 (y, b, e, n, [] (T v, T p) { return (T) std::pow ((W) v, (W) p); }); }
-    static void sin (T* y, const T* x, int n) { each (y, x, n, [] (T v) { return (T) std::sin ((W) v); }); }
-    static void cos (T* y, const T* x, int n) { each (y, x, n, [] (T v) { return (T) std::cos ((W) v); }); }
+    static void exp (T* y, const T* x, int n) { each (y, x, n, [] (T v) { return std::exp (v); }); }
+    static void log (T* y, const T* x, int n) { each (y, x, n, [] (T v) { return std::log (v); }); }
+    static void pow (T* y, const T* e, const T* b, int n) { each2 (y, b, e, n, [] (T v, T p) { return std::pow (v, p); }); }
+    static void sin (T* y, const T* x, int n) { each (y, x, n, [] (T v) { return std::sin (v); }); }
+    static void cos (T* y, const T* x, int n) { each (y, x, n, [] (T v) { return std::cos (v); }); }
     static void sincos (T* s, T* c, const T* x, int n)
     {
         for (int i = 0; i < n; ++i)
         {
-            const W v = x[i];
-            s[i] = (T) std::sin (v);
-            c[i] = (T) std::cos (v);
+            const T v = x[i];
+            s[i] = std::sin (v);
+            c[i] = std::cos (v);
         }
     }
     static void atan (T* y, const T* x, int n) { each (y, x, n, [] (T v) { return (T) std::atan ((W) v); }); }
@@ -119,14 +120,43 @@ bool supports (vForceBuild build)
     return false;
 }
 
+// Where a vector routine is slower than the C library on its level (measured
+// with bench_elementary), that level takes the C library's: without fused
+// multiply-add the logarithm, the power and the double arc tangents, and on
+// AVX2 the float power.
+const VForceTable& sse41Table()
+{
+    static const VForceTable t = [] {
+        VForceTable mixed = vforce_sse41::table();
+        mixed.logf = kScalarTable.logf;
+        mixed.log = kScalarTable.log;
+        mixed.powf = kScalarTable.powf;
+        mixed.pow = kScalarTable.pow;
+        mixed.atan = kScalarTable.atan;
+        mixed.atan2 = kScalarTable.atan2;
+        return mixed;
+    }();
+    return t;
+}
+
+const VForceTable& avx2Table()
+{
+    static const VForceTable t = [] {
+        VForceTable mixed = vforce_avx2fma::table();
+        mixed.powf = kScalarTable.powf;
+        return mixed;
+    }();
+    return t;
+}
+
 const VForceTable& tableOf (vForceBuild build)
 {
     switch (build)
     {
         case vForceBuild::SSE41:
-            return vforce_sse41::table();
+            return sse41Table();
         case vForceBuild::AVX2FMA:
-            return vforce_avx2fma::table();
+            return avx2Table();
         case vForceBuild::AVX512F:
             return vforce_avx512f::table();
         case vForceBuild::Scalar:

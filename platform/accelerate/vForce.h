@@ -5,11 +5,12 @@
 // then the inputs, then the address of the element count; an output may be
 // the same array as an input. Nothing allocates, locks or reports an error.
 //
-// The transcendental functions are vectorised and accurate to 1 ulp over
-// their whole domain (special values as the C library gives them); floor,
-// nearest integer, square root and copysign are exact, and 1/sqrt is one
-// correctly rounded division of a correctly rounded square root. The
-// implementation is picked for the processor on first use.
+// The transcendental functions are vectorised (SLEEF) and accurate to 1 ulp
+// over their whole domain, special values as the C library gives them; a
+// level where the C library is faster for a function uses the C library for
+// it. Floor, nearest integer, square root and copysign are exact, and 1/sqrt
+// is within 1 ulp too. The implementation is picked for the processor on
+// first use.
 
 namespace accelerate
 {
