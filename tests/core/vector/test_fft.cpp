@@ -30,6 +30,68 @@
 
 using namespace vMRV_FFT;
 
+// Heap allocations of the calling thread while a test counts them: the C
+// library's allocation functions are replaced in this test program by ones
+// that count and then call the library's own (glibc exports those), which
+// catches FFTW's allocations as well as ours. Under a sanitizer, which
+// replaces them itself, the count is not kept and the test that needs it is
+// skipped.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define OSTREL_FFT_COUNTS_ALLOCATIONS 0
+#else
+#define OSTREL_FFT_COUNTS_ALLOCATIONS 1
+namespace
+{
+thread_local bool tCounting = false;
+thread_local long tAllocations = 0;
+void counted()
+{
+    if (tCounting)
+        ++tAllocations;
+}
+} // namespace
+
+extern "C"
+{
+void* __libc_malloc (std::size_t);
+void* __libc_calloc (std::size_t, std::size_t);
+void* __libc_realloc (void*, std::size_t);
+void* __libc_memalign (std::size_t, std::size_t);
+
+void* malloc (std::size_t n)
+{
+    counted();
+    return __libc_malloc (n);
+}
+void* calloc (std::size_t count, std::size_t size)
+{
+    counted();
+    return __libc_calloc (count, size);
+}
+void* realloc (void* p, std::size_t n)
+{
+    counted();
+    return __libc_realloc (p, n);
+}
+void* memalign (std::size_t alignment, std::size_t n)
+{
+    counted();
+    return __libc_memalign (alignment, n);
+}
+void* aligned_alloc (std::size_t alignment, std::size_t n)
+{
+    counted();
+    return __libc_memalign (alignment, n);
+}
+int posix_memalign (void** p, std::size_t alignment, std::size_t n)
+{
+    counted();
+    *p = __libc_memalign (alignment, n);
+    return *p != nullptr ? 0 : 12; // ENOMEM
+}
+}
+#endif
+
 namespace
 {
 
@@ -558,6 +620,46 @@ TEST (FFTData, LengthOneHasNoPackedSpectrumButAnIdentityComplexTransform)
     cf.execute (&re, &im, &oRe, &oIm);
     EXPECT_EQ (oRe, 2);
     EXPECT_EQ (oIm, -5);
+}
+
+// Every transform, aligned or not, in place or not, runs without touching
+// the heap (FFTW's buffered plans would allocate while they run).
+TEST (FFTData, TransformsAllocateNothing)
+{
+#if OSTREL_FFT_COUNTS_ALLOCATIONS
+    const auto count = [] (auto&& work) {
+        tAllocations = 0;
+        tCounting = true;
+        work();
+        tCounting = false;
+        return tAllocations;
+    };
+    // The counter itself sees an allocation.
+    ASSERT_GT (count ([] { delete new Fwd_RtoC<float> (16); }), 0);
+
+    for (unsigned n = 1; n <= 131072; n *= 2)
+    {
+        SCOPED_TRACE (n);
+        Fwd_RtoC<float> rf (n);
+        Inv_CtoR<float> ri (n);
+        Fwd_CtoC<double> cf (n);
+        Inv_CtoC<double> ci (n);
+        std::vector<float> x (n + 1, 1), re (n / 2 + 2), im (n / 2 + 2), y (n + 1);
+        std::vector<double> zr (n + 1), zi (n + 1);
+        EXPECT_EQ (count ([&] {
+                       rf.execute (x.data(), re.data(), im.data());
+                       rf.executeTrue (x.data() + 1, re.data() + 1, im.data());
+                       rf.execute (x.data());
+                       ri.execute (re.data(), im.data(), y.data());
+                       ri.executeRaw (re.data(), im.data(), y.data() + 1);
+                       cf.execute (zr.data(), zi.data(), zr.data(), zi.data());
+                       ci.executeTrue (zr.data() + 1, zi.data(), zr.data(), zi.data() + 1);
+                   }),
+                   0);
+    }
+#else
+    GTEST_SKIP() << "allocations are not counted under a sanitizer";
+#endif
 }
 
 // Plans are made under one lock while other threads build and run their own
