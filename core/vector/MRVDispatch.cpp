@@ -197,5 +197,5 @@ struct SimdInstanceInit
 };
 
 // Runs before ordinary static objects, so any of them may use the kernels.
-SimdInstanceInit gSimdInstanceInit __attribute__ ((init_priority (101)));
+SimdInstanceInit gSimdInstanceInit __attribute__ ((init_priority (1000)));
 } // namespace

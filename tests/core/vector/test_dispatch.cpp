@@ -257,3 +257,35 @@ TEST_F (ControlRegister, SetDAZFTZKeepsTheOtherBits)
 }
 
 } // namespace
+
+//------------------------------------------------------------------------------
+// At exit the kernel object is deleted; code that runs later in the exit
+// sequence must find null rather than a freed object. A handler registered
+// before the library's own (static initialisation at a higher priority) runs
+// after it and reports what it finds.
+namespace
+{
+bool gCheckPointerAtExit = false;
+
+void reportPointerAtExit()
+{
+    if (gCheckPointerAtExit)
+        std::_Exit (vMRV_simdInstance == nullptr ? 0 : 1);
+}
+
+struct RegisterBeforeTheLibrary
+{
+    RegisterBeforeTheLibrary() { std::atexit (reportPointerAtExit); }
+};
+RegisterBeforeTheLibrary gRegisterBeforeTheLibrary __attribute__ ((init_priority (900)));
+} // namespace
+
+TEST (ProcessExit, KernelObjectPointerIsClearedAfterDeletion)
+{
+    EXPECT_EXIT (
+        {
+            gCheckPointerAtExit = true;
+            std::exit (7);
+        },
+        testing::ExitedWithCode (0), "");
+}
