@@ -34,7 +34,4 @@ const std::map<QWChannelSet, int>& channelSetChannelCounts()
     return counts;
 }
 
-int channelCountOf (QWChannelSet layout)
-{
-    return channelSetChannelCounts().at (layout);
-}
+int channelCountOf (QWChannelSet layout) { return channelSetChannelCounts().at (layout); }

@@ -93,8 +93,7 @@ void MonotonicDequePerSample (benchmark::State& state)
             index[tail & (cap - 1)] = t;
             value[tail & (cap - 1)] = v;
             ++tail;
-            if (index[head & (cap - 1)] <= t - (long) W)
-                ++head;
+            if (index[head & (cap - 1)] <= t - (long) W) ++head;
             out[i] = value[head & (cap - 1)];
         }
     });

@@ -119,7 +119,8 @@ void BM_STFT (benchmark::State& state)
 {
     MRVSTFTSettings settings;
     settings.maxSize = 4096;
-    settings.bandSizes = state.range (0) == 1 ? std::vector<unsigned> { 4096 } : std::vector<unsigned> { 4096, 1024, 256 };
+    settings.bandSizes =
+        state.range (0) == 1 ? std::vector<unsigned> { 4096 } : std::vector<unsigned> { 4096, 1024, 256 };
     settings.bandCount = (unsigned) settings.bandSizes.size();
     MRVMultirateSTFT<float> stft (1, kBlock, settings);
     const auto frame = noise<float> (4096);

@@ -44,7 +44,8 @@ void perSample (benchmark::State& state, unsigned framesPerIteration)
 {
     const double items = (double) framesPerIteration * kChannels;
     state.SetItemsProcessed ((int64_t) (state.iterations() * items));
-    state.counters["per_sample"] = benchmark::Counter (items, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_sample"] =
+        benchmark::Counter (items, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // range(1) frames per call: 128 on the partition grid, as the FIR equaliser
@@ -90,7 +91,9 @@ void lengths (benchmark::internal::Benchmark* b)
 
 void lengthsAndCalls (benchmark::internal::Benchmark* b)
 {
-    b->ArgNames ({ "taps", "call" })->ArgsProduct ({ { 4096, 8192, 16384 }, { 128, 100 } })->Unit (benchmark::kMicrosecond);
+    b->ArgNames ({ "taps", "call" })
+        ->ArgsProduct ({ { 4096, 8192, 16384 }, { 128, 100 } })
+        ->Unit (benchmark::kMicrosecond);
 }
 
 BENCHMARK (FFTConvolver<float>)->Apply (lengthsAndCalls);

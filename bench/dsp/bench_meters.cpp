@@ -44,7 +44,11 @@ void MeterPushArray64 (benchmark::State& state)
 {
     const std::vector<float> values (64, 0.5f);
     pushLoop (
-        state, [] (MeterMessaging& r) { r.subscribe<DataArray<float>> (0, 0, [] (const MeterData&) {}, 64u); },
+        state,
+        [] (MeterMessaging& r) {
+            r.subscribe<DataArray<float>> (
+                0, 0, [] (const MeterData&) {}, 64u);
+        },
         [&] (MeterMessaging& r) { r.push (0, 0, values.data(), 64); });
 }
 BENCHMARK (MeterPushArray64);
@@ -54,7 +58,10 @@ void MeterPushStereoBlock512 (benchmark::State& state)
     const MRVAudioBuffer<double> block (2, 512);
     pushLoop (
         state,
-        [] (MeterMessaging& r) { r.subscribe<MRVAudioBufferMeter<float>> (0, [] (const MeterData&) {}, 2u, 512u); },
+        [] (MeterMessaging& r) {
+            r.subscribe<MRVAudioBufferMeter<float>> (
+                0, [] (const MeterData&) {}, 2u, 512u);
+        },
         [&] (MeterMessaging& r) { r.push (0, 0, block, 512); });
 }
 BENCHMARK (MeterPushStereoBlock512);
@@ -75,9 +82,8 @@ void MeterDeliverTenKeys (benchmark::State& state)
     MeterMessaging registry (10);
     float sum = 0.0f;
     for (unsigned id = 0; id < 10; ++id)
-        registry.subscribe<DataPoint<float>> (id, [&sum] (const MeterData& d) {
-            sum += static_cast<const DataPoint<float>&> (d).value;
-        });
+        registry.subscribe<DataPoint<float>> (
+            id, [&sum] (const MeterData& d) { sum += static_cast<const DataPoint<float>&> (d).value; });
     registry.resume();
     for (auto _ : state)
     {

@@ -32,8 +32,7 @@ public:
 
         WriteHandle (WriteHandle&& other) noexcept
             : record (other.record), commit (std::exchange (other.commit, nullptr))
-        {
-        }
+        {}
 
         WriteHandle (const WriteHandle&) = delete;
         WriteHandle& operator= (const WriteHandle&) = delete;
@@ -43,8 +42,7 @@ public:
         // destructor cannot report it.
         ~WriteHandle()
         {
-            if (commit)
-                commit();
+            if (commit) commit();
         }
 
         T& operator*() const { return *record; }
@@ -64,7 +62,10 @@ public:
     MRVDataMover& operator= (const MRVDataMover&) = delete;
 
     // Writer thread.
-    WriteHandle write() { return WriteHandle (&pending, [this] { publish(); }); }
+    WriteHandle write()
+    {
+        return WriteHandle (&pending, [this] { publish(); });
+    }
 
     // Writer thread: makes the pending record the latest one. The copy comes
     // first, so a throwing copy leaves the hand-over untouched.

@@ -46,26 +46,23 @@ std::string makePreferencesAppID (const std::string& name)
     return name.empty() ? std::string (makerDomain) : std::string (makerDomain) + "." + name;
 }
 
-bool copyPreferenceValue (const std::string& applicationID, const std::string& key,
-                          QWKPreferenceType expectedType, QWKPreferenceValue& value)
+bool copyPreferenceValue (const std::string& applicationID, const std::string& key, QWKPreferenceType expectedType,
+                          QWKPreferenceValue& value)
 {
     const auto stored = preferences::copyValue (applicationID, key);
-    if (! stored)
-        return false;
+    if (! stored) return false;
 
     switch (expectedType)
     {
         case QWKPreferenceType::integer:
-            if (stored->type() != preferences::ValueType::number)
-                return false;
+            if (stored->type() != preferences::ValueType::number) return false;
             value = {};
             value.type = QWKPreferenceType::integer;
             toInt32 (*stored, value.integer, value.exact);
             return true;
 
         case QWKPreferenceType::string:
-            if (stored->type() != preferences::ValueType::string)
-                return false;
+            if (stored->type() != preferences::ValueType::string) return false;
             value = {};
             value.type = QWKPreferenceType::string;
             value.text = stored->string();
@@ -84,15 +81,11 @@ void setPreferenceValue (const std::string& applicationID, const std::string& ke
     preferences::setValue (applicationID, key, preferences::Value (value));
 }
 
-bool synchronizePreferences (std::string applicationID)
-{
-    return preferences::synchronize (applicationID);
-}
+bool synchronizePreferences (std::string applicationID) { return preferences::synchronize (applicationID); }
 
 QWKAppPreference::QWKAppPreference (std::string key, std::string applicationID)
     : key (std::move (key)), applicationID (std::move (applicationID))
-{
-}
+{}
 
 QWKAppPreference& QWKAppPreference::setInt (int value)
 {
@@ -113,13 +106,11 @@ std::string QWKAppPreference::getString()
     QWKPreferenceValue value;
     lastSucceeded = false;
 
-    if (! copyPreferenceValue (applicationID, key, QWKPreferenceType::string, value))
-        return {};
+    if (! copyPreferenceValue (applicationID, key, QWKPreferenceType::string, value)) return {};
 
     // The text must fit the transfer buffer with its terminating zero; a text
     // that does not is reported as a failure, not handed out cut short.
-    if (value.text.size() + 1 > maxStringBytes)
-        return {};
+    if (value.text.size() + 1 > maxStringBytes) return {};
 
     lastSucceeded = true;
     return value.text.substr (0, value.text.find ('\0'));

@@ -25,14 +25,14 @@ struct QWKPreferenceValue
 {
     QWKPreferenceType type = QWKPreferenceType::integer;
     int integer = 0;
-    bool exact = true;   // the stored number fitted a 32-bit integer without change
+    bool exact = true; // the stored number fitted a 32-bit integer without change
     std::string text;
 };
 
 // True, with the value, when the key exists in the domain with the expected
 // type; false when it is missing or of another type.
-bool copyPreferenceValue (const std::string& applicationID, const std::string& key,
-                          QWKPreferenceType expectedType, QWKPreferenceValue& value);
+bool copyPreferenceValue (const std::string& applicationID, const std::string& key, QWKPreferenceType expectedType,
+                          QWKPreferenceValue& value);
 
 void setPreferenceValue (const std::string& applicationID, const std::string& key, int value);
 void setPreferenceValue (const std::string& applicationID, const std::string& key, const std::string& value);

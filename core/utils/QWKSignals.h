@@ -33,15 +33,13 @@ namespace QWKSignals
 // standard placeholder N does.
 template <int N>
 struct ArgPlaceholder
-{
-};
+{};
 
 } // namespace QWKSignals
 
 template <int N>
 struct std::is_placeholder<QWKSignals::ArgPlaceholder<N>> : std::integral_constant<int, N>
-{
-};
+{};
 
 namespace QWKSignals
 {
@@ -62,13 +60,11 @@ public:
 // Slots return nothing and emission returns nothing.
 template <typename Result>
 struct CollectorDefault
-{
-};
+{};
 
 template <typename Collector, typename Signature>
 class CollectorInvocation
-{
-};
+{};
 
 // The circular list of a signal's slots: a sentinel node plus the slots in
 // connection order. It outlives its signal while an emission of that signal
@@ -115,13 +111,12 @@ public:
 
     void cut (SlotNode* node)
     {
-        if (node->cut)
-            return;
+        if (node->cut) return;
 
         node->cut = true;
 
         if (emitDepth > 0)
-            sweepPending = true;   // the emission may be inside this very slot
+            sweepPending = true; // the emission may be inside this very slot
         else
             unlinkAndFree (node);
     }
@@ -153,8 +148,7 @@ public:
             explicit Scope (SlotRing* ring) : r (ring) { ++r->emitDepth; }
             ~Scope()
             {
-                if (--r->emitDepth > 0)
-                    return;
+                if (--r->emitDepth > 0) return;
 
                 if (r->orphaned)
                     delete r;
@@ -164,8 +158,7 @@ public:
         } scope (ring);
 
         for (SlotNode* n = ring->sentinel.next; n != &ring->sentinel; n = n->next)
-            if (! n->cut)
-                n->slot (args...);
+            if (! n->cut) n->slot (args...);
     }
 
 private:
@@ -183,8 +176,7 @@ private:
         for (SlotNode* n = sentinel.next; n != &sentinel;)
         {
             SlotNode* next = n->next;
-            if (n->cut)
-                unlinkAndFree (n);
+            if (n->cut) unlinkAndFree (n);
             n = next;
         }
     }
@@ -209,11 +201,9 @@ public:
 
     void disconnect() override
     {
-        if (ring == nullptr)
-            return;
+        if (ring == nullptr) return;
 
-        if (*ring != nullptr)
-            (*ring)->cut (node);
+        if (*ring != nullptr) (*ring)->cut (node);
 
         ring = nullptr;
     }
@@ -240,15 +230,13 @@ public:
 
     ~ProtoSignal()
     {
-        if (ring != nullptr && ring->orphan())
-            delete ring;
+        if (ring != nullptr && ring->orphan()) delete ring;
     }
 
     // Calls every slot with the arguments as the signature declares them.
     void emit (Args... args) const
     {
-        if (ring != nullptr)
-            Ring::emit (ring, args...);
+        if (ring != nullptr) Ring::emit (ring, args...);
     }
 
 protected:
@@ -275,8 +263,7 @@ public:
     virtual ~Trackable()
     {
         for (auto& weak : connections)
-            if (auto connection = weak.lock())
-                connection->disconnect();
+            if (auto connection = weak.lock()) connection->disconnect();
     }
 
 private:
@@ -309,13 +296,13 @@ public:
     template <typename Receiver, typename Class, typename... Params>
     void connect (Receiver* receiver, void (Class::*method) (Params...))
     {
-        connectAutomatic (receiver, method, std::index_sequence_for<Params...>{});
+        connectAutomatic (receiver, method, std::index_sequence_for<Params...> {});
     }
 
     template <typename Receiver, typename Class, typename... Params>
     void connect (Receiver* receiver, void (Class::*method) (Params...) const)
     {
-        connectAutomatic (receiver, method, std::index_sequence_for<Params...>{});
+        connectAutomatic (receiver, method, std::index_sequence_for<Params...> {});
     }
 
     // Bound form: the member function bound to the receiver and to the given
@@ -331,7 +318,7 @@ private:
     void connectAutomatic (Receiver* receiver, Method method, std::index_sequence<I...>)
     {
         static_assert (sizeof...(I) <= sizeof...(Args), "the slot takes more arguments than the signal passes");
-        addSlot (receiver, std::bind (method, receiver, ArgPlaceholder<int (I) + 1>{}...));
+        addSlot (receiver, std::bind (method, receiver, ArgPlaceholder<int (I) + 1> {}...));
     }
 
     template <typename Receiver, typename Bound>
@@ -341,8 +328,7 @@ private:
 
         std::function<void (Args...)> slot (std::forward<Bound> (bound));
 
-        if (this->ring == nullptr)
-            this->ring = new Ring;
+        if (this->ring == nullptr) this->ring = new Ring;
 
         auto* node = this->ring->append (std::move (slot));
 

@@ -6,7 +6,7 @@
 namespace
 {
 
-constexpr float epsilon = 1.1920929e-7f;   // 2^-23
+constexpr float epsilon = 1.1920929e-7f; // 2^-23
 constexpr float euler = 2.7182817f;
 
 // The plain series for 0 <= x <= seriesLimit, where it settles long before
@@ -16,8 +16,7 @@ constexpr float seriesLimit = 12.0f;
 float taylorSeries (float x)
 {
     const float s = 1.0f + x;
-    if (std::fabs (1.0f - s) <= epsilon)
-        return 1.0f;
+    if (std::fabs (1.0f - s) <= epsilon) return 1.0f;
 
     float sum = s;
     float power = x;
@@ -30,8 +29,7 @@ float taylorSeries (float x)
         k = k + 1.0f;
         power = power * x;
         const float next = power / factorial + sum;
-        if (std::fabs (sum - next) <= epsilon)
-            return sum;
+        if (std::fabs (sum - next) <= epsilon) return sum;
         sum = next;
     }
 }
@@ -40,14 +38,12 @@ float taylorSeries (float x)
 
 float expSeries (float x)
 {
-    if (std::isnan (x))
-        return x;
+    if (std::isnan (x)) return x;
 
     // e^x is below the smallest float long before this, and each step of the
     // reduction below divides by e: the result is 0 either way, without
     // counting up from an argument that adding 1 may no longer change.
-    if (x < -200.0f)
-        return 0.0f;
+    if (x < -200.0f) return 0.0f;
 
     if (x < 0.0f)
     {
@@ -66,8 +62,7 @@ float expSeries (float x)
 
     if (x > seriesLimit)
     {
-        if (x > 89.0f)
-            return HUGE_VALF;
+        if (x > 89.0f) return HUGE_VALF;
 
         const float half = expSeries (x * 0.5f);
         return half * half;
@@ -105,8 +100,8 @@ juce::String unitSymbolText (const juce::String& unit, int mode)
     };
 
     juce::juce_wchar glyph = 0;
-    const bool found = (mode == 1 && find (mode1, glyph)) || (mode == 2 && find (mode2, glyph))
-                       || find (standard, glyph);
+    const bool found =
+        (mode == 1 && find (mode1, glyph)) || (mode == 2 && find (mode2, glyph)) || find (standard, glyph);
 
     return found ? juce::String::charToString (glyph) : unit;
 }
@@ -118,24 +113,20 @@ juce::String curlyQuoted (const juce::String& text)
 
 float effectivePixelScale (juce::Component* component)
 {
-    if (component == nullptr)
-        return 0.0f;
+    if (component == nullptr) return 0.0f;
 
     const auto local = component->getLocalBounds();
     const auto onScreen = component->localAreaToGlobal (local);
     const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (onScreen);
-    if (display == nullptr)
-        return 0.0f;
+    if (display == nullptr) return 0.0f;
 
     auto* peer = component->getPeer();
-    if (peer == nullptr)
-        return 0.0f;
+    if (peer == nullptr) return 0.0f;
 
     // A component without width covers no pixels; report it as not shown
     // rather than divide by zero.
     const int width = component->getWidth();
-    if (width <= 0)
-        return 0.0f;
+    if (width <= 0) return 0.0f;
 
     const float scale = static_cast<float> (display->scale);
     const float topLevelWidth = peer->getComponent().getLocalArea (component, local.toFloat()).getWidth();

@@ -31,8 +31,7 @@ void MRVArray<T>::allocate (unsigned int n)
 {
     void* p = nullptr;
     const auto alignment = (std::size_t) vMRV_simdInstance->getAlignment();
-    if (posix_memalign (&p, alignment, (std::size_t) n * sizeof (T)) != 0)
-        throw std::bad_alloc();
+    if (posix_memalign (&p, alignment, (std::size_t) n * sizeof (T)) != 0) throw std::bad_alloc();
     mData = static_cast<T*> (p);
     mSize = n;
 }
@@ -48,18 +47,15 @@ void MRVArray<T>::release()
 template <typename T>
 MRVArray<T>::MRVArray (unsigned int n, bool zero)
 {
-    if (n == 0)
-        return;
+    if (n == 0) return;
     allocate (n);
-    if (zero)
-        std::memset (mData, 0, (std::size_t) n * sizeof (T));
+    if (zero) std::memset (mData, 0, (std::size_t) n * sizeof (T));
 }
 
 template <typename T>
 MRVArray<T>::MRVArray (unsigned int n, const T& value)
 {
-    if (n == 0)
-        return;
+    if (n == 0) return;
     allocate (n);
     fillElements (mData, n, value);
 }
@@ -67,8 +63,7 @@ MRVArray<T>::MRVArray (unsigned int n, const T& value)
 template <typename T>
 MRVArray<T>::MRVArray (const MRVArray& other)
 {
-    if (other.mSize == 0)
-        return;
+    if (other.mSize == 0) return;
     allocate (other.mSize);
     std::memcpy (mData, other.mData, (std::size_t) mSize * sizeof (T));
 }
@@ -76,16 +71,13 @@ MRVArray<T>::MRVArray (const MRVArray& other)
 template <typename T>
 MRVArray<T>& MRVArray<T>::operator= (const MRVArray& other)
 {
-    if (this == &other)
-        return *this;
+    if (this == &other) return *this;
     if (mSize != other.mSize)
     {
         release();
-        if (other.mSize != 0)
-            allocate (other.mSize);
+        if (other.mSize != 0) allocate (other.mSize);
     }
-    if (mSize != 0)
-        std::memcpy (mData, other.mData, (std::size_t) mSize * sizeof (T));
+    if (mSize != 0) std::memcpy (mData, other.mData, (std::size_t) mSize * sizeof (T));
     return *this;
 }
 
@@ -120,8 +112,7 @@ template <typename T>
 int MRVArray<T>::allocateArray (unsigned int n)
 {
     release();
-    if (n == 0)
-        return 1;
+    if (n == 0) return 1;
     allocate (n);
     return 0;
 }
@@ -135,30 +126,26 @@ void MRVArray<T>::freeArray()
 template <typename T>
 void MRVArray<T>::clear()
 {
-    if (mSize != 0)
-        std::memset (mData, 0, (std::size_t) mSize * sizeof (T));
+    if (mSize != 0) std::memset (mData, 0, (std::size_t) mSize * sizeof (T));
 }
 
 template <typename T>
 void MRVArray<T>::fill (T value)
 {
-    if (mSize != 0)
-        fillElements (mData, mSize, value);
+    if (mSize != 0) fillElements (mData, mSize, value);
 }
 
 template <typename T>
 T& MRVArray<T>::at (unsigned long i)
 {
-    if (i >= mSize)
-        throw std::out_of_range ("MRVArray::at() : index is out of range");
+    if (i >= mSize) throw std::out_of_range ("MRVArray::at() : index is out of range");
     return mData[i];
 }
 
 template <typename T>
 const T& MRVArray<T>::at (unsigned long i) const
 {
-    if (i >= mSize)
-        throw std::out_of_range ("MRVArray::at() : index is out of range");
+    if (i >= mSize) throw std::out_of_range ("MRVArray::at() : index is out of range");
     return mData[i];
 }
 

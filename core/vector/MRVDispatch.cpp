@@ -21,7 +21,7 @@ void hostCpuid (unsigned leaf, unsigned subleaf, unsigned abcd[4])
 unsigned long long hostXgetbv0()
 {
     unsigned eax = 0, edx = 0;
-    __asm__ volatile ("xgetbv" : "=a"(eax), "=d"(edx) : "c"(0));
+    __asm__ volatile("xgetbv" : "=a"(eax), "=d"(edx) : "c"(0));
     return ((unsigned long long) edx << 32) | eax;
 }
 
@@ -40,8 +40,7 @@ int MRVCPUDetect::levelFrom (const MRVCPUQuery& q)
 {
     unsigned r[4];
     q.cpuid (0, 0, r);
-    if (r[kEAX] == 0)
-        return 0;
+    if (r[kEAX] == 0) return 0;
     const unsigned maxLeaf = r[kEAX];
 
     q.cpuid (1, 0, r);
@@ -54,19 +53,17 @@ int MRVCPUDetect::levelFrom (const MRVCPUQuery& q)
     if ((ecx1 & 0x900000u) != 0x900000u) return 5;   // SSE4.2, POPCNT
     if (! bit (ecx1, 27)) return 6;                  // OSXSAVE
     const unsigned long long xcr0 = q.xgetbv0();
-    if ((xcr0 & 6u) != 6u) return 6;                 // OS saves XMM and YMM state
-    if (! bit (ecx1, 28)) return 6;                  // AVX
-    if (maxLeaf < 7)
-        return 7;
+    if ((xcr0 & 6u) != 6u) return 6; // OS saves XMM and YMM state
+    if (! bit (ecx1, 28)) return 6;  // AVX
+    if (maxLeaf < 7) return 7;
 
     q.cpuid (7, 0, r);
     const unsigned ebx7 = r[kEBX];
-    if (! bit (ebx7, 5)) return 7;                   // AVX2
-    if (maxLeaf < 0xD)
-        return 8;
+    if (! bit (ebx7, 5)) return 7; // AVX2
+    if (maxLeaf < 0xD) return 8;
 
     q.cpuid (0xD, 0, r);
-    if ((r[kEAX] & 0x60u) != 0x60u) return 8;        // opmask and ZMM state components
+    if ((r[kEAX] & 0x60u) != 0x60u) return 8; // opmask and ZMM state components
 
     // The processor must also have AVX-512F and the operating system must have
     // enabled the opmask and ZMM state: unlike a system that enables that
@@ -78,8 +75,7 @@ int MRVCPUDetect::levelFrom (const MRVCPUQuery& q)
 
 bool MRVCPUDetect::fma3From (const MRVCPUQuery& q, int level)
 {
-    if (level < 7)
-        return false;
+    if (level < 7) return false;
     unsigned r[4];
     q.cpuid (1, 0, r);
     return bit (r[kECX], 12);
@@ -87,27 +83,21 @@ bool MRVCPUDetect::fma3From (const MRVCPUQuery& q, int level)
 
 int MRVCPUDetect::instrset_detect()
 {
-    if (sLevel >= 0)
-        return sLevel;
+    if (sLevel >= 0) return sLevel;
     sLevel = levelFrom (hostQuery());
     return sLevel;
 }
 
-bool MRVCPUDetect::hasFMA3()
-{
-    return fma3From (hostQuery(), instrset_detect());
-}
+bool MRVCPUDetect::hasFMA3() { return fma3From (hostQuery(), instrset_detect()); }
 
 namespace
 {
 bool extendedBit (int b)
 {
-    if (MRVCPUDetect::instrset_detect() < 7)
-        return false;
+    if (MRVCPUDetect::instrset_detect() < 7) return false;
     unsigned r[4];
     hostCpuid (0x80000000u, 0, r);
-    if (r[kEAX] < 0x80000001u)
-        return false;
+    if (r[kEAX] < 0x80000001u) return false;
     hostCpuid (0x80000001u, 0, r);
     return bit (r[kECX], b);
 }
@@ -131,47 +121,35 @@ void vMRV_createSIMD (MRVSIMD** target)
     const int level = MRVCPUDetect::instrset_detect();
     const bool fma = MRVCPUDetect::hasFMA3();
     *target = GetSIMDFor (level, fma);
-    if (*target == nullptr)
-        throw std::runtime_error ("vMRV: CPU does not support SSE3");
+    if (*target == nullptr) throw std::runtime_error ("vMRV: CPU does not support SSE3");
 }
 
 bool vMRV_vSSETestInit (int level, bool fma)
 {
-    if (MRVCPUDetect::instrset_detect() < level)
-        return false;
-    if (fma && ! MRVCPUDetect::hasFMA3())
-        return false;
+    if (MRVCPUDetect::instrset_detect() < level) return false;
+    if (fma && ! MRVCPUDetect::hasFMA3()) return false;
     delete vMRV_simdInstance;
     vMRV_simdInstance = nullptr;
-    if (level >= 5)
-        vMRV_simdInstance = GetSIMDFor (level, fma);
+    if (level >= 5) vMRV_simdInstance = GetSIMDFor (level, fma);
     return true;
 }
 
-bool vMRV_wrapperReset()
-{
-    return vMRV_vSSETestInit (MRVCPUDetect::instrset_detect(), MRVCPUDetect::hasFMA3());
-}
+bool vMRV_wrapperReset() { return vMRV_vSSETestInit (MRVCPUDetect::instrset_detect(), MRVCPUDetect::hasFMA3()); }
 
 void vMRV_vInit() {}
 
-int vMRV_alignment()
-{
-    return vMRV_simdInstance->getAlignment();
-}
+int vMRV_alignment() { return vMRV_simdInstance->getAlignment(); }
 
 vMRV_dazftzSentry::vMRV_dazftzSentry()
 {
     saved = vMRV_simdInstance->getCSR();
     wanted = saved | vMRV_simdInstance->getDAZFTZMask();
-    if (wanted != saved)
-        vMRV_simdInstance->setCSR (wanted);
+    if (wanted != saved) vMRV_simdInstance->setCSR (wanted);
 }
 
 vMRV_dazftzSentry::~vMRV_dazftzSentry()
 {
-    if (wanted != saved)
-        vMRV_simdInstance->setCSR (saved);
+    if (wanted != saved) vMRV_simdInstance->setCSR (saved);
 }
 
 namespace

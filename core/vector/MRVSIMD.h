@@ -15,10 +15,12 @@
 class MRVSIMD
 {
 public:
-    virtual void vBiquadProcess (double* data, unsigned n, const double* coefficients, double* state, unsigned sections) const = 0;
-    virtual void vBiquadProcess (float* data, unsigned n, const float* coefficients, float* state, unsigned sections) const = 0;
+    virtual void vBiquadProcess (double* data, unsigned n, const double* coefficients, double* state,
+                                 unsigned sections) const = 0;
+    virtual void vBiquadProcess (float* data, unsigned n, const float* coefficients, float* state,
+                                 unsigned sections) const = 0;
 
-    virtual int getAlignment () const = 0;
+    virtual int getAlignment() const = 0;
 
     virtual bool getIsAligned (const float* p) const = 0;
     virtual bool getIsAligned (const double* p) const = 0;
@@ -56,8 +58,10 @@ public:
     virtual void vComplexToReal (const MRVComplex<float>* z, float* re, float* im, unsigned n) const = 0;
     virtual void vComplexToReal (const MRVComplex<double>* z, double* re, double* im, unsigned n) const = 0;
 
-    virtual void vConv (const float* a, int strideA, const float* f, int strideF, float* out, int strideOut, unsigned n, unsigned taps) const = 0;
-    virtual void vConv (const double* a, int strideA, const double* f, int strideF, double* out, int strideOut, unsigned n, unsigned taps) const = 0;
+    virtual void vConv (const float* a, int strideA, const float* f, int strideF, float* out, int strideOut, unsigned n,
+                        unsigned taps) const = 0;
+    virtual void vConv (const double* a, int strideA, const double* f, int strideF, double* out, int strideOut,
+                        unsigned n, unsigned taps) const = 0;
 
     virtual void vCopySign (const float* a, const float* b, float* out, unsigned n) const = 0;
     virtual void vCopySign (const double* a, const double* b, double* out, unsigned n) const = 0;
@@ -71,11 +75,13 @@ public:
     virtual void dotProduct (const float* a, const float* b, float* out, unsigned n) const = 0;
     virtual void dotProduct (const double* a, const double* b, double* out, unsigned n) const = 0;
 
-    virtual void dotProduct2 (const float* a, const float* b, const float* w, float* out1, float* out2, unsigned n) const = 0;
-    virtual void dotProduct2 (const double* a, const double* b, const double* w, double* out1, double* out2, unsigned n) const = 0;
+    virtual void dotProduct2 (const float* a, const float* b, const float* w, float* out1, float* out2,
+                              unsigned n) const = 0;
+    virtual void dotProduct2 (const double* a, const double* b, const double* w, double* out1, double* out2,
+                              unsigned n) const = 0;
 
-    virtual long getDAZFTZMask () const = 0;
-    virtual long getCSR () const = 0;
+    virtual long getDAZFTZMask() const = 0;
+    virtual long getCSR() const = 0;
     virtual void setCSR (long value) const = 0;
     virtual void setDAZFTZ (bool on) const = 0;
 
@@ -85,11 +91,15 @@ public:
     virtual void vClr (float* x, unsigned n) const = 0;
     virtual void vClr (double* x, unsigned n) const = 0;
 
-    virtual void vDownsample (const float* a, int factor, const float* f, unsigned taps, float* out, unsigned n) const = 0;
-    virtual void vDownsample (const double* a, int factor, const double* f, unsigned taps, double* out, unsigned n) const = 0;
+    virtual void vDownsample (const float* a, int factor, const float* f, unsigned taps, float* out,
+                              unsigned n) const = 0;
+    virtual void vDownsample (const double* a, int factor, const double* f, unsigned taps, double* out,
+                              unsigned n) const = 0;
 
-    virtual void vDownsample2 (const float* a1, const float* a2, int factor, const float* f, unsigned taps, float* out1, float* out2, unsigned n) const = 0;
-    virtual void vDownsample2 (const double* a1, const double* a2, int factor, const double* f, unsigned taps, double* out1, double* out2, unsigned n) const = 0;
+    virtual void vDownsample2 (const float* a1, const float* a2, int factor, const float* f, unsigned taps, float* out1,
+                               float* out2, unsigned n) const = 0;
+    virtual void vDownsample2 (const double* a1, const double* a2, int factor, const double* f, unsigned taps,
+                               double* out1, double* out2, unsigned n) const = 0;
 
     virtual void vFill (float* x, float value, unsigned n) const = 0;
     virtual void vFill (double* x, double value, unsigned n) const = 0;
@@ -110,7 +120,8 @@ public:
     virtual void vMaxMag (const double* a, const double* b, double* out, unsigned n) const = 0;
 
     virtual void vMidSide (const float* a, const float* b, float* sum, float* diff, unsigned n, bool halve) const = 0;
-    virtual void vMidSide (const double* a, const double* b, double* sum, double* diff, unsigned n, bool halve) const = 0;
+    virtual void vMidSide (const double* a, const double* b, double* sum, double* diff, unsigned n,
+                           bool halve) const = 0;
 
     virtual void vMul (const float* a, float* b, unsigned n) const = 0;
     virtual void vMul (const double* a, double* b, unsigned n) const = 0;
@@ -127,11 +138,15 @@ public:
     virtual void vMulMul (const float* a, const float* b, const float* c, float* out, unsigned n) const = 0;
     virtual void vMulMul (const double* a, const double* b, const double* c, double* out, unsigned n) const = 0;
 
-    virtual void vMulMulAdd (const float* a, const float* b, const float* c, const float* d, float* out, unsigned n) const = 0;
-    virtual void vMulMulAdd (const double* a, const double* b, const double* c, const double* d, double* out, unsigned n) const = 0;
+    virtual void vMulMulAdd (const float* a, const float* b, const float* c, const float* d, float* out,
+                             unsigned n) const = 0;
+    virtual void vMulMulAdd (const double* a, const double* b, const double* c, const double* d, double* out,
+                             unsigned n) const = 0;
 
-    virtual void vMulMulSub (const float* a, const float* b, const float* c, const float* d, float* out, unsigned n) const = 0;
-    virtual void vMulMulSub (const double* a, const double* b, const double* c, const double* d, double* out, unsigned n) const = 0;
+    virtual void vMulMulSub (const float* a, const float* b, const float* c, const float* d, float* out,
+                             unsigned n) const = 0;
+    virtual void vMulMulSub (const double* a, const double* b, const double* c, const double* d, double* out,
+                             unsigned n) const = 0;
 
     virtual void vMulSub (const float* a, const float* b, const float* c, float* out, unsigned n) const = 0;
     virtual void vMulSub (const double* a, const double* b, const double* c, double* out, unsigned n) const = 0;
@@ -172,7 +187,8 @@ public:
     virtual void vsMulsAdd (const double* x, double s1, double s2, double* out, unsigned n) const = 0;
 
     virtual void vsMulsMulAdd (const float* a, float s1, const float* b, float s2, float* out, unsigned n) const = 0;
-    virtual void vsMulsMulAdd (const double* a, double s1, const double* b, double s2, double* out, unsigned n) const = 0;
+    virtual void vsMulsMulAdd (const double* a, double s1, const double* b, double s2, double* out,
+                               unsigned n) const = 0;
 
     virtual void vSubMul (const float* a, const float* b, const float* c, float* out, unsigned n) const = 0;
     virtual void vSubMul (const double* a, const double* b, const double* c, double* out, unsigned n) const = 0;
@@ -189,11 +205,15 @@ public:
     virtual void vSwap (float* a, float* b, unsigned n) const = 0;
     virtual void vSwap (double* a, double* b, unsigned n) const = 0;
 
-    virtual void vTabi (const float* x, float scale, float offset, const float* table, unsigned tableLength, float* out, unsigned n) const = 0;
-    virtual void vTabi (const double* x, double scale, double offset, const double* table, unsigned tableLength, double* out, unsigned n) const = 0;
+    virtual void vTabi (const float* x, float scale, float offset, const float* table, unsigned tableLength, float* out,
+                        unsigned n) const = 0;
+    virtual void vTabi (const double* x, double scale, double offset, const double* table, unsigned tableLength,
+                        double* out, unsigned n) const = 0;
 
-    virtual void vTabiExtrp (const float* x, float scale, float offset, const float* table, unsigned tableLength, float* out, unsigned n) const = 0;
-    virtual void vTabiExtrp (const double* x, double scale, double offset, const double* table, unsigned tableLength, double* out, unsigned n) const = 0;
+    virtual void vTabiExtrp (const float* x, float scale, float offset, const float* table, unsigned tableLength,
+                             float* out, unsigned n) const = 0;
+    virtual void vTabiExtrp (const double* x, double scale, double offset, const double* table, unsigned tableLength,
+                             double* out, unsigned n) const = 0;
 
     virtual void vThreshold (const float* x, float t, float* out, unsigned n) const = 0;
     virtual void vThreshold (const double* x, double t, double* out, unsigned n) const = 0;
@@ -210,28 +230,40 @@ public:
     virtual void vTriNorm (const float* x, float* out, unsigned n) const = 0;
     virtual void vTriNorm (const double* x, double* out, unsigned n) const = 0;
 
-    virtual void zvAdd (const float* aRe, const float* aIm, const float* bRe, const float* bIm, float* outRe, float* outIm, unsigned n) const = 0;
-    virtual void zvAdd (const double* aRe, const double* aIm, const double* bRe, const double* bIm, double* outRe, double* outIm, unsigned n) const = 0;
+    virtual void zvAdd (const float* aRe, const float* aIm, const float* bRe, const float* bIm, float* outRe,
+                        float* outIm, unsigned n) const = 0;
+    virtual void zvAdd (const double* aRe, const double* aIm, const double* bRe, const double* bIm, double* outRe,
+                        double* outIm, unsigned n) const = 0;
 
-    virtual void zvMul (const MRVComplex<float>* a, const MRVComplex<float>* b, MRVComplex<float>* out, unsigned n) const = 0;
-    virtual void zvMul (const MRVComplex<double>* a, const MRVComplex<double>* b, MRVComplex<double>* out, unsigned n) const = 0;
+    virtual void zvMul (const MRVComplex<float>* a, const MRVComplex<float>* b, MRVComplex<float>* out,
+                        unsigned n) const = 0;
+    virtual void zvMul (const MRVComplex<double>* a, const MRVComplex<double>* b, MRVComplex<double>* out,
+                        unsigned n) const = 0;
 
-    virtual void zvMul (const MRVSplitComplex<float>* a, const MRVSplitComplex<float>* b, const MRVSplitComplex<float>* out, unsigned n) const = 0;
-    virtual void zvMul (const MRVSplitComplex<double>* a, const MRVSplitComplex<double>* b, const MRVSplitComplex<double>* out, unsigned n) const = 0;
+    virtual void zvMul (const MRVSplitComplex<float>* a, const MRVSplitComplex<float>* b,
+                        const MRVSplitComplex<float>* out, unsigned n) const = 0;
+    virtual void zvMul (const MRVSplitComplex<double>* a, const MRVSplitComplex<double>* b,
+                        const MRVSplitComplex<double>* out, unsigned n) const = 0;
 
     virtual void zvMul (MRVSplitComplex<float>* a, const MRVSplitComplex<float>* b, unsigned n) const = 0;
     virtual void zvMul (MRVSplitComplex<double>* a, const MRVSplitComplex<double>* b, unsigned n) const = 0;
 
-    virtual void zvMulAdd (const MRVComplex<float>* a, const MRVComplex<float>* b, MRVComplex<float>* acc, unsigned n) const = 0;
-    virtual void zvMulAdd (const MRVComplex<double>* a, const MRVComplex<double>* b, MRVComplex<double>* acc, unsigned n) const = 0;
+    virtual void zvMulAdd (const MRVComplex<float>* a, const MRVComplex<float>* b, MRVComplex<float>* acc,
+                           unsigned n) const = 0;
+    virtual void zvMulAdd (const MRVComplex<double>* a, const MRVComplex<double>* b, MRVComplex<double>* acc,
+                           unsigned n) const = 0;
 
-    virtual void zvMulAdd (const float* aRe, const float* aIm, const float* bRe, const float* bIm, float* accRe, float* accIm, unsigned n) const = 0;
-    virtual void zvMulAdd (const double* aRe, const double* aIm, const double* bRe, const double* bIm, double* accRe, double* accIm, unsigned n) const = 0;
+    virtual void zvMulAdd (const float* aRe, const float* aIm, const float* bRe, const float* bIm, float* accRe,
+                           float* accIm, unsigned n) const = 0;
+    virtual void zvMulAdd (const double* aRe, const double* aIm, const double* bRe, const double* bIm, double* accRe,
+                           double* accIm, unsigned n) const = 0;
 
-    virtual void zvMulAdd2 (const float* x1Re, const float* x1Im, const float* x2Re, const float* x2Im, const float* yRe, const float* yIm,
-                            float* acc1Re, float* acc1Im, float* acc2Re, float* acc2Im, unsigned n) const = 0;
-    virtual void zvMulAdd2 (const double* x1Re, const double* x1Im, const double* x2Re, const double* x2Im, const double* yRe, const double* yIm,
-                            double* acc1Re, double* acc1Im, double* acc2Re, double* acc2Im, unsigned n) const = 0;
+    virtual void zvMulAdd2 (const float* x1Re, const float* x1Im, const float* x2Re, const float* x2Im,
+                            const float* yRe, const float* yIm, float* acc1Re, float* acc1Im, float* acc2Re,
+                            float* acc2Im, unsigned n) const = 0;
+    virtual void zvMulAdd2 (const double* x1Re, const double* x1Im, const double* x2Re, const double* x2Im,
+                            const double* yRe, const double* yIm, double* acc1Re, double* acc1Im, double* acc2Re,
+                            double* acc2Im, unsigned n) const = 0;
 
     virtual ~MRVSIMD() = default;
 };

@@ -2,44 +2,24 @@
 
 #include <algorithm>
 
-MRVAbstractDSP::MRVAbstractDSP (unsigned blockSize,
-                                double sampleRate,
-                                unsigned inputChannels,
-                                unsigned outputChannels,
-                                unsigned sidechainChannels,
-                                QWChannelSet inputLayout,
-                                QWChannelSet outputLayout,
-                                QWChannelSet sidechainLayout,
-                                unsigned oversamplingFactor,
-                                const ParameterShortInfo* table,
-                                unsigned parameterCount,
-                                unsigned hostMeterValueCount,
-                                unsigned meterIdCount,
-                                const ValueMapper& mapperA,
-                                const ValueMapper& mapperB)
-    : mBlockSize (blockSize),
-      mSampleRate (sampleRate),
-      mInputChannels (inputChannels),
-      mOutputChannels (outputChannels),
-      mSidechainChannels (sidechainChannels),
-      mInputLayout (inputLayout),
-      mOutputLayout (outputLayout),
-      mSidechainLayout (sidechainLayout),
-      mOversamplingFactor (oversamplingFactor),
+MRVAbstractDSP::MRVAbstractDSP (unsigned blockSize, double sampleRate, unsigned inputChannels, unsigned outputChannels,
+                                unsigned sidechainChannels, QWChannelSet inputLayout, QWChannelSet outputLayout,
+                                QWChannelSet sidechainLayout, unsigned oversamplingFactor,
+                                const ParameterShortInfo* table, unsigned parameterCount, unsigned hostMeterValueCount,
+                                unsigned meterIdCount, const ValueMapper& mapperA, const ValueMapper& mapperB)
+    : mBlockSize (blockSize), mSampleRate (sampleRate), mInputChannels (inputChannels),
+      mOutputChannels (outputChannels), mSidechainChannels (sidechainChannels), mInputLayout (inputLayout),
+      mOutputLayout (outputLayout), mSidechainLayout (sidechainLayout), mOversamplingFactor (oversamplingFactor),
       mHostBlockSize (oversamplingFactor != 0 ? blockSize / oversamplingFactor : blockSize),
       mHostSampleRate (oversamplingFactor != 0 ? sampleRate / oversamplingFactor : sampleRate),
-      mParameterCount (parameterCount),
-      mMapperA (mapperA),
-      mMapperB (mapperB),
-      mParameterStates (parameterCount),
-      mResetter (std::make_shared<MRVResetter>()),
-      mGeneralSetup { blockSize, sampleRate, mResetter, std::max (inputChannels, outputChannels) },
-      mInputSetup { blockSize, sampleRate, mResetter, inputChannels },
-      mMonoSetup { blockSize, sampleRate, mResetter, 1 },
-      mStereoSetup { blockSize, sampleRate, mResetter, 2 },
-      mHostRateSetup { mHostBlockSize, mHostSampleRate, mResetter, std::max (inputChannels, outputChannels) },
-      mHostMeterValues (hostMeterValueCount, 0.0f),
-      mMeterMessaging (std::make_shared<MeterMessaging> (meterIdCount)),
+      mParameterCount (parameterCount), mMapperA (mapperA), mMapperB (mapperB), mParameterStates (parameterCount),
+      mResetter (std::make_shared<MRVResetter>()), mGeneralSetup { blockSize, sampleRate, mResetter,
+                                                                   std::max (inputChannels, outputChannels) },
+      mInputSetup { blockSize, sampleRate, mResetter, inputChannels }, mMonoSetup { blockSize, sampleRate, mResetter,
+                                                                                    1 },
+      mStereoSetup { blockSize, sampleRate, mResetter, 2 }, mHostRateSetup { mHostBlockSize, mHostSampleRate, mResetter,
+                                                                             std::max (inputChannels, outputChannels) },
+      mHostMeterValues (hostMeterValueCount, 0.0f), mMeterMessaging (std::make_shared<MeterMessaging> (meterIdCount)),
       mOversampled (oversamplingFactor != 0)
 {
     // Every parameter starts at its default and counts as changed, so the
@@ -56,8 +36,7 @@ MRVAbstractDSP::~MRVAbstractDSP() = default;
 
 void MRVAbstractDSP::setLatencySamples (unsigned samples)
 {
-    if (mLatencySet)
-        return;
+    if (mLatencySet) return;
     mOwnLatency = samples;
     mLatencySet = true;
 }
@@ -67,10 +46,7 @@ void MRVAbstractDSP::installLatencySanitizer (std::unique_ptr<MRVLatencySanitize
     mLatencySanitizer = std::move (sanitizer);
 }
 
-void MRVAbstractDSP::addChild (std::shared_ptr<MRVAbstractDSP> child)
-{
-    mChildren.push_back (std::move (child));
-}
+void MRVAbstractDSP::addChild (std::shared_ptr<MRVAbstractDSP> child) { mChildren.push_back (std::move (child)); }
 
 void MRVAbstractDSP::reset()
 {
@@ -95,8 +71,7 @@ unsigned MRVAbstractDSP::getLatencySamples() const
 
 void MRVAbstractDSP::beginBlock()
 {
-    if (mPlaying.changed && mPlaying.value && ! mNonRealtime)
-        restart();
+    if (mPlaying.changed && mPlaying.value && ! mNonRealtime) restart();
     forEachChild ([] (MRVAbstractDSP& c) { c.beginBlock(); });
 }
 
@@ -116,13 +91,11 @@ void MRVAbstractDSP::endBlock()
 void MRVAbstractDSP::setParameter (unsigned index, float value, bool applyMapper)
 {
     auto& s = mParameterStates[index];
-    if (s.value == value)
-        return;
+    if (s.value == value) return;
     if (applyMapper)
     {
         value = mMapperA (index, value);
-        if (s.value == value)
-            return;
+        if (s.value == value) return;
     }
     const float old = s.value;
     s.previous = old;

@@ -49,21 +49,11 @@ class MRVAbstractDSP
 public:
     using ValueMapper = std::function<float (unsigned index, float value)>;
 
-    MRVAbstractDSP (unsigned blockSize,
-                    double sampleRate,
-                    unsigned inputChannels,
-                    unsigned outputChannels,
-                    unsigned sidechainChannels,
-                    QWChannelSet inputLayout,
-                    QWChannelSet outputLayout,
-                    QWChannelSet sidechainLayout,
-                    unsigned oversamplingFactor,
-                    const ParameterShortInfo* table,
-                    unsigned parameterCount,
-                    unsigned hostMeterValueCount,
-                    unsigned meterIdCount,
-                    const ValueMapper& mapperA,
-                    const ValueMapper& mapperB);
+    MRVAbstractDSP (unsigned blockSize, double sampleRate, unsigned inputChannels, unsigned outputChannels,
+                    unsigned sidechainChannels, QWChannelSet inputLayout, QWChannelSet outputLayout,
+                    QWChannelSet sidechainLayout, unsigned oversamplingFactor, const ParameterShortInfo* table,
+                    unsigned parameterCount, unsigned hostMeterValueCount, unsigned meterIdCount,
+                    const ValueMapper& mapperA, const ValueMapper& mapperB);
 
     // Abstract: only products are built and destroyed.
     virtual ~MRVAbstractDSP() = 0;
@@ -78,11 +68,8 @@ public:
 
     // One block of at most getBlockSize() frames at this DSP's rate. The
     // sidechain is null when the DSP has no sidechain channels.
-    virtual void process (MRVAudioBuffer<float>* input,
-                          MRVAudioBuffer<float>* output,
-                          MRVAudioBuffer<float>* sidechain,
-                          unsigned frames,
-                          bool sidechainPresent) = 0;
+    virtual void process (MRVAudioBuffer<float>* input, MRVAudioBuffer<float>* output, MRVAudioBuffer<float>* sidechain,
+                          unsigned frames, bool sidechainPresent) = 0;
 
     // The stage the host runs on the output after down-sampling, in place,
     // at the host rate.
@@ -197,10 +184,10 @@ public:
 
     // The setup records components are built from: all at this DSP's block
     // size and rate except hostRateSetup().
-    const MRVAudioSetup& generalSetup() const { return mGeneralSetup; } // max(input, output) channels
-    const MRVAudioSetup& inputSetup() const { return mInputSetup; }     // input channels
-    const MRVAudioSetup& monoSetup() const { return mMonoSetup; }       // 1 channel
-    const MRVAudioSetup& stereoSetup() const { return mStereoSetup; }   // 2 channels
+    const MRVAudioSetup& generalSetup() const { return mGeneralSetup; }   // max(input, output) channels
+    const MRVAudioSetup& inputSetup() const { return mInputSetup; }       // input channels
+    const MRVAudioSetup& monoSetup() const { return mMonoSetup; }         // 1 channel
+    const MRVAudioSetup& stereoSetup() const { return mStereoSetup; }     // 2 channels
     const MRVAudioSetup& hostRateSetup() const { return mHostRateSetup; } // host block and rate, max channels
 
 protected:

@@ -10,43 +10,30 @@ void MRVResetter::resetAll()
         components[i]->reset();
 }
 
-void MRVResetter::add (MRVResettable* component)
-{
-    components.push_back (component);
-}
+void MRVResetter::add (MRVResettable* component) { components.push_back (component); }
 
 void MRVResetter::remove (MRVResettable* component)
 {
     const auto it = std::find (components.begin(), components.end(), component);
-    if (it != components.end())
-        components.erase (it);
+    if (it != components.end()) components.erase (it);
 }
 
 MRVResettable::MRVResettable (std::shared_ptr<MRVResetter> resetter) : mResetter (std::move (resetter))
 {
-    if (mResetter)
-        mResetter->add (this);
+    if (mResetter) mResetter->add (this);
 }
 
-MRVResettable::MRVResettable (const MRVResettable& other) : MRVResettable (other.mResetter)
-{
-}
+MRVResettable::MRVResettable (const MRVResettable& other) : MRVResettable (other.mResetter) {}
 
-MRVResettable::MRVResettable (MRVResettable&& other) : MRVResettable (other.mResetter)
-{
-}
+MRVResettable::MRVResettable (MRVResettable&& other) : MRVResettable (other.mResetter) {}
 
 MRVResettable::~MRVResettable()
 {
-    if (mResetter)
-        mResetter->remove (this);
+    if (mResetter) mResetter->remove (this);
 }
 
 MRVAudioBase::MRVAudioBase (const MRVAudioSetup& setup)
     : MRVResettable (setup.resetter), mBlockSize (setup.blockSize), mSampleRate (setup.sampleRate)
-{
-}
+{}
 
-MRVAudioBaseM::MRVAudioBaseM (const MRVAudioSetup& setup) : MRVAudioBase (setup), mChannelCount (setup.channelCount)
-{
-}
+MRVAudioBaseM::MRVAudioBaseM (const MRVAudioSetup& setup) : MRVAudioBase (setup), mChannelCount (setup.channelCount) {}

@@ -1,8 +1,6 @@
 #include "dsp/base/MRVSingleFunctionWorkThread.h"
 
-MRVSingleFunctionWorkThread::MRVSingleFunctionWorkThread() : thread ([this] { run(); })
-{
-}
+MRVSingleFunctionWorkThread::MRVSingleFunctionWorkThread() : thread ([this] { run(); }) {}
 
 MRVSingleFunctionWorkThread::~MRVSingleFunctionWorkThread()
 {
@@ -52,8 +50,7 @@ void MRVSingleFunctionWorkThread::run()
                 job();
             }
             catch (...)
-            {
-            }
+            {}
         }
 
         hasJob = false;

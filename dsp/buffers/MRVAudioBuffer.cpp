@@ -73,8 +73,7 @@ void MRVAudioBuffer<T>::setSize (unsigned frames)
 template <typename T>
 MRVAudioBuffer<T>& MRVAudioBuffer<T>::operator= (const MRVAudioBuffer& other)
 {
-    if (this == &other)
-        return *this;
+    if (this == &other) return *this;
     mStorage = other.mStorage;
     mFrames = other.mFrames;
     mStride = other.mStride;
@@ -94,8 +93,7 @@ void MRVAudioBuffer<T>::copyFrom (const MRVAudioBuffer<U>& in, unsigned n)
     for (unsigned c = 0; c < mChannels; ++c)
     {
         const int s = sourceChannelFor (c, sourceChannels, mChannels);
-        if (s >= 0)
-            convert (in.getChannel ((unsigned) s), mChannelPointers[c], n);
+        if (s >= 0) convert (in.getChannel ((unsigned) s), mChannelPointers[c], n);
     }
 }
 

@@ -62,10 +62,8 @@ private:
 // destination channel c, or -1 when c receives nothing.
 inline int sourceChannelFor (unsigned c, unsigned sourceChannels, unsigned destChannels)
 {
-    if (sourceChannels == 1)
-        return 0;
-    if (c < sourceChannels && c < destChannels)
-        return (int) c;
+    if (sourceChannels == 1) return 0;
+    if (c < sourceChannels && c < destChannels) return (int) c;
     return -1;
 }
 

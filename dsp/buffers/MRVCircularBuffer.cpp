@@ -12,8 +12,7 @@ MRVCircularBuffer<T>::MRVCircularBuffer (unsigned channels, unsigned capacity, b
     mStorage.reserve (channels);
     for (unsigned c = 0; c < channels; ++c)
         mStorage.emplace_back (2 * capacity, true);
-    if (keptFull)
-        mFill = capacity;
+    if (keptFull) mFill = capacity;
 }
 
 // The one write path: copyInto(channel, storageStart, firstFrame, count)
@@ -28,15 +27,13 @@ bool MRVCircularBuffer<T>::append (unsigned n, Source&& copyInto)
     // write fits is decided before anything moves, so a write that does not
     // fit (more than K frames) leaves the ring as it was.
     const unsigned dropped = mKeptFull ? std::min (mFill, n) : 0;
-    if (K - (mFill - dropped) < n)
-        return false;
+    if (K - (mFill - dropped) < n) return false;
     if (dropped > 0)
     {
         mRead = (mRead + dropped) % K;
         mFill -= dropped;
     }
-    if (n == 0)
-        return true;
+    if (n == 0) return true;
 
     const unsigned W = mWrite;
     if (W + n < K)
@@ -58,8 +55,7 @@ bool MRVCircularBuffer<T>::append (unsigned n, Source&& copyInto)
         {
             copyInto (c, W, 0u, n);
             copyInto (c, W + K, 0u, K - W);
-            if (r > 0)
-                copyInto (c, 0, n - r, r);
+            if (r > 0) copyInto (c, 0, n - r, r);
         }
         mLastWriteStart = W % K;
         mWrite = r;
@@ -94,8 +90,7 @@ template <typename T>
 void MRVCircularBuffer<T>::advance (unsigned n)
 {
     const unsigned m = std::min (mFill, n);
-    if (mCapacity != 0)
-        mRead = (mRead + m) % mCapacity;
+    if (mCapacity != 0) mRead = (mRead + m) % mCapacity;
     mFill -= m;
 }
 

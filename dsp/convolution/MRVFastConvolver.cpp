@@ -20,12 +20,9 @@ int thresholdFor (unsigned B, unsigned K)
     const T w = std::is_same_v<T, double> ? T (2) : T (1.33);
     const T lnB = std::log ((T) B);
     const T t = w * T (8) * (T (1) - T (2) * (T) B) * lnB / (T (8) * lnB - T (0.6931471824645996) * (T) K);
-    if (std::isnan (t))
-        return 0;
-    if (t >= (T) INT_MAX)
-        return INT_MAX;
-    if (t <= (T) INT_MIN)
-        return INT_MIN;
+    if (std::isnan (t)) return 0;
+    if (t >= (T) INT_MAX) return INT_MAX;
+    if (t <= (T) INT_MIN) return INT_MIN;
     return (int) std::lround (t);
 }
 } // namespace
@@ -33,8 +30,7 @@ int thresholdFor (unsigned B, unsigned K)
 template <typename T>
 MRVFastConvolver<T>::MRVFastConvolver (unsigned K) : mK (K)
 {
-    if (K == 0)
-        throw std::runtime_error ("MRVFastConvolver: kernel length is 0");
+    if (K == 0) throw std::runtime_error ("MRVFastConvolver: kernel length is 0");
     mN = 1;
     while (mN <= 2 * K - 1)
         mN *= 2;
@@ -58,13 +54,11 @@ MRVFastConvolver<T>::~MRVFastConvolver() = default;
 template <typename T>
 void MRVFastConvolver<T>::load (const T* taps, unsigned K, bool reversedOrder)
 {
-    if (K != mK)
-        throw std::runtime_error ("MRVFastConvolver: kernel length differs from the constructed one");
+    if (K != mK) throw std::runtime_error ("MRVFastConvolver: kernel length differs from the constructed one");
 
     // Correlation order is the reversed impulse response.
     std::copy (taps, taps + K, mDirect.data());
-    if (! reversedOrder)
-        std::reverse (mDirect.data(), mDirect.data() + K);
+    if (! reversedOrder) std::reverse (mDirect.data(), mDirect.data() + K);
 
     // The spectrum of the impulse response in natural order. Bin 0 packs
     // two real values (DC and Nyquist), which are held apart so that one
@@ -84,8 +78,7 @@ void MRVFastConvolver<T>::load (const T* taps, unsigned K, bool reversedOrder)
 template <typename T>
 void MRVFastConvolver<T>::run (const T* in, T* out, unsigned n)
 {
-    if (n == 0)
-        return;
+    if (n == 0) return;
     if ((long long) n < (long long) mThreshold)
         runDirect (in, out, n);
     else

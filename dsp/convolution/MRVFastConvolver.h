@@ -53,16 +53,16 @@ private:
     unsigned mP;
     int mThreshold = 0;
 
-    MRVArray<T> mDirect;    // B values; the first K the taps in correlation order
-    MRVArray<T> mKernelRe;  // packed spectrum of the impulse response, bin 0 = 1 + 0j
+    MRVArray<T> mDirect;   // B values; the first K the taps in correlation order
+    MRVArray<T> mKernelRe; // packed spectrum of the impulse response, bin 0 = 1 + 0j
     MRVArray<T> mKernelIm;
     T mKernelDC = T (0);
     T mKernelNyquist = T (0);
-    MRVArray<T> mBlock;     // N values; the upper half stays zero
+    MRVArray<T> mBlock; // N values; the upper half stays zero
     MRVArray<T> mSpectrumRe;
     MRVArray<T> mSpectrumIm;
-    MRVArray<T> mRing;      // two block results of N values
-    unsigned mWrite = 0;    // 0 or N
+    MRVArray<T> mRing;   // two block results of N values
+    unsigned mWrite = 0; // 0 or N
     std::unique_ptr<vMRV_FFT::Fwd_RtoC<T>> mForward;
     std::unique_ptr<vMRV_FFT::Inv_CtoR<T>> mInverse;
 };

@@ -7,8 +7,7 @@
 template <typename T>
 MRVConsecMax<T>::MRVConsecMax (unsigned blockSize, unsigned maxWindow)
     : MRVConsec<T> (blockSize), mForward (blockSize + maxWindow, true), mBackward (blockSize + maxWindow, true)
-{
-}
+{}
 
 namespace
 {
@@ -24,8 +23,7 @@ inline T larger (T sample, T runningMax)
 template <typename T>
 void MRVConsecMax<T>::process (const T* input, unsigned window, unsigned n)
 {
-    if (n == 0)
-        return;
+    if (n == 0) return;
     const unsigned W = window;
     const unsigned L = n + W - 1;
     T* forward = mForward.data();

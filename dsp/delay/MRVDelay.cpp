@@ -20,8 +20,7 @@ void MRVDelay<T>::setup (unsigned channels, unsigned blockSize, unsigned maxDela
 template <typename T>
 void MRVDelay<T>::clear()
 {
-    if (! mRing)
-        return;
+    if (! mRing) return;
     mRing->clear();
     mLastWrite = 0;
 }
@@ -29,8 +28,7 @@ void MRVDelay<T>::clear()
 template <typename T>
 void MRVDelay<T>::fill (T value)
 {
-    if (! mRing)
-        return;
+    if (! mRing) return;
     // From a cleared ring the write covers the whole storage and leaves the
     // oldest frame at element 0, as after clear(): every later read stays
     // inside the mirrored storage.
@@ -42,8 +40,7 @@ void MRVDelay<T>::fill (T value)
 template <typename T>
 void MRVDelay<T>::write (const MRVAudioBuffer<T>& in, unsigned n)
 {
-    if (n == 0)
-        return;
+    if (n == 0) return;
     mRing->write (in.getChannels(), 0, n);
     mLastWrite = n;
 }
@@ -51,8 +48,7 @@ void MRVDelay<T>::write (const MRVAudioBuffer<T>& in, unsigned n)
 template <typename T>
 void MRVDelay<T>::write (const MRVArray<T>& in, unsigned n)
 {
-    if (n == 0)
-        return;
+    if (n == 0) return;
     T* const source = const_cast<T*> (in.data());
     mRing->write (&source, 0, n);
     mLastWrite = n;

@@ -10,8 +10,7 @@ constexpr double kNepersPerDecibel = 0.11512925464970228; // ln(10) / 20
 
 unsigned nextPowerOfTwo (unsigned size)
 {
-    if (size == 0)
-        return 0;
+    if (size == 0) return 0;
     unsigned n = 1;
     while (n < size)
         n *= 2;
@@ -22,10 +21,8 @@ unsigned nextPowerOfTwo (unsigned size)
 MRVFIRDesigner::MRVFIRDesigner (const double* sampleRate, unsigned size, unsigned mode)
     : mMode (mode), mN (nextPowerOfTwo (size))
 {
-    if (sampleRate != nullptr)
-        mSampleRate = *sampleRate;
-    if (mN == 0)
-        return;
+    if (sampleRate != nullptr) mSampleRate = *sampleRate;
+    if (mN == 0) return;
     mMagnitudes = MRVArray<double> (mN, true);
     mImaginary = MRVArray<double> (mN, true);
     mWorkRe = MRVArray<double> (mN, true);

@@ -38,8 +38,7 @@ long double besselI0 (double x)
 
 void makeKaiserWindow (double* out, unsigned n, bool half, double beta)
 {
-    if (n == 0)
-        return;
+    if (n == 0) return;
     if (n == 1)
     {
         out[0] = 1.0;

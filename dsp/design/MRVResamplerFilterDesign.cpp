@@ -42,13 +42,13 @@ MRVResamplerDesign resamplerDesignNumbers (const MRVResamplerDesignInputs& in)
 {
     MRVResamplerDesign d;
     const double fsLow = std::min (in.sourceRate, in.destRate);
-    const Preset preset = in.designOverride ? Preset { in.designOverride->A, in.designOverride->p, in.designOverride->s }
-                                            : presetFor (in.quality, fsLow);
+    const Preset preset = in.designOverride
+                              ? Preset { in.designOverride->A, in.designOverride->p, in.designOverride->s }
+                              : presetFor (in.quality, fsLow);
     d.A = preset.A;
     d.p = preset.p;
     d.s = preset.s;
-    if (in.minimumPhase == 1)
-        d.A += 12.0;
+    if (in.minimumPhase == 1) d.A += 12.0;
 
     const double G = in.fractional ? (double) std::max (in.L, in.M) : in.ratio;
     const double h = in.fractional ? (double) in.M : std::floor (in.ratio);
@@ -78,8 +78,7 @@ MRVArray<double> resamplerKernel (const MRVResamplerDesignInputs& in, const MRVR
     makeKaiserWindow (window.data(), K, false, design.beta);
     vMRV_vMul (window.data(), taps.data(), K);
 
-    if (in.minimumPhase == 1)
-        resamplerMinimumPhase (taps.data(), K);
+    if (in.minimumPhase == 1) resamplerMinimumPhase (taps.data(), K);
 
     vMRV_vReverse (taps.data(), K);
     double sum = 0.0;
@@ -90,8 +89,7 @@ MRVArray<double> resamplerKernel (const MRVResamplerDesignInputs& in, const MRVR
         c *= (double) in.L;
     else if (in.mode == 1)
         c *= in.ratio;
-    if (c != 1.0)
-        vMRV_vsMul (taps.data(), c, taps.data(), K);
+    if (c != 1.0) vMRV_vsMul (taps.data(), c, taps.data(), K);
     return taps;
 }
 

@@ -23,14 +23,14 @@ struct MRVResamplerDesignOverride
 // What the design takes from the converter's configuration.
 struct MRVResamplerDesignInputs
 {
-    double sourceRate = 0.0;  // whole numbers
+    double sourceRate = 0.0; // whole numbers
     double destRate = 0.0;
-    unsigned mode = 0;        // 1 up (destination rate higher), 2 down
-    double ratio = 1.0;       // at least 1
-    bool fractional = false;  // ratio not a whole number; then L and M hold
-    unsigned L = 1;           // output rate = L/M × input rate
+    unsigned mode = 0;       // 1 up (destination rate higher), 2 down
+    double ratio = 1.0;      // at least 1
+    bool fractional = false; // ratio not a whole number; then L and M hold
+    unsigned L = 1;          // output rate = L/M × input rate
     unsigned M = 1;
-    unsigned quality = 0;     // preset 0 … 8; 9 and above design like 2
+    unsigned quality = 0;      // preset 0 … 8; 9 and above design like 2
     unsigned minimumPhase = 0; // exactly 1 = on
     std::optional<MRVResamplerDesignOverride> designOverride;
 };

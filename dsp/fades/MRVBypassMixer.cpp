@@ -34,8 +34,7 @@ void MRVBypassMixer::prepare (const MRVAudioBuffer<float>& input, unsigned n)
 void MRVBypassMixer::reset()
 {
     mFade.weight().reset();
-    if (mDelay)
-        mDelay->clear();
+    if (mDelay) mDelay->clear();
 }
 
 void MRVBypassMixer::mix (MRVAudioBuffer<float>& out, unsigned n, unsigned latency)
@@ -46,8 +45,7 @@ void MRVBypassMixer::mix (MRVAudioBuffer<float>& out, unsigned n, unsigned laten
 
     if (! mFade.isTransitioning())
     {
-        if (mFade.getCurrent())
-            return;
+        if (mFade.getCurrent()) return;
         if (mDelay)
             mDelay->read (latency, out, n);
         else
@@ -55,8 +53,7 @@ void MRVBypassMixer::mix (MRVAudioBuffer<float>& out, unsigned n, unsigned laten
         return;
     }
 
-    if (mDelay)
-        mDelay->read (latency, mDry, n);
+    if (mDelay) mDelay->read (latency, mDry, n);
 
     const auto& weight = mFade.weight();
     const float* v = weight.getBuffer();
@@ -72,8 +69,7 @@ void MRVBypassMixer::mix (MRVAudioBuffer<float>& out, unsigned n, unsigned laten
     for (unsigned c = 0; c < outChannels; ++c)
     {
         const int s = sourceChannelFor (c, mChannels, outChannels);
-        if (s < 0)
-            continue;
+        if (s < 0) continue;
         const float* dry = mDry.getChannel ((unsigned) s);
         float* o = out.getChannel (c);
         const float* from = toDry ? o : dry;
@@ -82,13 +78,11 @@ void MRVBypassMixer::mix (MRVAudioBuffer<float>& out, unsigned n, unsigned laten
             vMRV_simdInstance->vCrossfade (to, from, v, o, n); // from + v·(to − from)
         else if (steady == 0.0f)
         {
-            if (from != o)
-                std::memcpy (o, from, (std::size_t) n * sizeof (float));
+            if (from != o) std::memcpy (o, from, (std::size_t) n * sizeof (float));
         }
         else if (steady == 1.0f)
         {
-            if (to != o)
-                std::memcpy (o, to, (std::size_t) n * sizeof (float));
+            if (to != o) std::memcpy (o, to, (std::size_t) n * sizeof (float));
         }
         else
             accelerate::vDSP_vintb (from, 1, to, 1, &steady, o, 1, n);

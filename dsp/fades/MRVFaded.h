@@ -31,7 +31,8 @@ public:
 
     void setFadeTime (T milliseconds) override
     {
-        mEnvelope.gain.setSlewRate (1, milliseconds == 0 ? std::numeric_limits<T>::infinity() : (T) 1000 / milliseconds);
+        mEnvelope.gain.setSlewRate (1,
+                                    milliseconds == 0 ? std::numeric_limits<T>::infinity() : (T) 1000 / milliseconds);
         this->mFadeTime = milliseconds;
     }
 
@@ -50,8 +51,7 @@ public:
             }
             else
             {
-                if (mSwitched && P == Envelope::fullyIn && K[0] == Envelope::switched)
-                    this->mTransitioning = false;
+                if (mSwitched && P == Envelope::fullyIn && K[0] == Envelope::switched) this->mTransitioning = false;
                 mSwitchedThisBlock = false;
             }
         }
@@ -81,10 +81,8 @@ public:
 
         mEnvelope.gain.process (n);
         const T g = mEnvelope.gain.getOutput();
-        if (P == Envelope::fadingIn && g == (T) 1)
-            P = Envelope::fullyIn;
-        if (P == Envelope::fadingOut && g == (T) 0)
-            P = Envelope::silent;
+        if (P == Envelope::fadingIn && g == (T) 1) P = Envelope::fullyIn;
+        if (P == Envelope::fadingOut && g == (T) 0) P = Envelope::silent;
     }
 
     Envelope& envelope() { return mEnvelope; }

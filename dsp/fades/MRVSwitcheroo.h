@@ -23,13 +23,11 @@ public:
     {
         if (mTransitioning)
         {
-            if (s != mRequested)
-                mPending = true;
+            if (s != mRequested) mPending = true;
         }
         else if (s != mCurrent)
             mPending = true;
-        if (mPending)
-            mRequested = s;
+        if (mPending) mRequested = s;
     }
 
     // The state fully in force when no transition runs; during a crossfade

@@ -17,14 +17,9 @@ constexpr double kFadeUnitsPerSecond = 6.666666666666667;
 
 template <typename T>
 MRVBiquad<T>::MRVBiquad (const MRVAudioSetup& setup, unsigned sections, bool crossfade)
-    : MRVAudioBase (setup),
-      mCapacity (sections),
-      mCrossfade (crossfade),
-      mStaged (kStagedValues * sections, true),
-      mScratch (setup.blockSize, true),
-      mDesign (sections, MRVBiquadSection { 1.0, 0.0, 0.0, 1.0, 0.0, 0.0 }),
-      mCurrent (sections),
-      mNext (crossfade ? sections : 0u)
+    : MRVAudioBase (setup), mCapacity (sections), mCrossfade (crossfade), mStaged (kStagedValues * sections, true),
+      mScratch (setup.blockSize, true), mDesign (sections, MRVBiquadSection { 1.0, 0.0, 0.0, 1.0, 0.0, 0.0 }),
+      mCurrent (sections), mNext (crossfade ? sections : 0u)
 {
     stageIdentity();
     if (crossfade)
@@ -57,9 +52,9 @@ void MRVBiquad<T>::setFilters (const std::vector<MRVBiquadSpec>& specs)
     const double fs = (double) (T) mSampleRate;
     for (const auto& spec : specs)
     {
-        const unsigned count = designBiquad (mDesign, spec.type, spec.invert, fs, spec.frequency, spec.gain, spec.Q, spec.order);
-        if (count > mCapacity - mLoaded)
-            continue;
+        const unsigned count =
+            designBiquad (mDesign, spec.type, spec.invert, fs, spec.frequency, spec.gain, spec.Q, spec.order);
+        if (count > mCapacity - mLoaded) continue;
         for (unsigned k = 0; k < count; ++k)
         {
             const MRVBiquadSection& d = mDesign[k];
@@ -156,8 +151,7 @@ void MRVBiquad<T>::processCrossfaded (T* buffer, unsigned n)
                 buffer[i] = buffer[i] + e * (mScratch[i] - buffer[i]);
     }
 
-    if (! ramp.isRamping())
-        mCurrent = mNext; // the new filter carries on with its own state
+    if (! ramp.isRamping()) mCurrent = mNext; // the new filter carries on with its own state
 }
 
 template <typename T>

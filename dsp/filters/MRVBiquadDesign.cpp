@@ -34,8 +34,7 @@ enum Type
 // beyond any design buffer are capped so the section count stays an integer.
 unsigned truncatedOrder (double order)
 {
-    if (! (order >= 1.0))
-        return 0;
+    if (! (order >= 1.0)) return 0;
     return (unsigned) std::min (order, 1048576.0);
 }
 
@@ -52,8 +51,7 @@ double clampedFrequency (double sampleRate, double frequency) { return std::min 
 // the low-pass at fs/2 − fc with z replaced by −z.
 unsigned butterworth (MRVBiquadSection* out, bool highPass, double fs, double frequency, double gainDb, unsigned n)
 {
-    if (n == 0)
-        return 0;
+    if (n == 0) return 0;
     const double fc = clampedFrequency (fs, frequency);
     const double F = highPass ? std::tan (kPi * (fs / 2.0 - fc) / fs) : std::tan (kPi * fc / fs);
     const double F2 = F * F;
@@ -62,8 +60,7 @@ unsigned butterworth (MRVBiquadSection* out, bool highPass, double fs, double fr
     // cutoff level rises by the same amount for any order.
     double r = 1.0;
     const unsigned m = n & ~1u;
-    if (gainDb != 0.0 && m != 0)
-        r = std::pow (std::pow (2.0, gainDb / 3.0), 1.0 / (double) m);
+    if (gainDb != 0.0 && m != 0) r = std::pow (std::pow (2.0, gainDb / 3.0), 1.0 / (double) m);
 
     unsigned count = 0;
     for (unsigned i = 1; i <= n / 2; ++i)
@@ -96,10 +93,8 @@ MRVBiquadSection cookbookSecondOrder (int type, double fs, double f, double q)
     const double a0 = 1.0 + alpha, a1 = -2.0 * cw, a2 = 1.0 - alpha;
     switch (type)
     {
-        case LowPass:
-            return { (1.0 - cw) / 2.0, 1.0 - cw, (1.0 - cw) / 2.0, a0, a1, a2 };
-        case HighPass:
-            return { (1.0 + cw) / 2.0, -(1.0 + cw), (1.0 + cw) / 2.0, a0, a1, a2 };
+        case LowPass: return { (1.0 - cw) / 2.0, 1.0 - cw, (1.0 - cw) / 2.0, a0, a1, a2 };
+        case HighPass: return { (1.0 + cw) / 2.0, -(1.0 + cw), (1.0 + cw) / 2.0, a0, a1, a2 };
         default: // Notch
             return { 1.0, -2.0 * cw, 1.0, a0, a1, a2 };
     }
@@ -107,8 +102,7 @@ MRVBiquadSection cookbookSecondOrder (int type, double fs, double f, double q)
 
 MRVBiquadSection shelf (bool high, double fs, double frequency, double gainDb, double slope)
 {
-    if (gainDb == 0.0)
-        return identity();
+    if (gainDb == 0.0) return identity();
     const double A = std::pow (10.0, gainDb / 40.0);
     const double w = 2.0 * kPi * clampedFrequency (fs, frequency) / fs;
     const double cw = std::cos (w);
@@ -119,7 +113,8 @@ MRVBiquadSection shelf (bool high, double fs, double frequency, double gainDb, d
     // kMinShelfDamping or more; slopes below the limit are untouched
     // unless they come within a hair of it.
     const double S = std::min (slope, (A * A + 1.0) / ((A - 1.0) * (A - 1.0)));
-    const double damping = std::max (std::sqrt (std::max ((1.0 / S - 1.0) * (A + 1.0 / A) + 2.0, 0.0)), kMinShelfDamping);
+    const double damping =
+        std::max (std::sqrt (std::max ((1.0 / S - 1.0) * (A + 1.0 / A) + 2.0, 0.0)), kMinShelfDamping);
     const double alpha = std::sin (w) / 2.0 * damping;
     const double beta = 2.0 * std::sqrt (A) * alpha;
     const double ap = A + 1.0, am = A - 1.0;
@@ -137,13 +132,11 @@ unsigned biquadSectionCount (int type, double order)
     switch (type)
     {
         case ButterworthLowPass:
-        case ButterworthHighPass:
-            return butterworthCount (truncatedOrder (order));
+        case ButterworthHighPass: return butterworthCount (truncatedOrder (order));
         case LinkwitzRileyLowPass:
         case LinkwitzRileyHighPass:
             return isLinkwitzRileyPair (order) ? 1 : 2 * butterworthCount (truncatedOrder (order / 2.0));
-        default:
-            return type >= 0 && type < TypeCount ? 1 : 0;
+        default: return type >= 0 && type < TypeCount ? 1 : 0;
     }
 }
 
@@ -151,8 +144,7 @@ unsigned designBiquad (std::vector<MRVBiquadSection>& out, int type, bool invert
                        double gainDb, double q, double order)
 {
     const unsigned needed = biquadSectionCount (type, order);
-    if (needed == 0 || needed > out.size())
-        return 0;
+    if (needed == 0 || needed > out.size()) return 0;
 
     const double fs = sampleRate;
     MRVBiquadSection* const s = out.data();
@@ -179,9 +171,7 @@ unsigned designBiquad (std::vector<MRVBiquadSection>& out, int type, bool invert
             break;
         }
         case LowShelf:
-        case HighShelf:
-            s[0] = shelf (type == HighShelf, fs, frequency, gainDb, q);
-            break;
+        case HighShelf: s[0] = shelf (type == HighShelf, fs, frequency, gainDb, q); break;
         case Peaking:
         {
             const double A = std::pow (10.0, gainDb / 40.0);
@@ -205,9 +195,7 @@ unsigned designBiquad (std::vector<MRVBiquadSection>& out, int type, bool invert
             s[0] = { k - 1.0, -(k + 1.0), 0.0, k + 1.0, 1.0 - k, 0.0 };
             break;
         }
-        case Gain:
-            s[0] = { std::exp (gainDb * kDbToLog), 0.0, 0.0, 1.0, 0.0, 0.0 };
-            break;
+        case Gain: s[0] = { std::exp (gainDb * kDbToLog), 0.0, 0.0, 1.0, 0.0, 0.0 }; break;
         default: // LowPass, HighPass, Notch
             s[0] = cookbookSecondOrder (type, fs, frequency, q);
             break;

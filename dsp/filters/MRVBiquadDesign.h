@@ -30,12 +30,12 @@
 // One band as the products' band tables store it.
 struct MRVBiquadSpec
 {
-    double frequency = 1000.0; // Hz
-    double gain = 0.0;         // dB
+    double frequency = 1000.0;     // Hz
+    double gain = 0.0;             // dB
     double Q = 0.7071067811865476; // Q, or the shelf slope for the shelf types
-    double order = 2.0;        // for the Butterworth and Linkwitz-Riley types
+    double order = 2.0;            // for the Butterworth and Linkwitz-Riley types
     int32_t type = 0;
-    bool invert = false;       // flips the polarity of the band's cascade
+    bool invert = false; // flips the polarity of the band's cascade
 };
 
 using MRVBiquadSection = std::array<double, 6>;

@@ -24,8 +24,7 @@ double highestFrequency (double fs) { return 0.5 * 0.99 * fs; }
 // the output, so the roll-off moves smoothly between whole stages.
 double tapWeight (double t)
 {
-    if (t <= 1.0)
-        return std::max (1.0 - (1.0 - t) * (1.0 - t), 0.0);
+    if (t <= 1.0) return std::max (1.0 - (1.0 - t) * (1.0 - t), 0.0);
     const double u = std::max (2.0 - t, 0.0);
     return u * u;
 }
@@ -34,16 +33,11 @@ double tapWeight (double t)
 
 MRVLadderFilterBase::Channel::Channel() : stageInputs (kStages, true), stageOutputs (kStages, true), peak (1) {}
 
-MRVLadderFilterBase::MRVLadderFilterBase (unsigned blockSize, unsigned channels, bool kind, std::shared_ptr<MRVResetter> resetter,
-                                          double sampleRate, double threshold)
-    : MRVResettable (resetter),
-      mSampleRate (sampleRate),
-      mHighPass (kind),
-      mWeights (kStages + 1, true),
-      mCutoff (blockSize, resetter, sampleRate),
-      mSlope (blockSize, resetter, sampleRate),
-      mResonanceControl (blockSize, resetter, sampleRate),
-      mCompensation (blockSize, resetter, sampleRate),
+MRVLadderFilterBase::MRVLadderFilterBase (unsigned blockSize, unsigned channels, bool kind,
+                                          std::shared_ptr<MRVResetter> resetter, double sampleRate, double threshold)
+    : MRVResettable (resetter), mSampleRate (sampleRate), mHighPass (kind), mWeights (kStages + 1, true),
+      mCutoff (blockSize, resetter, sampleRate), mSlope (blockSize, resetter, sampleRate),
+      mResonanceControl (blockSize, resetter, sampleRate), mCompensation (blockSize, resetter, sampleRate),
       mChannels (channels)
 {
     if (threshold > 0.0)
@@ -88,13 +82,10 @@ void MRVLadderFilterBase::setFrequency (double hz)
     if (mThresholdSet)
         active = mHighPass ? ! (hz <= mThreshold) : ! (hz >= std::min (mThreshold, highestFrequency (mSampleRate)));
     const double enable = active ? 1.0 : 0.0;
-    if (enable == mEnable)
-        return;
+    if (enable == mEnable) return;
     mEnable = enable;
-    if (mResonanceSet)
-        setResonance (mResonance);
-    if (mSlopeSet)
-        setSlope (mSlopeSetting);
+    if (mResonanceSet) setResonance (mResonance);
+    if (mSlopeSet) setSlope (mSlopeSetting);
 }
 
 void MRVLadderFilterBase::setResonance (double dB)
@@ -181,8 +172,7 @@ void MRVLadderFilterNoSVF::process (MRVAudioBuffer<double>& io, unsigned n)
             {
                 Channel& channel = mChannels[c];
                 double x = io.getChannel (c)[i];
-                if (channel.mode != SectionMode::skipped)
-                    channel.peak.processSample (&x);
+                if (channel.mode != SectionMode::skipped) channel.peak.processSample (&x);
                 io.getChannel (c)[i] = stages (channel, x, s[i]);
             }
         }
@@ -194,14 +184,12 @@ void MRVLadderFilterNoSVF::process (MRVAudioBuffer<double>& io, unsigned n)
         {
             Channel& channel = mChannels[c];
             double* const data = io.getChannel (c);
-            if (channel.mode != SectionMode::skipped)
-                channel.peak.process (data, n);
+            if (channel.mode != SectionMode::skipped) channel.peak.process (data, n);
             if (channel.mode == SectionMode::neutral)
             {
                 double d[2];
                 channel.peak.getDelays (d);
-                if (std::abs (d[0]) + std::abs (d[1]) < kPeakSilence)
-                    channel.mode = SectionMode::skipped;
+                if (std::abs (d[0]) + std::abs (d[1]) < kPeakSilence) channel.mode = SectionMode::skipped;
             }
             for (unsigned i = 0; i < n; ++i)
                 data[i] = stages (channel, data[i], s);
@@ -227,9 +215,11 @@ void MRVLadderFilterNoSVF::updateCoefficients (double f, double r, double s)
     // ratio K and the peak quality Q.
     const double R = std::clamp (r, -24.0, 24.0);
     const double A = std::abs (R);
-    const double P = A * (0.025097676404604 + A * (0.001821032051426 + A * (-8.426848863881149e-05 + A * 9.65911272516193e-07)));
+    const double P =
+        A * (0.025097676404604 + A * (0.001821032051426 + A * (-8.426848863881149e-05 + A * 9.65911272516193e-07)));
     const double K = 1.475876089098149 + 0.132717427465072 * std::exp (-1.777998524720204 * P);
-    const double G = 0.570809831826749 * std::exp (1.502143669255157 * P) + 1.699608885133215e-06 * std::exp (14.598913161294163 * P);
+    const double G = 0.570809831826749 * std::exp (1.502143669255157 * P)
+                     + 1.699608885133215e-06 * std::exp (14.598913161294163 * P);
     const double S = std::pow (std::sin (P * kPi / 2.0), 3.0);
     const double q0 = R >= 0.0 ? 0.172743461570277 : 0.345486923140554;
     const double Q = q0 + S * (G - q0);
@@ -266,7 +256,8 @@ void MRVLadderFilterNoSVF::updateCoefficients (double f, double r, double s)
         const double alpha = std::sin (w) / (2.0 * Q);
         const double cw = -2.0 * std::cos (w);
         const double a0 = 1.0 + alpha / V;
-        const double peak[5] = { (1.0 + alpha * V) / a0, cw / a0, (1.0 - alpha * V) / a0, cw / a0, (1.0 - alpha / V) / a0 };
+        const double peak[5] = { (1.0 + alpha * V) / a0, cw / a0, (1.0 - alpha * V) / a0, cw / a0,
+                                 (1.0 - alpha / V) / a0 };
         for (auto& channel : mChannels)
         {
             channel.peak.setCoefficients (1, peak);

@@ -8,8 +8,7 @@
 template <typename T>
 MRVDirectFIR<T>::MRVDirectFIR (unsigned channels, unsigned blockSize, unsigned taps)
     : mKernel (taps), mChannels (channels), mBlockSize (blockSize), mHistory (channels, taps + blockSize)
-{
-}
+{}
 
 template <typename T>
 void MRVDirectFIR<T>::fillHistories (const T* const* in, unsigned inChannels, unsigned offset, unsigned n)
@@ -81,7 +80,8 @@ void MRVDirectFIR<T>::clearHistory()
     mHistory.clear (mKernel.length + mBlockSize);
 }
 
-void firFilterBlock (MRVDirectFIR<double>& fir, const MRVAudioBuffer<double>& in, MRVAudioBuffer<double>& out, unsigned n)
+void firFilterBlock (MRVDirectFIR<double>& fir, const MRVAudioBuffer<double>& in, MRVAudioBuffer<double>& out,
+                     unsigned n)
 {
     fir.process (in, out, n);
 }

@@ -55,7 +55,8 @@ private:
 
 // The block operation of the double-precision direct FIR, as the product
 // DSPs call it: fir.process (in, out, n).
-void firFilterBlock (MRVDirectFIR<double>& fir, const MRVAudioBuffer<double>& in, MRVAudioBuffer<double>& out, unsigned n);
+void firFilterBlock (MRVDirectFIR<double>& fir, const MRVAudioBuffer<double>& in, MRVAudioBuffer<double>& out,
+                     unsigned n);
 
 extern template class MRVDirectFIR<float>;
 extern template class MRVDirectFIR<double>;

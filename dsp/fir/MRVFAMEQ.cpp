@@ -26,8 +26,8 @@ template <typename T, typename U>
 MRVFAMEQ<T, U>::~MRVFAMEQ() = default;
 
 template <typename T, typename U>
-void MRVFAMEQ<T, U>::setup (unsigned blockSize, unsigned channels, unsigned firLength, bool linearPhase, double sampleRate,
-                            double windowFactor)
+void MRVFAMEQ<T, U>::setup (unsigned blockSize, unsigned channels, unsigned firLength, bool linearPhase,
+                            double sampleRate, double windowFactor)
 {
     const unsigned N = firLength;
     mLinearPhase = linearPhase;
@@ -64,8 +64,8 @@ void MRVFAMEQ<T, U>::setup (unsigned blockSize, unsigned channels, unsigned firL
     mSplit = std::make_unique<MRVAudioBuffer<T>> (channels, blockSize);
     mConversion = std::make_unique<MRVAudioBuffer<T>> (channels, blockSize);
 
-    mDesigner = std::make_unique<MRVFIRDesigner> (&sampleRate, N,
-                                                  linearPhase ? MRVFIRDesigner::kLinearPhase : MRVFIRDesigner::kMinimumPhase);
+    mDesigner = std::make_unique<MRVFIRDesigner> (
+        &sampleRate, N, linearPhase ? MRVFIRDesigner::kLinearPhase : MRVFIRDesigner::kMinimumPhase);
     // The designer writes its own transform length of taps.
     mTapScratch = MRVArray<double> (std::max (N, mDesigner->getSize()), true);
     mTargetCurve = MRVArray<double> (N / 2, true);
@@ -137,7 +137,8 @@ void MRVFAMEQ<T, U>::setResponse (U* frequencies, const U* dB, unsigned count)
         {
             while (frequencies[j] < g)
                 ++j;
-            const U v = (std::log (g) - std::log (frequencies[j - 1])) / (std::log (frequencies[j]) - std::log (frequencies[j - 1]));
+            const U v = (std::log (g) - std::log (frequencies[j - 1]))
+                        / (std::log (frequencies[j]) - std::log (frequencies[j - 1]));
             curve[k] = v * dB[j] + (1 - v) * dB[j - 1];
         }
     }
@@ -173,10 +174,8 @@ template <typename T, typename U>
 void MRVFAMEQ<T, U>::updateKernel (bool fade)
 {
     mFirstLoad = false;
-    if (mPending && ! mFading)
-        designKernel();
-    if (! mReady || mFading)
-        return;
+    if (mPending && ! mFading) designKernel();
+    if (! mReady || mFading) return;
 
     mIdentityLoaded = mKernel->identity;
     const bool idleIsA = ! mAActive;
@@ -249,8 +248,7 @@ void MRVFAMEQ<T, U>::runEngine (bool a, MRVAudioBuffer<T>& buffers, unsigned fra
     }
 
     MRVFFTConvolver<T>& convolver = a ? *mConvolverA : *mConvolverB;
-    if (convolver.isBypassed())
-        return;
+    if (convolver.isBypassed()) return;
     constexpr unsigned P = MRVFFTConvolver<T>::kPartitionSize;
     if (frames <= P)
     {
@@ -314,8 +312,7 @@ bool MRVFAMEQ<T, U>::processNative (MRVAudioBuffer<T>& buffers, unsigned frames)
 
     // In linear phase the outputs are weighted as the inputs were N/2
     // samples earlier, where the FIRs' centre sits.
-    if (mLinearPhase)
-        splitWeights (mRampDelay->oldest (0), frames);
+    if (mLinearPhase) splitWeights (mRampDelay->oldest (0), frames);
 
     for (unsigned c = 0; c < mChannels; ++c)
     {
@@ -333,8 +330,7 @@ bool MRVFAMEQ<T, U>::processNative (MRVAudioBuffer<T>& buffers, unsigned frames)
             mFading = false;
         }
     }
-    if (mLinearPhase)
-        mRampDelay->advance (frames);
+    if (mLinearPhase) mRampDelay->advance (frames);
     return true;
 }
 
@@ -344,8 +340,7 @@ bool MRVFAMEQ<T, U>::processConverted (MRVAudioBuffer<V>& buffers, unsigned fram
 {
     mConversion->copyFrom (buffers, frames);
     const bool changed = processNative (*mConversion, frames);
-    if (changed)
-        buffers.copyFrom (*mConversion, frames);
+    if (changed) buffers.copyFrom (*mConversion, frames);
     return changed;
 }
 

@@ -12,31 +12,17 @@ constexpr unsigned kB = MRVFFTConvolver<float>::kPartitionSize;
 
 // At least the two partitions of the head, so its frequency-domain form
 // always has both spectra and two older input partitions to pair them with.
-unsigned partitionsFor (unsigned length)
-{
-    return std::max (2u, (length + kB - 1) / kB);
-}
+unsigned partitionsFor (unsigned length) { return std::max (2u, (length + kB - 1) / kB); }
 } // namespace
 
 template <typename T>
 MRVFFTConvolver<T>::MRVFFTConvolver (unsigned channels, unsigned kernelLength)
-    : mChannels (channels),
-      mLength (kernelLength),
-      mPartitions (partitionsFor (kernelLength)),
-      mHead (channels, kB, kHeadTaps),
-      mKernelRe (mPartitions * kB, true),
-      mKernelIm (mPartitions * kB, true),
-      mSumRe (channels, kB),
-      mSumIm (channels, kB),
-      mTailOverlap (channels, kB),
-      mHeadOverlap (channels, kB),
-      mResult (channels, kTransformSize),
-      mPush (kTransformSize, true),
-      mTime (kTransformSize, true),
-      mSplit (2, kB),
+    : mChannels (channels), mLength (kernelLength), mPartitions (partitionsFor (kernelLength)),
+      mHead (channels, kB, kHeadTaps), mKernelRe (mPartitions * kB, true), mKernelIm (mPartitions * kB, true),
+      mSumRe (channels, kB), mSumIm (channels, kB), mTailOverlap (channels, kB), mHeadOverlap (channels, kB),
+      mResult (channels, kTransformSize), mPush (kTransformSize, true), mTime (kTransformSize, true), mSplit (2, kB),
       mForward (std::make_unique<vMRV_FFT::Fwd_RtoC<T>> (kTransformSize)),
-      mInverse (std::make_unique<vMRV_FFT::Inv_CtoR<T>> (kTransformSize)),
-      mInputRing (channels, kTransformSize, false),
+      mInverse (std::make_unique<vMRV_FFT::Inv_CtoR<T>> (kTransformSize)), mInputRing (channels, kTransformSize, false),
       mOutputRing (channels, kTransformSize, false)
 {
     mDelayLines.reserve (channels);
@@ -62,8 +48,7 @@ void MRVFFTConvolver<T>::loadKernel (const T* taps)
     {
         mTime.clear();
         const unsigned first = p * kB;
-        if (first < mLength)
-            std::copy_n (taps + first, std::min (kB, mLength - first), mTime.data());
+        if (first < mLength) std::copy_n (taps + first, std::min (kB, mLength - first), mTime.data());
         const unsigned slot = mPartitions - 1 - p;
         mForward->execute (mTime.data(), mKernelRe.data() + slot * kB, mKernelIm.data() + slot * kB);
     }
@@ -142,8 +127,7 @@ void MRVFFTConvolver<T>::pushPartition()
 template <typename T>
 void MRVFFTConvolver<T>::finishTail()
 {
-    if (! mTailPending)
-        return;
+    if (! mTailPending) return;
 
     const unsigned P = mPartitions;
     // Kernel partition j ≥ 2 (slot P − 1 − j) meets the input partition
@@ -152,8 +136,7 @@ void MRVFFTConvolver<T>::finishTail()
         accumulate (slot + 3, slot);
     mNextTailSlot = P - 2;
 
-    if (mInputRing.fill() <= kB / 2)
-        return;
+    if (mInputRing.fill() <= kB / 2) return;
 
     mTailPending = false;
     bool written;
@@ -182,8 +165,7 @@ void MRVFFTConvolver<T>::finishTail()
 template <typename T>
 void MRVFFTConvolver<T>::process (const T* const* in, T* const* out, unsigned n, unsigned offset)
 {
-    if (n == 0)
-        return;
+    if (n == 0) return;
 
     const MRVSIMD& k = *vMRV_simdInstance;
     mInputRing.write (const_cast<T* const*> (in), offset, n);
@@ -226,8 +208,7 @@ void MRVFFTConvolver<T>::process (const T* const* in, T* const* out, unsigned n,
     }
     else
     {
-        if (fill >= kB)
-            pushPartition();
+        if (fill >= kB) pushPartition();
         mDirectHeadUsed = true;
         mHead.process (in, mChannels, out, offset, n);
         for (unsigned c = 0; c < mChannels; ++c)

@@ -9,19 +9,16 @@
 template <typename T>
 struct MRVFIRKernel
 {
-    explicit MRVFIRKernel (unsigned length)
-        : length (length), identity (true), taps (length, true)
+    explicit MRVFIRKernel (unsigned length) : length (length), identity (true), taps (length, true)
     {
-        if (length > 0)
-            taps[0] = T (1);
+        if (length > 0) taps[0] = T (1);
     }
 
     // Back to the unit impulse at tap `at`, identity set.
     void setUnitImpulse (unsigned at)
     {
         taps.clear();
-        if (at < length)
-            taps[at] = T (1);
+        if (at < length) taps[at] = T (1);
         identity = true;
     }
 

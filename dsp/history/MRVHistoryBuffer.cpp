@@ -23,13 +23,11 @@ void MRVHistoryBuffer::pushDelayedChannels (float* const* channelData, float* ou
     // further on whenever it does not lie above the oldest frame.
     const unsigned oldest = r.readIndex();
     unsigned s = r.lastWriteStart();
-    if (s <= oldest)
-        s += r.capacity();
+    if (s <= oldest) s += r.capacity();
     for (unsigned c = 0; c < channels; ++c)
         oldestFrames[c] = r.channel (c) + oldest;
 
-    if (channels == 0)
-        return;
+    if (channels == 0) return;
     for (unsigned i = 0; i < n; ++i)
     {
         double delta = 0.0;
@@ -57,8 +55,7 @@ constexpr double seriesLimit = 32.0;
 
 double taylorSeries (double x)
 {
-    if (std::fabs (1.0 - (1.0 + x)) <= epsilon)
-        return 1.0;
+    if (std::fabs (1.0 - (1.0 + x)) <= epsilon) return 1.0;
     double sum = 1.0 + x;
     double power = x;
     double factorial = 1.0;
@@ -66,8 +63,7 @@ double taylorSeries (double x)
     {
         factorial = factorial * k;
         const double next = sum + power * x / factorial;
-        if (std::fabs (sum - next) <= epsilon)
-            return sum;
+        if (std::fabs (sum - next) <= epsilon) return sum;
         sum = next;
         power = power * x;
     }
@@ -76,12 +72,10 @@ double taylorSeries (double x)
 
 double seriesExp (double x)
 {
-    if (std::isnan (x))
-        return x;
+    if (std::isnan (x)) return x;
     // e^x is below the smallest double long before this; counting up by 1
     // from such an argument might never reach 0.
-    if (x < -800.0)
-        return 0.0;
+    if (x < -800.0) return 0.0;
     if (x < 0.0)
     {
         int steps = 0;
@@ -97,8 +91,7 @@ double seriesExp (double x)
     }
     if (x > seriesLimit)
     {
-        if (x > 710.0)
-            return std::numeric_limits<double>::infinity();
+        if (x > 710.0) return std::numeric_limits<double>::infinity();
         const double half = seriesExp (x * 0.5);
         return half * half;
     }

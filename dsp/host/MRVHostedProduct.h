@@ -59,7 +59,11 @@ struct MRVHostParameters
 
 // The compressor plug-in's table.
 inline const MRVHostParameters kCompressorHostParameters {
-    0, 55, 56, 54, 53,
+    0,
+    55,
+    56,
+    54,
+    53,
     {
         { 41, MRVLinkRule::stereoOnly },  // Comp Link Mode
         { 42, MRVLinkRule::stereoOnly },  // Comp Link Side Gain
@@ -77,7 +81,11 @@ inline const MRVHostParameters kCompressorHostParameters {
 
 // The soft-clip plug-in's table.
 inline const MRVHostParameters kSoftClipHostParameters {
-    0, 38, 39, 37, 36,
+    0,
+    38,
+    39,
+    37,
+    36,
     {
         { 29, MRVLinkRule::notMono },     // Soft Clip Limiter Link
         { 30, MRVLinkRule::stereoOnly },  // Soft Clip Link Side Gain

@@ -49,35 +49,18 @@ constexpr float kGainDBPerSecond = 240.0f;
 constexpr float kRampTime = 0.25f;
 } // namespace
 
-MRVPublicDSP::MRVPublicDSP (const MRVHostedProduct& product,
-                            unsigned blockSize,
-                            double sampleRate,
-                            unsigned inputChannels,
-                            unsigned outputChannels,
-                            unsigned sidechainChannels,
-                            QWChannelSet inputLayout,
-                            QWChannelSet outputLayout,
-                            QWChannelSet sidechainLayout,
-                            bool hq)
-    : mProduct (product),
-      mBlockSize (blockSize),
-      mSampleRate (sampleRate),
-      mInputChannels (inputChannels),
-      mOutputChannels (outputChannels),
-      mSidechainChannels (sidechainChannels),
-      mInputLayout (inputLayout),
-      mOutputLayout (outputLayout),
-      mSidechainLayout (sidechainLayout),
-      mSwitchGain (blockSize, sampleRate),
+MRVPublicDSP::MRVPublicDSP (const MRVHostedProduct& product, unsigned blockSize, double sampleRate,
+                            unsigned inputChannels, unsigned outputChannels, unsigned sidechainChannels,
+                            QWChannelSet inputLayout, QWChannelSet outputLayout, QWChannelSet sidechainLayout, bool hq)
+    : mProduct (product), mBlockSize (blockSize), mSampleRate (sampleRate), mInputChannels (inputChannels),
+      mOutputChannels (outputChannels), mSidechainChannels (sidechainChannels), mInputLayout (inputLayout),
+      mOutputLayout (outputLayout), mSidechainLayout (sidechainLayout), mSwitchGain (blockSize, sampleRate),
       mHQInput (inputChannels + sidechainChannels, kOversamplingFactor * blockSize),
       mHQOutput (outputChannels, kOversamplingFactor * blockSize),
-      mInput (inputChannels + sidechainChannels, blockSize),
-      mMainInput (mInput, 0, inputChannels),
-      mSidechainInput (mInput, inputChannels, inputChannels + sidechainChannels),
-      mHQMain (mHQInput, 0, inputChannels),
+      mInput (inputChannels + sidechainChannels, blockSize), mMainInput (mInput, 0, inputChannels),
+      mSidechainInput (mInput, inputChannels, inputChannels + sidechainChannels), mHQMain (mHQInput, 0, inputChannels),
       mHQSidechain (mHQInput, inputChannels, inputChannels + sidechainChannels),
-      mOutputView (mHQOutput, 0, outputChannels),
-      mInputGain (blockSize, sampleRate),
+      mOutputView (mHQOutput, 0, outputChannels), mInputGain (blockSize, sampleRate),
       mOutputGain (blockSize, sampleRate)
 {
     mActive = buildDSP (false);
@@ -86,8 +69,7 @@ MRVPublicDSP::MRVPublicDSP (const MRVHostedProduct& product,
     const unsigned hqBlockSize = kOversamplingFactor * blockSize;
     const double hqRate = kOversamplingFactor * sampleRate;
     mUp.setup (&mBlockSize, nullptr, inputChannels, 0, 0, sampleRate, hqRate);
-    if (sidechainChannels > 0)
-        mSidechainUp.setup (&mBlockSize, sidechainChannels, 0, sampleRate, hqRate);
+    if (sidechainChannels > 0) mSidechainUp.setup (&mBlockSize, sidechainChannels, 0, sampleRate, hqRate);
     mDown.setup (&hqBlockSize, nullptr, outputChannels, 0, 0, hqRate, sampleRate);
     // Each converter counts in its destination samples.
     mHQExtraLatency = mUp.getLatency() / kOversamplingFactor + mDown.getLatency();
@@ -140,15 +122,11 @@ std::shared_ptr<MRVAbstractDSP> MRVPublicDSP::buildDSP (bool oversampled) const
 
 unsigned MRVPublicDSP::latencyOf (const MRVAbstractDSP& dsp) const
 {
-    if (! dsp.isOversampled())
-        return dsp.getLatencySamples();
+    if (! dsp.isOversampled()) return dsp.getLatencySamples();
     return (unsigned) ((double) dsp.getLatencySamples() / kOversamplingFactor + mHQExtraLatency);
 }
 
-bool MRVPublicDSP::hqParameterIsOn() const
-{
-    return mActive->getParameterState (mProduct.parameters.hq).value == 1.0f;
-}
+bool MRVPublicDSP::hqParameterIsOn() const { return mActive->getParameterState (mProduct.parameters.hq).value == 1.0f; }
 
 unsigned MRVPublicDSP::getReportedLatency() const
 {
@@ -157,11 +135,8 @@ unsigned MRVPublicDSP::getReportedLatency() const
 
 // ---- Audio thread ---------------------------------------------------------
 
-void MRVPublicDSP::processBlock (const MRVAudioBuffer<float>& in,
-                                 MRVAudioBuffer<float>& out,
-                                 const MRVAudioBuffer<float>& sidechain,
-                                 unsigned frames,
-                                 bool sidechainPresent)
+void MRVPublicDSP::processBlock (const MRVAudioBuffer<float>& in, MRVAudioBuffer<float>& out,
+                                 const MRVAudioBuffer<float>& sidechain, unsigned frames, bool sidechainPresent)
 {
     // The buffers and converters hold one block size: a longer call is run as
     // consecutive blocks, so every frame is processed.
@@ -174,15 +149,11 @@ void MRVPublicDSP::processBlock (const MRVAudioBuffer<float>& in,
     } while (offset < frames);
 }
 
-void MRVPublicDSP::gather (const MRVAudioBuffer<float>& in,
-                           const MRVAudioBuffer<float>& sidechain,
-                           unsigned offset,
-                           unsigned n,
-                           bool sidechainPresent)
+void MRVPublicDSP::gather (const MRVAudioBuffer<float>& in, const MRVAudioBuffer<float>& sidechain, unsigned offset,
+                           unsigned n, bool sidechainPresent)
 {
     copyChannels (in, offset, mInput, 0, mInputChannels, n);
-    if (mSidechainChannels == 0)
-        return;
+    if (mSidechainChannels == 0) return;
 
     if (sidechainPresent)
     {
@@ -204,22 +175,15 @@ void MRVPublicDSP::readHostParameters()
 
     // Power off sends both gains to 0 dB, so the dry path alone is heard and
     // the processed path is ready at unity when power comes back.
-    if (power.changed)
-        mBypass->setProcessed (power.value != 0.0f);
-    if (power.changed || inputGain.changed)
-        mInputGain.setTarget (power.value * inputGain.value, kRampTime);
-    if (power.changed || outputGain.changed)
-        mOutputGain.setTarget (outputGain.value * power.value, kRampTime);
+    if (power.changed) mBypass->setProcessed (power.value != 0.0f);
+    if (power.changed || inputGain.changed) mInputGain.setTarget (power.value * inputGain.value, kRampTime);
+    if (power.changed || outputGain.changed) mOutputGain.setTarget (outputGain.value * power.value, kRampTime);
 
-    if (mActive->getParameterState (p.resetMeters).rose)
-        mActive->resetMeters();
+    if (mActive->getParameterState (p.resetMeters).rose) mActive->resetMeters();
 }
 
-void MRVPublicDSP::processSubBlock (const MRVAudioBuffer<float>& in,
-                                    MRVAudioBuffer<float>& out,
-                                    const MRVAudioBuffer<float>& sidechain,
-                                    unsigned offset,
-                                    unsigned n,
+void MRVPublicDSP::processSubBlock (const MRVAudioBuffer<float>& in, MRVAudioBuffer<float>& out,
+                                    const MRVAudioBuffer<float>& sidechain, unsigned offset, unsigned n,
                                     bool sidechainPresent)
 {
     gather (in, sidechain, offset, n, sidechainPresent);
@@ -232,8 +196,7 @@ void MRVPublicDSP::processSubBlock (const MRVAudioBuffer<float>& in,
     mBypass->prepare (mMainInput, n);
 
     recoverFromFailedBuild();
-    if (mHQChangeDeferred && ! mSwitching.load())
-        requestHQ (hqParameterIsOn());
+    if (mHQChangeDeferred && ! mSwitching.load()) requestHQ (hqParameterIsOn());
     switchToUpcomingDSP (true, true);
 
     mActive->beginBlock();
@@ -251,8 +214,7 @@ void MRVPublicDSP::processSubBlock (const MRVAudioBuffer<float>& in,
 
 void MRVPublicDSP::processHostRatePath (unsigned n, bool steady, bool sidechainPresent)
 {
-    if (! steady)
-        applyGain (mSwitchGain, mInput, n);
+    if (! steady) applyGain (mSwitchGain, mInput, n);
     mInputGain.process (n);
     applyGain (mInputGain, mMainInput, n);
 
@@ -263,20 +225,17 @@ void MRVPublicDSP::processHostRatePath (unsigned n, bool steady, bool sidechainP
     mOutputGain.process (n);
     applyGain (mOutputGain, mOutputView, n);
     mBypass->mix (mOutputView, n, mLatency.load());
-    if (! steady)
-        applyGain (mSwitchGain, mOutputView, n);
+    if (! steady) applyGain (mSwitchGain, mOutputView, n);
 }
 
 void MRVPublicDSP::processHQPath (unsigned n, bool steady, bool sidechainPresent)
 {
-    if (! steady)
-        applyGain (mSwitchGain, mInput, n);
+    if (! steady) applyGain (mSwitchGain, mInput, n);
     mInputGain.process (n);
     applyGain (mInputGain, mMainInput, n);
 
     unsigned m = 0;
-    if (mUp.isSetUp() && n <= mUp.getMaxSourceLength())
-        mUp.processSrc (mMainInput, n, mHQMain, m);
+    if (mUp.isSetUp() && n <= mUp.getMaxSourceLength()) mUp.processSrc (mMainInput, n, mHQMain, m);
     if (mSidechainChannels > 0 && mSidechainUp.isSetUp() && n <= mSidechainUp.getMaxSourceLength())
     {
         unsigned sidechainFrames = 0;
@@ -284,36 +243,28 @@ void MRVPublicDSP::processHQPath (unsigned n, bool steady, bool sidechainPresent
     }
 
     mActive->process (&mHQMain, &mHQOutput, mSidechainChannels > 0 ? &mHQSidechain : nullptr, m, sidechainPresent);
-    if (auto* sanitizer = mActive->getLatencySanitizer())
-        sanitizer->process (mHQOutput, m);
+    if (auto* sanitizer = mActive->getLatencySanitizer()) sanitizer->process (mHQOutput, m);
 
     unsigned hostFrames = 0;
-    if (mDown.isSetUp() && m <= mDown.getMaxSourceLength())
-        mDown.processSrc (mHQOutput, m, mOutputView, hostFrames);
+    if (mDown.isSetUp() && m <= mDown.getMaxSourceLength()) mDown.processSrc (mHQOutput, m, mOutputView, hostFrames);
     mActive->processHostRate (&mOutputView, hostFrames);
 
     mOutputGain.process (n);
     applyGain (mOutputGain, mOutputView, n);
     mBypass->mix (mOutputView, n, mLatency.load());
-    if (! steady)
-        applyGain (mSwitchGain, mOutputView, n);
+    if (! steady) applyGain (mSwitchGain, mOutputView, n);
 }
 
 // ---- Parameters -------------------------------------------------------------
 
 void MRVPublicDSP::setParameter (unsigned index, float value, bool applyMapper)
 {
-    if (index < mLinkZeroed.size() && mLinkZeroed[index])
-        value = 0.0f;
+    if (index < mLinkZeroed.size() && mLinkZeroed[index]) value = 0.0f;
     mActive->setParameter (index, value, applyMapper);
-    if (index == mProduct.parameters.hq)
-        requestHQ (hqParameterIsOn());
+    if (index == mProduct.parameters.hq) requestHQ (hqParameterIsOn());
 }
 
-void MRVPublicDSP::setPlaying (bool playing)
-{
-    mActive->setPlaying (playing);
-}
+void MRVPublicDSP::setPlaying (bool playing) { mActive->setPlaying (playing); }
 
 void MRVPublicDSP::setChannelTypes (const std::vector<int>& channelTypes)
 {
@@ -387,8 +338,7 @@ void MRVPublicDSP::initUpcomingDSP()
             // The host-rate DSP is active meanwhile: the audio thread does not
             // touch the converters.
             mUp.reset();
-            if (mSidechainUp.isSetUp())
-                mSidechainUp.reset();
+            if (mSidechainUp.isSetUp()) mSidechainUp.reset();
             mDown.reset();
         }
         mUpcomingLatency = latencyOf (*dsp);
@@ -406,8 +356,7 @@ void MRVPublicDSP::initUpcomingDSP()
 
 void MRVPublicDSP::recoverFromFailedBuild()
 {
-    if (! mBuildFailed.exchange (false))
-        return;
+    if (! mBuildFailed.exchange (false)) return;
     mHQRequested = mHQActive.load();
     if (mRunning)
         mSwitchGain.setTarget (1.0f, kRampTime);
@@ -418,19 +367,15 @@ void MRVPublicDSP::recoverFromFailedBuild()
 
 void MRVPublicDSP::switchToUpcomingDSP (bool checkFade, bool async)
 {
-    if (! mSwitching.load())
-        return;
-    if (checkFade && mSwitchGain.getOutput() != 0.0f)
-        return;
-    if (! mUpcomingReady.exchange (false))
-        return;
+    if (! mSwitching.load()) return;
+    if (checkFade && mSwitchGain.getOutput() != 0.0f) return;
+    if (! mUpcomingReady.exchange (false)) return;
 
     mHQActive = mHQRequested.load();
 
     // The new DSP takes over the live parameter values, all marked changed so
     // that it applies every one in its first block.
-    if (mUpcoming != mActive)
-        mUpcoming->getParameterStates() = mActive->getParameterStates();
+    if (mUpcoming != mActive) mUpcoming->getParameterStates() = mActive->getParameterStates();
     for (auto& state : mUpcoming->getParameterStates())
         state.changed = true;
     mUpcoming->copyTransportStateFrom (*mActive);
@@ -478,12 +423,9 @@ void MRVPublicDSP::reset()
     mWorkThread.waitUntilIdle();
     mRunning = false;
 
-    if (mUp.isSetUp())
-        mUp.reset();
-    if (mSidechainUp.isSetUp())
-        mSidechainUp.reset();
-    if (mDown.isSetUp())
-        mDown.reset();
+    if (mUp.isSetUp()) mUp.reset();
+    if (mSidechainUp.isSetUp()) mSidechainUp.reset();
+    if (mDown.isSetUp()) mDown.reset();
 
     recoverFromFailedBuild();
     switchToUpcomingDSP (false, true);

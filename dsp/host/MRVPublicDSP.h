@@ -47,16 +47,9 @@ public:
     // one is destroyed here); otherwise it waits for the first HQ Mode value.
     // Throws what the product or the converters throw (rates below 8000 Hz,
     // allocation failure).
-    MRVPublicDSP (const MRVHostedProduct& product,
-                  unsigned blockSize,
-                  double sampleRate,
-                  unsigned inputChannels,
-                  unsigned outputChannels,
-                  unsigned sidechainChannels,
-                  QWChannelSet inputLayout,
-                  QWChannelSet outputLayout,
-                  QWChannelSet sidechainLayout,
-                  bool hq);
+    MRVPublicDSP (const MRVHostedProduct& product, unsigned blockSize, double sampleRate, unsigned inputChannels,
+                  unsigned outputChannels, unsigned sidechainChannels, QWChannelSet inputLayout,
+                  QWChannelSet outputLayout, QWChannelSet sidechainLayout, bool hq);
 
     // Stops the work thread first (a pending job is dropped, a running one
     // finishes); DSPs still held are released here.
@@ -74,11 +67,8 @@ public:
     // count when present (without a sidechain bus it is not read). in and out
     // may be the same buffer. A call of more than the block size is run as
     // several blocks of at most the block size.
-    void processBlock (const MRVAudioBuffer<float>& in,
-                       MRVAudioBuffer<float>& out,
-                       const MRVAudioBuffer<float>& sidechain,
-                       unsigned frames,
-                       bool sidechainPresent);
+    void processBlock (const MRVAudioBuffer<float>& in, MRVAudioBuffer<float>& out,
+                       const MRVAudioBuffer<float>& sidechain, unsigned frames, bool sidechainPresent);
 
     // Passes the value to the active DSP (0 for a link parameter the channel
     // counts do not support) and reacts to HQ Mode.
@@ -122,16 +112,9 @@ public:
     QWChannelSet getSidechainLayout() const { return mSidechainLayout; }
 
 private:
-    void processSubBlock (const MRVAudioBuffer<float>& in,
-                          MRVAudioBuffer<float>& out,
-                          const MRVAudioBuffer<float>& sidechain,
-                          unsigned offset,
-                          unsigned n,
-                          bool sidechainPresent);
-    void gather (const MRVAudioBuffer<float>& in,
-                 const MRVAudioBuffer<float>& sidechain,
-                 unsigned offset,
-                 unsigned n,
+    void processSubBlock (const MRVAudioBuffer<float>& in, MRVAudioBuffer<float>& out,
+                          const MRVAudioBuffer<float>& sidechain, unsigned offset, unsigned n, bool sidechainPresent);
+    void gather (const MRVAudioBuffer<float>& in, const MRVAudioBuffer<float>& sidechain, unsigned offset, unsigned n,
                  bool sidechainPresent);
     void readHostParameters();
     void processHostRatePath (unsigned n, bool steady, bool sidechainPresent);

@@ -33,8 +33,7 @@ class AtomicFIFODataStore final : public DataStore
 public:
     // capacity positions (at least 2), each element built from args.
     template <typename... Args>
-    explicit AtomicFIFODataStore (unsigned capacity, const Args&... args)
-        : mCapacity (capacity < 2 ? 2 : capacity)
+    explicit AtomicFIFODataStore (unsigned capacity, const Args&... args) : mCapacity (capacity < 2 ? 2 : capacity)
     {
         mElements.reserve (mCapacity);
         for (unsigned i = 0; i < mCapacity; ++i)
@@ -65,8 +64,7 @@ public:
     {
         const unsigned w = mWrite.load (std::memory_order_relaxed);
         const unsigned next = advance (w);
-        if (next == mRead.load (std::memory_order_acquire))
-            return false;
+        if (next == mRead.load (std::memory_order_acquire)) return false;
         fill (mElements[w]);
         mWrite.store (next, std::memory_order_release);
         return true;

@@ -54,8 +54,7 @@ void MeterMessaging::installStore (MeterKey key, std::unique_ptr<DataStore> stor
 
 DataStore* MeterMessaging::enterPush (MeterKey key)
 {
-    if (! isValidKey (key) || mPaused.load (std::memory_order_relaxed))
-        return nullptr;
+    if (! isValidKey (key) || mPaused.load (std::memory_order_relaxed)) return nullptr;
 
     mPushesEntered.fetch_add (1);
     if (mPaused.load() || ! activityOf (key).load())
@@ -66,8 +65,7 @@ DataStore* MeterMessaging::enterPush (MeterKey key)
     // find() reads only the node chain, which never changes; the ring
     // pointer is read after the key was seen on.
     auto* store = mStores.find (key)->second.get();
-    if (store == nullptr)
-        leavePush();
+    if (store == nullptr) leavePush();
     return store;
 }
 
@@ -75,10 +73,8 @@ template <typename T, typename Fill>
 bool MeterMessaging::pushInto (DataStore* store, Fill&& fill)
 {
     auto* ring = dynamic_cast<AtomicFIFODataStore<T>*> (store);
-    if (ring == nullptr)
-        return false;
-    if (! ring->push (std::forward<Fill> (fill)))
-        mOverflow.store (true, std::memory_order_relaxed);
+    if (ring == nullptr) return false;
+    if (! ring->push (std::forward<Fill> (fill))) mOverflow.store (true, std::memory_order_relaxed);
     return true;
 }
 
@@ -131,25 +127,19 @@ void MeterMessaging::unsubscribeAll()
     mPaused.store (true);
 }
 
-void MeterMessaging::resume()
-{
-    mPaused.store (false);
-}
+void MeterMessaging::resume() { mPaused.store (false); }
 
 void MeterMessaging::deliverToSubscribers()
 {
     const std::lock_guard lock (mMutex);
-    if (! mSubscribed.load())
-        return;
+    if (! mSubscribed.load()) return;
 
     const bool overflowed = mOverflow.load();
     for (auto& [key, store] : mStores)
     {
-        if (mSubscribers.empty() || store == nullptr)
-            continue;
+        if (mSubscribers.empty() || store == nullptr) continue;
         const auto callbacks = mSubscribers.equal_range (key);
-        if (callbacks.first == callbacks.second)
-            continue;
+        if (callbacks.first == callbacks.second) continue;
 
         for (unsigned k = store->size(); k > 0 && ! store->isEmpty(); --k)
         {
@@ -159,6 +149,5 @@ void MeterMessaging::deliverToSubscribers()
             store->pop();
         }
     }
-    if (overflowed)
-        mOverflow.store (false);
+    if (overflowed) mOverflow.store (false);
 }

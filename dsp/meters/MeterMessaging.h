@@ -60,15 +60,12 @@ public:
     // change nothing for an id at or above the meter id count or a
     // sub-index at or above MeterKey::numSubIndices.
     template <typename T>
-        requires std::same_as<T, SharedMeterTypes::DataPoint<float>>
-    bool subscribe (unsigned id, Callback callback)
-    {
-        return subscribeWith<T> ({ id, 0 }, std::move (callback));
-    }
+    requires std::same_as<T, SharedMeterTypes::DataPoint<float>>
+    bool subscribe (unsigned id, Callback callback) { return subscribeWith<T> ({ id, 0 }, std::move (callback)); }
 
     // Elements hold length floats.
     template <typename T>
-        requires std::same_as<T, SharedMeterTypes::DataArray<float>>
+    requires std::same_as<T, SharedMeterTypes::DataArray<float>>
     bool subscribe (unsigned id, unsigned subIndex, Callback callback, const unsigned& length)
     {
         return subscribeWith<T> ({ id, subIndex }, std::move (callback), length);
@@ -76,8 +73,8 @@ public:
 
     // Elements hold a zeroed buffer of channels x frames.
     template <typename T>
-        requires std::same_as<T, SharedMeterTypes::MRVAudioBufferMeter<float>>
-              || std::same_as<T, SharedMeterTypes::MRVAudioBufferMeter<double>>
+    requires std::same_as<T, SharedMeterTypes::MRVAudioBufferMeter<float>> || std::same_as<
+        T, SharedMeterTypes::MRVAudioBufferMeter<double>>
     bool subscribe (unsigned id, Callback callback, const unsigned& channels, const unsigned& frames)
     {
         return subscribeWith<T> ({ id, 0 }, std::move (callback), channels, frames);
@@ -160,8 +157,7 @@ private:
 template <typename T, typename... Args>
 bool MeterMessaging::subscribeWith (MeterKey key, Callback callback, const Args&... elementArgs)
 {
-    if (! isValidKey (key))
-        return false;
+    if (! isValidKey (key)) return false;
 
     auto store = std::make_unique<AtomicFIFODataStore<T>> (mFifoCapacity, elementArgs...);
     mSubscribers.emplace (key, std::move (callback));

@@ -50,8 +50,7 @@ class MRVAudioBufferMeter final : public MeterData
 public:
     MRVAudioBufferMeter (unsigned channels, unsigned maxFrames)
         : buffer (std::make_unique<MRVAudioBuffer<T>> (channels, maxFrames))
-    {
-    }
+    {}
 
     // Copies n frames of block with the buffers' channel rule, converting the
     // sample type. A block longer than the element keeps its first frames:

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <stdexcept>
 
-void MRVResamplerPair::setup (unsigned blockSize, unsigned channels, unsigned factor, unsigned quality, double sampleRate)
+void MRVResamplerPair::setup (unsigned blockSize, unsigned channels, unsigned factor, unsigned quality,
+                              double sampleRate)
 {
-    if (mUp != nullptr)
-        throw std::runtime_error ("MRVSRC: can't call setup twice");
+    if (mUp != nullptr) throw std::runtime_error ("MRVSRC: can't call setup twice");
     const double stageRate = factor * sampleRate;
     try
     {

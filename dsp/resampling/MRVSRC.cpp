@@ -24,8 +24,7 @@ bool allExactZeros (const T* const* channels, unsigned count, unsigned n)
 {
     for (unsigned c = 0; c < count; ++c)
         for (unsigned i = 0; i < n; ++i)
-            if (! (channels[c][i] == T (0)))
-                return false;
+            if (! (channels[c][i] == T (0))) return false;
     return true;
 }
 } // namespace
@@ -38,23 +37,19 @@ MRVSRC<T>::~MRVSRC() = default;
 
 template <typename T>
 int MRVSRC<T>::setup (const unsigned* sourceLength, const unsigned* destLength, unsigned channels, unsigned quality,
-                      unsigned minimumPhase, double sourceRate, double destRate)
-    requires std::is_same_v<T, double>
+                      unsigned minimumPhase, double sourceRate, double destRate) requires std::is_same_v<T, double>
 {
-    if (mSetupSuccess)
-        throw std::runtime_error ("MRVSRC: can't call setup twice");
-    if (sourceLength != nullptr && destLength != nullptr)
-        return 1;
+    if (mSetupSuccess) throw std::runtime_error ("MRVSRC: can't call setup twice");
+    if (sourceLength != nullptr && destLength != nullptr) return 1;
     setupCommon (sourceLength, destLength, channels, quality, minimumPhase, sourceRate, destRate);
     return 0;
 }
 
 template <typename T>
-void MRVSRC<T>::setup (const unsigned* sourceLength, unsigned channels, unsigned quality, double sourceRate, double destRate)
-    requires std::is_same_v<T, float>
+void MRVSRC<T>::setup (const unsigned* sourceLength, unsigned channels, unsigned quality, double sourceRate,
+                       double destRate) requires std::is_same_v<T, float>
 {
-    if (mSetupSuccess)
-        throw std::runtime_error ("MRVSRC: can't call setup twice");
+    if (mSetupSuccess) throw std::runtime_error ("MRVSRC: can't call setup twice");
     setupCommon (sourceLength, nullptr, channels, quality, 0, sourceRate, destRate);
 }
 
@@ -64,10 +59,8 @@ void MRVSRC<T>::setupCommon (const unsigned* sourceLength, const unsigned* destL
 {
     const double source = std::floor (sourceRate);
     const double dest = std::floor (destRate);
-    if (! (source >= 8000.0))
-        throw std::runtime_error ("MRVSRC: source Sr is out of bounds");
-    if (! (dest >= 8000.0))
-        throw std::runtime_error ("MRVSRC: dest Sr is out of bounds");
+    if (! (source >= 8000.0)) throw std::runtime_error ("MRVSRC: source Sr is out of bounds");
+    if (! (dest >= 8000.0)) throw std::runtime_error ("MRVSRC: dest Sr is out of bounds");
     // Without a length nothing can be sized.
     if (sourceLength == nullptr && destLength == nullptr)
         throw std::runtime_error ("MRVSRC: setup needs a source or a dest length");
@@ -167,8 +160,8 @@ void MRVSRC<T>::processSrc (const MRVAudioBuffer<float>& in, unsigned sourceLeng
 
 template <typename T>
 void MRVSRC<T>::processSrcSkipSilence (const MRVAudioBuffer<float>& in, unsigned sourceLength,
-                                       MRVAudioBuffer<float>& out, unsigned& destLength)
-    requires std::is_same_v<T, float>
+                                       MRVAudioBuffer<float>& out,
+                                       unsigned& destLength) requires std::is_same_v<T, float>
 {
     process (in, sourceLength, out, destLength, true);
 }
@@ -177,15 +170,12 @@ template <typename T>
 void MRVSRC<T>::process (const MRVAudioBuffer<float>& in, unsigned sourceLength, MRVAudioBuffer<float>& out,
                          unsigned& destLength, bool skipSilence)
 {
-    if (! mSetupSuccess)
-        throw std::runtime_error ("MRVSRC: mSetupSuccess != true");
-    if (sourceLength > mMaxSourceLength)
-        throw std::runtime_error ("MRVSRC: sourceLength is too big");
+    if (! mSetupSuccess) throw std::runtime_error ("MRVSRC: mSetupSuccess != true");
+    if (sourceLength > mMaxSourceLength) throw std::runtime_error ("MRVSRC: sourceLength is too big");
 
     if (mMode == kPassThrough)
     {
-        if (&in != &out)
-            out.copyFrom (in, sourceLength);
+        if (&in != &out) out.copyFrom (in, sourceLength);
         destLength = sourceLength;
         return;
     }
@@ -214,8 +204,7 @@ void MRVSRC<T>::process (const MRVAudioBuffer<float>& in, unsigned sourceLength,
 template <typename T>
 void MRVSRC<T>::writeChannel (const T* y, float* out, unsigned n)
 {
-    if ((const void*) y != (const void*) out)
-        vMRV_vCopy (y, out, n);
+    if ((const void*) y != (const void*) out) vMRV_vCopy (y, out, n);
 }
 
 // Output i = sum over k < K of z[i + k] · kernel[k], z being the ring spread
@@ -228,10 +217,8 @@ unsigned MRVSRC<T>::processUp (MRVAudioBuffer<float>& out, bool silent)
     const unsigned K = mDesign.K;
     const unsigned fill = mSourceCirc->fill();
     const std::uint64_t n64 = (std::uint64_t) (fill - mHistory) * c;
-    if (n64 < 1)
-        return 0;
-    if (n64 > mDestCapacity)
-        throw std::runtime_error ("MRVSRC: processSrc(), destLength too big");
+    if (n64 < 1) return 0;
+    if (n64 > mDestCapacity) throw std::runtime_error ("MRVSRC: processSrc(), destLength too big");
     const auto n = (unsigned) n64;
     const unsigned outChannels = std::min (mChannels, out.getNumChannels());
 
@@ -276,8 +263,7 @@ unsigned MRVSRC<T>::processDown (MRVAudioBuffer<float>& out)
     const unsigned fill = mSourceCirc->fill();
     const long excess = (long) fill - (long) K;
     const long n = excess / (long) c;
-    if (n < 1)
-        return 0;
+    if (n < 1) return 0;
     const bool lastReachesPastEnd = excess % (long) c == 0;
     const unsigned whole = (unsigned) n - (lastReachesPastEnd ? 1u : 0u);
     const T* kernel = mKernel.data();
@@ -290,8 +276,8 @@ unsigned MRVSRC<T>::processDown (MRVAudioBuffer<float>& out)
         vMRV_vDownsample (mSourceCirc->oldest (ch) + c + 1, (int) c, kernel, K, mDestScratch->getChannel (ch), whole);
     if (lastReachesPastEnd)
         for (ch = 0; ch < mChannels; ++ch)
-            vMRV_dotProduct (mSourceCirc->oldest (ch) + c + 1 + whole * c, kernel, mDestScratch->getChannel (ch) + whole,
-                             K - 1);
+            vMRV_dotProduct (mSourceCirc->oldest (ch) + c + 1 + whole * c, kernel,
+                             mDestScratch->getChannel (ch) + whole, K - 1);
 
     out.copyFrom (*mDestScratch, (unsigned) n);
     mSourceCirc->advance (c * (unsigned) n);
@@ -314,8 +300,7 @@ unsigned MRVSRC<T>::processFractional (MRVAudioBuffer<float>& out)
 
     // Outputs whose whole window lies inside the ring.
     const std::int64_t e = ceilDiv (L * pIn + L * fill - K - M * pOut, M);
-    if (e < 1)
-        return 0;
+    if (e < 1) return 0;
     const std::int64_t end = pOut + e;
     const T* kernel = mKernel.data();
 
@@ -356,8 +341,7 @@ unsigned MRVSRC<T>::processFractional (MRVAudioBuffer<float>& out)
 template <typename T>
 void MRVSRC<T>::reset()
 {
-    if (! mSetupSuccess || mMode == kPassThrough)
-        return;
+    if (! mSetupSuccess || mMode == kPassThrough) return;
     mSourceCirc->clear();
     mSourceCirc->writeValue (mHistory, T (0));
     mZeroCount = mHistory;
@@ -367,13 +351,10 @@ void MRVSRC<T>::reset()
 template <typename T>
 double MRVSRC<T>::getLatency() const
 {
-    if (! mSetupSuccess || mMinimumPhase == 1 || mMode == kPassThrough)
-        return 0.0;
+    if (! mSetupSuccess || mMinimumPhase == 1 || mMode == kPassThrough) return 0.0;
     const double span = (double) (mDesign.K - 1);
-    if (mFractional)
-        return span / (2.0 * mM);
-    if (mMode == kUp)
-        return span / 2.0;
+    if (mFractional) return span / (2.0 * mM);
+    if (mMode == kUp) return span / 2.0;
     return span / (2.0 * mRatio);
 }
 

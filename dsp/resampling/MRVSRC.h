@@ -63,12 +63,11 @@ public:
     // "MRVSRC: dest Sr is out of bounds", "MRVSRC: setup needs a source or a
     // dest length" (neither given).
     int setup (const unsigned* sourceLength, const unsigned* destLength, unsigned channels, unsigned quality,
-               unsigned minimumPhase, double sourceRate, double destRate)
-        requires std::is_same_v<T, double>;
+               unsigned minimumPhase, double sourceRate, double destRate) requires std::is_same_v<T, double>;
 
     // The same with the source length given (never null) and linear phase.
-    void setup (const unsigned* sourceLength, unsigned channels, unsigned quality, double sourceRate, double destRate)
-        requires std::is_same_v<T, float>;
+    void setup (const unsigned* sourceLength, unsigned channels, unsigned quality, double sourceRate,
+                double destRate) requires std::is_same_v<T, float>;
 
     // Converts sourceLength frames of in into out and sets destLength. in and
     // out may be the same buffer. out needs the frames of getMaxDestLength().
@@ -82,8 +81,7 @@ public:
     // processSrc that, in integer up-sampling, writes zeros without
     // filtering once the ring holds nothing but exact zeros.
     void processSrcSkipSilence (const MRVAudioBuffer<float>& in, unsigned sourceLength, MRVAudioBuffer<float>& out,
-                                unsigned& destLength)
-        requires std::is_same_v<T, float>;
+                                unsigned& destLength) requires std::is_same_v<T, float>;
 
     // Back to the state right after setup (history of zeros, counters 0);
     // the design and the lengths stay.

@@ -15,21 +15,77 @@ namespace
 // The platform routines in one spelling for both sample types.
 namespace vf
 {
-inline void exp (float* x, unsigned n) { const int k = (int) n; accelerate::vvexpf (x, x, &k); }
-inline void exp (double* x, unsigned n) { const int k = (int) n; accelerate::vvexp (x, x, &k); }
-inline void log (float* x, unsigned n) { const int k = (int) n; accelerate::vvlogf (x, x, &k); }
-inline void log (double* x, unsigned n) { const int k = (int) n; accelerate::vvlog (x, x, &k); }
-inline void sqrt (float* x, unsigned n) { const int k = (int) n; accelerate::vvsqrtf (x, x, &k); }
-inline void sqrt (double* x, unsigned n) { const int k = (int) n; accelerate::vvsqrt (x, x, &k); }
-inline void sin (float* x, unsigned n) { const int k = (int) n; accelerate::vvsinf (x, x, &k); }
-inline void sin (double* x, unsigned n) { const int k = (int) n; accelerate::vvsin (x, x, &k); }
-inline void cos (float* x, unsigned n) { const int k = (int) n; accelerate::vvcosf (x, x, &k); }
-inline void cos (double* x, unsigned n) { const int k = (int) n; accelerate::vvcos (x, x, &k); }
-inline void sincos (float* s, float* c, const float* x, unsigned n) { const int k = (int) n; accelerate::vvsincosf (s, c, x, &k); }
-inline void sincos (double* s, double* c, const double* x, unsigned n) { const int k = (int) n; accelerate::vvsincos (s, c, x, &k); }
+inline void exp (float* x, unsigned n)
+{
+    const int k = (int) n;
+    accelerate::vvexpf (x, x, &k);
+}
+inline void exp (double* x, unsigned n)
+{
+    const int k = (int) n;
+    accelerate::vvexp (x, x, &k);
+}
+inline void log (float* x, unsigned n)
+{
+    const int k = (int) n;
+    accelerate::vvlogf (x, x, &k);
+}
+inline void log (double* x, unsigned n)
+{
+    const int k = (int) n;
+    accelerate::vvlog (x, x, &k);
+}
+inline void sqrt (float* x, unsigned n)
+{
+    const int k = (int) n;
+    accelerate::vvsqrtf (x, x, &k);
+}
+inline void sqrt (double* x, unsigned n)
+{
+    const int k = (int) n;
+    accelerate::vvsqrt (x, x, &k);
+}
+inline void sin (float* x, unsigned n)
+{
+    const int k = (int) n;
+    accelerate::vvsinf (x, x, &k);
+}
+inline void sin (double* x, unsigned n)
+{
+    const int k = (int) n;
+    accelerate::vvsin (x, x, &k);
+}
+inline void cos (float* x, unsigned n)
+{
+    const int k = (int) n;
+    accelerate::vvcosf (x, x, &k);
+}
+inline void cos (double* x, unsigned n)
+{
+    const int k = (int) n;
+    accelerate::vvcos (x, x, &k);
+}
+inline void sincos (float* s, float* c, const float* x, unsigned n)
+{
+    const int k = (int) n;
+    accelerate::vvsincosf (s, c, x, &k);
+}
+inline void sincos (double* s, double* c, const double* x, unsigned n)
+{
+    const int k = (int) n;
+    accelerate::vvsincos (s, c, x, &k);
+}
 // y = base^exponent
-inline void pow (float* y, const float* exponent, const float* base, unsigned n) { const int k = (int) n; accelerate::vvpowf (y, exponent, base, &k); }
-inline void pow (double* y, const double* exponent, const double* base, unsigned n) { const int k = (int) n; accelerate::vvpow (y, exponent, base, &k); }
+inline void pow (float* y, const float* exponent, const float* base, unsigned n)
+{
+    const int k = (int) n;
+    accelerate::vvpowf (y, exponent, base, &k);
+}
+inline void pow (double* y, const double* exponent, const double* base, unsigned n)
+{
+    const int k = (int) n;
+    accelerate::vvpow (y, exponent, base, &k);
+}
 inline void abs (float* x, unsigned n) { accelerate::vDSP_vabs (x, 1, x, 1, n); }
 inline void abs (double* x, unsigned n) { accelerate::vDSP_vabsD (x, 1, x, 1, n); }
 // x = x · m + a
@@ -42,7 +98,10 @@ inline void clip (float* x, float lo, float hi, unsigned n) { accelerate::vDSP_v
 inline void clip (double* x, double lo, double hi, unsigned n) { accelerate::vDSP_vclipD (x, 1, &lo, &hi, x, 1, n); }
 // x[i] = start + i · step, each formed from its index
 inline void ramp (float start, float step, float* x, unsigned n) { accelerate::vDSP_vramp (&start, &step, x, 1, n); }
-inline void ramp (double start, double step, double* x, unsigned n) { accelerate::vDSP_vrampD (&start, &step, x, 1, n); }
+inline void ramp (double start, double step, double* x, unsigned n)
+{
+    accelerate::vDSP_vrampD (&start, &step, x, 1, n);
+}
 // x below lo becomes lo
 inline void thr (float* x, float lo, unsigned n) { accelerate::vDSP_vthr (x, 1, &lo, x, 1, n); }
 inline void thr (double* x, double lo, unsigned n) { accelerate::vDSP_vthrD (x, 1, &lo, x, 1, n); }
@@ -68,17 +127,12 @@ struct Constants<double>
 // A sample count from a real: NaN and negatives count 0, huge values saturate.
 unsigned toCount (double v)
 {
-    if (! (v > 0.0))
-        return 0;
-    if (v >= 4294967295.0)
-        return std::numeric_limits<unsigned>::max();
+    if (! (v > 0.0)) return 0;
+    if (v >= 4294967295.0) return std::numeric_limits<unsigned>::max();
     return (unsigned) v;
 }
 
-const auto& kernel()
-{
-    return *vMRV_simdInstance;
-}
+const auto& kernel() { return *vMRV_simdInstance; }
 } // namespace
 
 template <typename T>
@@ -91,14 +145,12 @@ MRVEasingFloat<T>::MRVEasingFloat (const MRVAudioSetup& setup)
 template <typename T>
 MRVEasingFloat<T>::MRVEasingFloat (unsigned blockSize, double sampleRate)
     : MRVEasingFloat (MRVAudioSetup { blockSize, sampleRate, nullptr, 1 })
-{
-}
+{}
 
 template <typename T>
 MRVEasingFloat<T>::MRVEasingFloat (unsigned blockSize, std::shared_ptr<MRVResetter> resetter, double sampleRate)
     : MRVEasingFloat (MRVAudioSetup { blockSize, sampleRate, std::move (resetter), 1 })
-{
-}
+{}
 
 template <typename T>
 void MRVEasingFloat<T>::reset()
@@ -141,8 +193,7 @@ void MRVEasingFloat<T>::setTarget (T value, T time)
 {
     if (mResetPending || mStep >= std::numeric_limits<T>::infinity())
     {
-        if (value != mCurrent)
-            mChanged = true;
+        if (value != mCurrent) mChanged = true;
         jump (value);
         return;
     }
@@ -210,10 +261,8 @@ T MRVEasingFloat<T>::clampScalar (T x) const
     const bool hasLo = mLowerSet || mFloorSet, hasHi = mUpperSet || mCeilingSet;
     const T lo = mLowerSet ? mLower : mFloor;
     const T hi = mUpperSet ? mUpper : mCeiling;
-    if (hasLo)
-        x = x > lo ? x : lo;
-    if (hasHi)
-        x = x < hi ? x : hi;
+    if (hasLo) x = x > lo ? x : lo;
+    if (hasHi) x = x < hi ? x : hi;
     return x;
 }
 
@@ -234,8 +283,7 @@ void MRVEasingFloat<T>::clampBuffer (unsigned n)
 template <typename T>
 void MRVEasingFloat<T>::process (unsigned n)
 {
-    if (n == 0)
-        return;
+    if (n == 0) return;
 
     T* b = mBuffer.data();
     if (mRamping && mRampPosition < mRampLength)
@@ -246,8 +294,7 @@ void MRVEasingFloat<T>::process (unsigned n)
         const unsigned remaining = mRampLength - mRampPosition;
         const unsigned m = std::min (remaining, n);
         vf::ramp (u0, du, b, m);
-        if (m < n)
-            kernel().vFill (b + m, (T) 1, n - m);
+        if (m < n) kernel().vFill (b + m, (T) 1, n - m);
         mRampPosition += m;
 
         kernel().vPoly (b, mCoefficients, 4, b, n);
@@ -280,22 +327,18 @@ void MRVEasingFloat<T>::process (unsigned n)
 template <typename T>
 bool MRVEasingFloat<T>::isRamping() const
 {
-    if (mRamping)
-        return true;
+    if (mRamping) return true;
     for (const auto& op : mBinary)
-        if (op.operand->isRamping())
-            return true;
+        if (op.operand->isRamping()) return true;
     return false;
 }
 
 template <typename T>
 bool MRVEasingFloat<T>::dependsOn (const MRVEasingFloat* other) const
 {
-    if (this == other)
-        return true;
+    if (this == other) return true;
     for (const auto& op : mBinary)
-        if (op.operand->dependsOn (other))
-            return true;
+        if (op.operand->dependsOn (other)) return true;
     return false;
 }
 
@@ -311,8 +354,7 @@ void MRVEasingFloat<T>::addBinaryTransform (int code, MRVEasingFloat* operand)
 {
     // An operand that leads back to this value would make isRamping() and
     // the rendering order circular.
-    if (operand == nullptr || operand->dependsOn (this))
-        return;
+    if (operand == nullptr || operand->dependsOn (this)) return;
     mChain.push_back ({ true, (int) mBinary.size() });
     mBinary.push_back ({ code, operand });
 }
@@ -431,8 +473,7 @@ void MRVEasingFloat<T>::applyChain (unsigned n)
 template <typename T>
 void MRVEasingFloat<T>::crossfade (T* work, const T* a, const T* b, T* out, unsigned n)
 {
-    if (n == 0)
-        return;
+    if (n == 0) return;
     const T* v = mBuffer.data();
     const T halfPi = Constants<T>::halfPi;
     if (isRamping())
@@ -473,8 +514,7 @@ void MRVEasingFloat<T>::crossfade (T* work, const T* a, const T* b, T* out, unsi
 template <typename T>
 void MRVEasingFloat<T>::applyAsExponent (T* x, unsigned n)
 {
-    if (n == 0)
-        return;
+    if (n == 0) return;
     if (isRamping())
     {
         vf::thr (x, (T) 0, n);

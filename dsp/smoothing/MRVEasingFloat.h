@@ -40,10 +40,10 @@ public:
 
     enum BinaryTransform
     {
-        times = 0,   // y · z
-        dividedBy = 1, // y / z
+        times = 0,        // y · z
+        dividedBy = 1,    // y / z
         toThePowerOf = 2, // y^z
-        raisedTo = 3, // z^y
+        raisedTo = 3,     // z^y
     };
 
     explicit MRVEasingFloat (const MRVAudioSetup& setup);

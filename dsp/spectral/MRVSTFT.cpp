@@ -44,8 +44,7 @@ MRVMultirateSTFT<float>::MRVMultirateSTFT (unsigned channels, unsigned largestBl
     {
         if (size > mSettings.maxSize)
             throw std::runtime_error ("MRVMultirateSTFT: band size above the largest transform size");
-        if (size < 2)
-            throw std::runtime_error ("MRVMultirateSTFT: band size below 2");
+        if (size < 2) throw std::runtime_error ("MRVMultirateSTFT: band size below 2");
     }
 
     const MRVSIMD& simd = *vMRV_simdInstance;
@@ -120,7 +119,7 @@ MRVSTFTSettings singleBand (unsigned size, unsigned hop, unsigned mode, bool kai
 
 } // namespace
 
-MRVSingleSTFT<float>::MRVSingleSTFT (unsigned channels, unsigned largestBlock, unsigned size, unsigned hop, unsigned mode, bool kaiser)
+MRVSingleSTFT<float>::MRVSingleSTFT (unsigned channels, unsigned largestBlock, unsigned size, unsigned hop,
+                                     unsigned mode, bool kaiser)
     : MRVMultirateSTFT<float> (channels, largestBlock, singleBand (size, hop, mode, kaiser))
-{
-}
+{}

@@ -24,11 +24,11 @@
 struct MRVSTFTSettings
 {
     unsigned bandCount = 1;
-    unsigned maxSize = 4096;            // Nmax: the frame length an analysis reads
+    unsigned maxSize = 4096; // Nmax: the frame length an analysis reads
     unsigned hop = 1024;
     std::vector<unsigned> bandSizes { 4096 }; // powers of two from 2 up to maxSize
-    unsigned mode = 1;                  // 0 or 1: windowed; any other value: not windowed
-    bool kaiser = false;                // Kaiser (β 8.168141) rather than Hann windows
+    unsigned mode = 1;                        // 0 or 1: windowed; any other value: not windowed
+    bool kaiser = false;                      // Kaiser (β 8.168141) rather than Hann windows
 };
 
 template <typename T>
@@ -90,5 +90,6 @@ class MRVSingleSTFT<float> : public MRVMultirateSTFT<float>
 {
 public:
     using MRVMultirateSTFT<float>::MRVMultirateSTFT;
-    MRVSingleSTFT (unsigned channels, unsigned largestBlock, unsigned size, unsigned hop, unsigned mode = 1, bool kaiser = false);
+    MRVSingleSTFT (unsigned channels, unsigned largestBlock, unsigned size, unsigned hop, unsigned mode = 1,
+                   bool kaiser = false);
 };

@@ -8,7 +8,8 @@ namespace MRVSpectrum
 {
 
 template <typename T>
-Base<T>::Base (unsigned channels, unsigned bins) : mChannels (channels), mBins (bins), mFirst (channels, bins), mSecond (channels, bins)
+Base<T>::Base (unsigned channels, unsigned bins)
+    : mChannels (channels), mBins (bins), mFirst (channels, bins), mSecond (channels, bins)
 {
     mFirst.clear (bins);
     mSecond.clear (bins);
@@ -18,8 +19,8 @@ template <typename T>
 void Polar<T>::setFrom (const Cartesian<T>& spectrum, unsigned channel)
 {
     const unsigned bins = std::min (this->mBins, spectrum.getNumBins());
-    vMRV_vCartToPolar (spectrum.real().getChannel (channel), spectrum.imag().getChannel (channel), magnitude().getChannel (channel),
-                       phase().getChannel (channel), bins);
+    vMRV_vCartToPolar (spectrum.real().getChannel (channel), spectrum.imag().getChannel (channel),
+                       magnitude().getChannel (channel), phase().getChannel (channel), bins);
 }
 
 template class Base<float>;

@@ -6,10 +6,7 @@ namespace accelerate
 namespace
 {
 // Offset of element i of an n-element BLAS vector with increment inc.
-inline long blasOffset (long i, long n, long inc)
-{
-    return inc >= 0 ? i * inc : (i - (n - 1)) * inc;
-}
+inline long blasOffset (long i, long n, long inc) { return inc >= 0 ? i * inc : (i - (n - 1)) * inc; }
 
 template <typename T>
 void copy (int n, const T* x, int incX, T* y, int incY)

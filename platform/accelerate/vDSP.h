@@ -53,34 +53,46 @@ void vDSP_vspdp (const float* A, vDSP_Stride IA, double* C, vDSP_Stride IC, vDSP
 // Each product and each sum is rounded on its own (nothing is fused).
 
 // C = A + B.
-void vDSP_vadd (const float* A, vDSP_Stride IA, const float* B, vDSP_Stride IB, float* C, vDSP_Stride IC, vDSP_Length N);
-void vDSP_vaddD (const double* A, vDSP_Stride IA, const double* B, vDSP_Stride IB, double* C, vDSP_Stride IC, vDSP_Length N);
+void vDSP_vadd (const float* A, vDSP_Stride IA, const float* B, vDSP_Stride IB, float* C, vDSP_Stride IC,
+                vDSP_Length N);
+void vDSP_vaddD (const double* A, vDSP_Stride IA, const double* B, vDSP_Stride IB, double* C, vDSP_Stride IC,
+                 vDSP_Length N);
 // Integer sum, wrapping on overflow.
 void vDSP_vaddi (const int* A, vDSP_Stride IA, const int* B, vDSP_Stride IB, int* C, vDSP_Stride IC, vDSP_Length N);
 
 // C = A / B. Note the order: the divisor B comes first.
-void vDSP_vdiv (const float* B, vDSP_Stride IB, const float* A, vDSP_Stride IA, float* C, vDSP_Stride IC, vDSP_Length N);
-void vDSP_vdivD (const double* B, vDSP_Stride IB, const double* A, vDSP_Stride IA, double* C, vDSP_Stride IC, vDSP_Length N);
+void vDSP_vdiv (const float* B, vDSP_Stride IB, const float* A, vDSP_Stride IA, float* C, vDSP_Stride IC,
+                vDSP_Length N);
+void vDSP_vdivD (const double* B, vDSP_Stride IB, const double* A, vDSP_Stride IA, double* C, vDSP_Stride IC,
+                 vDSP_Length N);
 
 // C = A / *B, a true division for every element.
 void vDSP_vsdiv (const float* A, vDSP_Stride IA, const float* B, float* C, vDSP_Stride IC, vDSP_Length N);
 void vDSP_vsdivD (const double* A, vDSP_Stride IA, const double* B, double* C, vDSP_Stride IC, vDSP_Length N);
 
 // D = (A + B) * *C.
-void vDSP_vasm (const float* A, vDSP_Stride IA, const float* B, vDSP_Stride IB, const float* C, float* D, vDSP_Stride ID, vDSP_Length N);
-void vDSP_vasmD (const double* A, vDSP_Stride IA, const double* B, vDSP_Stride IB, const double* C, double* D, vDSP_Stride ID, vDSP_Length N);
+void vDSP_vasm (const float* A, vDSP_Stride IA, const float* B, vDSP_Stride IB, const float* C, float* D,
+                vDSP_Stride ID, vDSP_Length N);
+void vDSP_vasmD (const double* A, vDSP_Stride IA, const double* B, vDSP_Stride IB, const double* C, double* D,
+                 vDSP_Stride ID, vDSP_Length N);
 
 // D = A * *B + *C.
-void vDSP_vsmsa (const float* A, vDSP_Stride IA, const float* B, const float* C, float* D, vDSP_Stride ID, vDSP_Length N);
-void vDSP_vsmsaD (const double* A, vDSP_Stride IA, const double* B, const double* C, double* D, vDSP_Stride ID, vDSP_Length N);
+void vDSP_vsmsa (const float* A, vDSP_Stride IA, const float* B, const float* C, float* D, vDSP_Stride ID,
+                 vDSP_Length N);
+void vDSP_vsmsaD (const double* A, vDSP_Stride IA, const double* B, const double* C, double* D, vDSP_Stride ID,
+                  vDSP_Length N);
 
 // D = A * B - C.
-void vDSP_vmsb (const float* A, vDSP_Stride IA, const float* B, vDSP_Stride IB, const float* C, vDSP_Stride IC, float* D, vDSP_Stride ID, vDSP_Length N);
-void vDSP_vmsbD (const double* A, vDSP_Stride IA, const double* B, vDSP_Stride IB, const double* C, vDSP_Stride IC, double* D, vDSP_Stride ID, vDSP_Length N);
+void vDSP_vmsb (const float* A, vDSP_Stride IA, const float* B, vDSP_Stride IB, const float* C, vDSP_Stride IC,
+                float* D, vDSP_Stride ID, vDSP_Length N);
+void vDSP_vmsbD (const double* A, vDSP_Stride IA, const double* B, vDSP_Stride IB, const double* C, vDSP_Stride IC,
+                 double* D, vDSP_Stride ID, vDSP_Length N);
 
 // D = A + *C * (B - A): linear interpolation from A (at 0) to B (at 1).
-void vDSP_vintb (const float* A, vDSP_Stride IA, const float* B, vDSP_Stride IB, const float* C, float* D, vDSP_Stride ID, vDSP_Length N);
-void vDSP_vintbD (const double* A, vDSP_Stride IA, const double* B, vDSP_Stride IB, const double* C, double* D, vDSP_Stride ID, vDSP_Length N);
+void vDSP_vintb (const float* A, vDSP_Stride IA, const float* B, vDSP_Stride IB, const float* C, float* D,
+                 vDSP_Stride ID, vDSP_Length N);
+void vDSP_vintbD (const double* A, vDSP_Stride IA, const double* B, vDSP_Stride IB, const double* C, double* D,
+                  vDSP_Stride ID, vDSP_Length N);
 
 // C = -A and C = |A|, on the sign bit only (-0 from +0, NaN payloads kept).
 void vDSP_vneg (const float* A, vDSP_Stride IA, float* C, vDSP_Stride IC, vDSP_Length N);
@@ -91,14 +103,20 @@ void vDSP_vabsD (const double* A, vDSP_Stride IA, double* C, vDSP_Stride IC, vDS
 // --- Extremes, clipping and thresholds ----------------------------------------
 
 // C = A > B ? A : B (a NaN in A, or in both, gives B).
-void vDSP_vmax (const float* A, vDSP_Stride IA, const float* B, vDSP_Stride IB, float* C, vDSP_Stride IC, vDSP_Length N);
-void vDSP_vmaxD (const double* A, vDSP_Stride IA, const double* B, vDSP_Stride IB, double* C, vDSP_Stride IC, vDSP_Length N);
+void vDSP_vmax (const float* A, vDSP_Stride IA, const float* B, vDSP_Stride IB, float* C, vDSP_Stride IC,
+                vDSP_Length N);
+void vDSP_vmaxD (const double* A, vDSP_Stride IA, const double* B, vDSP_Stride IB, double* C, vDSP_Stride IC,
+                 vDSP_Length N);
 // C = A < B ? A : B.
-void vDSP_vmin (const float* A, vDSP_Stride IA, const float* B, vDSP_Stride IB, float* C, vDSP_Stride IC, vDSP_Length N);
-void vDSP_vminD (const double* A, vDSP_Stride IA, const double* B, vDSP_Stride IB, double* C, vDSP_Stride IC, vDSP_Length N);
+void vDSP_vmin (const float* A, vDSP_Stride IA, const float* B, vDSP_Stride IB, float* C, vDSP_Stride IC,
+                vDSP_Length N);
+void vDSP_vminD (const double* A, vDSP_Stride IA, const double* B, vDSP_Stride IB, double* C, vDSP_Stride IC,
+                 vDSP_Length N);
 // C = |A| > |B| ? |A| : |B|.
-void vDSP_vmaxmg (const float* A, vDSP_Stride IA, const float* B, vDSP_Stride IB, float* C, vDSP_Stride IC, vDSP_Length N);
-void vDSP_vmaxmgD (const double* A, vDSP_Stride IA, const double* B, vDSP_Stride IB, double* C, vDSP_Stride IC, vDSP_Length N);
+void vDSP_vmaxmg (const float* A, vDSP_Stride IA, const float* B, vDSP_Stride IB, float* C, vDSP_Stride IC,
+                  vDSP_Length N);
+void vDSP_vmaxmgD (const double* A, vDSP_Stride IA, const double* B, vDSP_Stride IB, double* C, vDSP_Stride IC,
+                   vDSP_Length N);
 
 // C = A >= *B ? A : *B.
 void vDSP_vthr (const float* A, vDSP_Stride IA, const float* B, float* C, vDSP_Stride IC, vDSP_Length N);
@@ -107,12 +125,15 @@ void vDSP_vthrD (const double* A, vDSP_Stride IA, const double* B, double* C, vD
 void vDSP_vthres (const float* A, vDSP_Stride IA, const float* B, float* C, vDSP_Stride IC, vDSP_Length N);
 void vDSP_vthresD (const double* A, vDSP_Stride IA, const double* B, double* C, vDSP_Stride IC, vDSP_Length N);
 // D = A >= *B ? *C : -*C.
-void vDSP_vthrsc (const float* A, vDSP_Stride IA, const float* B, const float* C, float* D, vDSP_Stride ID, vDSP_Length N);
+void vDSP_vthrsc (const float* A, vDSP_Stride IA, const float* B, const float* C, float* D, vDSP_Stride ID,
+                  vDSP_Length N);
 
 // v = A > *B ? A : *B; D = v < *C ? v : *C. A NaN gives *B limited by *C;
 // with *B > *C every element gives *C.
-void vDSP_vclip (const float* A, vDSP_Stride IA, const float* B, const float* C, float* D, vDSP_Stride ID, vDSP_Length N);
-void vDSP_vclipD (const double* A, vDSP_Stride IA, const double* B, const double* C, double* D, vDSP_Stride ID, vDSP_Length N);
+void vDSP_vclip (const float* A, vDSP_Stride IA, const float* B, const float* C, float* D, vDSP_Stride ID,
+                 vDSP_Length N);
+void vDSP_vclipD (const double* A, vDSP_Stride IA, const double* B, const double* C, double* D, vDSP_Stride ID,
+                  vDSP_Length N);
 
 // --- Reordering and indexing ---------------------------------------------------
 
@@ -130,8 +151,10 @@ void vDSP_vindexD (const double* A, const double* B, vDSP_Stride IB, double* C, 
 // taps added in order p = 0, 1, ... . With IF negative and F pointing at the
 // last tap the filter is read backwards, which is convolution. A must hold
 // N + P - 1 elements at its stride and must not overlap C.
-void vDSP_conv (const float* A, vDSP_Stride IA, const float* F, vDSP_Stride IF, float* C, vDSP_Stride IC, vDSP_Length N, vDSP_Length P);
-void vDSP_convD (const double* A, vDSP_Stride IA, const double* F, vDSP_Stride IF, double* C, vDSP_Stride IC, vDSP_Length N, vDSP_Length P);
+void vDSP_conv (const float* A, vDSP_Stride IA, const float* F, vDSP_Stride IF, float* C, vDSP_Stride IC, vDSP_Length N,
+                vDSP_Length P);
+void vDSP_convD (const double* A, vDSP_Stride IA, const double* F, vDSP_Stride IF, double* C, vDSP_Stride IC,
+                 vDSP_Length N, vDSP_Length P);
 
 // --- Reductions ------------------------------------------------------------------
 // For N = 0 each follows its formula: a sum is 0, a mean or root mean square

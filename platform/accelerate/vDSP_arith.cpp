@@ -29,7 +29,8 @@ void scalarDivide (const T* a, vDSP_Stride ia, const T* s, T* c, vDSP_Stride ic,
 }
 
 template <typename T>
-void addScalarMultiply (const T* a, vDSP_Stride ia, const T* b, vDSP_Stride ib, const T* s, T* d, vDSP_Stride id, vDSP_Length n)
+void addScalarMultiply (const T* a, vDSP_Stride ia, const T* b, vDSP_Stride ib, const T* s, T* d, vDSP_Stride id,
+                        vDSP_Length n)
 {
     const T k = *s;
     loops::binary (a, ia, b, ib, d, id, n, [k] (T x, T y) { return (x + y) * k; });
@@ -43,14 +44,15 @@ void scalarMultiplyScalarAdd (const T* a, vDSP_Stride ia, const T* s1, const T* 
 }
 
 template <typename T>
-void multiplySubtract (const T* a, vDSP_Stride ia, const T* b, vDSP_Stride ib, const T* c, vDSP_Stride ic, T* d, vDSP_Stride id,
-                       vDSP_Length n)
+void multiplySubtract (const T* a, vDSP_Stride ia, const T* b, vDSP_Stride ib, const T* c, vDSP_Stride ic, T* d,
+                       vDSP_Stride id, vDSP_Length n)
 {
     loops::ternary (a, ia, b, ib, c, ic, d, id, n, [] (T x, T y, T z) { return x * y - z; });
 }
 
 template <typename T>
-void interpolate (const T* a, vDSP_Stride ia, const T* b, vDSP_Stride ib, const T* s, T* d, vDSP_Stride id, vDSP_Length n)
+void interpolate (const T* a, vDSP_Stride ia, const T* b, vDSP_Stride ib, const T* s, T* d, vDSP_Stride id,
+                  vDSP_Length n)
 {
     const T t = *s;
     loops::binary (a, ia, b, ib, d, id, n, [t] (T x, T y) { return x + t * (y - x); });
@@ -130,8 +132,15 @@ void index (const T* table, const T* b, vDSP_Stride ib, T* c, vDSP_Stride ic, vD
 }
 } // namespace
 
-void vDSP_vadd (const float* A, vDSP_Stride IA, const float* B, vDSP_Stride IB, float* C, vDSP_Stride IC, vDSP_Length N) { add (A, IA, B, IB, C, IC, N); }
-void vDSP_vaddD (const double* A, vDSP_Stride IA, const double* B, vDSP_Stride IB, double* C, vDSP_Stride IC, vDSP_Length N) { add (A, IA, B, IB, C, IC, N); }
+void vDSP_vadd (const float* A, vDSP_Stride IA, const float* B, vDSP_Stride IB, float* C, vDSP_Stride IC, vDSP_Length N)
+{
+    add (A, IA, B, IB, C, IC, N);
+}
+void vDSP_vaddD (const double* A, vDSP_Stride IA, const double* B, vDSP_Stride IB, double* C, vDSP_Stride IC,
+                 vDSP_Length N)
+{
+    add (A, IA, B, IB, C, IC, N);
+}
 
 void vDSP_vaddi (const int* A, vDSP_Stride IA, const int* B, vDSP_Stride IB, int* C, vDSP_Stride IC, vDSP_Length N)
 {
@@ -140,85 +149,154 @@ void vDSP_vaddi (const int* A, vDSP_Stride IA, const int* B, vDSP_Stride IB, int
     loops::binary (A, IA, B, IB, C, IC, N, [] (int x, int y) { return int (unsigned (x) + unsigned (y)); });
 }
 
-void vDSP_vdiv (const float* B, vDSP_Stride IB, const float* A, vDSP_Stride IA, float* C, vDSP_Stride IC, vDSP_Length N) { divide (B, IB, A, IA, C, IC, N); }
-void vDSP_vdivD (const double* B, vDSP_Stride IB, const double* A, vDSP_Stride IA, double* C, vDSP_Stride IC, vDSP_Length N) { divide (B, IB, A, IA, C, IC, N); }
-
-void vDSP_vsdiv (const float* A, vDSP_Stride IA, const float* B, float* C, vDSP_Stride IC, vDSP_Length N) { scalarDivide (A, IA, B, C, IC, N); }
-void vDSP_vsdivD (const double* A, vDSP_Stride IA, const double* B, double* C, vDSP_Stride IC, vDSP_Length N) { scalarDivide (A, IA, B, C, IC, N); }
-
-void vDSP_vasm (const float* A, vDSP_Stride IA, const float* B, vDSP_Stride IB, const float* C, float* D, vDSP_Stride ID, vDSP_Length N)
+void vDSP_vdiv (const float* B, vDSP_Stride IB, const float* A, vDSP_Stride IA, float* C, vDSP_Stride IC, vDSP_Length N)
 {
-    addScalarMultiply (A, IA, B, IB, C, D, ID, N);
+    divide (B, IB, A, IA, C, IC, N);
 }
-void vDSP_vasmD (const double* A, vDSP_Stride IA, const double* B, vDSP_Stride IB, const double* C, double* D, vDSP_Stride ID, vDSP_Length N)
-{
-    addScalarMultiply (A, IA, B, IB, C, D, ID, N);
-}
-
-void vDSP_vsmsa (const float* A, vDSP_Stride IA, const float* B, const float* C, float* D, vDSP_Stride ID, vDSP_Length N)
-{
-    scalarMultiplyScalarAdd (A, IA, B, C, D, ID, N);
-}
-void vDSP_vsmsaD (const double* A, vDSP_Stride IA, const double* B, const double* C, double* D, vDSP_Stride ID, vDSP_Length N)
-{
-    scalarMultiplyScalarAdd (A, IA, B, C, D, ID, N);
-}
-
-void vDSP_vmsb (const float* A, vDSP_Stride IA, const float* B, vDSP_Stride IB, const float* C, vDSP_Stride IC, float* D, vDSP_Stride ID, vDSP_Length N)
-{
-    multiplySubtract (A, IA, B, IB, C, IC, D, ID, N);
-}
-void vDSP_vmsbD (const double* A, vDSP_Stride IA, const double* B, vDSP_Stride IB, const double* C, vDSP_Stride IC, double* D, vDSP_Stride ID,
+void vDSP_vdivD (const double* B, vDSP_Stride IB, const double* A, vDSP_Stride IA, double* C, vDSP_Stride IC,
                  vDSP_Length N)
 {
+    divide (B, IB, A, IA, C, IC, N);
+}
+
+void vDSP_vsdiv (const float* A, vDSP_Stride IA, const float* B, float* C, vDSP_Stride IC, vDSP_Length N)
+{
+    scalarDivide (A, IA, B, C, IC, N);
+}
+void vDSP_vsdivD (const double* A, vDSP_Stride IA, const double* B, double* C, vDSP_Stride IC, vDSP_Length N)
+{
+    scalarDivide (A, IA, B, C, IC, N);
+}
+
+void vDSP_vasm (const float* A, vDSP_Stride IA, const float* B, vDSP_Stride IB, const float* C, float* D,
+                vDSP_Stride ID, vDSP_Length N)
+{
+    addScalarMultiply (A, IA, B, IB, C, D, ID, N);
+}
+void vDSP_vasmD (const double* A, vDSP_Stride IA, const double* B, vDSP_Stride IB, const double* C, double* D,
+                 vDSP_Stride ID, vDSP_Length N)
+{
+    addScalarMultiply (A, IA, B, IB, C, D, ID, N);
+}
+
+void vDSP_vsmsa (const float* A, vDSP_Stride IA, const float* B, const float* C, float* D, vDSP_Stride ID,
+                 vDSP_Length N)
+{
+    scalarMultiplyScalarAdd (A, IA, B, C, D, ID, N);
+}
+void vDSP_vsmsaD (const double* A, vDSP_Stride IA, const double* B, const double* C, double* D, vDSP_Stride ID,
+                  vDSP_Length N)
+{
+    scalarMultiplyScalarAdd (A, IA, B, C, D, ID, N);
+}
+
+void vDSP_vmsb (const float* A, vDSP_Stride IA, const float* B, vDSP_Stride IB, const float* C, vDSP_Stride IC,
+                float* D, vDSP_Stride ID, vDSP_Length N)
+{
+    multiplySubtract (A, IA, B, IB, C, IC, D, ID, N);
+}
+void vDSP_vmsbD (const double* A, vDSP_Stride IA, const double* B, vDSP_Stride IB, const double* C, vDSP_Stride IC,
+                 double* D, vDSP_Stride ID, vDSP_Length N)
+{
     multiplySubtract (A, IA, B, IB, C, IC, D, ID, N);
 }
 
-void vDSP_vintb (const float* A, vDSP_Stride IA, const float* B, vDSP_Stride IB, const float* C, float* D, vDSP_Stride ID, vDSP_Length N)
+void vDSP_vintb (const float* A, vDSP_Stride IA, const float* B, vDSP_Stride IB, const float* C, float* D,
+                 vDSP_Stride ID, vDSP_Length N)
 {
     interpolate (A, IA, B, IB, C, D, ID, N);
 }
-void vDSP_vintbD (const double* A, vDSP_Stride IA, const double* B, vDSP_Stride IB, const double* C, double* D, vDSP_Stride ID, vDSP_Length N)
+void vDSP_vintbD (const double* A, vDSP_Stride IA, const double* B, vDSP_Stride IB, const double* C, double* D,
+                  vDSP_Stride ID, vDSP_Length N)
 {
     interpolate (A, IA, B, IB, C, D, ID, N);
 }
 
 void vDSP_vneg (const float* A, vDSP_Stride IA, float* C, vDSP_Stride IC, vDSP_Length N) { negate (A, IA, C, IC, N); }
-void vDSP_vnegD (const double* A, vDSP_Stride IA, double* C, vDSP_Stride IC, vDSP_Length N) { negate (A, IA, C, IC, N); }
+void vDSP_vnegD (const double* A, vDSP_Stride IA, double* C, vDSP_Stride IC, vDSP_Length N)
+{
+    negate (A, IA, C, IC, N);
+}
 void vDSP_vabs (const float* A, vDSP_Stride IA, float* C, vDSP_Stride IC, vDSP_Length N) { absolute (A, IA, C, IC, N); }
-void vDSP_vabsD (const double* A, vDSP_Stride IA, double* C, vDSP_Stride IC, vDSP_Length N) { absolute (A, IA, C, IC, N); }
+void vDSP_vabsD (const double* A, vDSP_Stride IA, double* C, vDSP_Stride IC, vDSP_Length N)
+{
+    absolute (A, IA, C, IC, N);
+}
 
-void vDSP_vmax (const float* A, vDSP_Stride IA, const float* B, vDSP_Stride IB, float* C, vDSP_Stride IC, vDSP_Length N) { maximum (A, IA, B, IB, C, IC, N); }
-void vDSP_vmaxD (const double* A, vDSP_Stride IA, const double* B, vDSP_Stride IB, double* C, vDSP_Stride IC, vDSP_Length N) { maximum (A, IA, B, IB, C, IC, N); }
-void vDSP_vmin (const float* A, vDSP_Stride IA, const float* B, vDSP_Stride IB, float* C, vDSP_Stride IC, vDSP_Length N) { minimum (A, IA, B, IB, C, IC, N); }
-void vDSP_vminD (const double* A, vDSP_Stride IA, const double* B, vDSP_Stride IB, double* C, vDSP_Stride IC, vDSP_Length N) { minimum (A, IA, B, IB, C, IC, N); }
-void vDSP_vmaxmg (const float* A, vDSP_Stride IA, const float* B, vDSP_Stride IB, float* C, vDSP_Stride IC, vDSP_Length N)
+void vDSP_vmax (const float* A, vDSP_Stride IA, const float* B, vDSP_Stride IB, float* C, vDSP_Stride IC, vDSP_Length N)
+{
+    maximum (A, IA, B, IB, C, IC, N);
+}
+void vDSP_vmaxD (const double* A, vDSP_Stride IA, const double* B, vDSP_Stride IB, double* C, vDSP_Stride IC,
+                 vDSP_Length N)
+{
+    maximum (A, IA, B, IB, C, IC, N);
+}
+void vDSP_vmin (const float* A, vDSP_Stride IA, const float* B, vDSP_Stride IB, float* C, vDSP_Stride IC, vDSP_Length N)
+{
+    minimum (A, IA, B, IB, C, IC, N);
+}
+void vDSP_vminD (const double* A, vDSP_Stride IA, const double* B, vDSP_Stride IB, double* C, vDSP_Stride IC,
+                 vDSP_Length N)
+{
+    minimum (A, IA, B, IB, C, IC, N);
+}
+void vDSP_vmaxmg (const float* A, vDSP_Stride IA, const float* B, vDSP_Stride IB, float* C, vDSP_Stride IC,
+                  vDSP_Length N)
 {
     maximumMagnitude (A, IA, B, IB, C, IC, N);
 }
-void vDSP_vmaxmgD (const double* A, vDSP_Stride IA, const double* B, vDSP_Stride IB, double* C, vDSP_Stride IC, vDSP_Length N)
+void vDSP_vmaxmgD (const double* A, vDSP_Stride IA, const double* B, vDSP_Stride IB, double* C, vDSP_Stride IC,
+                   vDSP_Length N)
 {
     maximumMagnitude (A, IA, B, IB, C, IC, N);
 }
 
-void vDSP_vthr (const float* A, vDSP_Stride IA, const float* B, float* C, vDSP_Stride IC, vDSP_Length N) { threshold (A, IA, B, C, IC, N); }
-void vDSP_vthrD (const double* A, vDSP_Stride IA, const double* B, double* C, vDSP_Stride IC, vDSP_Length N) { threshold (A, IA, B, C, IC, N); }
-void vDSP_vthres (const float* A, vDSP_Stride IA, const float* B, float* C, vDSP_Stride IC, vDSP_Length N) { thresholdToZero (A, IA, B, C, IC, N); }
-void vDSP_vthresD (const double* A, vDSP_Stride IA, const double* B, double* C, vDSP_Stride IC, vDSP_Length N) { thresholdToZero (A, IA, B, C, IC, N); }
+void vDSP_vthr (const float* A, vDSP_Stride IA, const float* B, float* C, vDSP_Stride IC, vDSP_Length N)
+{
+    threshold (A, IA, B, C, IC, N);
+}
+void vDSP_vthrD (const double* A, vDSP_Stride IA, const double* B, double* C, vDSP_Stride IC, vDSP_Length N)
+{
+    threshold (A, IA, B, C, IC, N);
+}
+void vDSP_vthres (const float* A, vDSP_Stride IA, const float* B, float* C, vDSP_Stride IC, vDSP_Length N)
+{
+    thresholdToZero (A, IA, B, C, IC, N);
+}
+void vDSP_vthresD (const double* A, vDSP_Stride IA, const double* B, double* C, vDSP_Stride IC, vDSP_Length N)
+{
+    thresholdToZero (A, IA, B, C, IC, N);
+}
 
-void vDSP_vthrsc (const float* A, vDSP_Stride IA, const float* B, const float* C, float* D, vDSP_Stride ID, vDSP_Length N)
+void vDSP_vthrsc (const float* A, vDSP_Stride IA, const float* B, const float* C, float* D, vDSP_Stride ID,
+                  vDSP_Length N)
 {
     const float t = *B, c = *C;
     loops::unary (A, IA, D, ID, N, [t, c] (float x) { return x >= t ? c : -c; });
 }
 
-void vDSP_vclip (const float* A, vDSP_Stride IA, const float* B, const float* C, float* D, vDSP_Stride ID, vDSP_Length N) { clip (A, IA, B, C, D, ID, N); }
-void vDSP_vclipD (const double* A, vDSP_Stride IA, const double* B, const double* C, double* D, vDSP_Stride ID, vDSP_Length N) { clip (A, IA, B, C, D, ID, N); }
+void vDSP_vclip (const float* A, vDSP_Stride IA, const float* B, const float* C, float* D, vDSP_Stride ID,
+                 vDSP_Length N)
+{
+    clip (A, IA, B, C, D, ID, N);
+}
+void vDSP_vclipD (const double* A, vDSP_Stride IA, const double* B, const double* C, double* D, vDSP_Stride ID,
+                  vDSP_Length N)
+{
+    clip (A, IA, B, C, D, ID, N);
+}
 
 void vDSP_vrvrs (float* C, vDSP_Stride IC, vDSP_Length N) { reverse (C, IC, N); }
 void vDSP_vrvrsD (double* C, vDSP_Stride IC, vDSP_Length N) { reverse (C, IC, N); }
 
-void vDSP_vindex (const float* A, const float* B, vDSP_Stride IB, float* C, vDSP_Stride IC, vDSP_Length N) { index (A, B, IB, C, IC, N); }
-void vDSP_vindexD (const double* A, const double* B, vDSP_Stride IB, double* C, vDSP_Stride IC, vDSP_Length N) { index (A, B, IB, C, IC, N); }
+void vDSP_vindex (const float* A, const float* B, vDSP_Stride IB, float* C, vDSP_Stride IC, vDSP_Length N)
+{
+    index (A, B, IB, C, IC, N);
+}
+void vDSP_vindexD (const double* A, const double* B, vDSP_Stride IB, double* C, vDSP_Stride IC, vDSP_Length N)
+{
+    index (A, B, IB, C, IC, N);
+}
 
 } // namespace accelerate

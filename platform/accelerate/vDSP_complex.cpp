@@ -31,7 +31,8 @@ void ztoc (const Split* z, vDSP_Stride iz, T* c, vDSP_Stride ic, vDSP_Length n)
 }
 
 template <typename T, typename Split>
-void zvmul (const Split* a, vDSP_Stride ia, const Split* b, vDSP_Stride ib, const Split* c, vDSP_Stride ic, vDSP_Length n, int conjugate)
+void zvmul (const Split* a, vDSP_Stride ia, const Split* b, vDSP_Stride ib, const Split* c, vDSP_Stride ic,
+            vDSP_Length n, int conjugate)
 {
     const T sign = conjugate == -1 ? T (-1) : T (1);
     for (vDSP_Length i = 0; i < n; ++i)
@@ -62,8 +63,8 @@ void vDSP_ztocD (const DSPDoubleSplitComplex* Z, vDSP_Stride IZ, DSPDoubleComple
     ztoc (Z, IZ, reinterpret_cast<double*> (C), IC, N);
 }
 
-void vDSP_zvmul (const DSPSplitComplex* A, vDSP_Stride IA, const DSPSplitComplex* B, vDSP_Stride IB, const DSPSplitComplex* C,
-                 vDSP_Stride IC, vDSP_Length N, int Conjugate)
+void vDSP_zvmul (const DSPSplitComplex* A, vDSP_Stride IA, const DSPSplitComplex* B, vDSP_Stride IB,
+                 const DSPSplitComplex* C, vDSP_Stride IC, vDSP_Length N, int Conjugate)
 {
     zvmul<float> (A, IA, B, IB, C, IC, N, Conjugate);
 }
@@ -84,12 +85,14 @@ void vDSP_zvabsD (const DSPDoubleSplitComplex* A, vDSP_Stride IA, double* C, vDS
     loops::binary (A->realp, IA, A->imagp, IA, C, IC, N, dist<double>);
 }
 
-void vDSP_vdist (const float* A, vDSP_Stride IA, const float* B, vDSP_Stride IB, float* C, vDSP_Stride IC, vDSP_Length N)
+void vDSP_vdist (const float* A, vDSP_Stride IA, const float* B, vDSP_Stride IB, float* C, vDSP_Stride IC,
+                 vDSP_Length N)
 {
     loops::binary (A, IA, B, IB, C, IC, N, dist<float>);
 }
 
-void vDSP_vdistD (const double* A, vDSP_Stride IA, const double* B, vDSP_Stride IB, double* C, vDSP_Stride IC, vDSP_Length N)
+void vDSP_vdistD (const double* A, vDSP_Stride IA, const double* B, vDSP_Stride IB, double* C, vDSP_Stride IC,
+                  vDSP_Length N)
 {
     loops::binary (A, IA, B, IB, C, IC, N, dist<double>);
 }

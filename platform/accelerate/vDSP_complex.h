@@ -43,8 +43,8 @@ void vDSP_ztocD (const DSPDoubleSplitComplex* Z, vDSP_Stride IZ, DSPDoubleComple
 // C = A · B element by element, (aRe·bRe − aIm·bIm) + i(aRe·bIm + aIm·bRe);
 // with Conjugate −1 the conjugate of A is taken, any other value multiplies
 // as it is. C may be A or B.
-void vDSP_zvmul (const DSPSplitComplex* A, vDSP_Stride IA, const DSPSplitComplex* B, vDSP_Stride IB, const DSPSplitComplex* C,
-                 vDSP_Stride IC, vDSP_Length N, int Conjugate);
+void vDSP_zvmul (const DSPSplitComplex* A, vDSP_Stride IA, const DSPSplitComplex* B, vDSP_Stride IB,
+                 const DSPSplitComplex* C, vDSP_Stride IC, vDSP_Length N, int Conjugate);
 void vDSP_zvmulD (const DSPDoubleSplitComplex* A, vDSP_Stride IA, const DSPDoubleSplitComplex* B, vDSP_Stride IB,
                   const DSPDoubleSplitComplex* C, vDSP_Stride IC, vDSP_Length N, int Conjugate);
 
@@ -53,7 +53,9 @@ void vDSP_zvabs (const DSPSplitComplex* A, vDSP_Stride IA, float* C, vDSP_Stride
 void vDSP_zvabsD (const DSPDoubleSplitComplex* A, vDSP_Stride IA, double* C, vDSP_Stride IC, vDSP_Length N);
 
 // C = sqrt(A² + B²).
-void vDSP_vdist (const float* A, vDSP_Stride IA, const float* B, vDSP_Stride IB, float* C, vDSP_Stride IC, vDSP_Length N);
-void vDSP_vdistD (const double* A, vDSP_Stride IA, const double* B, vDSP_Stride IB, double* C, vDSP_Stride IC, vDSP_Length N);
+void vDSP_vdist (const float* A, vDSP_Stride IA, const float* B, vDSP_Stride IB, float* C, vDSP_Stride IC,
+                 vDSP_Length N);
+void vDSP_vdistD (const double* A, vDSP_Stride IA, const double* B, vDSP_Stride IB, double* C, vDSP_Stride IC,
+                  vDSP_Length N);
 
 } // namespace accelerate

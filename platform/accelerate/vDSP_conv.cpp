@@ -8,7 +8,8 @@ namespace accelerate
 namespace
 {
 template <typename T>
-void correlate (const T* a, vDSP_Stride ia, const T* f, vDSP_Stride iF, T* c, vDSP_Stride ic, vDSP_Length n, vDSP_Length p)
+void correlate (const T* a, vDSP_Stride ia, const T* f, vDSP_Stride iF, T* c, vDSP_Stride ic, vDSP_Length n,
+                vDSP_Length p)
 {
     if (ia == 1 && ic == 1)
     {
@@ -43,12 +44,14 @@ void correlate (const T* a, vDSP_Stride ia, const T* f, vDSP_Stride iF, T* c, vD
 }
 } // namespace
 
-void vDSP_conv (const float* A, vDSP_Stride IA, const float* F, vDSP_Stride IF, float* C, vDSP_Stride IC, vDSP_Length N, vDSP_Length P)
+void vDSP_conv (const float* A, vDSP_Stride IA, const float* F, vDSP_Stride IF, float* C, vDSP_Stride IC, vDSP_Length N,
+                vDSP_Length P)
 {
     correlate (A, IA, F, IF, C, IC, N, P);
 }
 
-void vDSP_convD (const double* A, vDSP_Stride IA, const double* F, vDSP_Stride IF, double* C, vDSP_Stride IC, vDSP_Length N, vDSP_Length P)
+void vDSP_convD (const double* A, vDSP_Stride IA, const double* F, vDSP_Stride IF, double* C, vDSP_Stride IC,
+                 vDSP_Length N, vDSP_Length P)
 {
     correlate (A, IA, F, IF, C, IC, N, P);
 }

@@ -16,12 +16,9 @@ template <typename I>
 I saturate (double r)
 {
     constexpr double lo = std::numeric_limits<I>::min(), hi = std::numeric_limits<I>::max();
-    if (r != r)
-        return I (0);
-    if (r <= lo)
-        return std::numeric_limits<I>::min();
-    if (r >= hi)
-        return std::numeric_limits<I>::max();
+    if (r != r) return I (0);
+    if (r <= lo) return std::numeric_limits<I>::min();
+    if (r >= hi) return std::numeric_limits<I>::max();
     return I (r);
 }
 
@@ -46,18 +43,39 @@ void convert (const From* a, vDSP_Stride ia, To* c, vDSP_Stride ic, vDSP_Length 
 } // namespace
 
 void vDSP_vflt32 (const int* A, vDSP_Stride IA, float* C, vDSP_Stride IC, vDSP_Length N) { convert (A, IA, C, IC, N); }
-void vDSP_vflt32D (const int* A, vDSP_Stride IA, double* C, vDSP_Stride IC, vDSP_Length N) { convert (A, IA, C, IC, N); }
+void vDSP_vflt32D (const int* A, vDSP_Stride IA, double* C, vDSP_Stride IC, vDSP_Length N)
+{
+    convert (A, IA, C, IC, N);
+}
 
 void vDSP_vfix32 (const float* A, vDSP_Stride IA, int* C, vDSP_Stride IC, vDSP_Length N) { truncate (A, IA, C, IC, N); }
-void vDSP_vfix32D (const double* A, vDSP_Stride IA, int* C, vDSP_Stride IC, vDSP_Length N) { truncate (A, IA, C, IC, N); }
+void vDSP_vfix32D (const double* A, vDSP_Stride IA, int* C, vDSP_Stride IC, vDSP_Length N)
+{
+    truncate (A, IA, C, IC, N);
+}
 void vDSP_vfixr32 (const float* A, vDSP_Stride IA, int* C, vDSP_Stride IC, vDSP_Length N) { round (A, IA, C, IC, N); }
 void vDSP_vfixr32D (const double* A, vDSP_Stride IA, int* C, vDSP_Stride IC, vDSP_Length N) { round (A, IA, C, IC, N); }
-void vDSP_vfix16 (const float* A, vDSP_Stride IA, short* C, vDSP_Stride IC, vDSP_Length N) { truncate (A, IA, C, IC, N); }
-void vDSP_vfix16D (const double* A, vDSP_Stride IA, short* C, vDSP_Stride IC, vDSP_Length N) { truncate (A, IA, C, IC, N); }
+void vDSP_vfix16 (const float* A, vDSP_Stride IA, short* C, vDSP_Stride IC, vDSP_Length N)
+{
+    truncate (A, IA, C, IC, N);
+}
+void vDSP_vfix16D (const double* A, vDSP_Stride IA, short* C, vDSP_Stride IC, vDSP_Length N)
+{
+    truncate (A, IA, C, IC, N);
+}
 void vDSP_vfixr16 (const float* A, vDSP_Stride IA, short* C, vDSP_Stride IC, vDSP_Length N) { round (A, IA, C, IC, N); }
-void vDSP_vfixr16D (const double* A, vDSP_Stride IA, short* C, vDSP_Stride IC, vDSP_Length N) { round (A, IA, C, IC, N); }
+void vDSP_vfixr16D (const double* A, vDSP_Stride IA, short* C, vDSP_Stride IC, vDSP_Length N)
+{
+    round (A, IA, C, IC, N);
+}
 
-void vDSP_vdpsp (const double* A, vDSP_Stride IA, float* C, vDSP_Stride IC, vDSP_Length N) { convert (A, IA, C, IC, N); }
-void vDSP_vspdp (const float* A, vDSP_Stride IA, double* C, vDSP_Stride IC, vDSP_Length N) { convert (A, IA, C, IC, N); }
+void vDSP_vdpsp (const double* A, vDSP_Stride IA, float* C, vDSP_Stride IC, vDSP_Length N)
+{
+    convert (A, IA, C, IC, N);
+}
+void vDSP_vspdp (const float* A, vDSP_Stride IA, double* C, vDSP_Stride IC, vDSP_Length N)
+{
+    convert (A, IA, C, IC, N);
+}
 
 } // namespace accelerate

@@ -81,11 +81,9 @@ const Plans<T>* plansFor (unsigned log2n)
         FFTW<T>::makePlannerThreadSafe();
         threadSafe = true;
     }
-    if (auto it = cache.find (log2n); it != cache.end())
-        return it->second.get();
+    if (auto it = cache.find (log2n); it != cache.end()) return it->second.get();
     auto plans = std::make_unique<Plans<T>>();
-    if (! plans->make (1 << log2n))
-        return nullptr; // the partial plans stay unreachable; only on exhausted memory
+    if (! plans->make (1 << log2n)) return nullptr; // the partial plans stay unreachable; only on exhausted memory
     return cache.emplace (log2n, std::move (plans)).first->second.get();
 }
 
@@ -109,11 +107,9 @@ namespace fft_impl
 template <typename Setup, typename T>
 Setup* createSetup (vDSP_Length log2n, FFTRadix radix)
 {
-    if (radix != kFFTRadix2 || log2n > 30)
-        return nullptr;
+    if (radix != kFFTRadix2 || log2n > 30) return nullptr;
     const Plans<T>* plans = plansFor<T> ((unsigned) log2n);
-    if (plans == nullptr)
-        return nullptr;
+    if (plans == nullptr) return nullptr;
     return new (std::nothrow) Setup { 1u << log2n, plans };
 }
 
@@ -125,10 +121,7 @@ bool aligned (const T* p)
 
 // Where the real transforms keep the half spectrum (work[0 ... N + 1]) and
 // where they stage a misaligned signal: the next multiple of 16 elements.
-inline vDSP_Length stagingOffset (vDSP_Length n)
-{
-    return (n + 2 + 15) & ~vDSP_Length (15);
-}
+inline vDSP_Length stagingOffset (vDSP_Length n) { return (n + 2 + 15) & ~vDSP_Length (15); }
 
 // The copy passes run in the vector build the vForce routines use.
 // re[k] = z[2k] · s, im[k] = z[2k + 1] · s for k < n; re may be z itself.
@@ -162,8 +155,7 @@ void packedForward (const Setup* setup, const T* a, T scale, const Split* c, T* 
 {
     const unsigned n = setup->n;
     const unsigned half = n / 2;
-    if (half == 0)
-        return;
+    if (half == 0) return;
     if (! aligned (a))
     {
         T* stage = work + stagingOffset (n);
@@ -191,14 +183,14 @@ void packedInverse (const Setup* setup, const Split* a, T scale, T* c, T* work)
     work[1] = 0;
     T* out = aligned (c) ? c : work + stagingOffset (n);
     FFTW<T>::executeC2R (setup->plans->c2r, reinterpret_cast<typename FFTW<T>::Complex*> (work), out);
-    if (out != c)
-        std::memcpy (c, out, n * sizeof (T));
+    if (out != c) std::memcpy (c, out, n * sizeof (T));
 }
 
 // Out of place from work to work2 when there is a second buffer (FFTW's
 // in-place plans are markedly slower at short lengths), in place otherwise.
 template <typename T, typename Setup, typename Split>
-void complexTransform (const Setup* setup, const Split* a, const Split* c, T scale, FFTDirection direction, T* work, T* work2)
+void complexTransform (const Setup* setup, const Split* a, const Split* c, T scale, FFTDirection direction, T* work,
+                       T* work2)
 {
     const unsigned n = setup->n;
     const bool inverse = direction == kFFTDirection_Inverse;
@@ -207,7 +199,8 @@ void complexTransform (const Setup* setup, const Split* a, const Split* c, T sca
     interleave (a->realp, a->imagp, T (1), work, n);
     if (work2 != nullptr)
     {
-        FFTW<T>::executeC2C (inverse ? plans.inverse : plans.forward, in, reinterpret_cast<typename FFTW<T>::Complex*> (work2));
+        FFTW<T>::executeC2C (inverse ? plans.inverse : plans.forward, in,
+                             reinterpret_cast<typename FFTW<T>::Complex*> (work2));
         deinterleave (work2, scale, c->realp, c->imagp, n);
     }
     else
@@ -231,15 +224,9 @@ FFTSetupD vDSP_create_fftsetupD (vDSP_Length Log2N, FFTRadix Radix)
     return createSetup<OpaqueFFTSetupD, double> (Log2N, Radix);
 }
 
-void vDSP_destroy_fftsetup (FFTSetup Setup)
-{
-    delete Setup;
-}
+void vDSP_destroy_fftsetup (FFTSetup Setup) { delete Setup; }
 
-void vDSP_destroy_fftsetupD (FFTSetupD Setup)
-{
-    delete Setup;
-}
+void vDSP_destroy_fftsetupD (FFTSetupD Setup) { delete Setup; }
 
 vDSP_Length vDSP_fft_workLength (vDSP_Length Log2N, bool Complex)
 {
@@ -247,17 +234,15 @@ vDSP_Length vDSP_fft_workLength (vDSP_Length Log2N, bool Complex)
     return Complex ? 2 * n : stagingOffset (n) + n;
 }
 
-vDSP_Length vDSP_fft_stagingOffset (vDSP_Length Log2N)
-{
-    return stagingOffset (vDSP_Length (1) << Log2N);
-}
+vDSP_Length vDSP_fft_stagingOffset (vDSP_Length Log2N) { return stagingOffset (vDSP_Length (1) << Log2N); }
 
 void vDSP_fft_packedForward (FFTSetup Setup, const float* A, float Scale, const DSPSplitComplex* C, float* Work)
 {
     packedForward<float> (Setup, A, Scale, C, Work);
 }
 
-void vDSP_fft_packedForwardD (FFTSetupD Setup, const double* A, double Scale, const DSPDoubleSplitComplex* C, double* Work)
+void vDSP_fft_packedForwardD (FFTSetupD Setup, const double* A, double Scale, const DSPDoubleSplitComplex* C,
+                              double* Work)
 {
     packedForward<double> (Setup, A, Scale, C, Work);
 }
@@ -272,8 +257,8 @@ void vDSP_fft_packedInverseD (FFTSetupD Setup, const DSPDoubleSplitComplex* A, d
     packedInverse<double> (Setup, A, Scale, C, Work);
 }
 
-void vDSP_fft_complex (FFTSetup Setup, const DSPSplitComplex* A, const DSPSplitComplex* C, float Scale, FFTDirection Direction,
-                       float* Work, float* Work2)
+void vDSP_fft_complex (FFTSetup Setup, const DSPSplitComplex* A, const DSPSplitComplex* C, float Scale,
+                       FFTDirection Direction, float* Work, float* Work2)
 {
     complexTransform<float> (Setup, A, C, Scale, Direction, Work, Work2);
 }

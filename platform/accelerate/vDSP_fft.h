@@ -64,7 +64,8 @@ vDSP_Length vDSP_fft_stagingOffset (vDSP_Length Log2N);
 // in Work's staging area (the values are then compacted in place).
 // For N = 1 nothing is written (no room for X[0]).
 void vDSP_fft_packedForward (FFTSetup Setup, const float* A, float Scale, const DSPSplitComplex* C, float* Work);
-void vDSP_fft_packedForwardD (FFTSetupD Setup, const double* A, double Scale, const DSPDoubleSplitComplex* C, double* Work);
+void vDSP_fft_packedForwardD (FFTSetupD Setup, const double* A, double Scale, const DSPDoubleSplitComplex* C,
+                              double* Work);
 
 // Inverse of the packed real transform: from the packed spectrum A (layout as
 // above, the values above N/2 implied by conjugate symmetry), C[n] = Scale ·
@@ -78,8 +79,8 @@ void vDSP_fft_packedInverseD (FFTSetupD Setup, const DSPDoubleSplitComplex* A, d
 // e^(+2πikn/N)), every result times Scale. C may be A or overlap it. Work2,
 // a second work buffer of 2N elements aligned like Work, may be null; with
 // it the transform runs out of place, which is faster.
-void vDSP_fft_complex (FFTSetup Setup, const DSPSplitComplex* A, const DSPSplitComplex* C, float Scale, FFTDirection Direction,
-                       float* Work, float* Work2);
+void vDSP_fft_complex (FFTSetup Setup, const DSPSplitComplex* A, const DSPSplitComplex* C, float Scale,
+                       FFTDirection Direction, float* Work, float* Work2);
 void vDSP_fft_complexD (FFTSetupD Setup, const DSPDoubleSplitComplex* A, const DSPDoubleSplitComplex* C, double Scale,
                         FFTDirection Direction, double* Work, double* Work2);
 

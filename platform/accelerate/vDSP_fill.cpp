@@ -13,8 +13,7 @@ void clear (T* c, vDSP_Stride ic, vDSP_Length n)
 {
     if (ic == 1)
     {
-        if (n > 0)
-            std::memset (c, 0, n * sizeof (T));
+        if (n > 0) std::memset (c, 0, n * sizeof (T));
         return;
     }
     for (vDSP_Length i = 0; i < n; ++i)

@@ -16,8 +16,7 @@ namespace
 template <typename T>
 void ramp (T start, T step, T* c, vDSP_Stride ic, vDSP_Length n)
 {
-    if (n == 0)
-        return;
+    if (n == 0) return;
     c[0] = start;
     for (vDSP_Length i = 1; i < n; ++i)
         c[(vDSP_Stride) i * ic] = start + (T) i * step;
@@ -31,30 +30,26 @@ template <typename T>
 void hann (T* c, vDSP_Length n)
 {
     using W = std::conditional_t<std::is_same_v<T, float>, double, long double>;
-    if (n == 0)
-        return;
+    if (n == 0) return;
     const W piOverN = std::numbers::pi_v<long double> / (long double) n;
     for (vDSP_Length i = 0; i <= n / 2; ++i)
     {
         const W s = std::sin ((W) i * piOverN);
         c[i] = (T) (s * s);
-        if (i > 0)
-            c[n - i] = c[i];
+        if (i > 0) c[n - i] = c[i];
     }
 }
 
 template <typename T>
-void tabi (const T* a, vDSP_Stride ia, T scale, T offset, const T* table, vDSP_Length m, T* d, vDSP_Stride id, vDSP_Length n)
+void tabi (const T* a, vDSP_Stride ia, T scale, T offset, const T* table, vDSP_Length m, T* d, vDSP_Stride id,
+           vDSP_Length n)
 {
     const T top = (T) (m - 1);
     loops::unary (a, ia, d, id, n, [=] (T x) {
         const T q = scale * x + offset;
-        if (q < 0)
-            return table[0];
-        if (q >= top)
-            return table[m - 1];
-        if (! (q >= 0))
-            return q; // NaN
+        if (q < 0) return table[0];
+        if (q >= top) return table[m - 1];
+        if (! (q >= 0)) return q; // NaN
         const auto j = (vDSP_Length) q;
         const T f = q - (T) j;
         return table[j] + f * (table[j + 1] - table[j]);
@@ -66,8 +61,7 @@ void lint (const T* a, const T* b, vDSP_Stride ib, T* c, vDSP_Stride ic, vDSP_Le
 {
     const T top = (T) (m - 1);
     loops::unary (b, ib, c, ic, n, [=] (T p) {
-        if (p >= top)
-            return a[m - 1];
+        if (p >= top) return a[m - 1];
         const auto j = (vDSP_Length) p;
         const T f = p - (T) j;
         return a[j] + f * (a[j + 1] - a[j]);
@@ -92,8 +86,7 @@ void frac (const T* a, vDSP_Stride ia, T* c, vDSP_Stride ic, vDSP_Length n)
 {
     if (ia == 1 && ic == 1 && n <= (vDSP_Length) std::numeric_limits<int>::max())
     {
-        if (n == 0)
-            return;
+        if (n == 0) return;
         if constexpr (std::is_same_v<T, float>)
             vForceTable().fracf (c, a, (int) n);
         else
@@ -106,19 +99,22 @@ void frac (const T* a, vDSP_Stride ia, T* c, vDSP_Stride ic, vDSP_Length n)
 } // namespace
 
 void vDSP_vramp (const float* A, const float* B, float* C, vDSP_Stride IC, vDSP_Length N) { ramp (*A, *B, C, IC, N); }
-void vDSP_vrampD (const double* A, const double* B, double* C, vDSP_Stride IC, vDSP_Length N) { ramp (*A, *B, C, IC, N); }
+void vDSP_vrampD (const double* A, const double* B, double* C, vDSP_Stride IC, vDSP_Length N)
+{
+    ramp (*A, *B, C, IC, N);
+}
 
 void vDSP_hann_window (float* C, vDSP_Length N, int) { hann (C, N); }
 void vDSP_hann_windowD (double* C, vDSP_Length N, int) { hann (C, N); }
 
-void vDSP_vtabi (const float* A, vDSP_Stride IA, const float* F, const float* G, const float* C, vDSP_Length M, float* D,
-                 vDSP_Stride ID, vDSP_Length N)
+void vDSP_vtabi (const float* A, vDSP_Stride IA, const float* F, const float* G, const float* C, vDSP_Length M,
+                 float* D, vDSP_Stride ID, vDSP_Length N)
 {
     tabi (A, IA, *F, *G, C, M, D, ID, N);
 }
 
-void vDSP_vtabiD (const double* A, vDSP_Stride IA, const double* F, const double* G, const double* C, vDSP_Length M, double* D,
-                  vDSP_Stride ID, vDSP_Length N)
+void vDSP_vtabiD (const double* A, vDSP_Stride IA, const double* F, const double* G, const double* C, vDSP_Length M,
+                  double* D, vDSP_Stride ID, vDSP_Length N)
 {
     tabi (A, IA, *F, *G, C, M, D, ID, N);
 }
@@ -128,7 +124,8 @@ void vDSP_vlint (const float* A, const float* B, vDSP_Stride IB, float* C, vDSP_
     lint (A, B, IB, C, IC, N, M);
 }
 
-void vDSP_vlintD (const double* A, const double* B, vDSP_Stride IB, double* C, vDSP_Stride IC, vDSP_Length N, vDSP_Length M)
+void vDSP_vlintD (const double* A, const double* B, vDSP_Stride IB, double* C, vDSP_Stride IC, vDSP_Length N,
+                  vDSP_Length M)
 {
     lint (A, B, IB, C, IC, N, M);
 }
@@ -138,7 +135,8 @@ void vDSP_vqint (const float* A, const float* B, vDSP_Stride IB, float* C, vDSP_
     qint (A, B, IB, C, IC, N);
 }
 
-void vDSP_vqintD (const double* A, const double* B, vDSP_Stride IB, double* C, vDSP_Stride IC, vDSP_Length N, vDSP_Length)
+void vDSP_vqintD (const double* A, const double* B, vDSP_Stride IB, double* C, vDSP_Stride IC, vDSP_Length N,
+                  vDSP_Length)
 {
     qint (A, B, IB, C, IC, N);
 }

@@ -39,8 +39,8 @@ inline void binary (const T* a, vDSP_Stride ia, const T* b, vDSP_Stride ib, C* c
 
 // D[i * ID] = f (A[i * IA], B[i * IB], C[i * IC]).
 template <typename T, typename F>
-inline void ternary (const T* a, vDSP_Stride ia, const T* b, vDSP_Stride ib, const T* c, vDSP_Stride ic, T* d, vDSP_Stride id,
-                     vDSP_Length n, F f)
+inline void ternary (const T* a, vDSP_Stride ia, const T* b, vDSP_Stride ib, const T* c, vDSP_Stride ic, T* d,
+                     vDSP_Stride id, vDSP_Length n, F f)
 {
     for (vDSP_Length i = 0; i < n; ++i)
         d[(vDSP_Stride) i * id] = f (a[(vDSP_Stride) i * ia], b[(vDSP_Stride) i * ib], c[(vDSP_Stride) i * ic]);

@@ -68,8 +68,7 @@ void search (const T* a, vDSP_Stride ia, T* c, vDSP_Length* index, vDSP_Length n
     if (n == 0)
     {
         *c = empty;
-        if (index != nullptr)
-            *index = 0;
+        if (index != nullptr) *index = 0;
         return;
     }
     T best = f (a[0]);
@@ -84,8 +83,7 @@ void search (const T* a, vDSP_Stride ia, T* c, vDSP_Length* index, vDSP_Length n
         }
     }
     *c = best;
-    if (index != nullptr)
-        *index = (vDSP_Length) ((vDSP_Stride) at * ia);
+    if (index != nullptr) *index = (vDSP_Length) ((vDSP_Stride) at * ia);
 }
 
 template <typename T>
@@ -121,8 +119,7 @@ void maximumMagnitude (const T* a, vDSP_Stride ia, T* c, vDSP_Length* index, vDS
 template <typename T>
 void runningSum (const T* a, vDSP_Stride ia, const T* scale, T* c, vDSP_Stride ic, vDSP_Length n)
 {
-    if (n == 0)
-        return;
+    if (n == 0) return;
     const T s = *scale;
     T acc = T (0);
     c[0] = acc;
@@ -169,19 +166,46 @@ void vDSP_maxvD (const double* A, vDSP_Stride IA, double* C, vDSP_Length N) { ma
 void vDSP_minv (const float* A, vDSP_Stride IA, float* C, vDSP_Length N) { minimum (A, IA, C, nullptr, N); }
 void vDSP_minvD (const double* A, vDSP_Stride IA, double* C, vDSP_Length N) { minimum (A, IA, C, nullptr, N); }
 void vDSP_maxmgv (const float* A, vDSP_Stride IA, float* C, vDSP_Length N) { maximumMagnitude (A, IA, C, nullptr, N); }
-void vDSP_maxmgvD (const double* A, vDSP_Stride IA, double* C, vDSP_Length N) { maximumMagnitude (A, IA, C, nullptr, N); }
+void vDSP_maxmgvD (const double* A, vDSP_Stride IA, double* C, vDSP_Length N)
+{
+    maximumMagnitude (A, IA, C, nullptr, N);
+}
 
 void vDSP_maxvi (const float* A, vDSP_Stride IA, float* C, vDSP_Length* I, vDSP_Length N) { maximum (A, IA, C, I, N); }
-void vDSP_maxviD (const double* A, vDSP_Stride IA, double* C, vDSP_Length* I, vDSP_Length N) { maximum (A, IA, C, I, N); }
+void vDSP_maxviD (const double* A, vDSP_Stride IA, double* C, vDSP_Length* I, vDSP_Length N)
+{
+    maximum (A, IA, C, I, N);
+}
 void vDSP_minvi (const float* A, vDSP_Stride IA, float* C, vDSP_Length* I, vDSP_Length N) { minimum (A, IA, C, I, N); }
-void vDSP_minviD (const double* A, vDSP_Stride IA, double* C, vDSP_Length* I, vDSP_Length N) { minimum (A, IA, C, I, N); }
-void vDSP_maxmgvi (const float* A, vDSP_Stride IA, float* C, vDSP_Length* I, vDSP_Length N) { maximumMagnitude (A, IA, C, I, N); }
-void vDSP_maxmgviD (const double* A, vDSP_Stride IA, double* C, vDSP_Length* I, vDSP_Length N) { maximumMagnitude (A, IA, C, I, N); }
+void vDSP_minviD (const double* A, vDSP_Stride IA, double* C, vDSP_Length* I, vDSP_Length N)
+{
+    minimum (A, IA, C, I, N);
+}
+void vDSP_maxmgvi (const float* A, vDSP_Stride IA, float* C, vDSP_Length* I, vDSP_Length N)
+{
+    maximumMagnitude (A, IA, C, I, N);
+}
+void vDSP_maxmgviD (const double* A, vDSP_Stride IA, double* C, vDSP_Length* I, vDSP_Length N)
+{
+    maximumMagnitude (A, IA, C, I, N);
+}
 
-void vDSP_vrsum (const float* A, vDSP_Stride IA, const float* S, float* C, vDSP_Stride IC, vDSP_Length N) { runningSum (A, IA, S, C, IC, N); }
-void vDSP_vrsumD (const double* A, vDSP_Stride IA, const double* S, double* C, vDSP_Stride IC, vDSP_Length N) { runningSum (A, IA, S, C, IC, N); }
+void vDSP_vrsum (const float* A, vDSP_Stride IA, const float* S, float* C, vDSP_Stride IC, vDSP_Length N)
+{
+    runningSum (A, IA, S, C, IC, N);
+}
+void vDSP_vrsumD (const double* A, vDSP_Stride IA, const double* S, double* C, vDSP_Stride IC, vDSP_Length N)
+{
+    runningSum (A, IA, S, C, IC, N);
+}
 
-void vDSP_vswsum (const float* A, vDSP_Stride IA, float* C, vDSP_Stride IC, vDSP_Length N, vDSP_Length P) { slidingSum (A, IA, C, IC, N, P); }
-void vDSP_vswsumD (const double* A, vDSP_Stride IA, double* C, vDSP_Stride IC, vDSP_Length N, vDSP_Length P) { slidingSum (A, IA, C, IC, N, P); }
+void vDSP_vswsum (const float* A, vDSP_Stride IA, float* C, vDSP_Stride IC, vDSP_Length N, vDSP_Length P)
+{
+    slidingSum (A, IA, C, IC, N, P);
+}
+void vDSP_vswsumD (const double* A, vDSP_Stride IA, double* C, vDSP_Stride IC, vDSP_Length N, vDSP_Length P)
+{
+    slidingSum (A, IA, C, IC, N, P);
+}
 
 } // namespace accelerate

@@ -37,11 +37,26 @@ template <typename T>
 struct Scalar
 {
     using W = std::conditional_t<std::is_same_v<T, float>, double, T>;
-    static void exp (T* y, const T* x, int n) { each (y, x, n, [] (T v) { return std::exp (v); }); }
-    static void log (T* y, const T* x, int n) { each (y, x, n, [] (T v) { return std::log (v); }); }
-    static void pow (T* y, const T* e, const T* b, int n) { each2 (y, b, e, n, [] (T v, T p) { return std::pow (v, p); }); }
-    static void sin (T* y, const T* x, int n) { each (y, x, n, [] (T v) { return std::sin (v); }); }
-    static void cos (T* y, const T* x, int n) { each (y, x, n, [] (T v) { return std::cos (v); }); }
+    static void exp (T* y, const T* x, int n)
+    {
+        each (y, x, n, [] (T v) { return std::exp (v); });
+    }
+    static void log (T* y, const T* x, int n)
+    {
+        each (y, x, n, [] (T v) { return std::log (v); });
+    }
+    static void pow (T* y, const T* e, const T* b, int n)
+    {
+        each2 (y, b, e, n, [] (T v, T p) { return std::pow (v, p); });
+    }
+    static void sin (T* y, const T* x, int n)
+    {
+        each (y, x, n, [] (T v) { return std::sin (v); });
+    }
+    static void cos (T* y, const T* x, int n)
+    {
+        each (y, x, n, [] (T v) { return std::cos (v); });
+    }
     static void sincos (T* s, T* c, const T* x, int n)
     {
         for (int i = 0; i < n; ++i)
@@ -51,15 +66,39 @@ struct Scalar
             c[i] = std::cos (v);
         }
     }
-    static void atan (T* y, const T* x, int n) { each (y, x, n, [] (T v) { return (T) std::atan ((W) v); }); }
-    static void atan2 (T* y, const T* a, const T* b, int n) { each2 (y, a, b, n, [] (T u, T v) { return (T) std::atan2 ((W) u, (W) v); }); }
-    static void floor (T* y, const T* x, int n) { each (y, x, n, [] (T v) { return std::floor (v); }); }
-    static void nint (T* y, const T* x, int n) { each (y, x, n, [] (T v) { return std::nearbyint (v); }); }
-    static void sqrt (T* y, const T* x, int n) { each (y, x, n, [] (T v) { return std::sqrt (v); }); }
+    static void atan (T* y, const T* x, int n)
+    {
+        each (y, x, n, [] (T v) { return (T) std::atan ((W) v); });
+    }
+    static void atan2 (T* y, const T* a, const T* b, int n)
+    {
+        each2 (y, a, b, n, [] (T u, T v) { return (T) std::atan2 ((W) u, (W) v); });
+    }
+    static void floor (T* y, const T* x, int n)
+    {
+        each (y, x, n, [] (T v) { return std::floor (v); });
+    }
+    static void nint (T* y, const T* x, int n)
+    {
+        each (y, x, n, [] (T v) { return std::nearbyint (v); });
+    }
+    static void sqrt (T* y, const T* x, int n)
+    {
+        each (y, x, n, [] (T v) { return std::sqrt (v); });
+    }
     // One rounding of a wider quotient instead of two roundings in T.
-    static void rsqrt (T* y, const T* x, int n) { each (y, x, n, [] (T v) { return (T) (Wide<T> (1) / std::sqrt ((Wide<T>) v)); }); }
-    static void copysign (T* y, const T* m, const T* s, int n) { each2 (y, m, s, n, [] (T u, T v) { return std::copysign (u, v); }); }
-    static void frac (T* y, const T* x, int n) { each (y, x, n, [] (T v) { return v - std::trunc (v); }); }
+    static void rsqrt (T* y, const T* x, int n)
+    {
+        each (y, x, n, [] (T v) { return (T) (Wide<T> (1) / std::sqrt ((Wide<T>) v)); });
+    }
+    static void copysign (T* y, const T* m, const T* s, int n)
+    {
+        each2 (y, m, s, n, [] (T u, T v) { return std::copysign (u, v); });
+    }
+    static void frac (T* y, const T* x, int n)
+    {
+        each (y, x, n, [] (T v) { return v - std::trunc (v); });
+    }
     static void interleave (const T* re, const T* im, T s, T* z, int n)
     {
         for (int k = 0; k < n; ++k)
@@ -83,22 +122,11 @@ using SF = Scalar<float>;
 using SD = Scalar<double>;
 
 const VForceTable kScalarTable {
-    SF::exp, SD::exp,
-    SF::log, SD::log,
-    SF::pow, SD::pow,
-    SF::sin, SD::sin,
-    SF::cos, SD::cos,
-    SF::sincos, SD::sincos,
-    SF::atan, SD::atan,
-    SF::atan2, SD::atan2,
-    SF::floor, SD::floor,
-    SF::nint, SD::nint,
-    SF::sqrt, SD::sqrt,
-    SF::rsqrt, SD::rsqrt,
-    SF::copysign, SD::copysign,
-    SF::frac, SD::frac,
-    SF::interleave, SD::interleave,
-    SF::deinterleave, SD::deinterleave,
+    SF::exp,        SD::exp,        SF::log,          SD::log,          SF::pow,      SD::pow,  SF::sin,
+    SD::sin,        SF::cos,        SD::cos,          SF::sincos,       SD::sincos,   SF::atan, SD::atan,
+    SF::atan2,      SD::atan2,      SF::floor,        SD::floor,        SF::nint,     SD::nint, SF::sqrt,
+    SD::sqrt,       SF::rsqrt,      SD::rsqrt,        SF::copysign,     SD::copysign, SF::frac, SD::frac,
+    SF::interleave, SD::interleave, SF::deinterleave, SD::deinterleave,
 };
 
 bool supports (vForceBuild build)
@@ -106,16 +134,13 @@ bool supports (vForceBuild build)
     __builtin_cpu_init();
     switch (build)
     {
-        case vForceBuild::Scalar:
-            return true;
-        case vForceBuild::SSE41:
-            return __builtin_cpu_supports ("sse4.1");
+        case vForceBuild::Scalar: return true;
+        case vForceBuild::SSE41: return __builtin_cpu_supports ("sse4.1");
         case vForceBuild::AVX2FMA:
             // The compiler's CPU test also checks that the operating system
             // saves the wide registers.
             return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-        case vForceBuild::AVX512F:
-            return __builtin_cpu_supports ("avx512f");
+        case vForceBuild::AVX512F: return __builtin_cpu_supports ("avx512f");
     }
     return false;
 }
@@ -153,14 +178,10 @@ const VForceTable& tableOf (vForceBuild build)
 {
     switch (build)
     {
-        case vForceBuild::SSE41:
-            return sse41Table();
-        case vForceBuild::AVX2FMA:
-            return avx2Table();
-        case vForceBuild::AVX512F:
-            return vforce_avx512f::table();
-        case vForceBuild::Scalar:
-            break;
+        case vForceBuild::SSE41: return sse41Table();
+        case vForceBuild::AVX2FMA: return avx2Table();
+        case vForceBuild::AVX512F: return vforce_avx512f::table();
+        case vForceBuild::Scalar: break;
     }
     return kScalarTable;
 }
@@ -168,8 +189,7 @@ const VForceTable& tableOf (vForceBuild build)
 vForceBuild bestBuild()
 {
     for (auto b : { vForceBuild::AVX512F, vForceBuild::AVX2FMA, vForceBuild::SSE41 })
-        if (supports (b))
-            return b;
+        if (supports (b)) return b;
     return vForceBuild::Scalar;
 }
 
@@ -181,8 +201,7 @@ std::atomic<const VForceTable*> gTable { nullptr };
 
 const VForceTable& table()
 {
-    if (const VForceTable* t = gTable.load (std::memory_order_acquire))
-        return *t;
+    if (const VForceTable* t = gTable.load (std::memory_order_acquire)) return *t;
     const vForceBuild b = bestBuild();
     const VForceTable* t = &tableOf (b);
     gBuild.store ((int) b, std::memory_order_relaxed);
@@ -192,10 +211,7 @@ const VForceTable& table()
 
 } // namespace
 
-const VForceTable& vForceTable()
-{
-    return table();
-}
+const VForceTable& vForceTable() { return table(); }
 
 vForceBuild vForce_activeBuild()
 {
@@ -205,26 +221,23 @@ vForceBuild vForce_activeBuild()
 
 bool vForce_selectBuild (vForceBuild build)
 {
-    if (! supports (build))
-        return false;
+    if (! supports (build)) return false;
     gBuild.store ((int) build, std::memory_order_relaxed);
     gTable.store (&tableOf (build), std::memory_order_release);
     return true;
 }
 
 // A count of zero or below touches nothing.
-#define ACCELERATE_VFORCE_1(name, field, T)                \
-    void name (T* y, const T* x, const int* n)             \
-    {                                                      \
-        if (*n > 0)                                        \
-            table().field (y, x, *n);                      \
+#define ACCELERATE_VFORCE_1(name, field, T)    \
+    void name (T* y, const T* x, const int* n) \
+    {                                          \
+        if (*n > 0) table().field (y, x, *n);  \
     }
 
 #define ACCELERATE_VFORCE_2(name, field, T, a, b)          \
     void name (T* y, const T* a, const T* b, const int* n) \
     {                                                      \
-        if (*n > 0)                                        \
-            table().field (y, a, b, *n);                   \
+        if (*n > 0) table().field (y, a, b, *n);           \
     }
 
 ACCELERATE_VFORCE_1 (vvexpf, expf, float)
@@ -257,14 +270,12 @@ ACCELERATE_VFORCE_2 (vvcopysign, copysign, double, magnitude, sign)
 
 void vvsincosf (float* sinOut, float* cosOut, const float* x, const int* n)
 {
-    if (*n > 0)
-        table().sincosf (sinOut, cosOut, x, *n);
+    if (*n > 0) table().sincosf (sinOut, cosOut, x, *n);
 }
 
 void vvsincos (double* sinOut, double* cosOut, const double* x, const int* n)
 {
-    if (*n > 0)
-        table().sincos (sinOut, cosOut, x, *n);
+    if (*n > 0) table().sincos (sinOut, cosOut, x, *n);
 }
 
 } // namespace accelerate

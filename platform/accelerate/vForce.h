@@ -64,7 +64,7 @@ void vvcopysign (double* y, const double* magnitude, const double* sign, const i
 // benchmarks switch between them to compare.
 enum class vForceBuild
 {
-    Scalar,   // the C library, one element at a time
+    Scalar, // the C library, one element at a time
     SSE41,
     AVX2FMA,
     AVX512F,

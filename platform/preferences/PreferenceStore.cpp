@@ -20,10 +20,8 @@ namespace preferences
 
 ValueType Value::type() const
 {
-    if (std::holds_alternative<std::string> (content))
-        return ValueType::string;
-    if (std::holds_alternative<Other> (content))
-        return ValueType::other;
+    if (std::holds_alternative<std::string> (content)) return ValueType::string;
+    if (std::holds_alternative<Other> (content)) return ValueType::other;
     return ValueType::number;
 }
 
@@ -48,19 +46,16 @@ std::map<std::string, Domain, std::less<>> domains;
 Domain& domainFor (std::string_view name)
 {
     auto it = domains.find (name);
-    if (it == domains.end())
-        it = domains.emplace (std::string (name), Domain {}).first;
+    if (it == domains.end()) it = domains.emplace (std::string (name), Domain {}).first;
     return it->second;
 }
 
 fs::path configFolder()
 {
     // The XDG rule: a relative XDG_CONFIG_HOME is ignored.
-    if (const char* xdg = std::getenv ("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/')
-        return fs::path (xdg);
+    if (const char* xdg = std::getenv ("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') return fs::path (xdg);
 
-    if (const char* home = std::getenv ("HOME"); home != nullptr && home[0] != '\0')
-        return fs::path (home) / ".config";
+    if (const char* home = std::getenv ("HOME"); home != nullptr && home[0] != '\0') return fs::path (home) / ".config";
 
     if (const passwd* pw = getpwuid (getuid()); pw != nullptr && pw->pw_dir != nullptr)
         return fs::path (pw->pw_dir) / ".config";
@@ -76,8 +71,8 @@ std::string escapedFileName (std::string_view domain)
     for (std::size_t i = 0; i < domain.size(); ++i)
     {
         const auto c = static_cast<unsigned char> (domain[i]);
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-                           || c == '-' || c == '_' || (c == '.' && i > 0);
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'
+                           || c == '_' || (c == '.' && i > 0);
 
         if (plain)
         {
@@ -112,32 +107,26 @@ FileContent readDomainFile (const fs::path& path)
     std::error_code ec;
     const auto status = fs::status (path, ec);
 
-    if (status.type() == fs::file_type::not_found)
-        return {};
+    if (status.type() == fs::file_type::not_found) return {};
 
-    if (ec || status.type() != fs::file_type::regular)
-        return { FileState::unusable, json::object() };
+    if (ec || status.type() != fs::file_type::regular) return { FileState::unusable, json::object() };
 
     std::ifstream in (path, std::ios::binary);
-    if (! in)
-        return { errno == ENOENT ? FileState::missing : FileState::unusable, json::object() };
+    if (! in) return { errno == ENOENT ? FileState::missing : FileState::unusable, json::object() };
 
     std::stringstream text;
     text << in.rdbuf();
-    if (in.bad())
-        return { FileState::unusable, json::object() };
+    if (in.bad()) return { FileState::unusable, json::object() };
 
     auto parsed = json::parse (text.str(), nullptr, false);
-    if (parsed.is_discarded() || ! parsed.is_object())
-        return { FileState::unusable, json::object() };
+    if (parsed.is_discarded() || ! parsed.is_object()) return { FileState::unusable, json::object() };
 
     return { FileState::read, std::move (parsed) };
 }
 
 void loadIfNeeded (Domain& d, std::string_view name)
 {
-    if (d.loaded)
-        return;
+    if (d.loaded) return;
 
     d.values = readDomainFile (domainFile (name)).values;
     for (const auto& [key, value] : d.pending)
@@ -163,14 +152,10 @@ std::optional<json> toJson (const Value& v)
 
 Value fromJson (const json& j)
 {
-    if (j.is_string())
-        return Value (j.get<std::string>());
-    if (j.is_number_unsigned() && j.get<std::uint64_t>() > std::uint64_t (INT64_MAX))
-        return Value (j.get<double>());
-    if (j.is_number_integer())
-        return Value (j.get<std::int64_t>());
-    if (j.is_number_float())
-        return Value (j.get<double>());
+    if (j.is_string()) return Value (j.get<std::string>());
+    if (j.is_number_unsigned() && j.get<std::uint64_t>() > std::uint64_t (INT64_MAX)) return Value (j.get<double>());
+    if (j.is_number_integer()) return Value (j.get<std::int64_t>());
+    if (j.is_number_float()) return Value (j.get<double>());
     return Value::otherType();
 }
 
@@ -183,8 +168,7 @@ struct FileDescriptor
     FileDescriptor& operator= (const FileDescriptor&) = delete;
     ~FileDescriptor()
     {
-        if (fd >= 0)
-            ::close (fd);
+        if (fd >= 0) ::close (fd);
     }
 };
 
@@ -196,8 +180,7 @@ bool writeAll (int fd, const std::string& data)
         const auto n = ::write (fd, data.data() + done, data.size() - done);
         if (n < 0)
         {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             return false;
         }
         done += std::size_t (n);
@@ -214,8 +197,7 @@ bool moveAside (const fs::path& path)
         backup += i == 0 ? std::string (".corrupt") : ".corrupt." + std::to_string (i);
 
         std::error_code ec;
-        if (fs::exists (backup, ec) || ec)
-            continue;
+        if (fs::exists (backup, ec) || ec) continue;
 
         return ::rename (path.c_str(), backup.c_str()) == 0;
     }
@@ -231,8 +213,7 @@ bool replaceAtomically (const fs::path& path, const std::string& data)
 
     {
         FileDescriptor out (::open (temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-        if (out.fd < 0)
-            return false;
+        if (out.fd < 0) return false;
 
         if (! writeAll (out.fd, data) || ::fsync (out.fd) != 0)
         {
@@ -248,8 +229,7 @@ bool replaceAtomically (const fs::path& path, const std::string& data)
     }
 
     FileDescriptor folder (::open (path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.fd >= 0)
-        ::fsync (folder.fd);
+    if (folder.fd >= 0) ::fsync (folder.fd);
 
     return true;
 }
@@ -259,8 +239,7 @@ bool replaceAtomically (const fs::path& path, const std::string& data)
 fs::path domainFile (std::string_view domain)
 {
     const auto folder = configFolder();
-    if (folder.empty())
-        return {};
+    if (folder.empty()) return {};
     return folder / escapedFileName (domain);
 }
 
@@ -271,16 +250,14 @@ std::optional<Value> copyValue (std::string_view domain, std::string_view key)
     loadIfNeeded (d, domain);
 
     const auto it = d.values.find (key);
-    if (it == d.values.end())
-        return std::nullopt;
+    if (it == d.values.end()) return std::nullopt;
     return fromJson (*it);
 }
 
 void setValue (std::string_view domain, std::string_view key, const Value& value)
 {
     const auto j = toJson (value);
-    if (! j)
-        return;
+    if (! j) return;
 
     std::lock_guard lock (storeMutex);
     auto& d = domainFor (domain);
@@ -306,8 +283,7 @@ bool synchronize (std::string_view domain)
     auto& d = domainFor (domain);
 
     const auto path = domainFile (domain);
-    if (path.empty())
-        return d.pending.empty();
+    if (path.empty()) return d.pending.empty();
 
     std::error_code ec;
     fs::create_directories (path.parent_path(), ec);
@@ -326,8 +302,7 @@ bool synchronize (std::string_view domain)
     }
 
     while (::flock (lockFile.fd, LOCK_EX) != 0)
-        if (errno != EINTR)
-            return false;
+        if (errno != EINTR) return false;
 
     auto onDisk = readDomainFile (path);
     json merged = std::move (onDisk.values);
@@ -342,8 +317,9 @@ bool synchronize (std::string_view domain)
                 merged.erase (key);
         }
 
-        const bool written = (onDisk.state != FileState::unusable || moveAside (path))
-                             && replaceAtomically (path, merged.dump (4, ' ', false, json::error_handler_t::replace) + "\n");
+        const bool written =
+            (onDisk.state != FileState::unusable || moveAside (path))
+            && replaceAtomically (path, merged.dump (4, ' ', false, json::error_handler_t::replace) + "\n");
 
         if (! written)
         {

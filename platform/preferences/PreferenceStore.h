@@ -35,7 +35,7 @@ enum class ValueType
 {
     number,
     string,
-    other   // a type this store does not hand out (kept in the file untouched)
+    other // a type this store does not hand out (kept in the file untouched)
 };
 
 class Value

@@ -20,16 +20,16 @@ int channelsFromName (const std::string& name)
     if (name == "LCR" || name == "LCRS") return (int) name.size();
     int sum = 0;
     for (char c : name.substr (0, name.find (' ')))
-        if (std::isdigit ((unsigned char) c))
-            sum += c - '0';
+        if (std::isdigit ((unsigned char) c)) sum += c - '0';
     return sum;
 }
 
 TEST (QWChannelSet, EveryLayoutHasTheChannelCountOfItsName)
 {
-    const char* names[] = { "mono", "stereo", "LCR", "LCRS", "quadraphonic", "5.0", "5.1", "5.1.2", "5.1.4",
-                            "6.0", "6.1", "7.0", "7.0 SDDS", "7.0.2", "7.0.4", "7.0.6", "7.1", "7.1 SDDS",
-                            "7.1.2", "7.1.4", "7.1.6", "9.0.4", "9.0.6", "9.1.4", "9.1.6" };
+    const char* names[] = { "mono",  "stereo", "LCR",   "LCRS",     "quadraphonic", "5.0",      "5.1",
+                            "5.1.2", "5.1.4",  "6.0",   "6.1",      "7.0",          "7.0 SDDS", "7.0.2",
+                            "7.0.4", "7.0.6",  "7.1",   "7.1 SDDS", "7.1.2",        "7.1.4",    "7.1.6",
+                            "9.0.4", "9.0.6",  "9.1.4", "9.1.6" };
     static_assert (std::size (names) == numChannelSets);
 
     for (int code = 0; code < numChannelSets; ++code)

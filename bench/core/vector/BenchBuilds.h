@@ -21,7 +21,9 @@ struct Build
     bool fma;
 };
 
-inline constexpr Build kBuilds[] = { { "SSE41", 5, false }, { "AVX", 7, false }, { "AVXFMA", 7, true }, { "AVX2FMA", 8, true }, { "AVX512F", 9, true } };
+inline constexpr Build kBuilds[] = {
+    { "SSE41", 5, false }, { "AVX", 7, false }, { "AVXFMA", 7, true }, { "AVX2FMA", 8, true }, { "AVX512F", 9, true }
+};
 
 using Available = std::vector<std::pair<const Build*, std::shared_ptr<MRVSIMD>>>;
 

@@ -36,8 +36,7 @@ public:
 inline int runWithSummary (int argc, char** argv, const std::function<void (const SummaryReporter&)>& summary)
 {
     benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
+    if (benchmark::ReportUnrecognizedArguments (argc, argv)) return 1;
     benchmark::SetDefaultTimeUnit (benchmark::kNanosecond);
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);

@@ -94,15 +94,16 @@ void registerFor (const char* type, const benchbuilds::Available& available)
         for (const auto& [b, simd] : available)
         {
             auto k = simd;
-            benchmark::RegisterBenchmark ((std::string ("biquad/") + b->name + suffix).c_str(), [k, sections] (benchmark::State& st) {
-                Fixture<T> f (sections);
-                for (auto _ : st)
-                {
-                    k->vBiquadProcess (f.data.data(), kBlock, f.coefficients.data(), f.state.data(), sections);
-                    benchmark::ClobberMemory();
-                }
-                setPerSample (st);
-            });
+            benchmark::RegisterBenchmark (
+                (std::string ("biquad/") + b->name + suffix).c_str(), [k, sections] (benchmark::State& st) {
+                    Fixture<T> f (sections);
+                    for (auto _ : st)
+                    {
+                        k->vBiquadProcess (f.data.data(), kBlock, f.coefficients.data(), f.state.data(), sections);
+                        benchmark::ClobberMemory();
+                    }
+                    setPerSample (st);
+                });
         }
     }
 }

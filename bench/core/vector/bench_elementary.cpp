@@ -28,8 +28,8 @@ template <typename T>
 struct Data
 {
     // Arguments the functions are used with: levels, phases, ratios.
-    std::vector<T> x = make (T (-10), T (10), 1), positive = make (T (1e-4), T (4), 2), exponent = make (T (-3), T (3), 3),
-                   other = make (T (-2), T (2), 4), out = std::vector<T> (kN);
+    std::vector<T> x = make (T (-10), T (10), 1), positive = make (T (1e-4), T (4), 2),
+                   exponent = make (T (-3), T (3), 3), other = make (T (-2), T (2), 4), out = std::vector<T> (kN);
 
     static std::vector<T> make (T lo, T hi, unsigned seed)
     {
@@ -55,15 +55,30 @@ std::vector<Function<T>> functions()
 {
     return {
         { "exp", [] (Data<T>& d) { vMRV_vExp (d.x.data(), d.out.data(), kN); },
-          [] (Data<T>& d) { for (unsigned i = 0; i < kN; ++i) d.out[i] = std::exp (d.x[i]); } },
+          [] (Data<T>& d) {
+              for (unsigned i = 0; i < kN; ++i)
+                  d.out[i] = std::exp (d.x[i]);
+          } },
         { "log", [] (Data<T>& d) { vMRV_vLog (d.positive.data(), d.out.data(), kN); },
-          [] (Data<T>& d) { for (unsigned i = 0; i < kN; ++i) d.out[i] = std::log (d.positive[i]); } },
+          [] (Data<T>& d) {
+              for (unsigned i = 0; i < kN; ++i)
+                  d.out[i] = std::log (d.positive[i]);
+          } },
         { "atan", [] (Data<T>& d) { vMRV_vAtan (d.x.data(), d.out.data(), kN); },
-          [] (Data<T>& d) { for (unsigned i = 0; i < kN; ++i) d.out[i] = std::atan (d.x[i]); } },
+          [] (Data<T>& d) {
+              for (unsigned i = 0; i < kN; ++i)
+                  d.out[i] = std::atan (d.x[i]);
+          } },
         { "atan2", [] (Data<T>& d) { vMRV_vAtan2 (d.x.data(), d.other.data(), d.out.data(), kN); },
-          [] (Data<T>& d) { for (unsigned i = 0; i < kN; ++i) d.out[i] = std::atan2 (d.x[i], d.other[i]); } },
+          [] (Data<T>& d) {
+              for (unsigned i = 0; i < kN; ++i)
+                  d.out[i] = std::atan2 (d.x[i], d.other[i]);
+          } },
         { "pow", [] (Data<T>& d) { vMRV_vPow (d.positive.data(), d.exponent.data(), d.out.data(), kN); },
-          [] (Data<T>& d) { for (unsigned i = 0; i < kN; ++i) d.out[i] = std::pow (d.positive[i], d.exponent[i]); } },
+          [] (Data<T>& d) {
+              for (unsigned i = 0; i < kN; ++i)
+                  d.out[i] = std::pow (d.positive[i], d.exponent[i]);
+          } },
     };
 }
 
@@ -97,19 +112,19 @@ void registerAll (const char* type)
         });
         for (auto b : kBuilds)
         {
-            if (! accelerate::vForce_selectBuild (b))
-                continue;
-            benchmark::RegisterBenchmark ((std::string (buildName (b)) + "/" + f.name + "/" + type).c_str(), [f, b] (benchmark::State& s) {
-                const auto previous = accelerate::vForce_activeBuild();
-                accelerate::vForce_selectBuild (b);
-                Data<T> d;
-                for (auto _ : s)
-                {
-                    f.ours (d);
-                    benchmark::DoNotOptimize (d.out.data());
-                }
-                accelerate::vForce_selectBuild (previous);
-            });
+            if (! accelerate::vForce_selectBuild (b)) continue;
+            benchmark::RegisterBenchmark ((std::string (buildName (b)) + "/" + f.name + "/" + type).c_str(),
+                                          [f, b] (benchmark::State& s) {
+                                              const auto previous = accelerate::vForce_activeBuild();
+                                              accelerate::vForce_selectBuild (b);
+                                              Data<T> d;
+                                              for (auto _ : s)
+                                              {
+                                                  f.ours (d);
+                                                  benchmark::DoNotOptimize (d.out.data());
+                                              }
+                                              accelerate::vForce_selectBuild (previous);
+                                          });
         }
     }
 }

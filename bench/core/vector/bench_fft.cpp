@@ -127,12 +127,14 @@ void registerAll()
     const char* t = typeName<T>();
     for (unsigned n : kSizes)
     {
-        benchmark::RegisterBenchmark (name ("ours", "real", t, n).c_str(), [n] (benchmark::State& s) { oursReal<T> (s, n); });
+        benchmark::RegisterBenchmark (name ("ours", "real", t, n).c_str(),
+                                      [n] (benchmark::State& s) { oursReal<T> (s, n); });
         benchmark::RegisterBenchmark (name ("fftw-estimate", "real", t, n).c_str(),
                                       [n] (benchmark::State& s) { fftwReal<T> (s, n, FFTW_ESTIMATE); });
         benchmark::RegisterBenchmark (name ("fftw-measure", "real", t, n).c_str(),
                                       [n] (benchmark::State& s) { fftwReal<T> (s, n, FFTW_MEASURE); });
-        benchmark::RegisterBenchmark (name ("ours", "complex", t, n).c_str(), [n] (benchmark::State& s) { oursComplex<T> (s, n); });
+        benchmark::RegisterBenchmark (name ("ours", "complex", t, n).c_str(),
+                                      [n] (benchmark::State& s) { oursComplex<T> (s, n); });
         benchmark::RegisterBenchmark (name ("fftw-estimate", "complex", t, n).c_str(),
                                       [n] (benchmark::State& s) { fftwComplex<T> (s, n, FFTW_ESTIMATE); });
         benchmark::RegisterBenchmark (name ("fftw-measure", "complex", t, n).c_str(),
@@ -143,15 +145,15 @@ void registerAll()
 void printSummary (const SummaryReporter& times)
 {
     std::printf ("\nForward + inverse, ns per pair; ratios ours / FFTW (1.00 = as fast)\n");
-    std::printf ("%-8s %-7s %6s %10s %10s %10s %9s %9s\n", "kind", "type", "N", "ours", "estimate", "measure", "/est", "/meas");
+    std::printf ("%-8s %-7s %6s %10s %10s %10s %9s %9s\n", "kind", "type", "N", "ours", "estimate", "measure", "/est",
+                 "/meas");
     for (const char* kind : { "real", "complex" })
         for (const char* type : { "float", "double" })
             for (unsigned n : kSizes)
             {
                 const auto get = [&] (const char* who) { return times.get (name (who, kind, type, n)); };
                 const double o = get ("ours"), e = get ("fftw-estimate"), m = get ("fftw-measure");
-                if (o == 0 || e == 0 || m == 0)
-                    continue;
+                if (o == 0 || e == 0 || m == 0) continue;
                 std::printf ("%-8s %-7s %6u %10.0f %10.0f %10.0f %9.2f %9.2f\n", kind, type, n, o, e, m, o / e, o / m);
             }
 }

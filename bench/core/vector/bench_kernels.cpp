@@ -44,8 +44,7 @@ struct AlignedBuffers
         for (auto** p : { &a, &b, &t, &out, &out2, &table })
         {
             void* m = nullptr;
-            if (posix_memalign (&m, 64, (n + kPad + kTable) * sizeof (float)) != 0)
-                throw std::bad_alloc();
+            if (posix_memalign (&m, 64, (n + kPad + kTable) * sizeof (float)) != 0) throw std::bad_alloc();
             *p = static_cast<float*> (m);
         }
         std::mt19937 rng (7);
@@ -101,23 +100,32 @@ const std::vector<Op>& ops()
           [] (AlignedBuffers& m, unsigned n) { plain::vClip (m.a, -1.0f, 1.0f, m.out, n); } },
         { "vCrossfade", [] (K k, M m, unsigned n) { k.vCrossfade (m.a, m.b, m.t, m.out, n); }, {}, kFewSizes },
         { "vMulMulAdd", [] (K k, M m, unsigned n) { k.vMulMulAdd (m.a, m.b, m.t, m.a, m.out, n); }, {}, kFewSizes },
-        { "vTabi", [] (K k, M m, unsigned n) { k.vTabi (m.a, 64.0f, 128.0f, m.table, AlignedBuffers::kTable, m.out, n); }, {},
+        { "vTabi",
+          [] (K k, M m, unsigned n) { k.vTabi (m.a, 64.0f, 128.0f, m.table, AlignedBuffers::kTable, m.out, n); },
+          {},
           kFewSizes },
         { "vTriNorm", [] (K k, M m, unsigned n) { k.vTriNorm (m.a, m.out, n); }, {}, kFewSizes },
         { "vConv32", [] (K k, M m, unsigned n) { k.vConv (m.a, 1, m.b, 1, m.out, 1, n, 32); }, {}, kFewSizes },
         { "vDownsample2x32",
-          [] (K k, M m, unsigned n) { k.vDownsample2 (m.a, m.b, 2, m.t, 32, m.out, m.out2, n / 2); }, {}, kFewSizes },
-        { "zvMul", [] (K k, M m, unsigned n) {
-              k.zvMul (reinterpret_cast<const MRVComplex<float>*> (m.a), reinterpret_cast<const MRVComplex<float>*> (m.b),
-                       reinterpret_cast<MRVComplex<float>*> (m.out), n / 2);
-          }, {}, kFewSizes },
+          [] (K k, M m, unsigned n) { k.vDownsample2 (m.a, m.b, 2, m.t, 32, m.out, m.out2, n / 2); },
+          {},
+          kFewSizes },
+        { "zvMul",
+          [] (K k, M m, unsigned n) {
+              k.zvMul (reinterpret_cast<const MRVComplex<float>*> (m.a),
+                       reinterpret_cast<const MRVComplex<float>*> (m.b), reinterpret_cast<MRVComplex<float>*> (m.out),
+                       n / 2);
+          },
+          {},
+          kFewSizes },
         { "zvMulAdd", [] (K k, M m, unsigned n) { k.zvMulAdd (m.a, m.b, m.t, m.a, m.out, m.out2, n); }, {}, kFewSizes },
         { "dotProduct",
           [] (K k, M m, unsigned n) {
               k.dotProduct (m.a, m.b, m.out, n);
               benchmark::DoNotOptimize (m.out[0]);
           },
-          {}, kFewSizes },
+          {},
+          kFewSizes },
     };
     return o;
 }
@@ -131,10 +139,8 @@ public:
     void ReportRuns (const std::vector<Run>& runs) override
     {
         for (const auto& r : runs)
-            if (! r.error_occurred)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        if (! mQuiet)
-            ConsoleReporter::ReportRuns (runs);
+            if (! r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        if (! mQuiet) ConsoleReporter::ReportRuns (runs);
     }
     std::map<std::string, double> times;
 
@@ -181,15 +187,16 @@ int main (int argc, char** argv)
             for (const auto& [b, simd] : available)
             {
                 auto k = simd;
-                benchmark::RegisterBenchmark (key (op.name, b->name, size).c_str(), [&op, k, size] (benchmark::State& st) {
-                    AlignedBuffers m (size);
-                    for (auto _ : st)
-                    {
-                        op.kernel (*k, m, size);
-                        benchmark::ClobberMemory();
-                    }
-                    st.SetItemsProcessed ((int64_t) st.iterations() * size);
-                });
+                benchmark::RegisterBenchmark (key (op.name, b->name, size).c_str(),
+                                              [&op, k, size] (benchmark::State& st) {
+                                                  AlignedBuffers m (size);
+                                                  for (auto _ : st)
+                                                  {
+                                                      op.kernel (*k, m, size);
+                                                      benchmark::ClobberMemory();
+                                                  }
+                                                  st.SetItemsProcessed ((int64_t) st.iterations() * size);
+                                              });
             }
         }
 

@@ -17,23 +17,20 @@
 namespace mrv::api
 {
 
-inline const MRVSIMD& kernel()
-{
-    return *vMRV_simdInstance;
-}
+inline const MRVSIMD& kernel() { return *vMRV_simdInstance; }
 
 // --- vForce ------------------------------------------------------------------
 
-#define MRV_VFORCE_UNARY(name, routineF, routineD)                                                                                     \
-    inline void name (const float* x, float* y, unsigned int n)                                                                        \
-    {                                                                                                                                  \
-        const int c = (int) n;                                                                                                         \
-        accelerate::routineF (y, x, &c);                                                                                               \
-    }                                                                                                                                  \
-    inline void name (const double* x, double* y, unsigned int n)                                                                      \
-    {                                                                                                                                  \
-        const int c = (int) n;                                                                                                         \
-        accelerate::routineD (y, x, &c);                                                                                               \
+#define MRV_VFORCE_UNARY(name, routineF, routineD)                \
+    inline void name (const float* x, float* y, unsigned int n)   \
+    {                                                             \
+        const int c = (int) n;                                    \
+        accelerate::routineF (y, x, &c);                          \
+    }                                                             \
+    inline void name (const double* x, double* y, unsigned int n) \
+    {                                                             \
+        const int c = (int) n;                                    \
+        accelerate::routineD (y, x, &c);                          \
     }
 
 MRV_VFORCE_UNARY (vvexp, vvexpf, vvexp)
@@ -103,25 +100,43 @@ inline void vneg (const double* x, double* y, unsigned int n) { accelerate::vDSP
 
 // y = x / s.
 inline void vsdiv (const float* x, float s, float* y, unsigned int n) { accelerate::vDSP_vsdiv (x, 1, &s, y, 1, n); }
-inline void vsdiv (const double* x, double s, double* y, unsigned int n) { accelerate::vDSP_vsdivD (x, 1, &s, y, 1, n); }
+inline void vsdiv (const double* x, double s, double* y, unsigned int n)
+{
+    accelerate::vDSP_vsdivD (x, 1, &s, y, 1, n);
+}
 
 // y = a / b.
-inline void vdiv (const float* a, const float* b, float* y, unsigned int n) { accelerate::vDSP_vdiv (b, 1, a, 1, y, 1, n); }
-inline void vdiv (const double* a, const double* b, double* y, unsigned int n) { accelerate::vDSP_vdivD (b, 1, a, 1, y, 1, n); }
+inline void vdiv (const float* a, const float* b, float* y, unsigned int n)
+{
+    accelerate::vDSP_vdiv (b, 1, a, 1, y, 1, n);
+}
+inline void vdiv (const double* a, const double* b, double* y, unsigned int n)
+{
+    accelerate::vDSP_vdivD (b, 1, a, 1, y, 1, n);
+}
 
 // y = x >= t ? x : t.
 inline void vthr (const float* x, float t, float* y, unsigned int n) { accelerate::vDSP_vthr (x, 1, &t, y, 1, n); }
 inline void vthr (const double* x, double t, double* y, unsigned int n) { accelerate::vDSP_vthrD (x, 1, &t, y, 1, n); }
 
 // y = x · s1 + s2.
-inline void vsmsa (const float* x, float s1, float s2, float* y, unsigned int n) { accelerate::vDSP_vsmsa (x, 1, &s1, &s2, y, 1, n); }
+inline void vsmsa (const float* x, float s1, float s2, float* y, unsigned int n)
+{
+    accelerate::vDSP_vsmsa (x, 1, &s1, &s2, y, 1, n);
+}
 inline void vsmsa (const double* x, double s1, double s2, double* y, unsigned int n)
 {
     accelerate::vDSP_vsmsaD (x, 1, &s1, &s2, y, 1, n);
 }
 
-inline void vramp (float start, float step, float* y, unsigned int n) { accelerate::vDSP_vramp (&start, &step, y, 1, n); }
-inline void vramp (double start, double step, double* y, unsigned int n) { accelerate::vDSP_vrampD (&start, &step, y, 1, n); }
+inline void vramp (float start, float step, float* y, unsigned int n)
+{
+    accelerate::vDSP_vramp (&start, &step, y, 1, n);
+}
+inline void vramp (double start, double step, double* y, unsigned int n)
+{
+    accelerate::vDSP_vrampD (&start, &step, y, 1, n);
+}
 
 inline void hannWindow (float* w, unsigned int n) { accelerate::vDSP_hann_window (w, n, 0); }
 inline void hannWindow (double* w, unsigned int n) { accelerate::vDSP_hann_windowD (w, n, 0); }
@@ -143,8 +158,14 @@ inline void vqint (const double* table, const double* pos, double* y, unsigned i
     accelerate::vDSP_vqintD (table, pos, 1, y, 1, n, m);
 }
 
-inline void vdist (const float* a, const float* b, float* y, unsigned int n) { accelerate::vDSP_vdist (a, 1, b, 1, y, 1, n); }
-inline void vdist (const double* a, const double* b, double* y, unsigned int n) { accelerate::vDSP_vdistD (a, 1, b, 1, y, 1, n); }
+inline void vdist (const float* a, const float* b, float* y, unsigned int n)
+{
+    accelerate::vDSP_vdist (a, 1, b, 1, y, 1, n);
+}
+inline void vdist (const double* a, const double* b, double* y, unsigned int n)
+{
+    accelerate::vDSP_vdistD (a, 1, b, 1, y, 1, n);
+}
 
 inline void zvabs (const float* re, const float* im, float* y, unsigned int n)
 {

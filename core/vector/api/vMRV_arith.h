@@ -110,7 +110,8 @@ void vMRV_vsCrossfade (const float* a, const float* b, float s, float* out, unsi
 void vMRV_vsCrossfade (const double* a, const double* b, double s, double* out, unsigned int n);
 // sum = a + b, diff = a - b, both halved when mode is 0.
 void vMRV_vMidSide (const float* a, const float* b, float* sum, float* diff, unsigned int n, vMRV_vMidSide_Mode mode);
-void vMRV_vMidSide (const double* a, const double* b, double* sum, double* diff, unsigned int n, vMRV_vMidSide_Mode mode);
+void vMRV_vMidSide (const double* a, const double* b, double* sum, double* diff, unsigned int n,
+                    vMRV_vMidSide_Mode mode);
 
 // --- Unary operations -----------------------------------------------------------------
 
@@ -195,16 +196,16 @@ void vMRV_vIndex (const double* table, const double* index, double* out, unsigne
 // nOut + nH - 1 samples at its stride and must not overlap out.
 void vMRV_vConv (const float* x, int xStride, const float* h, int hStride, float* out, int outStride, unsigned int nOut,
                  unsigned int nH);
-void vMRV_vConv (const double* x, int xStride, const double* h, int hStride, double* out, int outStride, unsigned int nOut,
-                 unsigned int nH);
+void vMRV_vConv (const double* x, int xStride, const double* h, int hStride, double* out, int outStride,
+                 unsigned int nOut, unsigned int nH);
 
 // out[i] = sum over j < nH of x[i * step + j] * h[j]; x holds
 // (n - 1) * step + nH samples.
 void vMRV_vDownsample (const float* x, int step, const float* h, unsigned int nH, float* out, unsigned int n);
 void vMRV_vDownsample (const double* x, int step, const double* h, unsigned int nH, double* out, unsigned int n);
 // The same for two inputs sharing one filter.
-void vMRV_vDownsample2 (const float* x1, const float* x2, int step, const float* h, unsigned int nH, float* out1, float* out2,
-                        unsigned int n);
+void vMRV_vDownsample2 (const float* x1, const float* x2, int step, const float* h, unsigned int nH, float* out1,
+                        float* out2, unsigned int n);
 void vMRV_vDownsample2 (const double* x1, const double* x2, int step, const double* h, unsigned int nH, double* out1,
                         double* out2, unsigned int n);
 

@@ -9,7 +9,8 @@ using namespace mrv::api;
 namespace
 {
 
-void splitMul (const MRVSplitComplex<float>* a, const MRVSplitComplex<float>* b, const MRVSplitComplex<float>* c, unsigned int n)
+void splitMul (const MRVSplitComplex<float>* a, const MRVSplitComplex<float>* b, const MRVSplitComplex<float>* c,
+               unsigned int n)
 {
     const accelerate::DSPSplitComplex za { a->re, a->im }, zb { b->re, b->im }, zc { c->re, c->im };
     accelerate::vDSP_zvmul (&za, 1, &zb, 1, &zc, 1, n, 1);
@@ -50,8 +51,8 @@ void mulAdd (const T* aRe, const T* aIm, const T* bRe, const T* bIm, T* accRe, T
 }
 
 template <typename T>
-void mulAdd2 (const T* aRe, const T* aIm, const T* bRe, const T* bIm, const T* xRe, const T* xIm, T* acc1Re, T* acc1Im, T* acc2Re,
-              T* acc2Im, unsigned int n, bool packed)
+void mulAdd2 (const T* aRe, const T* aIm, const T* bRe, const T* bIm, const T* xRe, const T* xIm, T* acc1Re, T* acc1Im,
+              T* acc2Re, T* acc2Im, unsigned int n, bool packed)
 {
     const bool fix = packed && n > 0;
     const T p1 = fix ? aIm[0] * xIm[0] : T (0);
@@ -110,9 +111,18 @@ void expComplex (const T* re, const T* im, T* mag, T* outRe, T* outIm, unsigned 
 
 // --- Storage conversion ------------------------------------------------------------
 
-void vMRV_vComplexToReal (const float* in, float* re, float* im, unsigned int n) { kernel().vComplexToReal (in, re, im, n); }
-void vMRV_vComplexToReal (const double* in, double* re, double* im, unsigned int n) { kernel().vComplexToReal (in, re, im, n); }
-void vMRV_vComplexToReal (const MRVComplex<float>* in, float* re, float* im, unsigned int n) { kernel().vComplexToReal (in, re, im, n); }
+void vMRV_vComplexToReal (const float* in, float* re, float* im, unsigned int n)
+{
+    kernel().vComplexToReal (in, re, im, n);
+}
+void vMRV_vComplexToReal (const double* in, double* re, double* im, unsigned int n)
+{
+    kernel().vComplexToReal (in, re, im, n);
+}
+void vMRV_vComplexToReal (const MRVComplex<float>* in, float* re, float* im, unsigned int n)
+{
+    kernel().vComplexToReal (in, re, im, n);
+}
 void vMRV_vComplexToReal (const MRVComplex<double>* in, double* re, double* im, unsigned int n)
 {
     kernel().vComplexToReal (in, re, im, n);
@@ -126,18 +136,28 @@ void vMRV_vComplexToReal (const MRVComplex<double>* in, MRVSplitComplex<double>*
     kernel().vComplexToReal (in, out->re, out->im, n);
 }
 
-void vMRV_vRealToComplex (const float* re, const float* im, MRVComplex<float>* out, unsigned int n) { ztoc (re, im, out, n); }
-void vMRV_vRealToComplex (const double* re, const double* im, MRVComplex<double>* out, unsigned int n) { ztoc (re, im, out, n); }
+void vMRV_vRealToComplex (const float* re, const float* im, MRVComplex<float>* out, unsigned int n)
+{
+    ztoc (re, im, out, n);
+}
+void vMRV_vRealToComplex (const double* re, const double* im, MRVComplex<double>* out, unsigned int n)
+{
+    ztoc (re, im, out, n);
+}
 
 // --- Products and sums ---------------------------------------------------------------
 
-void vMRV_zvMul (const MRVComplex<float>* a, const MRVComplex<float>* b, MRVComplex<float>* c, unsigned int n) { kernel().zvMul (a, b, c, n); }
+void vMRV_zvMul (const MRVComplex<float>* a, const MRVComplex<float>* b, MRVComplex<float>* c, unsigned int n)
+{
+    kernel().zvMul (a, b, c, n);
+}
 void vMRV_zvMul (const MRVComplex<double>* a, const MRVComplex<double>* b, MRVComplex<double>* c, unsigned int n)
 {
     kernel().zvMul (a, b, c, n);
 }
 
-void vMRV_zvMul (const MRVSplitComplex<float>* a, const MRVSplitComplex<float>* b, const MRVSplitComplex<float>* c, unsigned int n)
+void vMRV_zvMul (const MRVSplitComplex<float>* a, const MRVSplitComplex<float>* b, const MRVSplitComplex<float>* c,
+                 unsigned int n)
 {
     splitMul (a, b, c, n);
 }
@@ -148,10 +168,17 @@ void vMRV_zvMul (const MRVSplitComplex<double>* a, const MRVSplitComplex<double>
     splitMul (a, b, c, n);
 }
 
-void vMRV_zvMul (MRVSplitComplex<float>* a, const MRVSplitComplex<float>* b, unsigned int n) { kernel().zvMul (a, b, n); }
-void vMRV_zvMul (MRVSplitComplex<double>* a, const MRVSplitComplex<double>* b, unsigned int n) { kernel().zvMul (a, b, n); }
+void vMRV_zvMul (MRVSplitComplex<float>* a, const MRVSplitComplex<float>* b, unsigned int n)
+{
+    kernel().zvMul (a, b, n);
+}
+void vMRV_zvMul (MRVSplitComplex<double>* a, const MRVSplitComplex<double>* b, unsigned int n)
+{
+    kernel().zvMul (a, b, n);
+}
 
-void vMRV_zvMul (const float* aRe, const float* aIm, const float* bRe, const float* bIm, float* cRe, float* cIm, unsigned int n)
+void vMRV_zvMul (const float* aRe, const float* aIm, const float* bRe, const float* bIm, float* cRe, float* cIm,
+                 unsigned int n)
 {
     splitMul (aRe, aIm, bRe, bIm, cRe, cIm, n);
 }
@@ -162,7 +189,8 @@ void vMRV_zvMul (const double* aRe, const double* aIm, const double* bRe, const 
     splitMul (aRe, aIm, bRe, bIm, cRe, cIm, n);
 }
 
-void vMRV_zvAdd (const float* aRe, const float* aIm, const float* bRe, const float* bIm, float* cRe, float* cIm, unsigned int n)
+void vMRV_zvAdd (const float* aRe, const float* aIm, const float* bRe, const float* bIm, float* cRe, float* cIm,
+                 unsigned int n)
 {
     kernel().zvAdd (aRe, aIm, bRe, bIm, cRe, cIm, n);
 }
@@ -191,14 +219,14 @@ void vMRV_zvMulAdd (const float* aRe, const float* aIm, const float* bRe, const 
     mulAdd (aRe, aIm, bRe, bIm, accRe, accIm, n, packed);
 }
 
-void vMRV_zvMulAdd (const double* aRe, const double* aIm, const double* bRe, const double* bIm, double* accRe, double* accIm,
-                    unsigned int n, bool packed)
+void vMRV_zvMulAdd (const double* aRe, const double* aIm, const double* bRe, const double* bIm, double* accRe,
+                    double* accIm, unsigned int n, bool packed)
 {
     mulAdd (aRe, aIm, bRe, bIm, accRe, accIm, n, packed);
 }
 
-void vMRV_zvMulAdd (const MRVSplitComplex<float>* a, const MRVSplitComplex<float>* b, MRVSplitComplex<float>* acc, unsigned int n,
-                    bool packed)
+void vMRV_zvMulAdd (const MRVSplitComplex<float>* a, const MRVSplitComplex<float>* b, MRVSplitComplex<float>* acc,
+                    unsigned int n, bool packed)
 {
     mulAdd<float> (a->re, a->im, b->re, b->im, acc->re, acc->im, n, packed);
 }
@@ -209,14 +237,16 @@ void vMRV_zvMulAdd (const MRVSplitComplex<double>* a, const MRVSplitComplex<doub
     mulAdd<double> (a->re, a->im, b->re, b->im, acc->re, acc->im, n, packed);
 }
 
-void vMRV_zvMulAdd2 (const float* aRe, const float* aIm, const float* bRe, const float* bIm, const float* xRe, const float* xIm,
-                     float* acc1Re, float* acc1Im, float* acc2Re, float* acc2Im, unsigned int n, bool packed)
+void vMRV_zvMulAdd2 (const float* aRe, const float* aIm, const float* bRe, const float* bIm, const float* xRe,
+                     const float* xIm, float* acc1Re, float* acc1Im, float* acc2Re, float* acc2Im, unsigned int n,
+                     bool packed)
 {
     mulAdd2 (aRe, aIm, bRe, bIm, xRe, xIm, acc1Re, acc1Im, acc2Re, acc2Im, n, packed);
 }
 
 void vMRV_zvMulAdd2 (const double* aRe, const double* aIm, const double* bRe, const double* bIm, const double* xRe,
-                     const double* xIm, double* acc1Re, double* acc1Im, double* acc2Re, double* acc2Im, unsigned int n, bool packed)
+                     const double* xIm, double* acc1Re, double* acc1Im, double* acc2Re, double* acc2Im, unsigned int n,
+                     bool packed)
 {
     mulAdd2 (aRe, aIm, bRe, bIm, xRe, xIm, acc1Re, acc1Im, acc2Re, acc2Im, n, packed);
 }
@@ -228,7 +258,10 @@ void vMRV_vDist (const double* a, const double* b, double* out, unsigned int n) 
 void vMRV_zvAbs (const float* re, const float* im, float* out, unsigned int n) { zvabs (re, im, out, n); }
 void vMRV_zvAbs (const double* re, const double* im, double* out, unsigned int n) { zvabs (re, im, out, n); }
 
-void vMRV_vCartToPolar (const float* re, const float* im, float* mag, float* phase, unsigned int n) { cartToPolar (re, im, mag, phase, n); }
+void vMRV_vCartToPolar (const float* re, const float* im, float* mag, float* phase, unsigned int n)
+{
+    cartToPolar (re, im, mag, phase, n);
+}
 void vMRV_vCartToPolar (const double* re, const double* im, double* mag, double* phase, unsigned int n)
 {
     cartToPolar (re, im, mag, phase, n);
@@ -238,14 +271,26 @@ void vMRV_vCartToPolarFast (const float* re, const float* im, float* mag, float*
     cartToPolar (re, im, mag, phase, n);
 }
 
-void vMRV_vPolarToCart (const float* mag, const float* phase, float* re, float* im, unsigned int n) { polarToCart (mag, phase, re, im, n); }
+void vMRV_vPolarToCart (const float* mag, const float* phase, float* re, float* im, unsigned int n)
+{
+    polarToCart (mag, phase, re, im, n);
+}
 void vMRV_vPolarToCart (const double* mag, const double* phase, double* re, double* im, unsigned int n)
 {
     polarToCart (mag, phase, re, im, n);
 }
-void vMRV_vRect (const float* mag, const float* phase, float* re, float* im, unsigned int n) { polarToCart (mag, phase, re, im, n); }
-void vMRV_vRect (const double* mag, const double* phase, double* re, double* im, unsigned int n) { polarToCart (mag, phase, re, im, n); }
-void vMRV_vRectFast (const float* mag, const float* phase, float* re, float* im, unsigned int n) { polarToCart (mag, phase, re, im, n); }
+void vMRV_vRect (const float* mag, const float* phase, float* re, float* im, unsigned int n)
+{
+    polarToCart (mag, phase, re, im, n);
+}
+void vMRV_vRect (const double* mag, const double* phase, double* re, double* im, unsigned int n)
+{
+    polarToCart (mag, phase, re, im, n);
+}
+void vMRV_vRectFast (const float* mag, const float* phase, float* re, float* im, unsigned int n)
+{
+    polarToCart (mag, phase, re, im, n);
+}
 
 void vMRV_vExpComplex (const float* re, const float* im, float* mag, float* outRe, float* outIm, unsigned int n)
 {

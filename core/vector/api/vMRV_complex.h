@@ -37,7 +37,8 @@ void vMRV_zvMul (const MRVComplex<float>* a, const MRVComplex<float>* b, MRVComp
 void vMRV_zvMul (const MRVComplex<double>* a, const MRVComplex<double>* b, MRVComplex<double>* c, unsigned int n);
 
 // c = a · b over split pairs.
-void vMRV_zvMul (const MRVSplitComplex<float>* a, const MRVSplitComplex<float>* b, const MRVSplitComplex<float>* c, unsigned int n);
+void vMRV_zvMul (const MRVSplitComplex<float>* a, const MRVSplitComplex<float>* b, const MRVSplitComplex<float>* c,
+                 unsigned int n);
 void vMRV_zvMul (const MRVSplitComplex<double>* a, const MRVSplitComplex<double>* b, const MRVSplitComplex<double>* c,
                  unsigned int n);
 
@@ -46,12 +47,14 @@ void vMRV_zvMul (MRVSplitComplex<float>* a, const MRVSplitComplex<float>* b, uns
 void vMRV_zvMul (MRVSplitComplex<double>* a, const MRVSplitComplex<double>* b, unsigned int n);
 
 // c = a · b over split arrays.
-void vMRV_zvMul (const float* aRe, const float* aIm, const float* bRe, const float* bIm, float* cRe, float* cIm, unsigned int n);
+void vMRV_zvMul (const float* aRe, const float* aIm, const float* bRe, const float* bIm, float* cRe, float* cIm,
+                 unsigned int n);
 void vMRV_zvMul (const double* aRe, const double* aIm, const double* bRe, const double* bIm, double* cRe, double* cIm,
                  unsigned int n);
 
 // c = a + b over split arrays.
-void vMRV_zvAdd (const float* aRe, const float* aIm, const float* bRe, const float* bIm, float* cRe, float* cIm, unsigned int n);
+void vMRV_zvAdd (const float* aRe, const float* aIm, const float* bRe, const float* bIm, float* cRe, float* cIm,
+                 unsigned int n);
 void vMRV_zvAdd (const double* aRe, const double* aIm, const double* bRe, const double* bIm, double* cRe, double* cIm,
                  unsigned int n);
 
@@ -65,19 +68,21 @@ void vMRV_zvMulAdd (const MRVComplex<double>* a, const MRVComplex<double>* b, MR
 // accRe[0] += aRe[0]·bRe[0] and accIm[0] += aIm[0]·bIm[0].
 void vMRV_zvMulAdd (const float* aRe, const float* aIm, const float* bRe, const float* bIm, float* accRe, float* accIm,
                     unsigned int n, bool packed);
-void vMRV_zvMulAdd (const double* aRe, const double* aIm, const double* bRe, const double* bIm, double* accRe, double* accIm,
+void vMRV_zvMulAdd (const double* aRe, const double* aIm, const double* bRe, const double* bIm, double* accRe,
+                    double* accIm, unsigned int n, bool packed);
+void vMRV_zvMulAdd (const MRVSplitComplex<float>* a, const MRVSplitComplex<float>* b, MRVSplitComplex<float>* acc,
                     unsigned int n, bool packed);
-void vMRV_zvMulAdd (const MRVSplitComplex<float>* a, const MRVSplitComplex<float>* b, MRVSplitComplex<float>* acc, unsigned int n,
-                    bool packed);
 void vMRV_zvMulAdd (const MRVSplitComplex<double>* a, const MRVSplitComplex<double>* b, MRVSplitComplex<double>* acc,
                     unsigned int n, bool packed);
 
 // acc1 = acc1 + a · x and acc2 = acc2 + b · x in one pass (x shared); packed
 // as above for both accumulators.
-void vMRV_zvMulAdd2 (const float* aRe, const float* aIm, const float* bRe, const float* bIm, const float* xRe, const float* xIm,
-                     float* acc1Re, float* acc1Im, float* acc2Re, float* acc2Im, unsigned int n, bool packed);
+void vMRV_zvMulAdd2 (const float* aRe, const float* aIm, const float* bRe, const float* bIm, const float* xRe,
+                     const float* xIm, float* acc1Re, float* acc1Im, float* acc2Re, float* acc2Im, unsigned int n,
+                     bool packed);
 void vMRV_zvMulAdd2 (const double* aRe, const double* aIm, const double* bRe, const double* bIm, const double* xRe,
-                     const double* xIm, double* acc1Re, double* acc1Im, double* acc2Re, double* acc2Im, unsigned int n, bool packed);
+                     const double* xIm, double* acc1Re, double* acc1Im, double* acc2Re, double* acc2Im, unsigned int n,
+                     bool packed);
 
 // --- Magnitude and polar form -----------------------------------------------------------
 

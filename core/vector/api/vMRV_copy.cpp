@@ -14,31 +14,25 @@ using namespace accelerate;
 
 namespace
 {
-const MRVSIMD& kernel()
-{
-    return *vMRV_simdInstance;
-}
+const MRVSIMD& kernel() { return *vMRV_simdInstance; }
 
 // memcpy, memmove and memset need valid pointers even for zero bytes.
 template <typename T>
 void copyBytes (const T* src, T* dst, unsigned int n)
 {
-    if (n > 0)
-        std::memcpy (dst, src, n * sizeof (T));
+    if (n > 0) std::memcpy (dst, src, n * sizeof (T));
 }
 
 template <typename T>
 void moveBytes (const T* src, T* dst, unsigned int n)
 {
-    if (n > 0)
-        std::memmove (dst, src, n * sizeof (T));
+    if (n > 0) std::memmove (dst, src, n * sizeof (T));
 }
 
 template <typename T>
 void zeroBytes (T* x, unsigned int n)
 {
-    if (n > 0)
-        std::memset (x, 0, n * sizeof (T));
+    if (n > 0) std::memset (x, 0, n * sizeof (T));
 }
 
 template <typename T>
@@ -107,27 +101,50 @@ void vMRV_vFill (short* x, short value, unsigned int n) { fillLoop (x, value, n)
 
 void vMRV_vFill (char* x, char value, unsigned int n)
 {
-    if (n > 0)
-        std::memset (x, (unsigned char) value, n);
+    if (n > 0) std::memset (x, (unsigned char) value, n);
 }
 
 // --- Type conversion ----------------------------------------------------------
 
 void vMRV_vCopy (const int* src, float* dst, unsigned int n) { vDSP_vflt32 (src, 1, dst, 1, n); }
 void vMRV_vCopy (const int* src, double* dst, unsigned int n) { vDSP_vflt32D (src, 1, dst, 1, n); }
-void vMRV_vCopy (const int* src, int srcStride, float* dst, int dstStride, unsigned int n) { vDSP_vflt32 (src, srcStride, dst, dstStride, n); }
-void vMRV_vCopy (const int* src, int srcStride, double* dst, int dstStride, unsigned int n) { vDSP_vflt32D (src, srcStride, dst, dstStride, n); }
+void vMRV_vCopy (const int* src, int srcStride, float* dst, int dstStride, unsigned int n)
+{
+    vDSP_vflt32 (src, srcStride, dst, dstStride, n);
+}
+void vMRV_vCopy (const int* src, int srcStride, double* dst, int dstStride, unsigned int n)
+{
+    vDSP_vflt32D (src, srcStride, dst, dstStride, n);
+}
 
-void vMRV_vCopy (const float* src, int srcStride, int* dst, int dstStride, unsigned int n) { vDSP_vfix32 (src, srcStride, dst, dstStride, n); }
-void vMRV_vCopy (const double* src, int srcStride, int* dst, int dstStride, unsigned int n) { vDSP_vfix32D (src, srcStride, dst, dstStride, n); }
+void vMRV_vCopy (const float* src, int srcStride, int* dst, int dstStride, unsigned int n)
+{
+    vDSP_vfix32 (src, srcStride, dst, dstStride, n);
+}
+void vMRV_vCopy (const double* src, int srcStride, int* dst, int dstStride, unsigned int n)
+{
+    vDSP_vfix32D (src, srcStride, dst, dstStride, n);
+}
 
 void vMRV_vCopy (const short* src, float* dst, unsigned int n) { shortToReal (src, dst, n); }
 void vMRV_vCopy (const short* src, double* dst, unsigned int n) { shortToReal (src, dst, n); }
 
-void vMRV_vCopy (const float* src, int* dst, unsigned int n, vMRV_RoundingMode mode) { toInteger (src, dst, n, mode, vDSP_vfix32, vDSP_vfixr32); }
-void vMRV_vCopy (const double* src, int* dst, unsigned int n, vMRV_RoundingMode mode) { toInteger (src, dst, n, mode, vDSP_vfix32D, vDSP_vfixr32D); }
-void vMRV_vCopy (const float* src, short* dst, unsigned int n, vMRV_RoundingMode mode) { toInteger (src, dst, n, mode, vDSP_vfix16, vDSP_vfixr16); }
-void vMRV_vCopy (const double* src, short* dst, unsigned int n, vMRV_RoundingMode mode) { toInteger (src, dst, n, mode, vDSP_vfix16D, vDSP_vfixr16D); }
+void vMRV_vCopy (const float* src, int* dst, unsigned int n, vMRV_RoundingMode mode)
+{
+    toInteger (src, dst, n, mode, vDSP_vfix32, vDSP_vfixr32);
+}
+void vMRV_vCopy (const double* src, int* dst, unsigned int n, vMRV_RoundingMode mode)
+{
+    toInteger (src, dst, n, mode, vDSP_vfix32D, vDSP_vfixr32D);
+}
+void vMRV_vCopy (const float* src, short* dst, unsigned int n, vMRV_RoundingMode mode)
+{
+    toInteger (src, dst, n, mode, vDSP_vfix16, vDSP_vfixr16);
+}
+void vMRV_vCopy (const double* src, short* dst, unsigned int n, vMRV_RoundingMode mode)
+{
+    toInteger (src, dst, n, mode, vDSP_vfix16D, vDSP_vfixr16D);
+}
 
 void vMRV_vCopy (const double* src, float* dst, unsigned int n) { vDSP_vdpsp (src, 1, dst, 1, n); }
 void vMRV_vCopy (const float* src, double* dst, unsigned int n) { vDSP_vspdp (src, 1, dst, 1, n); }

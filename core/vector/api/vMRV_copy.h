@@ -104,8 +104,5 @@ unsigned int vMRV_getNumParallel (const double* p);
 // Whether the API offers vMRV_vsMulsMulAdd for T (it does, for float and
 // double).
 template <typename T>
-    requires std::same_as<T, float> || std::same_as<T, double>
-constexpr bool vMRV_vsMulsMulAdd()
-{
-    return true;
-}
+requires std::same_as<T, float> || std::same_as<T, double>
+constexpr bool vMRV_vsMulsMulAdd() { return true; }

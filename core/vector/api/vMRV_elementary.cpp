@@ -10,8 +10,8 @@ namespace
 {
 
 constexpr double kLn2 = 0.6931471805599453;
-constexpr double kRadToDeg = 57.29577951308232;   // 180 / π
-constexpr double kAmpToDb = 8.685889638065037;    // 20 / ln 10
+constexpr double kRadToDeg = 57.29577951308232;     // 180 / π
+constexpr double kAmpToDb = 8.685889638065037;      // 20 / ln 10
 constexpr double kDbToAmpLog = 0.11512925464970228; // ln 10 / 20
 constexpr double kPi = 3.141592653589793;
 constexpr double kTwoPi = 6.283185307179586;
@@ -196,8 +196,14 @@ void vMRV_vClipWrapII (const float* x, float* out, unsigned int n) { clipWrapII 
 void vMRV_vClipWrapII (const double* x, double* out, unsigned int n) { clipWrapII (x, out, n); }
 void vMRV_vClipMirror (const float* x, float* out, unsigned int n) { clipMirror (x, out, n); }
 void vMRV_vClipMirror (const double* x, double* out, unsigned int n) { clipMirror (x, out, n); }
-void vMRV_vWrapGreaterThan (float* x, float* t, float* c, float* out, unsigned int n) { wrapGreaterThan (x, t, c, out, n); }
-void vMRV_vWrapGreaterThan (double* x, double* t, double* c, double* out, unsigned int n) { wrapGreaterThan (x, t, c, out, n); }
+void vMRV_vWrapGreaterThan (float* x, float* t, float* c, float* out, unsigned int n)
+{
+    wrapGreaterThan (x, t, c, out, n);
+}
+void vMRV_vWrapGreaterThan (double* x, double* t, double* c, double* out, unsigned int n)
+{
+    wrapGreaterThan (x, t, c, out, n);
+}
 
 // --- Waveshapes of a phase in cycles -----------------------------------------------
 
@@ -207,8 +213,14 @@ void vMRV_vTriNorm (const float* x, float* out, unsigned int n) { kernel().vTriN
 void vMRV_vTriNorm (const double* x, double* out, unsigned int n) { kernel().vTriNorm (x, out, n); }
 void vMRV_vSquareNorm (const float* x, float* out, unsigned int n) { squareNorm (x, out, n); }
 void vMRV_vSquareNorm (const double* x, double* out, unsigned int n) { squareNorm (x, out, n); }
-void vMRV_vSquareNormBiased (const float* x, float* out, const float* bias, unsigned int n) { squareNormBiased (x, out, bias, n); }
-void vMRV_vSquareNormBiased (const double* x, double* out, const double* bias, unsigned int n) { squareNormBiased (x, out, bias, n); }
+void vMRV_vSquareNormBiased (const float* x, float* out, const float* bias, unsigned int n)
+{
+    squareNormBiased (x, out, bias, n);
+}
+void vMRV_vSquareNormBiased (const double* x, double* out, const double* bias, unsigned int n)
+{
+    squareNormBiased (x, out, bias, n);
+}
 void vMRV_vSineNorm (const float* x, float* out, unsigned int n) { sineNorm (x, out, n); }
 void vMRV_vSineNorm (const double* x, double* out, unsigned int n) { sineNorm (x, out, n); }
 void vMRV_vSincD (float* x, float* out, unsigned int n) { sincD (x, out, n); }

@@ -26,8 +26,7 @@ template <typename T>
 void hann (T* w, unsigned int n, vMRV_vHann_Type type)
 {
     hannWindow (w, n);
-    if (type == 0)
-        kernel().vsMul (w, T (2), w, n);
+    if (type == 0) kernel().vsMul (w, T (2), w, n);
 }
 
 template <typename T>
@@ -52,7 +51,8 @@ void tabi (const float* x, float scale, float offset, const float* table, unsign
     accelerate::vDSP_vtabi (x, 1, &scale, &offset, table, m, out, 1, n);
 }
 
-void tabi (const double* x, double scale, double offset, const double* table, unsigned int m, double* out, unsigned int n)
+void tabi (const double* x, double scale, double offset, const double* table, unsigned int m, double* out,
+           unsigned int n)
 {
     kernel().vTabi (x, scale, offset, table, m, out, n);
 }
@@ -115,36 +115,41 @@ void vMRV_vLinSpace (double* out, MRVRange<double> range, unsigned int n) { linS
 void vMRV_vHann (float* w, unsigned int n, vMRV_vHann_Type type) { hann (w, n, type); }
 void vMRV_vHann (double* w, unsigned int n, vMRV_vHann_Type type) { hann (w, n, type); }
 
-void vMRV_vScale (const float* x, MRVRange<float> from, float* out, MRVRange<float> to, unsigned int n) { scale (x, from, out, to, n); }
+void vMRV_vScale (const float* x, MRVRange<float> from, float* out, MRVRange<float> to, unsigned int n)
+{
+    scale (x, from, out, to, n);
+}
 void vMRV_vScale (const double* x, MRVRange<double> from, double* out, MRVRange<double> to, unsigned int n)
 {
     scale (x, from, out, to, n);
 }
 
-void vMRV_vTabi (const float* x, float scale, float offset, const float* table, unsigned int M, float* out, unsigned int n)
+void vMRV_vTabi (const float* x, float scale, float offset, const float* table, unsigned int M, float* out,
+                 unsigned int n)
 {
     tabi (x, scale, offset, table, M, out, n);
 }
 
-void vMRV_vTabi (const double* x, double scale, double offset, const double* table, unsigned int M, double* out, unsigned int n)
+void vMRV_vTabi (const double* x, double scale, double offset, const double* table, unsigned int M, double* out,
+                 unsigned int n)
 {
     tabi (x, scale, offset, table, M, out, n);
 }
 
-void vMRV_vTabi (const float* x, MRVRange<float> in, MRVRange<float> index, const float* table, unsigned int M, float* out,
-                 unsigned int n)
+void vMRV_vTabi (const float* x, MRVRange<float> in, MRVRange<float> index, const float* table, unsigned int M,
+                 float* out, unsigned int n)
 {
     tabiRange (x, in, index, table, M, out, n);
 }
 
-void vMRV_vTabi (const double* x, MRVRange<double> in, MRVRange<double> index, const double* table, unsigned int M, double* out,
-                 unsigned int n)
+void vMRV_vTabi (const double* x, MRVRange<double> in, MRVRange<double> index, const double* table, unsigned int M,
+                 double* out, unsigned int n)
 {
     tabiRange (x, in, index, table, M, out, n);
 }
 
-void vMRV_vTabiExtrp (const float* x, MRVRange<float> in, MRVRange<float> index, const float* table, unsigned int M, float* out,
-                      unsigned int n)
+void vMRV_vTabiExtrp (const float* x, MRVRange<float> in, MRVRange<float> index, const float* table, unsigned int M,
+                      float* out, unsigned int n)
 {
     tabiExtrp (x, in, index, table, M, out, n);
 }
@@ -155,7 +160,10 @@ void vMRV_vTabiExtrp (const double* x, MRVRange<double> in, MRVRange<double> ind
     tabiExtrp (x, in, index, table, M, out, n);
 }
 
-void vMRV_vInterp (const float* table, const float* index, float* out, unsigned int n, int type) { interp (table, index, out, n, type); }
+void vMRV_vInterp (const float* table, const float* index, float* out, unsigned int n, int type)
+{
+    interp (table, index, out, n, type);
+}
 void vMRV_vInterp (const double* table, const double* index, double* out, unsigned int n, int type)
 {
     interp (table, index, out, n, type);

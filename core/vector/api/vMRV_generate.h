@@ -40,20 +40,22 @@ void vMRV_vScale (const double* x, MRVRange<double> from, double* out, MRVRange<
 
 // Linear interpolation at q = scale · x + offset, holding the end values:
 // q below 0 gives table[0], q at or above M - 1 gives table[M - 1]. M >= 1.
-void vMRV_vTabi (const float* x, float scale, float offset, const float* table, unsigned int M, float* out, unsigned int n);
-void vMRV_vTabi (const double* x, double scale, double offset, const double* table, unsigned int M, double* out, unsigned int n);
+void vMRV_vTabi (const float* x, float scale, float offset, const float* table, unsigned int M, float* out,
+                 unsigned int n);
+void vMRV_vTabi (const double* x, double scale, double offset, const double* table, unsigned int M, double* out,
+                 unsigned int n);
 
 // The same lookup with scale and offset chosen so that in.lo maps to index.lo
 // and in.hi to index.hi; in must not be empty.
-void vMRV_vTabi (const float* x, MRVRange<float> in, MRVRange<float> index, const float* table, unsigned int M, float* out,
-                 unsigned int n);
-void vMRV_vTabi (const double* x, MRVRange<double> in, MRVRange<double> index, const double* table, unsigned int M, double* out,
-                 unsigned int n);
+void vMRV_vTabi (const float* x, MRVRange<float> in, MRVRange<float> index, const float* table, unsigned int M,
+                 float* out, unsigned int n);
+void vMRV_vTabi (const double* x, MRVRange<double> in, MRVRange<double> index, const double* table, unsigned int M,
+                 double* out, unsigned int n);
 
 // As the range form of vMRV_vTabi, but the first and last table segments
 // continue as straight lines beyond the ends. M >= 2.
-void vMRV_vTabiExtrp (const float* x, MRVRange<float> in, MRVRange<float> index, const float* table, unsigned int M, float* out,
-                      unsigned int n);
+void vMRV_vTabiExtrp (const float* x, MRVRange<float> in, MRVRange<float> index, const float* table, unsigned int M,
+                      float* out, unsigned int n);
 void vMRV_vTabiExtrp (const double* x, MRVRange<double> in, MRVRange<double> index, const double* table, unsigned int M,
                       double* out, unsigned int n);
 
@@ -75,10 +77,8 @@ void vMRV_vInterp (const double* table, const double* index, double* out, unsign
 template <typename T>
 void vMRV_vCircShift (const T* src, unsigned int shift, T* dst, unsigned int n)
 {
-    if (src == dst)
-        throw std::runtime_error ("Overlapping arrays in vMRV_vCircShift");
-    if (n == 0)
-        return;
+    if (src == dst) throw std::runtime_error ("Overlapping arrays in vMRV_vCircShift");
+    if (n == 0) return;
     shift %= n;
     const unsigned int m = n - shift;
     std::memcpy (dst + shift, src, (std::size_t) m * sizeof (T));

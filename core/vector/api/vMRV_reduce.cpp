@@ -10,10 +10,7 @@ using namespace accelerate;
 
 namespace
 {
-const MRVSIMD& kernel()
-{
-    return *vMRV_simdInstance;
-}
+const MRVSIMD& kernel() { return *vMRV_simdInstance; }
 
 // The routine walks from x + start at the given stride and reports where it
 // first met the extreme as (walked count × stride), so the walk backwards
@@ -32,8 +29,7 @@ template <typename T>
 bool allZero (const T* x, unsigned int n)
 {
     for (unsigned int i = 0; i < n; ++i)
-        if (! (x[i] == T (0)))
-            return false;
+        if (! (x[i] == T (0))) return false;
     return true;
 }
 
@@ -41,8 +37,7 @@ template <typename T>
 bool allEqual (const T* a, const T* b, unsigned int n)
 {
     for (unsigned int i = 0; i < n; ++i)
-        if (! (a[i] == b[i]))
-            return false;
+        if (! (a[i] == b[i])) return false;
     return true;
 }
 
@@ -50,8 +45,7 @@ template <typename T>
 bool anyNaN (const T* x, unsigned int n)
 {
     for (unsigned int i = 0; i < n; ++i)
-        if (std::isnan (x[i]))
-            return true;
+        if (std::isnan (x[i])) return true;
     return false;
 }
 
@@ -61,8 +55,7 @@ bool anyNaN (const T* x, unsigned int n)
 template <typename T, typename RunningSum>
 void inclusiveRunningSum (T* x, unsigned int n, RunningSum runningSum)
 {
-    if (n < 2)
-        return;
+    if (n < 2) return;
     const T first = x[0];
     x[1] = x[1] + first;
     const T one = T (1);
@@ -76,8 +69,7 @@ void inclusiveRunningSum (T* x, unsigned int n, RunningSum runningSum)
 template <typename T, typename F>
 void runningMax (const T* x, T* out, unsigned int n, bool backward, F f)
 {
-    if (n == 0)
-        return;
+    if (n == 0) return;
     if (! backward)
     {
         T m = f (x[0]);
@@ -131,8 +123,14 @@ void vMRV_min (const float* x, float* out, unsigned int n) { vDSP_minv (x, 1, ou
 void vMRV_min (const double* x, double* out, unsigned int n) { vDSP_minvD (x, 1, out, n); }
 void vMRV_maxMag (const float* x, float* out, unsigned int n) { vDSP_maxmgv (x, 1, out, n); }
 void vMRV_maxMag (const double* x, double* out, unsigned int n) { vDSP_maxmgvD (x, 1, out, n); }
-void vMRV_dotProduct (const float* a, const float* b, float* out, unsigned int n) { kernel().dotProduct (a, b, out, n); }
-void vMRV_dotProduct (const double* a, const double* b, double* out, unsigned int n) { kernel().dotProduct (a, b, out, n); }
+void vMRV_dotProduct (const float* a, const float* b, float* out, unsigned int n)
+{
+    kernel().dotProduct (a, b, out, n);
+}
+void vMRV_dotProduct (const double* a, const double* b, double* out, unsigned int n)
+{
+    kernel().dotProduct (a, b, out, n);
+}
 
 void vMRV_dotProduct2 (const float* a, const float* b, const float* c, float* out1, float* out2, unsigned int n)
 {
@@ -185,14 +183,38 @@ void vMRV_vRunningSum (const float* x, float s, float* out, unsigned int n) { vD
 void vMRV_vRunningSum (const double* x, double s, double* out, unsigned int n) { vDSP_vrsumD (x, 1, &s, out, 1, n); }
 void vMRV_vrsumMod (float* x, unsigned int n) { inclusiveRunningSum (x, n, vDSP_vrsum); }
 void vMRV_vrsumMod (double* x, unsigned int n) { inclusiveRunningSum (x, n, vDSP_vrsumD); }
-void vMRV_vRunningMax (const float* x, float* out, unsigned int n, bool backward) { runningMax (x, out, n, backward, same<float>); }
-void vMRV_vRunningMax (const double* x, double* out, unsigned int n, bool backward) { runningMax (x, out, n, backward, same<double>); }
-void vMRV_vRunningMaxMag (const float* x, float* out, unsigned int n, bool backward) { runningMax (x, out, n, backward, magnitude<float>); }
-void vMRV_vRunningMaxMag (const double* x, double* out, unsigned int n, bool backward) { runningMax (x, out, n, backward, magnitude<double>); }
-void vMRV_vSlideWinSum (const float* x, float* out, unsigned int n, unsigned int window) { vDSP_vswsum (x, 1, out, 1, n, window); }
-void vMRV_vSlideWinSum (const double* x, double* out, unsigned int n, unsigned int window) { vDSP_vswsumD (x, 1, out, 1, n, window); }
+void vMRV_vRunningMax (const float* x, float* out, unsigned int n, bool backward)
+{
+    runningMax (x, out, n, backward, same<float>);
+}
+void vMRV_vRunningMax (const double* x, double* out, unsigned int n, bool backward)
+{
+    runningMax (x, out, n, backward, same<double>);
+}
+void vMRV_vRunningMaxMag (const float* x, float* out, unsigned int n, bool backward)
+{
+    runningMax (x, out, n, backward, magnitude<float>);
+}
+void vMRV_vRunningMaxMag (const double* x, double* out, unsigned int n, bool backward)
+{
+    runningMax (x, out, n, backward, magnitude<double>);
+}
+void vMRV_vSlideWinSum (const float* x, float* out, unsigned int n, unsigned int window)
+{
+    vDSP_vswsum (x, 1, out, 1, n, window);
+}
+void vMRV_vSlideWinSum (const double* x, double* out, unsigned int n, unsigned int window)
+{
+    vDSP_vswsumD (x, 1, out, 1, n, window);
+}
 
 // --- Sorting ------------------------------------------------------------------------------
 
-void vMRV_vSortIndex (const float* x, int* index, unsigned int n, vMRV_vSortIndex_Type order) { kernel().vSortIndex (x, index, n, order == 0); }
-void vMRV_vSortIndex (const double* x, int* index, unsigned int n, vMRV_vSortIndex_Type order) { kernel().vSortIndex (x, index, n, order == 0); }
+void vMRV_vSortIndex (const float* x, int* index, unsigned int n, vMRV_vSortIndex_Type order)
+{
+    kernel().vSortIndex (x, index, n, order == 0);
+}
+void vMRV_vSortIndex (const double* x, int* index, unsigned int n, vMRV_vSortIndex_Type order)
+{
+    kernel().vSortIndex (x, index, n, order == 0);
+}

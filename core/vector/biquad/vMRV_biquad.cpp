@@ -15,8 +15,7 @@ constexpr unsigned int kDelaysPerSection = 2;
 
 template <typename T>
 Biquad<T>::Biquad (unsigned int sections)
-    : mMaxSections (sections),
-      mCoefficients (kCoefficientsPerSection * sections, true),
+    : mMaxSections (sections), mCoefficients (kCoefficientsPerSection * sections, true),
       mDelays (kDelaysPerSection * sections, true)
 {
     for (unsigned int k = 0; k < sections; ++k)
@@ -28,9 +27,7 @@ Biquad<T>::Biquad (unsigned int sections)
 
 template <typename T>
 Biquad<T>::Biquad (const Biquad& other)
-    : mMaxSections (other.mMaxSections),
-      mActiveSections (other.mActiveSections),
-      mCoefficients (other.mCoefficients),
+    : mMaxSections (other.mMaxSections), mActiveSections (other.mActiveSections), mCoefficients (other.mCoefficients),
       mDelays (kDelaysPerSection * other.mMaxSections, true)
 {
     other.getDelays (mDelays.data());
@@ -39,8 +36,7 @@ Biquad<T>::Biquad (const Biquad& other)
 template <typename T>
 Biquad<T>& Biquad<T>::operator= (const Biquad& other)
 {
-    if (this == &other)
-        return *this;
+    if (this == &other) return *this;
     if (mMaxSections != other.mMaxSections)
     {
         mMaxSections = other.mMaxSections;
@@ -127,23 +123,19 @@ void Biquad<T>::processSample (T* sample)
 
 template <typename T>
 struct Vectorized<T>::Impl
-{
-};
+{};
 
 template <typename T>
 Vectorized<T>::Vectorized() : mImpl (std::make_unique<Impl>())
-{
-}
+{}
 
 template <typename T>
 Vectorized<T>::Vectorized (unsigned int sections) : Biquad<T> (sections), mImpl (std::make_unique<Impl>())
-{
-}
+{}
 
 template <typename T>
 Vectorized<T>::Vectorized (const Vectorized& other) : Biquad<T> (other), mImpl (std::make_unique<Impl>())
-{
-}
+{}
 
 template <typename T>
 Vectorized<T>& Vectorized<T>::operator= (const Vectorized& other)
@@ -164,12 +156,11 @@ template class Vectorized<double>;
 
 void vMRV_vBiquadProcess (float* data, unsigned int n, const float* coefficients, float* delays, unsigned int sections)
 {
-    if (sections != 0)
-        vMRV_simdInstance->vBiquadProcess (data, n, coefficients, delays, sections);
+    if (sections != 0) vMRV_simdInstance->vBiquadProcess (data, n, coefficients, delays, sections);
 }
 
-void vMRV_vBiquadProcess (double* data, unsigned int n, const double* coefficients, double* delays, unsigned int sections)
+void vMRV_vBiquadProcess (double* data, unsigned int n, const double* coefficients, double* delays,
+                          unsigned int sections)
 {
-    if (sections != 0)
-        vMRV_simdInstance->vBiquadProcess (data, n, coefficients, delays, sections);
+    if (sections != 0) vMRV_simdInstance->vBiquadProcess (data, n, coefficients, delays, sections);
 }

@@ -120,4 +120,5 @@ extern template class Vectorized<double>;
 // filtered in place (the count comes second), delays updated. Zero sections
 // leave everything as it is.
 void vMRV_vBiquadProcess (float* data, unsigned int n, const float* coefficients, float* delays, unsigned int sections);
-void vMRV_vBiquadProcess (double* data, unsigned int n, const double* coefficients, double* delays, unsigned int sections);
+void vMRV_vBiquadProcess (double* data, unsigned int n, const double* coefficients, double* delays,
+                          unsigned int sections);

@@ -15,8 +15,14 @@ namespace
 // The stand-in's routines of each precision, under one name.
 struct Routines
 {
-    static accelerate::FFTSetup create (unsigned int log2n, float*) { return accelerate::vDSP_create_fftsetup (log2n, accelerate::kFFTRadix2); }
-    static accelerate::FFTSetupD create (unsigned int log2n, double*) { return accelerate::vDSP_create_fftsetupD (log2n, accelerate::kFFTRadix2); }
+    static accelerate::FFTSetup create (unsigned int log2n, float*)
+    {
+        return accelerate::vDSP_create_fftsetup (log2n, accelerate::kFFTRadix2);
+    }
+    static accelerate::FFTSetupD create (unsigned int log2n, double*)
+    {
+        return accelerate::vDSP_create_fftsetupD (log2n, accelerate::kFFTRadix2);
+    }
     static void destroy (accelerate::FFTSetup s) { accelerate::vDSP_destroy_fftsetup (s); }
     static void destroy (accelerate::FFTSetupD s) { accelerate::vDSP_destroy_fftsetupD (s); }
 
@@ -25,7 +31,8 @@ struct Routines
         const accelerate::DSPSplitComplex z { out.re, out.im };
         accelerate::vDSP_fft_packedForward (s, in, scale, &z, work);
     }
-    static void forward (accelerate::FFTSetupD s, const double* in, double scale, MRVSplitComplex<double> out, double* work)
+    static void forward (accelerate::FFTSetupD s, const double* in, double scale, MRVSplitComplex<double> out,
+                         double* work)
     {
         const accelerate::DSPDoubleSplitComplex z { out.re, out.im };
         accelerate::vDSP_fft_packedForwardD (s, in, scale, &z, work);
@@ -35,21 +42,24 @@ struct Routines
         const accelerate::DSPSplitComplex z { const_cast<float*> (re), const_cast<float*> (im) };
         accelerate::vDSP_fft_packedInverse (s, &z, scale, out, work);
     }
-    static void inverse (accelerate::FFTSetupD s, const double* re, const double* im, double scale, double* out, double* work)
+    static void inverse (accelerate::FFTSetupD s, const double* re, const double* im, double scale, double* out,
+                         double* work)
     {
         const accelerate::DSPDoubleSplitComplex z { const_cast<double*> (re), const_cast<double*> (im) };
         accelerate::vDSP_fft_packedInverseD (s, &z, scale, out, work);
     }
-    static void complex (accelerate::FFTSetup s, const float* inRe, const float* inIm, float* outRe, float* outIm, float scale,
-                         accelerate::FFTDirection direction, float* work, float* work2)
+    static void complex (accelerate::FFTSetup s, const float* inRe, const float* inIm, float* outRe, float* outIm,
+                         float scale, accelerate::FFTDirection direction, float* work, float* work2)
     {
-        const accelerate::DSPSplitComplex a { const_cast<float*> (inRe), const_cast<float*> (inIm) }, c { outRe, outIm };
+        const accelerate::DSPSplitComplex a { const_cast<float*> (inRe), const_cast<float*> (inIm) },
+            c { outRe, outIm };
         accelerate::vDSP_fft_complex (s, &a, &c, scale, direction, work, work2);
     }
-    static void complex (accelerate::FFTSetupD s, const double* inRe, const double* inIm, double* outRe, double* outIm, double scale,
-                         accelerate::FFTDirection direction, double* work, double* work2)
+    static void complex (accelerate::FFTSetupD s, const double* inRe, const double* inIm, double* outRe, double* outIm,
+                         double scale, accelerate::FFTDirection direction, double* work, double* work2)
     {
-        const accelerate::DSPDoubleSplitComplex a { const_cast<double*> (inRe), const_cast<double*> (inIm) }, c { outRe, outIm };
+        const accelerate::DSPDoubleSplitComplex a { const_cast<double*> (inRe), const_cast<double*> (inIm) },
+            c { outRe, outIm };
         accelerate::vDSP_fft_complexD (s, &a, &c, scale, direction, work, work2);
     }
 };
@@ -89,7 +99,8 @@ template <typename T>
 void complexTransform (FFTData<ComplexData, T>* data, const T* inRe, const T* inIm, T* outRe, T* outIm, T scale,
                        accelerate::FFTDirection direction)
 {
-    Routines::complex (data->getSetup(), inRe, inIm, outRe, outIm, scale, direction, workOf (data), secondWorkOf (data));
+    Routines::complex (data->getSetup(), inRe, inIm, outRe, outIm, scale, direction, workOf (data),
+                       secondWorkOf (data));
 }
 
 // One block for both halves of a split pair, aligned like every kernel
@@ -99,8 +110,7 @@ T* allocateHalves (std::size_t secondOffset, unsigned int halfLength)
 {
     void* p = nullptr;
     const auto alignment = (std::size_t) vMRV_simdInstance->getAlignment();
-    if (posix_memalign (&p, alignment, (secondOffset + halfLength) * sizeof (T)) != 0)
-        throw std::bad_alloc();
+    if (posix_memalign (&p, alignment, (secondOffset + halfLength) * sizeof (T)) != 0) throw std::bad_alloc();
     return static_cast<T*> (p);
 }
 
@@ -118,8 +128,7 @@ FFTData<D, T>::FFTData (unsigned int N)
     // A length of 0 would pass the power-of-two test below (the smeared value
     // wraps to 0) and leave an object whose transforms write past their
     // buffers, so it is rejected like any other length that is not a power of two.
-    if (N == 0)
-        throw std::runtime_error ("vMRV_FFT: FFT length is not a power of two");
+    if (N == 0) throw std::runtime_error ("vMRV_FFT: FFT length is not a power of two");
 
     mLog2Length = (unsigned int) std::log2 ((double) N);
     unsigned int v = N - 1;
@@ -129,11 +138,9 @@ FFTData<D, T>::FFTData (unsigned int N)
     v |= v >> 8;
     v |= v >> 16;
     mLength = v + 1;
-    if (N != mLength)
-        throw std::runtime_error ("vMRV_FFT: FFT length is not a power of two");
+    if (N != mLength) throw std::runtime_error ("vMRV_FFT: FFT length is not a power of two");
 
-    if constexpr (D == RealData)
-        mWork = MRVArray<T> (N, true);
+    if constexpr (D == RealData) mWork = MRVArray<T> (N, true);
 
     const unsigned int scratch = scratchLength (N);
     mScratchBlock.reset (allocateHalves<T> (scratch, scratch));
@@ -152,20 +159,16 @@ FFTData<D, T>::FFTData (unsigned int N)
 template <DataType D, typename T>
 FFTData<D, T>::~FFTData()
 {
-    if (mSetup != nullptr)
-        Routines::destroy (mSetup);
+    if (mSetup != nullptr) Routines::destroy (mSetup);
 }
 
 template <DataType D, typename T>
 FFTSetupOf<T> FFTData<D, T>::init (unsigned int log2n)
 {
-    if (log2n != mLog2Length)
-        throw std::runtime_error ("vMRV_FFT: set-up length differs from the FFT length");
+    if (log2n != mLog2Length) throw std::runtime_error ("vMRV_FFT: set-up length differs from the FFT length");
     const FFTSetupOf<T> setup = Routines::create (log2n, (T*) nullptr);
-    if (setup == nullptr)
-        throw std::bad_alloc();
-    if (mSetup != nullptr)
-        Routines::destroy (mSetup);
+    if (setup == nullptr) throw std::bad_alloc();
+    if (mSetup != nullptr) Routines::destroy (mSetup);
     mSetup = setup;
     return mSetup;
 }
@@ -174,8 +177,7 @@ FFTSetupOf<T> FFTData<D, T>::init (unsigned int log2n)
 
 template <DataType D, typename T, bool Inverse>
 Transform<D, T, Inverse>::Transform (unsigned int N) : mData (std::make_unique<FFTData<D, T>> (N))
-{
-}
+{}
 
 template <DataType D, typename T, bool Inverse>
 Transform<D, T, Inverse>::~Transform()

@@ -29,7 +29,7 @@ namespace vMRV_FFT
 
 enum DataType : int
 {
-    RealData = 0,    // the packed real-to-complex transform
+    RealData = 0, // the packed real-to-complex transform
     ComplexData = 1,
 };
 
@@ -90,8 +90,7 @@ public:
 
 private:
     struct Empty
-    {
-    };
+    {};
     struct FreeBlock
     {
         void operator() (T* p) const;

@@ -5,10 +5,12 @@
 class MRV_BUILD_CLASS final : public MRVSIMD
 {
 public:
-    void vBiquadProcess (double* data, unsigned n, const double* coefficients, double* state, unsigned sections) const override;
-    void vBiquadProcess (float* data, unsigned n, const float* coefficients, float* state, unsigned sections) const override;
+    void vBiquadProcess (double* data, unsigned n, const double* coefficients, double* state,
+                         unsigned sections) const override;
+    void vBiquadProcess (float* data, unsigned n, const float* coefficients, float* state,
+                         unsigned sections) const override;
 
-    int getAlignment () const override;
+    int getAlignment() const override;
 
     bool getIsAligned (const float* p) const override;
     bool getIsAligned (const double* p) const override;
@@ -46,8 +48,10 @@ public:
     void vComplexToReal (const MRVComplex<float>* z, float* re, float* im, unsigned n) const override;
     void vComplexToReal (const MRVComplex<double>* z, double* re, double* im, unsigned n) const override;
 
-    void vConv (const float* a, int strideA, const float* f, int strideF, float* out, int strideOut, unsigned n, unsigned taps) const override;
-    void vConv (const double* a, int strideA, const double* f, int strideF, double* out, int strideOut, unsigned n, unsigned taps) const override;
+    void vConv (const float* a, int strideA, const float* f, int strideF, float* out, int strideOut, unsigned n,
+                unsigned taps) const override;
+    void vConv (const double* a, int strideA, const double* f, int strideF, double* out, int strideOut, unsigned n,
+                unsigned taps) const override;
 
     void vCopySign (const float* a, const float* b, float* out, unsigned n) const override;
     void vCopySign (const double* a, const double* b, double* out, unsigned n) const override;
@@ -61,11 +65,13 @@ public:
     void dotProduct (const float* a, const float* b, float* out, unsigned n) const override;
     void dotProduct (const double* a, const double* b, double* out, unsigned n) const override;
 
-    void dotProduct2 (const float* a, const float* b, const float* w, float* out1, float* out2, unsigned n) const override;
-    void dotProduct2 (const double* a, const double* b, const double* w, double* out1, double* out2, unsigned n) const override;
+    void dotProduct2 (const float* a, const float* b, const float* w, float* out1, float* out2,
+                      unsigned n) const override;
+    void dotProduct2 (const double* a, const double* b, const double* w, double* out1, double* out2,
+                      unsigned n) const override;
 
-    long getDAZFTZMask () const override;
-    long getCSR () const override;
+    long getDAZFTZMask() const override;
+    long getCSR() const override;
     void setCSR (long value) const override;
     void setDAZFTZ (bool on) const override;
 
@@ -76,10 +82,13 @@ public:
     void vClr (double* x, unsigned n) const override;
 
     void vDownsample (const float* a, int factor, const float* f, unsigned taps, float* out, unsigned n) const override;
-    void vDownsample (const double* a, int factor, const double* f, unsigned taps, double* out, unsigned n) const override;
+    void vDownsample (const double* a, int factor, const double* f, unsigned taps, double* out,
+                      unsigned n) const override;
 
-    void vDownsample2 (const float* a1, const float* a2, int factor, const float* f, unsigned taps, float* out1, float* out2, unsigned n) const override;
-    void vDownsample2 (const double* a1, const double* a2, int factor, const double* f, unsigned taps, double* out1, double* out2, unsigned n) const override;
+    void vDownsample2 (const float* a1, const float* a2, int factor, const float* f, unsigned taps, float* out1,
+                       float* out2, unsigned n) const override;
+    void vDownsample2 (const double* a1, const double* a2, int factor, const double* f, unsigned taps, double* out1,
+                       double* out2, unsigned n) const override;
 
     void vFill (float* x, float value, unsigned n) const override;
     void vFill (double* x, double value, unsigned n) const override;
@@ -117,11 +126,15 @@ public:
     void vMulMul (const float* a, const float* b, const float* c, float* out, unsigned n) const override;
     void vMulMul (const double* a, const double* b, const double* c, double* out, unsigned n) const override;
 
-    void vMulMulAdd (const float* a, const float* b, const float* c, const float* d, float* out, unsigned n) const override;
-    void vMulMulAdd (const double* a, const double* b, const double* c, const double* d, double* out, unsigned n) const override;
+    void vMulMulAdd (const float* a, const float* b, const float* c, const float* d, float* out,
+                     unsigned n) const override;
+    void vMulMulAdd (const double* a, const double* b, const double* c, const double* d, double* out,
+                     unsigned n) const override;
 
-    void vMulMulSub (const float* a, const float* b, const float* c, const float* d, float* out, unsigned n) const override;
-    void vMulMulSub (const double* a, const double* b, const double* c, const double* d, double* out, unsigned n) const override;
+    void vMulMulSub (const float* a, const float* b, const float* c, const float* d, float* out,
+                     unsigned n) const override;
+    void vMulMulSub (const double* a, const double* b, const double* c, const double* d, double* out,
+                     unsigned n) const override;
 
     void vMulSub (const float* a, const float* b, const float* c, float* out, unsigned n) const override;
     void vMulSub (const double* a, const double* b, const double* c, double* out, unsigned n) const override;
@@ -179,11 +192,15 @@ public:
     void vSwap (float* a, float* b, unsigned n) const override;
     void vSwap (double* a, double* b, unsigned n) const override;
 
-    void vTabi (const float* x, float scale, float offset, const float* table, unsigned tableLength, float* out, unsigned n) const override;
-    void vTabi (const double* x, double scale, double offset, const double* table, unsigned tableLength, double* out, unsigned n) const override;
+    void vTabi (const float* x, float scale, float offset, const float* table, unsigned tableLength, float* out,
+                unsigned n) const override;
+    void vTabi (const double* x, double scale, double offset, const double* table, unsigned tableLength, double* out,
+                unsigned n) const override;
 
-    void vTabiExtrp (const float* x, float scale, float offset, const float* table, unsigned tableLength, float* out, unsigned n) const override;
-    void vTabiExtrp (const double* x, double scale, double offset, const double* table, unsigned tableLength, double* out, unsigned n) const override;
+    void vTabiExtrp (const float* x, float scale, float offset, const float* table, unsigned tableLength, float* out,
+                     unsigned n) const override;
+    void vTabiExtrp (const double* x, double scale, double offset, const double* table, unsigned tableLength,
+                     double* out, unsigned n) const override;
 
     void vThreshold (const float* x, float t, float* out, unsigned n) const override;
     void vThreshold (const double* x, double t, double* out, unsigned n) const override;
@@ -200,26 +217,38 @@ public:
     void vTriNorm (const float* x, float* out, unsigned n) const override;
     void vTriNorm (const double* x, double* out, unsigned n) const override;
 
-    void zvAdd (const float* aRe, const float* aIm, const float* bRe, const float* bIm, float* outRe, float* outIm, unsigned n) const override;
-    void zvAdd (const double* aRe, const double* aIm, const double* bRe, const double* bIm, double* outRe, double* outIm, unsigned n) const override;
+    void zvAdd (const float* aRe, const float* aIm, const float* bRe, const float* bIm, float* outRe, float* outIm,
+                unsigned n) const override;
+    void zvAdd (const double* aRe, const double* aIm, const double* bRe, const double* bIm, double* outRe,
+                double* outIm, unsigned n) const override;
 
-    void zvMul (const MRVComplex<float>* a, const MRVComplex<float>* b, MRVComplex<float>* out, unsigned n) const override;
-    void zvMul (const MRVComplex<double>* a, const MRVComplex<double>* b, MRVComplex<double>* out, unsigned n) const override;
+    void zvMul (const MRVComplex<float>* a, const MRVComplex<float>* b, MRVComplex<float>* out,
+                unsigned n) const override;
+    void zvMul (const MRVComplex<double>* a, const MRVComplex<double>* b, MRVComplex<double>* out,
+                unsigned n) const override;
 
-    void zvMul (const MRVSplitComplex<float>* a, const MRVSplitComplex<float>* b, const MRVSplitComplex<float>* out, unsigned n) const override;
-    void zvMul (const MRVSplitComplex<double>* a, const MRVSplitComplex<double>* b, const MRVSplitComplex<double>* out, unsigned n) const override;
+    void zvMul (const MRVSplitComplex<float>* a, const MRVSplitComplex<float>* b, const MRVSplitComplex<float>* out,
+                unsigned n) const override;
+    void zvMul (const MRVSplitComplex<double>* a, const MRVSplitComplex<double>* b, const MRVSplitComplex<double>* out,
+                unsigned n) const override;
 
     void zvMul (MRVSplitComplex<float>* a, const MRVSplitComplex<float>* b, unsigned n) const override;
     void zvMul (MRVSplitComplex<double>* a, const MRVSplitComplex<double>* b, unsigned n) const override;
 
-    void zvMulAdd (const MRVComplex<float>* a, const MRVComplex<float>* b, MRVComplex<float>* acc, unsigned n) const override;
-    void zvMulAdd (const MRVComplex<double>* a, const MRVComplex<double>* b, MRVComplex<double>* acc, unsigned n) const override;
+    void zvMulAdd (const MRVComplex<float>* a, const MRVComplex<float>* b, MRVComplex<float>* acc,
+                   unsigned n) const override;
+    void zvMulAdd (const MRVComplex<double>* a, const MRVComplex<double>* b, MRVComplex<double>* acc,
+                   unsigned n) const override;
 
-    void zvMulAdd (const float* aRe, const float* aIm, const float* bRe, const float* bIm, float* accRe, float* accIm, unsigned n) const override;
-    void zvMulAdd (const double* aRe, const double* aIm, const double* bRe, const double* bIm, double* accRe, double* accIm, unsigned n) const override;
+    void zvMulAdd (const float* aRe, const float* aIm, const float* bRe, const float* bIm, float* accRe, float* accIm,
+                   unsigned n) const override;
+    void zvMulAdd (const double* aRe, const double* aIm, const double* bRe, const double* bIm, double* accRe,
+                   double* accIm, unsigned n) const override;
 
-    void zvMulAdd2 (const float* x1Re, const float* x1Im, const float* x2Re, const float* x2Im, const float* yRe, const float* yIm,
-                            float* acc1Re, float* acc1Im, float* acc2Re, float* acc2Im, unsigned n) const override;
-    void zvMulAdd2 (const double* x1Re, const double* x1Im, const double* x2Re, const double* x2Im, const double* yRe, const double* yIm,
-                            double* acc1Re, double* acc1Im, double* acc2Re, double* acc2Im, unsigned n) const override;
+    void zvMulAdd2 (const float* x1Re, const float* x1Im, const float* x2Re, const float* x2Im, const float* yRe,
+                    const float* yIm, float* acc1Re, float* acc1Im, float* acc2Re, float* acc2Im,
+                    unsigned n) const override;
+    void zvMulAdd2 (const double* x1Re, const double* x1Im, const double* x2Re, const double* x2Im, const double* yRe,
+                    const double* yIm, double* acc1Re, double* acc1Im, double* acc2Re, double* acc2Im,
+                    unsigned n) const override;
 };

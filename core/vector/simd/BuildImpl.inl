@@ -25,50 +25,31 @@ inline void setDAZFTZImpl (bool on)
 }
 } // namespace
 
-void MRV_BUILD_CLASS::vBiquadProcess (double* data, unsigned n, const double* coefficients, double* state, unsigned sections) const
+void MRV_BUILD_CLASS::vBiquadProcess (double* data, unsigned n, const double* coefficients, double* state,
+                                      unsigned sections) const
 {
     k::vBiquadProcess<A> (data, n, coefficients, state, sections);
 }
 
-void MRV_BUILD_CLASS::vBiquadProcess (float* data, unsigned n, const float* coefficients, float* state, unsigned sections) const
+void MRV_BUILD_CLASS::vBiquadProcess (float* data, unsigned n, const float* coefficients, float* state,
+                                      unsigned sections) const
 {
     k::vBiquadProcess<A> (data, n, coefficients, state, sections);
 }
 
-int MRV_BUILD_CLASS::getAlignment () const
-{
-    return A::kAlign;
-}
+int MRV_BUILD_CLASS::getAlignment() const { return A::kAlign; }
 
-bool MRV_BUILD_CLASS::getIsAligned (const float* p) const
-{
-    return isAligned<A> (p);
-}
+bool MRV_BUILD_CLASS::getIsAligned (const float* p) const { return isAligned<A> (p); }
 
-bool MRV_BUILD_CLASS::getIsAligned (const double* p) const
-{
-    return isAligned<A> (p);
-}
+bool MRV_BUILD_CLASS::getIsAligned (const double* p) const { return isAligned<A> (p); }
 
-int MRV_BUILD_CLASS::getNumParallel (const float*) const
-{
-    return VecN<float, A>::W;
-}
+int MRV_BUILD_CLASS::getNumParallel (const float*) const { return VecN<float, A>::W; }
 
-int MRV_BUILD_CLASS::getNumParallel (const double*) const
-{
-    return VecN<double, A>::W;
-}
+int MRV_BUILD_CLASS::getNumParallel (const double*) const { return VecN<double, A>::W; }
 
-void MRV_BUILD_CLASS::mean (const float* x, float* out, unsigned n) const
-{
-    k::mean<A> (x, out, n);
-}
+void MRV_BUILD_CLASS::mean (const float* x, float* out, unsigned n) const { k::mean<A> (x, out, n); }
 
-void MRV_BUILD_CLASS::mean (const double* x, double* out, unsigned n) const
-{
-    k::mean<A> (x, out, n);
-}
+void MRV_BUILD_CLASS::mean (const double* x, double* out, unsigned n) const { k::mean<A> (x, out, n); }
 
 void MRV_BUILD_CLASS::meanSq (const float* x, float* out, unsigned n) const
 {
@@ -82,50 +63,23 @@ void MRV_BUILD_CLASS::meanSq (const double* x, double* out, unsigned n) const
     *out = *out / (double) n;
 }
 
-void MRV_BUILD_CLASS::sumSq (const float* x, float* out, unsigned n) const
-{
-    k::sumSq<A> (x, out, n);
-}
+void MRV_BUILD_CLASS::sumSq (const float* x, float* out, unsigned n) const { k::sumSq<A> (x, out, n); }
 
-void MRV_BUILD_CLASS::sumSq (const double* x, double* out, unsigned n) const
-{
-    k::sumSq<A> (x, out, n);
-}
+void MRV_BUILD_CLASS::sumSq (const double* x, double* out, unsigned n) const { k::sumSq<A> (x, out, n); }
 
-void MRV_BUILD_CLASS::svDiv (float s, const float* x, float* out, unsigned n) const
-{
-    k::svDiv<A> (s, x, out, n);
-}
+void MRV_BUILD_CLASS::svDiv (float s, const float* x, float* out, unsigned n) const { k::svDiv<A> (s, x, out, n); }
 
-void MRV_BUILD_CLASS::svDiv (double s, const double* x, double* out, unsigned n) const
-{
-    k::svDiv<A> (s, x, out, n);
-}
+void MRV_BUILD_CLASS::svDiv (double s, const double* x, double* out, unsigned n) const { k::svDiv<A> (s, x, out, n); }
 
-void MRV_BUILD_CLASS::vAbs (const float* x, float* out, unsigned n) const
-{
-    k::vAbs<A> (x, out, n);
-}
+void MRV_BUILD_CLASS::vAbs (const float* x, float* out, unsigned n) const { k::vAbs<A> (x, out, n); }
 
-void MRV_BUILD_CLASS::vAbs (const double* x, double* out, unsigned n) const
-{
-    k::vAbs<A> (x, out, n);
-}
+void MRV_BUILD_CLASS::vAbs (const double* x, double* out, unsigned n) const { k::vAbs<A> (x, out, n); }
 
-void MRV_BUILD_CLASS::vAdd (const float* a, float* b, unsigned n) const
-{
-    k::vAddInPlace<A> (a, b, n);
-}
+void MRV_BUILD_CLASS::vAdd (const float* a, float* b, unsigned n) const { k::vAddInPlace<A> (a, b, n); }
 
-void MRV_BUILD_CLASS::vAdd (const double* a, double* b, unsigned n) const
-{
-    k::vAddInPlace<A> (a, b, n);
-}
+void MRV_BUILD_CLASS::vAdd (const double* a, double* b, unsigned n) const { k::vAddInPlace<A> (a, b, n); }
 
-void MRV_BUILD_CLASS::vAdd (const float* a, const float* b, float* out, unsigned n) const
-{
-    k::vAdd<A> (a, b, out, n);
-}
+void MRV_BUILD_CLASS::vAdd (const float* a, const float* b, float* out, unsigned n) const { k::vAdd<A> (a, b, out, n); }
 
 void MRV_BUILD_CLASS::vAdd (const double* a, const double* b, double* out, unsigned n) const
 {
@@ -162,12 +116,14 @@ void MRV_BUILD_CLASS::vComplexToReal (const MRVComplex<double>* z, double* re, d
     k::vComplexToReal<A> (reinterpret_cast<const double*> (z), re, im, n);
 }
 
-void MRV_BUILD_CLASS::vConv (const float* a, int strideA, const float* f, int strideF, float* out, int strideOut, unsigned n, unsigned taps) const
+void MRV_BUILD_CLASS::vConv (const float* a, int strideA, const float* f, int strideF, float* out, int strideOut,
+                             unsigned n, unsigned taps) const
 {
     k::vConv<A> (a, strideA, f, strideF, out, strideOut, n, taps);
 }
 
-void MRV_BUILD_CLASS::vConv (const double* a, int strideA, const double* f, int strideF, double* out, int strideOut, unsigned n, unsigned taps) const
+void MRV_BUILD_CLASS::vConv (const double* a, int strideA, const double* f, int strideF, double* out, int strideOut,
+                             unsigned n, unsigned taps) const
 {
     k::vConv<A> (a, strideA, f, strideF, out, strideOut, n, taps);
 }
@@ -192,10 +148,7 @@ void MRV_BUILD_CLASS::vCrossfade (const double* a, const double* b, const double
     k::vCrossfade<A> (a, b, t, out, n);
 }
 
-void MRV_BUILD_CLASS::vDiv (const float* a, const float* b, float* out, unsigned n) const
-{
-    k::vDiv<A> (a, b, out, n);
-}
+void MRV_BUILD_CLASS::vDiv (const float* a, const float* b, float* out, unsigned n) const { k::vDiv<A> (a, b, out, n); }
 
 void MRV_BUILD_CLASS::vDiv (const double* a, const double* b, double* out, unsigned n) const
 {
@@ -212,35 +165,25 @@ void MRV_BUILD_CLASS::dotProduct (const double* a, const double* b, double* out,
     k::dotProduct<A> (a, b, out, n);
 }
 
-void MRV_BUILD_CLASS::dotProduct2 (const float* a, const float* b, const float* w, float* out1, float* out2, unsigned n) const
+void MRV_BUILD_CLASS::dotProduct2 (const float* a, const float* b, const float* w, float* out1, float* out2,
+                                   unsigned n) const
 {
     k::dotProduct2<A> (a, b, w, out1, out2, n);
 }
 
-void MRV_BUILD_CLASS::dotProduct2 (const double* a, const double* b, const double* w, double* out1, double* out2, unsigned n) const
+void MRV_BUILD_CLASS::dotProduct2 (const double* a, const double* b, const double* w, double* out1, double* out2,
+                                   unsigned n) const
 {
     k::dotProduct2<A> (a, b, w, out1, out2, n);
 }
 
-long MRV_BUILD_CLASS::getDAZFTZMask () const
-{
-    return 0x8040;
-}
+long MRV_BUILD_CLASS::getDAZFTZMask() const { return 0x8040; }
 
-long MRV_BUILD_CLASS::getCSR () const
-{
-    return (long) _mm_getcsr();
-}
+long MRV_BUILD_CLASS::getCSR() const { return (long) _mm_getcsr(); }
 
-void MRV_BUILD_CLASS::setCSR (long value) const
-{
-    _mm_setcsr ((unsigned int) value);
-}
+void MRV_BUILD_CLASS::setCSR (long value) const { _mm_setcsr ((unsigned int) value); }
 
-void MRV_BUILD_CLASS::setDAZFTZ (bool on) const
-{
-    setDAZFTZImpl (on);
-}
+void MRV_BUILD_CLASS::setDAZFTZ (bool on) const { setDAZFTZImpl (on); }
 
 void MRV_BUILD_CLASS::vClip (const float* x, float lo, float hi, float* out, unsigned n) const
 {
@@ -252,65 +195,45 @@ void MRV_BUILD_CLASS::vClip (const double* x, double lo, double hi, double* out,
     k::vClip<A> (x, lo, hi, out, n);
 }
 
-void MRV_BUILD_CLASS::vClr (float* x, unsigned n) const
-{
-    k::vClr<A> (x, n);
-}
+void MRV_BUILD_CLASS::vClr (float* x, unsigned n) const { k::vClr<A> (x, n); }
 
-void MRV_BUILD_CLASS::vClr (double* x, unsigned n) const
-{
-    k::vClr<A> (x, n);
-}
+void MRV_BUILD_CLASS::vClr (double* x, unsigned n) const { k::vClr<A> (x, n); }
 
-void MRV_BUILD_CLASS::vDownsample (const float* a, int factor, const float* f, unsigned taps, float* out, unsigned n) const
+void MRV_BUILD_CLASS::vDownsample (const float* a, int factor, const float* f, unsigned taps, float* out,
+                                   unsigned n) const
 {
     k::vDownsample<A> (a, factor, f, taps, out, n);
 }
 
-void MRV_BUILD_CLASS::vDownsample (const double* a, int factor, const double* f, unsigned taps, double* out, unsigned n) const
+void MRV_BUILD_CLASS::vDownsample (const double* a, int factor, const double* f, unsigned taps, double* out,
+                                   unsigned n) const
 {
     k::vDownsample<A> (a, factor, f, taps, out, n);
 }
 
-void MRV_BUILD_CLASS::vDownsample2 (const float* a1, const float* a2, int factor, const float* f, unsigned taps, float* out1, float* out2, unsigned n) const
+void MRV_BUILD_CLASS::vDownsample2 (const float* a1, const float* a2, int factor, const float* f, unsigned taps,
+                                    float* out1, float* out2, unsigned n) const
 {
     k::vDownsample2<A> (a1, a2, factor, f, taps, out1, out2, n);
 }
 
-void MRV_BUILD_CLASS::vDownsample2 (const double* a1, const double* a2, int factor, const double* f, unsigned taps, double* out1, double* out2, unsigned n) const
+void MRV_BUILD_CLASS::vDownsample2 (const double* a1, const double* a2, int factor, const double* f, unsigned taps,
+                                    double* out1, double* out2, unsigned n) const
 {
     k::vDownsample2<A> (a1, a2, factor, f, taps, out1, out2, n);
 }
 
-void MRV_BUILD_CLASS::vFill (float* x, float value, unsigned n) const
-{
-    k::vFill<A> (x, value, n);
-}
+void MRV_BUILD_CLASS::vFill (float* x, float value, unsigned n) const { k::vFill<A> (x, value, n); }
 
-void MRV_BUILD_CLASS::vFill (double* x, double value, unsigned n) const
-{
-    k::vFill<A> (x, value, n);
-}
+void MRV_BUILD_CLASS::vFill (double* x, double value, unsigned n) const { k::vFill<A> (x, value, n); }
 
-void MRV_BUILD_CLASS::vFloor (const float* x, float* out, unsigned n) const
-{
-    k::vFloor<A> (x, out, n);
-}
+void MRV_BUILD_CLASS::vFloor (const float* x, float* out, unsigned n) const { k::vFloor<A> (x, out, n); }
 
-void MRV_BUILD_CLASS::vFloor (const double* x, double* out, unsigned n) const
-{
-    k::vFloor<A> (x, out, n);
-}
+void MRV_BUILD_CLASS::vFloor (const double* x, double* out, unsigned n) const { k::vFloor<A> (x, out, n); }
 
-void MRV_BUILD_CLASS::vFrac (const float* x, float* out, unsigned n) const
-{
-    k::vFrac<A> (x, out, n);
-}
+void MRV_BUILD_CLASS::vFrac (const float* x, float* out, unsigned n) const { k::vFrac<A> (x, out, n); }
 
-void MRV_BUILD_CLASS::vFrac (const double* x, double* out, unsigned n) const
-{
-    k::vFrac<A> (x, out, n);
-}
+void MRV_BUILD_CLASS::vFrac (const double* x, double* out, unsigned n) const { k::vFrac<A> (x, out, n); }
 
 void MRV_BUILD_CLASS::vInterpQuad (const float* table, const float* pos, float* out, unsigned n) const
 {
@@ -322,10 +245,7 @@ void MRV_BUILD_CLASS::vInterpQuad (const double* table, const double* pos, doubl
     k::vInterpQuad<A> (table, pos, out, n);
 }
 
-void MRV_BUILD_CLASS::vMax (const float* a, const float* b, float* out, unsigned n) const
-{
-    k::vMax<A> (a, b, out, n);
-}
+void MRV_BUILD_CLASS::vMax (const float* a, const float* b, float* out, unsigned n) const { k::vMax<A> (a, b, out, n); }
 
 void MRV_BUILD_CLASS::vMax (const double* a, const double* b, double* out, unsigned n) const
 {
@@ -347,40 +267,26 @@ void MRV_BUILD_CLASS::vMidSide (const float* a, const float* b, float* sum, floa
     k::vMidSide<A> (a, b, sum, diff, n, halve);
 }
 
-void MRV_BUILD_CLASS::vMidSide (const double* a, const double* b, double* sum, double* diff, unsigned n, bool halve) const
+void MRV_BUILD_CLASS::vMidSide (const double* a, const double* b, double* sum, double* diff, unsigned n,
+                                bool halve) const
 {
     k::vMidSide<A> (a, b, sum, diff, n, halve);
 }
 
-void MRV_BUILD_CLASS::vMul (const float* a, float* b, unsigned n) const
-{
-    k::vMulInPlace<A> (a, b, n);
-}
+void MRV_BUILD_CLASS::vMul (const float* a, float* b, unsigned n) const { k::vMulInPlace<A> (a, b, n); }
 
-void MRV_BUILD_CLASS::vMul (const double* a, double* b, unsigned n) const
-{
-    k::vMulInPlace<A> (a, b, n);
-}
+void MRV_BUILD_CLASS::vMul (const double* a, double* b, unsigned n) const { k::vMulInPlace<A> (a, b, n); }
 
-void MRV_BUILD_CLASS::vMul (const float* a, const float* b, float* out, unsigned n) const
-{
-    k::vMul<A> (a, b, out, n);
-}
+void MRV_BUILD_CLASS::vMul (const float* a, const float* b, float* out, unsigned n) const { k::vMul<A> (a, b, out, n); }
 
 void MRV_BUILD_CLASS::vMul (const double* a, const double* b, double* out, unsigned n) const
 {
     k::vMul<A> (a, b, out, n);
 }
 
-void MRV_BUILD_CLASS::vMul (const int* a, const float* b, int* out, unsigned n) const
-{
-    k::vMulInt<A> (a, b, out, n);
-}
+void MRV_BUILD_CLASS::vMul (const int* a, const float* b, int* out, unsigned n) const { k::vMulInt<A> (a, b, out, n); }
 
-void MRV_BUILD_CLASS::vMul (const int* a, const double* b, int* out, unsigned n) const
-{
-    k::vMulInt<A> (a, b, out, n);
-}
+void MRV_BUILD_CLASS::vMul (const int* a, const double* b, int* out, unsigned n) const { k::vMulInt<A> (a, b, out, n); }
 
 void MRV_BUILD_CLASS::vMulAdd (const float* a, const float* b, const float* c, float* out, unsigned n) const
 {
@@ -402,22 +308,26 @@ void MRV_BUILD_CLASS::vMulMul (const double* a, const double* b, const double* c
     k::vMulMul<A> (a, b, c, out, n);
 }
 
-void MRV_BUILD_CLASS::vMulMulAdd (const float* a, const float* b, const float* c, const float* d, float* out, unsigned n) const
+void MRV_BUILD_CLASS::vMulMulAdd (const float* a, const float* b, const float* c, const float* d, float* out,
+                                  unsigned n) const
 {
     k::vMulMulAdd<A> (a, b, c, d, out, n);
 }
 
-void MRV_BUILD_CLASS::vMulMulAdd (const double* a, const double* b, const double* c, const double* d, double* out, unsigned n) const
+void MRV_BUILD_CLASS::vMulMulAdd (const double* a, const double* b, const double* c, const double* d, double* out,
+                                  unsigned n) const
 {
     k::vMulMulAdd<A> (a, b, c, d, out, n);
 }
 
-void MRV_BUILD_CLASS::vMulMulSub (const float* a, const float* b, const float* c, const float* d, float* out, unsigned n) const
+void MRV_BUILD_CLASS::vMulMulSub (const float* a, const float* b, const float* c, const float* d, float* out,
+                                  unsigned n) const
 {
     k::vMulMulSub<A> (a, b, c, d, out, n);
 }
 
-void MRV_BUILD_CLASS::vMulMulSub (const double* a, const double* b, const double* c, const double* d, double* out, unsigned n) const
+void MRV_BUILD_CLASS::vMulMulSub (const double* a, const double* b, const double* c, const double* d, double* out,
+                                  unsigned n) const
 {
     k::vMulMulSub<A> (a, b, c, d, out, n);
 }
@@ -432,15 +342,9 @@ void MRV_BUILD_CLASS::vMulSub (const double* a, const double* b, const double* c
     k::vMulSub<A> (a, b, c, out, n);
 }
 
-void MRV_BUILD_CLASS::vNeg (const float* x, float* out, unsigned n) const
-{
-    k::vNeg<A> (x, out, n);
-}
+void MRV_BUILD_CLASS::vNeg (const float* x, float* out, unsigned n) const { k::vNeg<A> (x, out, n); }
 
-void MRV_BUILD_CLASS::vNeg (const double* x, double* out, unsigned n) const
-{
-    k::vNeg<A> (x, out, n);
-}
+void MRV_BUILD_CLASS::vNeg (const double* x, double* out, unsigned n) const { k::vNeg<A> (x, out, n); }
 
 void MRV_BUILD_CLASS::vPoly (const float* x, const float* coefficients, unsigned count, float* out, unsigned n) const
 {
@@ -452,25 +356,13 @@ void MRV_BUILD_CLASS::vPoly (const double* x, const double* coefficients, unsign
     k::vPoly<A> (x, coefficients, count, out, n);
 }
 
-void MRV_BUILD_CLASS::vRec (const float* x, float* out, unsigned n) const
-{
-    k::vRec<A> (x, out, n);
-}
+void MRV_BUILD_CLASS::vRec (const float* x, float* out, unsigned n) const { k::vRec<A> (x, out, n); }
 
-void MRV_BUILD_CLASS::vRec (const double* x, double* out, unsigned n) const
-{
-    k::vRec<A> (x, out, n);
-}
+void MRV_BUILD_CLASS::vRec (const double* x, double* out, unsigned n) const { k::vRec<A> (x, out, n); }
 
-void MRV_BUILD_CLASS::vsDiv (const float* x, float s, float* out, unsigned n) const
-{
-    k::vsDiv<A> (x, s, out, n);
-}
+void MRV_BUILD_CLASS::vsDiv (const float* x, float s, float* out, unsigned n) const { k::vsDiv<A> (x, s, out, n); }
 
-void MRV_BUILD_CLASS::vsDiv (const double* x, double s, double* out, unsigned n) const
-{
-    k::vsDiv<A> (x, s, out, n);
-}
+void MRV_BUILD_CLASS::vsDiv (const double* x, double s, double* out, unsigned n) const { k::vsDiv<A> (x, s, out, n); }
 
 void MRV_BUILD_CLASS::vSignSplit (const float* x, float* pos, float* neg, unsigned n, bool magnitude) const
 {
@@ -492,45 +384,24 @@ void MRV_BUILD_CLASS::vSortIndex (const double* x, int* index, unsigned n, bool 
     k::vSortIndex<A> (x, index, n, ascending);
 }
 
-void MRV_BUILD_CLASS::vSub (const float* a, const float* b, float* out, unsigned n) const
-{
-    k::vSub<A> (a, b, out, n);
-}
+void MRV_BUILD_CLASS::vSub (const float* a, const float* b, float* out, unsigned n) const { k::vSub<A> (a, b, out, n); }
 
 void MRV_BUILD_CLASS::vSub (const double* a, const double* b, double* out, unsigned n) const
 {
     k::vSub<A> (a, b, out, n);
 }
 
-void MRV_BUILD_CLASS::vsAdd (const float* x, float s, float* out, unsigned n) const
-{
-    k::vsAdd<A> (x, s, out, n);
-}
+void MRV_BUILD_CLASS::vsAdd (const float* x, float s, float* out, unsigned n) const { k::vsAdd<A> (x, s, out, n); }
 
-void MRV_BUILD_CLASS::vsAdd (const double* x, double s, double* out, unsigned n) const
-{
-    k::vsAdd<A> (x, s, out, n);
-}
+void MRV_BUILD_CLASS::vsAdd (const double* x, double s, double* out, unsigned n) const { k::vsAdd<A> (x, s, out, n); }
 
-void MRV_BUILD_CLASS::vsAdd (const int* x, int s, int* out, unsigned n) const
-{
-    k::vsAddInt<A> (x, s, out, n);
-}
+void MRV_BUILD_CLASS::vsAdd (const int* x, int s, int* out, unsigned n) const { k::vsAddInt<A> (x, s, out, n); }
 
-void MRV_BUILD_CLASS::vsMul (const float* x, float s, float* out, unsigned n) const
-{
-    k::vsMul<A> (x, s, out, n);
-}
+void MRV_BUILD_CLASS::vsMul (const float* x, float s, float* out, unsigned n) const { k::vsMul<A> (x, s, out, n); }
 
-void MRV_BUILD_CLASS::vsMul (const double* x, double s, double* out, unsigned n) const
-{
-    k::vsMul<A> (x, s, out, n);
-}
+void MRV_BUILD_CLASS::vsMul (const double* x, double s, double* out, unsigned n) const { k::vsMul<A> (x, s, out, n); }
 
-void MRV_BUILD_CLASS::vsMul (const int* x, int s, int* out, unsigned n) const
-{
-    k::vsMulInt<A> (x, s, out, n);
-}
+void MRV_BUILD_CLASS::vsMul (const int* x, int s, int* out, unsigned n) const { k::vsMulInt<A> (x, s, out, n); }
 
 void MRV_BUILD_CLASS::vsMulAdd (const float* a, float s, const float* b, float* out, unsigned n) const
 {
@@ -557,7 +428,8 @@ void MRV_BUILD_CLASS::vsMulsMulAdd (const float* a, float s1, const float* b, fl
     k::vsMulsMulAdd<A> (a, s1, b, s2, out, n);
 }
 
-void MRV_BUILD_CLASS::vsMulsMulAdd (const double* a, double s1, const double* b, double s2, double* out, unsigned n) const
+void MRV_BUILD_CLASS::vsMulsMulAdd (const double* a, double s1, const double* b, double s2, double* out,
+                                    unsigned n) const
 {
     k::vsMulsMulAdd<A> (a, s1, b, s2, out, n);
 }
@@ -582,52 +454,38 @@ void MRV_BUILD_CLASS::vSubsMul (const double* a, const double* b, double s, doub
     k::vSubsMul<A> (a, b, s, out, n);
 }
 
-void MRV_BUILD_CLASS::vSq (float* x, unsigned n) const
-{
-    k::vSqInPlace<A> (x, n);
-}
+void MRV_BUILD_CLASS::vSq (float* x, unsigned n) const { k::vSqInPlace<A> (x, n); }
 
-void MRV_BUILD_CLASS::vSq (double* x, unsigned n) const
-{
-    k::vSqInPlace<A> (x, n);
-}
+void MRV_BUILD_CLASS::vSq (double* x, unsigned n) const { k::vSqInPlace<A> (x, n); }
 
-void MRV_BUILD_CLASS::vSq (const float* x, float* out, unsigned n) const
-{
-    k::vSq<A> (x, out, n);
-}
+void MRV_BUILD_CLASS::vSq (const float* x, float* out, unsigned n) const { k::vSq<A> (x, out, n); }
 
-void MRV_BUILD_CLASS::vSq (const double* x, double* out, unsigned n) const
-{
-    k::vSq<A> (x, out, n);
-}
+void MRV_BUILD_CLASS::vSq (const double* x, double* out, unsigned n) const { k::vSq<A> (x, out, n); }
 
-void MRV_BUILD_CLASS::vSwap (float* a, float* b, unsigned n) const
-{
-    k::vSwap<A> (a, b, n);
-}
+void MRV_BUILD_CLASS::vSwap (float* a, float* b, unsigned n) const { k::vSwap<A> (a, b, n); }
 
-void MRV_BUILD_CLASS::vSwap (double* a, double* b, unsigned n) const
-{
-    k::vSwap<A> (a, b, n);
-}
+void MRV_BUILD_CLASS::vSwap (double* a, double* b, unsigned n) const { k::vSwap<A> (a, b, n); }
 
-void MRV_BUILD_CLASS::vTabi (const float* x, float scale, float offset, const float* table, unsigned tableLength, float* out, unsigned n) const
+void MRV_BUILD_CLASS::vTabi (const float* x, float scale, float offset, const float* table, unsigned tableLength,
+                             float* out, unsigned n) const
 {
     k::vTabi<A> (x, scale, offset, table, tableLength, out, n);
 }
 
-void MRV_BUILD_CLASS::vTabi (const double* x, double scale, double offset, const double* table, unsigned tableLength, double* out, unsigned n) const
+void MRV_BUILD_CLASS::vTabi (const double* x, double scale, double offset, const double* table, unsigned tableLength,
+                             double* out, unsigned n) const
 {
     k::vTabi<A> (x, scale, offset, table, tableLength, out, n);
 }
 
-void MRV_BUILD_CLASS::vTabiExtrp (const float* x, float scale, float offset, const float* table, unsigned tableLength, float* out, unsigned n) const
+void MRV_BUILD_CLASS::vTabiExtrp (const float* x, float scale, float offset, const float* table, unsigned tableLength,
+                                  float* out, unsigned n) const
 {
     k::vTabiExtrp<A> (x, scale, offset, table, tableLength, out, n);
 }
 
-void MRV_BUILD_CLASS::vTabiExtrp (const double* x, double scale, double offset, const double* table, unsigned tableLength, double* out, unsigned n) const
+void MRV_BUILD_CLASS::vTabiExtrp (const double* x, double scale, double offset, const double* table,
+                                  unsigned tableLength, double* out, unsigned n) const
 {
     k::vTabiExtrp<A> (x, scale, offset, table, tableLength, out, n);
 }
@@ -672,42 +530,42 @@ void MRV_BUILD_CLASS::vTri (const double* x, double a, double b, double* out, un
     k::vTri<A> (x, a, b, out, n);
 }
 
-void MRV_BUILD_CLASS::vTriNorm (const float* x, float* out, unsigned n) const
-{
-    k::vTriNorm<A> (x, out, n);
-}
+void MRV_BUILD_CLASS::vTriNorm (const float* x, float* out, unsigned n) const { k::vTriNorm<A> (x, out, n); }
 
-void MRV_BUILD_CLASS::vTriNorm (const double* x, double* out, unsigned n) const
-{
-    k::vTriNorm<A> (x, out, n);
-}
+void MRV_BUILD_CLASS::vTriNorm (const double* x, double* out, unsigned n) const { k::vTriNorm<A> (x, out, n); }
 
-void MRV_BUILD_CLASS::zvAdd (const float* aRe, const float* aIm, const float* bRe, const float* bIm, float* outRe, float* outIm, unsigned n) const
+void MRV_BUILD_CLASS::zvAdd (const float* aRe, const float* aIm, const float* bRe, const float* bIm, float* outRe,
+                             float* outIm, unsigned n) const
 {
     k::zvAdd<A> (aRe, aIm, bRe, bIm, outRe, outIm, n);
 }
 
-void MRV_BUILD_CLASS::zvAdd (const double* aRe, const double* aIm, const double* bRe, const double* bIm, double* outRe, double* outIm, unsigned n) const
+void MRV_BUILD_CLASS::zvAdd (const double* aRe, const double* aIm, const double* bRe, const double* bIm, double* outRe,
+                             double* outIm, unsigned n) const
 {
     k::zvAdd<A> (aRe, aIm, bRe, bIm, outRe, outIm, n);
 }
 
-void MRV_BUILD_CLASS::zvMul (const MRVComplex<float>* a, const MRVComplex<float>* b, MRVComplex<float>* out, unsigned n) const
+void MRV_BUILD_CLASS::zvMul (const MRVComplex<float>* a, const MRVComplex<float>* b, MRVComplex<float>* out,
+                             unsigned n) const
 {
     k::zvMul<A> (a, b, out, n);
 }
 
-void MRV_BUILD_CLASS::zvMul (const MRVComplex<double>* a, const MRVComplex<double>* b, MRVComplex<double>* out, unsigned n) const
+void MRV_BUILD_CLASS::zvMul (const MRVComplex<double>* a, const MRVComplex<double>* b, MRVComplex<double>* out,
+                             unsigned n) const
 {
     k::zvMul<A> (a, b, out, n);
 }
 
-void MRV_BUILD_CLASS::zvMul (const MRVSplitComplex<float>* a, const MRVSplitComplex<float>* b, const MRVSplitComplex<float>* out, unsigned n) const
+void MRV_BUILD_CLASS::zvMul (const MRVSplitComplex<float>* a, const MRVSplitComplex<float>* b,
+                             const MRVSplitComplex<float>* out, unsigned n) const
 {
     k::zvMulSplit<A> (a, b, out, n);
 }
 
-void MRV_BUILD_CLASS::zvMul (const MRVSplitComplex<double>* a, const MRVSplitComplex<double>* b, const MRVSplitComplex<double>* out, unsigned n) const
+void MRV_BUILD_CLASS::zvMul (const MRVSplitComplex<double>* a, const MRVSplitComplex<double>* b,
+                             const MRVSplitComplex<double>* out, unsigned n) const
 {
     k::zvMulSplit<A> (a, b, out, n);
 }
@@ -722,32 +580,40 @@ void MRV_BUILD_CLASS::zvMul (MRVSplitComplex<double>* a, const MRVSplitComplex<d
     k::zvMulSplitInPlace<A> (a, b, n);
 }
 
-void MRV_BUILD_CLASS::zvMulAdd (const MRVComplex<float>* a, const MRVComplex<float>* b, MRVComplex<float>* acc, unsigned n) const
+void MRV_BUILD_CLASS::zvMulAdd (const MRVComplex<float>* a, const MRVComplex<float>* b, MRVComplex<float>* acc,
+                                unsigned n) const
 {
     k::zvMulAdd<A> (a, b, acc, n);
 }
 
-void MRV_BUILD_CLASS::zvMulAdd (const MRVComplex<double>* a, const MRVComplex<double>* b, MRVComplex<double>* acc, unsigned n) const
+void MRV_BUILD_CLASS::zvMulAdd (const MRVComplex<double>* a, const MRVComplex<double>* b, MRVComplex<double>* acc,
+                                unsigned n) const
 {
     k::zvMulAdd<A> (a, b, acc, n);
 }
 
-void MRV_BUILD_CLASS::zvMulAdd (const float* aRe, const float* aIm, const float* bRe, const float* bIm, float* accRe, float* accIm, unsigned n) const
+void MRV_BUILD_CLASS::zvMulAdd (const float* aRe, const float* aIm, const float* bRe, const float* bIm, float* accRe,
+                                float* accIm, unsigned n) const
 {
     k::zvMulAddSplit<A> (aRe, aIm, bRe, bIm, accRe, accIm, n);
 }
 
-void MRV_BUILD_CLASS::zvMulAdd (const double* aRe, const double* aIm, const double* bRe, const double* bIm, double* accRe, double* accIm, unsigned n) const
+void MRV_BUILD_CLASS::zvMulAdd (const double* aRe, const double* aIm, const double* bRe, const double* bIm,
+                                double* accRe, double* accIm, unsigned n) const
 {
     k::zvMulAddSplit<A> (aRe, aIm, bRe, bIm, accRe, accIm, n);
 }
 
-void MRV_BUILD_CLASS::zvMulAdd2 (const float* x1Re, const float* x1Im, const float* x2Re, const float* x2Im, const float* yRe, const float* yIm, float* acc1Re, float* acc1Im, float* acc2Re, float* acc2Im, unsigned n) const
+void MRV_BUILD_CLASS::zvMulAdd2 (const float* x1Re, const float* x1Im, const float* x2Re, const float* x2Im,
+                                 const float* yRe, const float* yIm, float* acc1Re, float* acc1Im, float* acc2Re,
+                                 float* acc2Im, unsigned n) const
 {
     k::zvMulAdd2<A> (x1Re, x1Im, x2Re, x2Im, yRe, yIm, acc1Re, acc1Im, acc2Re, acc2Im, n);
 }
 
-void MRV_BUILD_CLASS::zvMulAdd2 (const double* x1Re, const double* x1Im, const double* x2Re, const double* x2Im, const double* yRe, const double* yIm, double* acc1Re, double* acc1Im, double* acc2Re, double* acc2Im, unsigned n) const
+void MRV_BUILD_CLASS::zvMulAdd2 (const double* x1Re, const double* x1Im, const double* x2Re, const double* x2Im,
+                                 const double* yRe, const double* yIm, double* acc1Re, double* acc1Im, double* acc2Re,
+                                 double* acc2Im, unsigned n) const
 {
     k::zvMulAdd2<A> (x1Re, x1Im, x2Re, x2Im, yRe, yIm, acc1Re, acc1Im, acc2Re, acc2Im, n);
 }

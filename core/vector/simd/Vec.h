@@ -25,11 +25,41 @@ namespace mrv::simd
 // added to another term are fused.
 // IntBits is the widest integer register (AVX without AVX2 has no 256-bit
 // integer arithmetic).
-struct ArchSSE41   { static constexpr int kAlign = 16; static constexpr bool kFMA = false; static constexpr int kBits = 128; static constexpr int kIntBits = 128; };
-struct ArchAVX     { static constexpr int kAlign = 32; static constexpr bool kFMA = false; static constexpr int kBits = 256; static constexpr int kIntBits = 128; };
-struct ArchAVXFMA  { static constexpr int kAlign = 32; static constexpr bool kFMA = true;  static constexpr int kBits = 256; static constexpr int kIntBits = 128; };
-struct ArchAVX2FMA { static constexpr int kAlign = 32; static constexpr bool kFMA = true;  static constexpr int kBits = 256; static constexpr int kIntBits = 256; };
-struct ArchAVX512F { static constexpr int kAlign = 64; static constexpr bool kFMA = true;  static constexpr int kBits = 512; static constexpr int kIntBits = 512; };
+struct ArchSSE41
+{
+    static constexpr int kAlign = 16;
+    static constexpr bool kFMA = false;
+    static constexpr int kBits = 128;
+    static constexpr int kIntBits = 128;
+};
+struct ArchAVX
+{
+    static constexpr int kAlign = 32;
+    static constexpr bool kFMA = false;
+    static constexpr int kBits = 256;
+    static constexpr int kIntBits = 128;
+};
+struct ArchAVXFMA
+{
+    static constexpr int kAlign = 32;
+    static constexpr bool kFMA = true;
+    static constexpr int kBits = 256;
+    static constexpr int kIntBits = 128;
+};
+struct ArchAVX2FMA
+{
+    static constexpr int kAlign = 32;
+    static constexpr bool kFMA = true;
+    static constexpr int kBits = 256;
+    static constexpr int kIntBits = 256;
+};
+struct ArchAVX512F
+{
+    static constexpr int kAlign = 64;
+    static constexpr bool kFMA = true;
+    static constexpr int kBits = 512;
+    static constexpr int kIntBits = 512;
+};
 
 template <typename T, typename A, int Bits = A::kBits>
 struct Vec;
@@ -69,43 +99,55 @@ inline bool isAligned (const void* p)
 template <typename A>
 inline float madd (float a, float b, float c)
 {
-    if constexpr (A::kFMA) return __builtin_fmaf (a, b, c);
-    else return a * b + c;
+    if constexpr (A::kFMA)
+        return __builtin_fmaf (a, b, c);
+    else
+        return a * b + c;
 }
 
 template <typename A>
 inline double madd (double a, double b, double c)
 {
-    if constexpr (A::kFMA) return __builtin_fma (a, b, c);
-    else return a * b + c;
+    if constexpr (A::kFMA)
+        return __builtin_fma (a, b, c);
+    else
+        return a * b + c;
 }
 
 template <typename A>
 inline float msub (float a, float b, float c)
 {
-    if constexpr (A::kFMA) return __builtin_fmaf (a, b, -c);
-    else return a * b - c;
+    if constexpr (A::kFMA)
+        return __builtin_fmaf (a, b, -c);
+    else
+        return a * b - c;
 }
 
 template <typename A>
 inline double msub (double a, double b, double c)
 {
-    if constexpr (A::kFMA) return __builtin_fma (a, b, -c);
-    else return a * b - c;
+    if constexpr (A::kFMA)
+        return __builtin_fma (a, b, -c);
+    else
+        return a * b - c;
 }
 
 template <typename A>
 inline float nmadd (float a, float b, float c) // c - a*b
 {
-    if constexpr (A::kFMA) return __builtin_fmaf (-a, b, c);
-    else return c - a * b;
+    if constexpr (A::kFMA)
+        return __builtin_fmaf (-a, b, c);
+    else
+        return c - a * b;
 }
 
 template <typename A>
 inline double nmadd (double a, double b, double c)
 {
-    if constexpr (A::kFMA) return __builtin_fma (-a, b, c);
-    else return c - a * b;
+    if constexpr (A::kFMA)
+        return __builtin_fma (-a, b, c);
+    else
+        return c - a * b;
 }
 
 // Bit-pattern operations on scalars (no FP exceptions, NaN payloads kept).
@@ -143,10 +185,16 @@ inline T fromBits (typename Bits<A, T>::U u)
 }
 
 template <typename A, typename T>
-inline T sAbs (T x) { return fromBits<A, T> (toBits<A, T> (x) & ~Bits<A, T>::kSign); }
+inline T sAbs (T x)
+{
+    return fromBits<A, T> (toBits<A, T> (x) & ~Bits<A, T>::kSign);
+}
 
 template <typename A, typename T>
-inline T sNeg (T x) { return fromBits<A, T> (toBits<A, T> (x) ^ Bits<A, T>::kSign); }
+inline T sNeg (T x)
+{
+    return fromBits<A, T> (toBits<A, T> (x) ^ Bits<A, T>::kSign);
+}
 
 template <typename A, typename T>
 inline T sCopySign (T mag, T sgn)
@@ -167,10 +215,24 @@ struct Vec<float, A, 128>
 
     static Vec load (const T* p) { return { _mm_load_ps (p) }; }
     static Vec loadu (const T* p) { return { _mm_loadu_ps (p) }; }
-    template <bool Aligned> static Vec ld (const T* p) { if constexpr (Aligned) return load (p); else return loadu (p); }
+    template <bool Aligned>
+    static Vec ld (const T* p)
+    {
+        if constexpr (Aligned)
+            return load (p);
+        else
+            return loadu (p);
+    }
     void store (T* p) const { _mm_store_ps (p, r); }
     void storeu (T* p) const { _mm_storeu_ps (p, r); }
-    template <bool Aligned> void st (T* p) const { if constexpr (Aligned) store (p); else storeu (p); }
+    template <bool Aligned>
+    void st (T* p) const
+    {
+        if constexpr (Aligned)
+            store (p);
+        else
+            storeu (p);
+    }
     static Vec set1 (T v) { return { _mm_set1_ps (v) }; }
     static Vec zero() { return { _mm_setzero_ps() }; }
 
@@ -195,7 +257,10 @@ struct Vec<float, A, 128>
 
     static Vec floor (Vec a) { return { _mm_round_ps (a.r, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC) }; }
     static Vec trunc (Vec a) { return { _mm_round_ps (a.r, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC) }; }
-    static Vec nearest (Vec a) { return { _mm_round_ps (a.r, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC) }; } // ties to even
+    static Vec nearest (Vec a)
+    {
+        return { _mm_round_ps (a.r, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC) };
+    } // ties to even
     static Vec reverse (Vec a) { return { _mm_shuffle_ps (a.r, a.r, _MM_SHUFFLE (0, 1, 2, 3)) }; }
 
     // Interleaved complex values (re, im, re, im, ...).
@@ -214,7 +279,12 @@ struct Vec<float, A, 128>
         im.r = _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1));
     }
 
-    T sum() const { alignas (64) T l[W]; storeu (l); return laneSum<A> (l, W, false); }
+    T sum() const
+    {
+        alignas (64) T l[W];
+        storeu (l);
+        return laneSum<A> (l, W, false);
+    }
 
     // The lane sums of four registers, each in the order of sum().
     static void sum4 (Vec a, Vec b, Vec c, Vec d, T* out)
@@ -223,7 +293,10 @@ struct Vec<float, A, 128>
     }
 
     // Lanes from base[idx[0]], base[idx[1]], ...
-    static Vec gather (const T* base, const int* idx) { return { _mm_setr_ps (base[idx[0]], base[idx[1]], base[idx[2]], base[idx[3]]) }; }
+    static Vec gather (const T* base, const int* idx)
+    {
+        return { _mm_setr_ps (base[idx[0]], base[idx[1]], base[idx[2]], base[idx[3]]) };
+    }
 };
 
 template <typename A>
@@ -236,10 +309,24 @@ struct Vec<double, A, 128>
 
     static Vec load (const T* p) { return { _mm_load_pd (p) }; }
     static Vec loadu (const T* p) { return { _mm_loadu_pd (p) }; }
-    template <bool Aligned> static Vec ld (const T* p) { if constexpr (Aligned) return load (p); else return loadu (p); }
+    template <bool Aligned>
+    static Vec ld (const T* p)
+    {
+        if constexpr (Aligned)
+            return load (p);
+        else
+            return loadu (p);
+    }
     void store (T* p) const { _mm_store_pd (p, r); }
     void storeu (T* p) const { _mm_storeu_pd (p, r); }
-    template <bool Aligned> void st (T* p) const { if constexpr (Aligned) store (p); else storeu (p); }
+    template <bool Aligned>
+    void st (T* p) const
+    {
+        if constexpr (Aligned)
+            store (p);
+        else
+            storeu (p);
+    }
     static Vec set1 (T v) { return { _mm_set1_pd (v) }; }
     static Vec zero() { return { _mm_setzero_pd() }; }
 
@@ -281,7 +368,12 @@ struct Vec<double, A, 128>
         im.r = _mm_unpackhi_pd (a, b);
     }
 
-    T sum() const { alignas (64) T l[W]; storeu (l); return laneSum<A> (l, W, false); }
+    T sum() const
+    {
+        alignas (64) T l[W];
+        storeu (l);
+        return laneSum<A> (l, W, false);
+    }
 
     static void sum4 (Vec a, Vec b, Vec c, Vec d, T* out)
     {
@@ -307,10 +399,24 @@ struct Vec<float, A, 256>
 
     static Vec load (const T* p) { return { _mm256_load_ps (p) }; }
     static Vec loadu (const T* p) { return { _mm256_loadu_ps (p) }; }
-    template <bool Aligned> static Vec ld (const T* p) { if constexpr (Aligned) return load (p); else return loadu (p); }
+    template <bool Aligned>
+    static Vec ld (const T* p)
+    {
+        if constexpr (Aligned)
+            return load (p);
+        else
+            return loadu (p);
+    }
     void store (T* p) const { _mm256_store_ps (p, r); }
     void storeu (T* p) const { _mm256_storeu_ps (p, r); }
-    template <bool Aligned> void st (T* p) const { if constexpr (Aligned) store (p); else storeu (p); }
+    template <bool Aligned>
+    void st (T* p) const
+    {
+        if constexpr (Aligned)
+            store (p);
+        else
+            storeu (p);
+    }
     static Vec set1 (T v) { return { _mm256_set1_ps (v) }; }
     static Vec zero() { return { _mm256_setzero_ps() }; }
 
@@ -350,7 +456,10 @@ struct Vec<float, A, 256>
     static Vec fmadd (Vec a, Vec b, Vec c) { return { _mm256_fmadd_ps (a.r, b.r, c.r) }; }   // a*b + c
     static Vec fmsub (Vec a, Vec b, Vec c) { return { _mm256_fmsub_ps (a.r, b.r, c.r) }; }   // a*b - c
     static Vec fnmadd (Vec a, Vec b, Vec c) { return { _mm256_fnmadd_ps (a.r, b.r, c.r) }; } // c - a*b
-    static Vec fmaddsub (Vec a, Vec b, Vec c) { return { _mm256_fmaddsub_ps (a.r, b.r, c.r) }; } // even a*b - c, odd a*b + c
+    static Vec fmaddsub (Vec a, Vec b, Vec c)
+    {
+        return { _mm256_fmaddsub_ps (a.r, b.r, c.r) };
+    } // even a*b - c, odd a*b + c
 
     static Vec fromInt (const int* p) { return { _mm256_cvtepi32_ps (_mm256_loadu_si256 ((const __m256i*) p)) }; }
     void truncToInt (int* p) const { _mm256_storeu_si256 ((__m256i*) p, _mm256_cvttps_epi32 (r)); }
@@ -364,7 +473,12 @@ struct Vec<float, A, 256>
         im.r = _mm256_shuffle_ps (lo, hi, _MM_SHUFFLE (3, 1, 3, 1));
     }
 
-    T sum() const { alignas (64) T l[W]; storeu (l); return laneSum<A> (l, W, false); }
+    T sum() const
+    {
+        alignas (64) T l[W];
+        storeu (l);
+        return laneSum<A> (l, W, false);
+    }
 
     static void sum4 (Vec a, Vec b, Vec c, Vec d, T* out)
     {
@@ -389,10 +503,24 @@ struct Vec<double, A, 256>
 
     static Vec load (const T* p) { return { _mm256_load_pd (p) }; }
     static Vec loadu (const T* p) { return { _mm256_loadu_pd (p) }; }
-    template <bool Aligned> static Vec ld (const T* p) { if constexpr (Aligned) return load (p); else return loadu (p); }
+    template <bool Aligned>
+    static Vec ld (const T* p)
+    {
+        if constexpr (Aligned)
+            return load (p);
+        else
+            return loadu (p);
+    }
     void store (T* p) const { _mm256_store_pd (p, r); }
     void storeu (T* p) const { _mm256_storeu_pd (p, r); }
-    template <bool Aligned> void st (T* p) const { if constexpr (Aligned) store (p); else storeu (p); }
+    template <bool Aligned>
+    void st (T* p) const
+    {
+        if constexpr (Aligned)
+            store (p);
+        else
+            storeu (p);
+    }
     static Vec set1 (T v) { return { _mm256_set1_pd (v) }; }
     static Vec zero() { return { _mm256_setzero_pd() }; }
 
@@ -441,7 +569,12 @@ struct Vec<double, A, 256>
         im.r = _mm256_unpackhi_pd (lo, hi);
     }
 
-    T sum() const { alignas (64) T l[W]; storeu (l); return laneSum<A> (l, W, false); }
+    T sum() const
+    {
+        alignas (64) T l[W];
+        storeu (l);
+        return laneSum<A> (l, W, false);
+    }
 
     static void sum4 (Vec a, Vec b, Vec c, Vec d, T* out)
     {
@@ -473,10 +606,24 @@ struct Vec<float, A, 512>
 
     static Vec load (const T* p) { return { _mm512_load_ps (p) }; }
     static Vec loadu (const T* p) { return { _mm512_loadu_ps (p) }; }
-    template <bool Aligned> static Vec ld (const T* p) { if constexpr (Aligned) return load (p); else return loadu (p); }
+    template <bool Aligned>
+    static Vec ld (const T* p)
+    {
+        if constexpr (Aligned)
+            return load (p);
+        else
+            return loadu (p);
+    }
     void store (T* p) const { _mm512_store_ps (p, r); }
     void storeu (T* p) const { _mm512_storeu_ps (p, r); }
-    template <bool Aligned> void st (T* p) const { if constexpr (Aligned) store (p); else storeu (p); }
+    template <bool Aligned>
+    void st (T* p) const
+    {
+        if constexpr (Aligned)
+            store (p);
+        else
+            storeu (p);
+    }
     static Vec set1 (T v) { return { _mm512_set1_ps (v) }; }
     static Vec zero() { return { _mm512_setzero_ps() }; }
 
@@ -526,7 +673,12 @@ struct Vec<float, A, 512>
         im.r = _mm512_permutex2var_ps (a, odd, b);
     }
 
-    T sum() const { alignas (64) T l[W]; storeu (l); return laneSum<A> (l, W, true); }
+    T sum() const
+    {
+        alignas (64) T l[W];
+        storeu (l);
+        return laneSum<A> (l, W, true);
+    }
 
     // The lower half plus the upper half, lane by lane.
     static Vec<float, A, 256> fold (Vec a)
@@ -558,10 +710,24 @@ struct Vec<double, A, 512>
 
     static Vec load (const T* p) { return { _mm512_load_pd (p) }; }
     static Vec loadu (const T* p) { return { _mm512_loadu_pd (p) }; }
-    template <bool Aligned> static Vec ld (const T* p) { if constexpr (Aligned) return load (p); else return loadu (p); }
+    template <bool Aligned>
+    static Vec ld (const T* p)
+    {
+        if constexpr (Aligned)
+            return load (p);
+        else
+            return loadu (p);
+    }
     void store (T* p) const { _mm512_store_pd (p, r); }
     void storeu (T* p) const { _mm512_storeu_pd (p, r); }
-    template <bool Aligned> void st (T* p) const { if constexpr (Aligned) store (p); else storeu (p); }
+    template <bool Aligned>
+    void st (T* p) const
+    {
+        if constexpr (Aligned)
+            store (p);
+        else
+            storeu (p);
+    }
     static Vec set1 (T v) { return { _mm512_set1_pd (v) }; }
     static Vec zero() { return { _mm512_setzero_pd() }; }
 
@@ -611,7 +777,12 @@ struct Vec<double, A, 512>
         im.r = _mm512_permutex2var_pd (a, odd, b);
     }
 
-    T sum() const { alignas (64) T l[W]; storeu (l); return laneSum<A> (l, W, true); }
+    T sum() const
+    {
+        alignas (64) T l[W];
+        storeu (l);
+        return laneSum<A> (l, W, true);
+    }
 
     static Vec<double, A, 256> fold (Vec a)
     {
@@ -643,15 +814,21 @@ struct VecI32<A, 128>
     static constexpr int W = 4;
     __m128i r;
 
-    template <bool Aligned> static VecI32 ld (const T* p)
+    template <bool Aligned>
+    static VecI32 ld (const T* p)
     {
-        if constexpr (Aligned) return { _mm_load_si128 ((const __m128i*) p) };
-        else return { _mm_loadu_si128 ((const __m128i*) p) };
+        if constexpr (Aligned)
+            return { _mm_load_si128 ((const __m128i*) p) };
+        else
+            return { _mm_loadu_si128 ((const __m128i*) p) };
     }
-    template <bool Aligned> void st (T* p) const
+    template <bool Aligned>
+    void st (T* p) const
     {
-        if constexpr (Aligned) _mm_store_si128 ((__m128i*) p, r);
-        else _mm_storeu_si128 ((__m128i*) p, r);
+        if constexpr (Aligned)
+            _mm_store_si128 ((__m128i*) p, r);
+        else
+            _mm_storeu_si128 ((__m128i*) p, r);
     }
     static VecI32 set1 (T v) { return { _mm_set1_epi32 (v) }; }
     friend VecI32 operator+ (VecI32 a, VecI32 b) { return { _mm_add_epi32 (a.r, b.r) }; }
@@ -667,15 +844,21 @@ struct VecI32<A, 256>
     static constexpr int W = 8;
     __m256i r;
 
-    template <bool Aligned> static VecI32 ld (const T* p)
+    template <bool Aligned>
+    static VecI32 ld (const T* p)
     {
-        if constexpr (Aligned) return { _mm256_load_si256 ((const __m256i*) p) };
-        else return { _mm256_loadu_si256 ((const __m256i*) p) };
+        if constexpr (Aligned)
+            return { _mm256_load_si256 ((const __m256i*) p) };
+        else
+            return { _mm256_loadu_si256 ((const __m256i*) p) };
     }
-    template <bool Aligned> void st (T* p) const
+    template <bool Aligned>
+    void st (T* p) const
     {
-        if constexpr (Aligned) _mm256_store_si256 ((__m256i*) p, r);
-        else _mm256_storeu_si256 ((__m256i*) p, r);
+        if constexpr (Aligned)
+            _mm256_store_si256 ((__m256i*) p, r);
+        else
+            _mm256_storeu_si256 ((__m256i*) p, r);
     }
     static VecI32 set1 (T v) { return { _mm256_set1_epi32 (v) }; }
     friend VecI32 operator+ (VecI32 a, VecI32 b) { return { _mm256_add_epi32 (a.r, b.r) }; }
@@ -691,15 +874,21 @@ struct VecI32<A, 512>
     static constexpr int W = 16;
     __m512i r;
 
-    template <bool Aligned> static VecI32 ld (const T* p)
+    template <bool Aligned>
+    static VecI32 ld (const T* p)
     {
-        if constexpr (Aligned) return { _mm512_load_si512 (p) };
-        else return { _mm512_loadu_si512 (p) };
+        if constexpr (Aligned)
+            return { _mm512_load_si512 (p) };
+        else
+            return { _mm512_loadu_si512 (p) };
     }
-    template <bool Aligned> void st (T* p) const
+    template <bool Aligned>
+    void st (T* p) const
     {
-        if constexpr (Aligned) _mm512_store_si512 (p, r);
-        else _mm512_storeu_si512 (p, r);
+        if constexpr (Aligned)
+            _mm512_store_si512 (p, r);
+        else
+            _mm512_storeu_si512 (p, r);
     }
     static VecI32 set1 (T v) { return { _mm512_set1_epi32 (v) }; }
     friend VecI32 operator+ (VecI32 a, VecI32 b) { return { _mm512_add_epi32 (a.r, b.r) }; }
@@ -711,22 +900,28 @@ struct VecI32<A, 512>
 template <typename A, typename V>
 inline V vmadd (V a, V b, V c) // a*b + c
 {
-    if constexpr (A::kFMA) return V::fmadd (a, b, c);
-    else return a * b + c;
+    if constexpr (A::kFMA)
+        return V::fmadd (a, b, c);
+    else
+        return a * b + c;
 }
 
 template <typename A, typename V>
 inline V vmsub (V a, V b, V c) // a*b - c
 {
-    if constexpr (A::kFMA) return V::fmsub (a, b, c);
-    else return a * b - c;
+    if constexpr (A::kFMA)
+        return V::fmsub (a, b, c);
+    else
+        return a * b - c;
 }
 
 template <typename A, typename V>
 inline V vnmadd (V a, V b, V c) // c - a*b
 {
-    if constexpr (A::kFMA) return V::fnmadd (a, b, c);
-    else return c - a * b;
+    if constexpr (A::kFMA)
+        return V::fnmadd (a, b, c);
+    else
+        return c - a * b;
 }
 
 // The same three forms for a scalar or a register alike, so that one generic
@@ -734,38 +929,48 @@ inline V vnmadd (V a, V b, V c) // c - a*b
 template <typename A, typename X>
 inline X mulAdd (X a, X b, X c) // a*b + c
 {
-    if constexpr (std::is_floating_point_v<X>) return madd<A> (a, b, c);
-    else return vmadd<A> (a, b, c);
+    if constexpr (std::is_floating_point_v<X>)
+        return madd<A> (a, b, c);
+    else
+        return vmadd<A> (a, b, c);
 }
 
 template <typename A, typename X>
 inline X mulSub (X a, X b, X c) // a*b - c
 {
-    if constexpr (std::is_floating_point_v<X>) return msub<A> (a, b, c);
-    else return vmsub<A> (a, b, c);
+    if constexpr (std::is_floating_point_v<X>)
+        return msub<A> (a, b, c);
+    else
+        return vmsub<A> (a, b, c);
 }
 
 template <typename A, typename X>
 inline X negMulAdd (X a, X b, X c) // c - a*b
 {
-    if constexpr (std::is_floating_point_v<X>) return nmadd<A> (a, b, c);
-    else return vnmadd<A> (a, b, c);
+    if constexpr (std::is_floating_point_v<X>)
+        return nmadd<A> (a, b, c);
+    else
+        return vnmadd<A> (a, b, c);
 }
 
 // A scalar s in the shape of x: s itself, or s in every lane.
 template <typename A, typename X, typename T>
 inline X splat (X, T s)
 {
-    if constexpr (std::is_floating_point_v<X>) return s;
-    else return X::set1 (s);
+    if constexpr (std::is_floating_point_v<X>)
+        return s;
+    else
+        return X::set1 (s);
 }
 
 // |x| by clearing the sign bit, for a scalar or a register.
 template <typename A, typename X>
 inline X absOf (X x)
 {
-    if constexpr (std::is_floating_point_v<X>) return sAbs<A> (x);
-    else return X::andnot (X::set1 (typename X::T (-0.0)), x);
+    if constexpr (std::is_floating_point_v<X>)
+        return sAbs<A> (x);
+    else
+        return X::andnot (X::set1 (typename X::T (-0.0)), x);
 }
 
 } // namespace mrv::simd

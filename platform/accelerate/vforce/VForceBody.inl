@@ -107,13 +107,13 @@ inline typename L::V redoLanes (typename L::V r, typename L::V a, typename L::V 
     L::store (vb, b);
     L::store (vr, r);
     for (int k = 0; k < L::W; ++k)
-        if ((mask >> k) & 1u)
-            vr[k] = (T) exact ((double) va[k], (double) vb[k]);
+        if ((mask >> k) & 1u) vr[k] = (T) exact ((double) va[k], (double) vb[k]);
     return L::load (vr);
 }
 
 template <typename L>
-inline void interleaveScaled (const typename L::T* re, const typename L::T* im, typename L::T s, typename L::T* z, int n)
+inline void interleaveScaled (const typename L::T* re, const typename L::T* im, typename L::T s, typename L::T* z,
+                              int n)
 {
     using V = typename L::V;
     const V vs = L::set1 (s);
@@ -159,20 +159,37 @@ struct Routines
     using T = typename L::T;
     using V = typename L::V;
 
-    static void exp (T* y, const T* x, int n) { map1<L> (y, x, n, [] (V v) { return L::exp (v); }); }
-    static void log (T* y, const T* x, int n) { map1<L> (y, x, n, [] (V v) { return L::log (v); }); }
+    static void exp (T* y, const T* x, int n)
+    {
+        map1<L> (y, x, n, [] (V v) { return L::exp (v); });
+    }
+    static void log (T* y, const T* x, int n)
+    {
+        map1<L> (y, x, n, [] (V v) { return L::log (v); });
+    }
     static void pow (T* y, const T* e, const T* b, int n)
     {
         map2<L> (y, b, e, n, [] (V base, V ex) {
             const V r = L::pow (base, ex);
             const unsigned overflowed = L::infiniteLanes (r) & L::finiteLanes (base) & L::finiteLanes (ex);
-            return overflowed == 0 ? r : redoLanes<L> (r, base, ex, overflowed, [] (double u, double v) { return ::pow (u, v); });
+            return overflowed == 0
+                       ? r
+                       : redoLanes<L> (r, base, ex, overflowed, [] (double u, double v) { return ::pow (u, v); });
         });
     }
-    static void sin (T* y, const T* x, int n) { map1<L> (y, x, n, [] (V v) { return L::sin (v); }); }
-    static void cos (T* y, const T* x, int n) { map1<L> (y, x, n, [] (V v) { return L::cos (v); }); }
+    static void sin (T* y, const T* x, int n)
+    {
+        map1<L> (y, x, n, [] (V v) { return L::sin (v); });
+    }
+    static void cos (T* y, const T* x, int n)
+    {
+        map1<L> (y, x, n, [] (V v) { return L::cos (v); });
+    }
     static void sincos (T* s, T* c, const T* x, int n) { sinCos<L> (s, c, x, n); }
-    static void atan (T* y, const T* x, int n) { map1<L> (y, x, n, [] (V v) { return L::atan (v); }); }
+    static void atan (T* y, const T* x, int n)
+    {
+        map1<L> (y, x, n, [] (V v) { return L::atan (v); });
+    }
     static void atan2 (T* y, const T* a, const T* b, int n)
     {
         map2<L> (y, a, b, n, [] (V va, V vb) {
@@ -181,11 +198,26 @@ struct Routines
             return tiny == 0 ? r : redoLanes<L> (r, va, vb, tiny, [] (double u, double v) { return ::atan2 (u, v); });
         });
     }
-    static void floor (T* y, const T* x, int n) { map1<L> (y, x, n, [] (V v) { return L::floor (v); }); }
-    static void nint (T* y, const T* x, int n) { map1<L> (y, x, n, [] (V v) { return L::nint (v); }); }
-    static void frac (T* y, const T* x, int n) { map1<L> (y, x, n, [] (V v) { return L::sub (v, L::trunc (v)); }); }
-    static void sqrt (T* y, const T* x, int n) { map1<L> (y, x, n, [] (V v) { return L::sqrt (v); }); }
-    static void rsqrt (T* y, const T* x, int n) { map1<L> (y, x, n, [] (V v) { return L::rsqrt (v); }); }
+    static void floor (T* y, const T* x, int n)
+    {
+        map1<L> (y, x, n, [] (V v) { return L::floor (v); });
+    }
+    static void nint (T* y, const T* x, int n)
+    {
+        map1<L> (y, x, n, [] (V v) { return L::nint (v); });
+    }
+    static void frac (T* y, const T* x, int n)
+    {
+        map1<L> (y, x, n, [] (V v) { return L::sub (v, L::trunc (v)); });
+    }
+    static void sqrt (T* y, const T* x, int n)
+    {
+        map1<L> (y, x, n, [] (V v) { return L::sqrt (v); });
+    }
+    static void rsqrt (T* y, const T* x, int n)
+    {
+        map1<L> (y, x, n, [] (V v) { return L::rsqrt (v); });
+    }
     static void copysign (T* y, const T* m, const T* s, int n)
     {
         map2<L> (y, m, s, n, [] (V vm, V vs) { return L::copysign (vm, vs); });
@@ -203,22 +235,38 @@ namespace accelerate::VFORCE_NAMESPACE
 const VForceTable& table()
 {
     static const VForceTable t {
-        RF::exp, RD::exp,
-        RF::log, RD::log,
-        RF::pow, RD::pow,
-        RF::sin, RD::sin,
-        RF::cos, RD::cos,
-        RF::sincos, RD::sincos,
-        RF::atan, RD::atan,
-        RF::atan2, RD::atan2,
-        RF::floor, RD::floor,
-        RF::nint, RD::nint,
-        RF::sqrt, RD::sqrt,
-        RF::rsqrt, RD::rsqrt,
-        RF::copysign, RD::copysign,
-        RF::frac, RD::frac,
-        interleaveScaled<F>, interleaveScaled<D>,
-        deinterleaveScaled<F>, deinterleaveScaled<D>,
+        RF::exp,
+        RD::exp,
+        RF::log,
+        RD::log,
+        RF::pow,
+        RD::pow,
+        RF::sin,
+        RD::sin,
+        RF::cos,
+        RD::cos,
+        RF::sincos,
+        RD::sincos,
+        RF::atan,
+        RD::atan,
+        RF::atan2,
+        RD::atan2,
+        RF::floor,
+        RD::floor,
+        RF::nint,
+        RD::nint,
+        RF::sqrt,
+        RD::sqrt,
+        RF::rsqrt,
+        RD::rsqrt,
+        RF::copysign,
+        RD::copysign,
+        RF::frac,
+        RD::frac,
+        interleaveScaled<F>,
+        interleaveScaled<D>,
+        deinterleaveScaled<F>,
+        deinterleaveScaled<D>,
     };
     return t;
 }

@@ -52,8 +52,17 @@ const VForceTable& vForceTable();
 
 // One table per instruction-set unit; each unit is compiled with its own
 // flags, so a table may be used only on a processor that runs that level.
-namespace vforce_sse41 { const VForceTable& table(); }
-namespace vforce_avx2fma { const VForceTable& table(); }
-namespace vforce_avx512f { const VForceTable& table(); }
+namespace vforce_sse41
+{
+const VForceTable& table();
+}
+namespace vforce_avx2fma
+{
+const VForceTable& table();
+}
+namespace vforce_avx512f
+{
+const VForceTable& table();
+}
 
 } // namespace accelerate

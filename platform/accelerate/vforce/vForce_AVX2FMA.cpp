@@ -2,7 +2,7 @@
 // -mfma; reached only through the table the dispatcher picks for a processor
 // that has both.
 
-#if !defined(__AVX2__) || !defined(__FMA__)
+#if ! defined(__AVX2__) || ! defined(__FMA__)
 #error "vForce_AVX2FMA.cpp must be compiled with -mavx2 -mfma"
 #endif
 
@@ -49,8 +49,10 @@ struct F
     static void deinterleave (V a, V b, V& re, V& im)
     {
         // Within each 128-bit half, then the 64-bit pairs into order.
-        re = _mm256_castpd_ps (_mm256_permute4x64_pd (_mm256_castps_pd (_mm256_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0))), 0xD8));
-        im = _mm256_castpd_ps (_mm256_permute4x64_pd (_mm256_castps_pd (_mm256_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1))), 0xD8));
+        re = _mm256_castpd_ps (
+            _mm256_permute4x64_pd (_mm256_castps_pd (_mm256_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0))), 0xD8));
+        im = _mm256_castpd_ps (
+            _mm256_permute4x64_pd (_mm256_castps_pd (_mm256_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1))), 0xD8));
     }
     static V trunc (V v) { return _mm256_round_ps (v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
     static V sub (V a, V b) { return _mm256_sub_ps (a, b); }

@@ -3,7 +3,7 @@
 // integer forms, which AVX-512F has); reached only through the table the
 // dispatcher picks for a processor that has AVX-512F.
 
-#if !defined(__AVX512F__)
+#if ! defined(__AVX512F__)
 #error "vForce_AVX512F.cpp must be compiled with -mavx512f"
 #endif
 
@@ -47,13 +47,17 @@ struct F
     static V mul (V a, V b) { return _mm512_mul_ps (a, b); }
     static void interleave (V re, V im, V& lo, V& hi)
     {
-        lo = _mm512_permutex2var_ps (re, _mm512_setr_epi32 (0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23), im);
-        hi = _mm512_permutex2var_ps (re, _mm512_setr_epi32 (8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31), im);
+        lo =
+            _mm512_permutex2var_ps (re, _mm512_setr_epi32 (0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23), im);
+        hi = _mm512_permutex2var_ps (
+            re, _mm512_setr_epi32 (8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31), im);
     }
     static void deinterleave (V a, V b, V& re, V& im)
     {
-        re = _mm512_permutex2var_ps (a, _mm512_setr_epi32 (0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30), b);
-        im = _mm512_permutex2var_ps (a, _mm512_setr_epi32 (1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31), b);
+        re = _mm512_permutex2var_ps (a, _mm512_setr_epi32 (0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30),
+                                     b);
+        im = _mm512_permutex2var_ps (a, _mm512_setr_epi32 (1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31),
+                                     b);
     }
     static V trunc (V v) { return _mm512_roundscale_ps (v, kTruncMode); }
     static V sub (V a, V b) { return _mm512_sub_ps (a, b); }
@@ -68,12 +72,19 @@ struct F
     {
         return _mm512_castsi512_ps (_mm512_and_si512 (_mm512_castps_si512 (v), _mm512_set1_epi32 (0x7fffffff)));
     }
-    static unsigned infiniteLanes (V v) { return _mm512_cmp_ps_mask (abs (v), _mm512_set1_ps (__builtin_inff()), _CMP_EQ_OQ); }
-    static unsigned finiteLanes (V v) { return _mm512_cmp_ps_mask (abs (v), _mm512_set1_ps (__builtin_inff()), _CMP_LT_OQ); }
+    static unsigned infiniteLanes (V v)
+    {
+        return _mm512_cmp_ps_mask (abs (v), _mm512_set1_ps (__builtin_inff()), _CMP_EQ_OQ);
+    }
+    static unsigned finiteLanes (V v)
+    {
+        return _mm512_cmp_ps_mask (abs (v), _mm512_set1_ps (__builtin_inff()), _CMP_LT_OQ);
+    }
     static unsigned tinyLanes (V v)
     {
         const V a = abs (v);
-        return _mm512_cmp_ps_mask (a, _mm512_set1_ps (0x1p-100f), _CMP_LT_OQ) & _mm512_cmp_ps_mask (a, _mm512_setzero_ps(), _CMP_GT_OQ);
+        return _mm512_cmp_ps_mask (a, _mm512_set1_ps (0x1p-100f), _CMP_LT_OQ)
+               & _mm512_cmp_ps_mask (a, _mm512_setzero_ps(), _CMP_GT_OQ);
     }
     // In double precision, so the one rounding to float is the only error
     // that counts.
@@ -84,7 +95,8 @@ struct F
         const __m256 vhi = _mm256_castpd_ps (_mm512_extractf64x4_pd (_mm512_castps_pd (v), 1));
         const __m256 lo = _mm512_cvtpd_ps (_mm512_div_pd (one, _mm512_sqrt_pd (_mm512_cvtps_pd (vlo))));
         const __m256 hi = _mm512_cvtpd_ps (_mm512_div_pd (one, _mm512_sqrt_pd (_mm512_cvtps_pd (vhi))));
-        return _mm512_castpd_ps (_mm512_insertf64x4 (_mm512_castps_pd (_mm512_castps256_ps512 (lo)), _mm256_castps_pd (hi), 1));
+        return _mm512_castpd_ps (
+            _mm512_insertf64x4 (_mm512_castps_pd (_mm512_castps256_ps512 (lo)), _mm256_castps_pd (hi), 1));
     }
 };
 
@@ -134,14 +146,22 @@ struct D
     }
     static V abs (V v)
     {
-        return _mm512_castsi512_pd (_mm512_and_si512 (_mm512_castpd_si512 (v), _mm512_set1_epi64 (0x7fffffffffffffffll)));
+        return _mm512_castsi512_pd (
+            _mm512_and_si512 (_mm512_castpd_si512 (v), _mm512_set1_epi64 (0x7fffffffffffffffll)));
     }
-    static unsigned infiniteLanes (V v) { return _mm512_cmp_pd_mask (abs (v), _mm512_set1_pd (__builtin_inf()), _CMP_EQ_OQ); }
-    static unsigned finiteLanes (V v) { return _mm512_cmp_pd_mask (abs (v), _mm512_set1_pd (__builtin_inf()), _CMP_LT_OQ); }
+    static unsigned infiniteLanes (V v)
+    {
+        return _mm512_cmp_pd_mask (abs (v), _mm512_set1_pd (__builtin_inf()), _CMP_EQ_OQ);
+    }
+    static unsigned finiteLanes (V v)
+    {
+        return _mm512_cmp_pd_mask (abs (v), _mm512_set1_pd (__builtin_inf()), _CMP_LT_OQ);
+    }
     static unsigned tinyLanes (V v)
     {
         const V a = abs (v);
-        return _mm512_cmp_pd_mask (a, _mm512_set1_pd (0x1p-1000), _CMP_LT_OQ) & _mm512_cmp_pd_mask (a, _mm512_setzero_pd(), _CMP_GT_OQ);
+        return _mm512_cmp_pd_mask (a, _mm512_set1_pd (0x1p-1000), _CMP_LT_OQ)
+               & _mm512_cmp_pd_mask (a, _mm512_setzero_pd(), _CMP_GT_OQ);
     }
     // y = 1/sqrt(x) rounded twice, then one correction step: with the
     // division's residual r = 1 - y·s and the root's residual e = x - s², both
@@ -162,7 +182,7 @@ struct D
         z = _mm512_mask_mul_pd (z, tiny, z, _mm512_set1_pd (0x1p100));
         const V plain = _mm512_div_pd (one, _mm512_sqrt_pd (x));
         const __mmask8 regular = _mm512_cmp_pd_mask (x, _mm512_setzero_pd(), _CMP_GT_OQ)
-                               & _mm512_cmp_pd_mask (x, _mm512_set1_pd (__builtin_inf()), _CMP_LT_OQ);
+                                 & _mm512_cmp_pd_mask (x, _mm512_set1_pd (__builtin_inf()), _CMP_LT_OQ);
         return _mm512_mask_blend_pd (regular, plain, z);
     }
 };

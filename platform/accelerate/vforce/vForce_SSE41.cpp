@@ -1,7 +1,7 @@
 // vForce routines for SSE4.1 processors. Compiled with -msse4.1; reached only
 // through the table the dispatcher picks for a processor that has SSE4.1.
 
-#if !defined(__SSE4_1__)
+#if ! defined(__SSE4_1__)
 #error "vForce_SSE41.cpp must be compiled with -msse4.1"
 #endif
 
@@ -57,12 +57,19 @@ struct F
         return _mm_or_ps (_mm_andnot_ps (sign, m), _mm_and_ps (sign, s));
     }
     static V abs (V v) { return _mm_andnot_ps (_mm_set1_ps (-0.0f), v); }
-    static unsigned infiniteLanes (V v) { return (unsigned) _mm_movemask_ps (_mm_cmpeq_ps (abs (v), _mm_set1_ps (__builtin_inff()))); }
-    static unsigned finiteLanes (V v) { return (unsigned) _mm_movemask_ps (_mm_cmplt_ps (abs (v), _mm_set1_ps (__builtin_inff()))); }
+    static unsigned infiniteLanes (V v)
+    {
+        return (unsigned) _mm_movemask_ps (_mm_cmpeq_ps (abs (v), _mm_set1_ps (__builtin_inff())));
+    }
+    static unsigned finiteLanes (V v)
+    {
+        return (unsigned) _mm_movemask_ps (_mm_cmplt_ps (abs (v), _mm_set1_ps (__builtin_inff())));
+    }
     static unsigned tinyLanes (V v)
     {
         const V a = abs (v);
-        return (unsigned) _mm_movemask_ps (_mm_and_ps (_mm_cmplt_ps (a, _mm_set1_ps (0x1p-100f)), _mm_cmpgt_ps (a, _mm_setzero_ps())));
+        return (unsigned) _mm_movemask_ps (
+            _mm_and_ps (_mm_cmplt_ps (a, _mm_set1_ps (0x1p-100f)), _mm_cmpgt_ps (a, _mm_setzero_ps())));
     }
     // In double precision, so the one rounding to float is the only error
     // that counts.
@@ -118,12 +125,19 @@ struct D
         return _mm_or_pd (_mm_andnot_pd (sign, m), _mm_and_pd (sign, s));
     }
     static V abs (V v) { return _mm_andnot_pd (_mm_set1_pd (-0.0), v); }
-    static unsigned infiniteLanes (V v) { return (unsigned) _mm_movemask_pd (_mm_cmpeq_pd (abs (v), _mm_set1_pd (__builtin_inf()))); }
-    static unsigned finiteLanes (V v) { return (unsigned) _mm_movemask_pd (_mm_cmplt_pd (abs (v), _mm_set1_pd (__builtin_inf()))); }
+    static unsigned infiniteLanes (V v)
+    {
+        return (unsigned) _mm_movemask_pd (_mm_cmpeq_pd (abs (v), _mm_set1_pd (__builtin_inf())));
+    }
+    static unsigned finiteLanes (V v)
+    {
+        return (unsigned) _mm_movemask_pd (_mm_cmplt_pd (abs (v), _mm_set1_pd (__builtin_inf())));
+    }
     static unsigned tinyLanes (V v)
     {
         const V a = abs (v);
-        return (unsigned) _mm_movemask_pd (_mm_and_pd (_mm_cmplt_pd (a, _mm_set1_pd (0x1p-1000)), _mm_cmpgt_pd (a, _mm_setzero_pd())));
+        return (unsigned) _mm_movemask_pd (
+            _mm_and_pd (_mm_cmplt_pd (a, _mm_set1_pd (0x1p-1000)), _mm_cmpgt_pd (a, _mm_setzero_pd())));
     }
     // Without fused multiply-add the correction of the double-rounded
     // 1/sqrt is not cheap in vectors; long double is exact enough.

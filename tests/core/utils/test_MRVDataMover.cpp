@@ -58,7 +58,7 @@ TEST (MRVDataMover, HandlePublishesTheWholePendingRecord)
     }
     {
         auto h = mover.write();
-        h->b = 7;   // fields set through the earlier handle stay
+        h->b = 7; // fields set through the earlier handle stay
         EXPECT_EQ (mover.read().b, 0) << "nothing is published before the handle goes";
     }
 

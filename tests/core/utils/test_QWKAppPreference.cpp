@@ -31,7 +31,7 @@ TEST_F (QWKAppPreferenceTest, SynchronisedValueIsReadByAFreshObjectAndAFreshProc
     QWKAppPreference ("language", product).setString ("Dansk \xC3\xB8");
     ASSERT_TRUE (synchronizePreferences (product));
 
-    preferences::discardProcessState();   // as a new process would start
+    preferences::discardProcessState(); // as a new process would start
 
     QWKAppPreference scale ("uiScale", product);
     EXPECT_EQ (scale.getInt(), 5);

@@ -17,17 +17,22 @@ struct Receiver : QWKSignals::Trackable
     Receiver (Log& log, std::string name) : log (log), name (std::move (name)) {}
 
     void plain() { log.push_back (name); }
-    void twoArgs (unsigned a, unsigned b) { log.push_back (name + ":" + std::to_string (a) + "," + std::to_string (b)); }
+    void twoArgs (unsigned a, unsigned b)
+    {
+        log.push_back (name + ":" + std::to_string (a) + "," + std::to_string (b));
+    }
     void firstArg (unsigned a) { log.push_back (name + ":" + std::to_string (a)); }
     void flag (bool f) { log.push_back (name + (f ? ":true" : ":false")); }
-    void tagged (int tag, unsigned value) { log.push_back (name + ":" + std::to_string (tag) + "/" + std::to_string (value)); }
+    void tagged (int tag, unsigned value)
+    {
+        log.push_back (name + ":" + std::to_string (tag) + "/" + std::to_string (value));
+    }
     void text (const std::string& s) { log.push_back (name + ":" + s); }
 
     // Runs the test's action, then logs.
     void act()
     {
-        if (action)
-            action();
+        if (action) action();
         log.push_back (name);
     }
 
@@ -94,7 +99,10 @@ std::vector<Case> signalCases()
               Log log;
               Receiver a (log, "a"), b (log, "b"), late (log, "late");
               Void s;
-              a.action = [&] { s.connect (&late, &Receiver::plain); a.action = nullptr; };
+              a.action = [&] {
+                  s.connect (&late, &Receiver::plain);
+                  a.action = nullptr;
+              };
               s.connect (&a, &Receiver::act);
               s.connect (&b, &Receiver::plain);
               s.emit();
@@ -156,8 +164,7 @@ std::vector<Case> signalCases()
               Void s;
               int depth = 0;
               a.action = [&] {
-                  if (depth++ == 0)
-                      s.emit();
+                  if (depth++ == 0) s.emit();
               };
               s.connect (&a, &Receiver::act);
               s.connect (&b, &Receiver::plain);

@@ -19,10 +19,7 @@ extern char** environ;
 namespace
 {
 
-juce::String glyph (juce::juce_wchar c)
-{
-    return juce::String::charToString (c);
-}
+juce::String glyph (juce::juce_wchar c) { return juce::String::charToString (c); }
 
 TEST (ExpSeries, ValuesOfTheSystem)
 {
@@ -74,14 +71,14 @@ TEST (UnitSymbolText, Glyphs)
         { "dB/Oct", 0, glyph (0xE800) },
         { "dB/Oct", 2, glyph (0xEC00) },
         { "ms", 1, glyph (0xEB06) },
-        { "kHz", 7, glyph (0xE801) },         // other modes use the default list
-        { "BPM", 1, glyph (0xE808) },         // not in mode 1: the default list
+        { "kHz", 7, glyph (0xE801) }, // other modes use the default list
+        { "BPM", 1, glyph (0xE808) }, // not in mode 1: the default list
         { "x", 2, glyph (0xE809) },
         { "#", 0, glyph (0x266F) },
         { "b", 0, glyph (0x266D) },
         { "b", 1, glyph (0x266D) },
-        { "bb", 0, "bb" },                     // begins with an entry: unchanged
-        { "HZ", 0, "HZ" },                     // case differs: unchanged
+        { "bb", 0, "bb" }, // begins with an entry: unchanged
+        { "HZ", 0, "HZ" }, // case differs: unchanged
         { "db", 1, "db" },
         { "", 0, "" },
         { "semitones", 2, "semitones" },
@@ -94,8 +91,8 @@ TEST (UnitSymbolText, Glyphs)
 TEST (CurlyQuoted, Quotes)
 {
     EXPECT_EQ (curlyQuoted (""), glyph (0x201C) + glyph (0x201D));
-    EXPECT_EQ (curlyQuoted (juce::String::fromUTF8 ("Rødovre")),
-               juce::String::fromUTF8 ("\xE2\x80\x9CR\xC3\xB8" "dovre\xE2\x80\x9D"));
+    EXPECT_EQ (curlyQuoted (juce::String::fromUTF8 ("Rødovre")), juce::String::fromUTF8 ("\xE2\x80\x9CR\xC3\xB8"
+                                                                                         "dovre\xE2\x80\x9D"));
 }
 
 bool haveDisplay = false;
@@ -114,8 +111,7 @@ TEST (EffectivePixelScale, WithoutWindowIsZero)
 // pixels.
 TEST (EffectivePixelScale, OnScreen)
 {
-    if (! haveDisplay)
-        GTEST_SKIP() << "no X display could be started";
+    if (! haveDisplay) GTEST_SKIP() << "no X display could be started";
 
     struct Case
     {
@@ -126,11 +122,9 @@ TEST (EffectivePixelScale, OnScreen)
     };
 
     const Case cases[] = {
-        { 2.0f, 200, 1.0f, 2.0f },
-        { 1.0f, 200, 1.0f, 1.0f },
-        { 1.0f, 100, 1.5f, 1.5f },
-        { 1.0f, 3, 1.25f, 4.0f / 3.0f },   // 3.75 pixels round up to 4
-        { 2.0f, 3, 1.25f, 8.0f / 3.0f },   // 7.5 pixels round up to 8
+        { 2.0f, 200, 1.0f, 2.0f },       { 1.0f, 200, 1.0f, 1.0f },
+        { 1.0f, 100, 1.5f, 1.5f },       { 1.0f, 3, 1.25f, 4.0f / 3.0f }, // 3.75 pixels round up to 4
+        { 2.0f, 3, 1.25f, 8.0f / 3.0f },                                  // 7.5 pixels round up to 8
     };
 
     for (const auto& c : cases)
@@ -166,18 +160,16 @@ class VirtualDisplay
 public:
     VirtualDisplay()
     {
-        if (const char* d = std::getenv ("DISPLAY"); d != nullptr && d[0] != '\0')
-            return;
+        if (const char* d = std::getenv ("DISPLAY"); d != nullptr && d[0] != '\0') return;
 
         int fds[2];
-        if (::pipe (fds) != 0)
-            return;
+        if (::pipe (fds) != 0) return;
 
         const std::string fd = std::to_string (fds[1]);
-        const char* argv[] = { "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp", nullptr };
+        const char* argv[] = { "Xvfb",        "-displayfd", fd.c_str(), "-screen", "0",
+                               "1280x800x24", "-nolisten",  "tcp",      nullptr };
 
-        if (::posix_spawnp (&pid, "Xvfb", nullptr, nullptr, const_cast<char**> (argv), environ) != 0)
-            pid = 0;
+        if (::posix_spawnp (&pid, "Xvfb", nullptr, nullptr, const_cast<char**> (argv), environ) != 0) pid = 0;
         ::close (fds[1]);
 
         std::string number;
@@ -186,8 +178,7 @@ public:
             number += c;
         ::close (fds[0]);
 
-        if (! number.empty())
-            ::setenv ("DISPLAY", (":" + number).c_str(), 1);
+        if (! number.empty()) ::setenv ("DISPLAY", (":" + number).c_str(), 1);
     }
 
     ~VirtualDisplay()
@@ -204,10 +195,7 @@ private:
 };
 
 // Without a window manager some requests fail; that must not end the test.
-int ignoreXError (Display*, XErrorEvent*)
-{
-    return 0;
-}
+int ignoreXError (Display*, XErrorEvent*) { return 0; }
 
 } // namespace
 
@@ -216,8 +204,7 @@ int main (int argc, char** argv)
     ::testing::InitGoogleTest (&argc, argv);
 
     // Listing the tests (as the build does) needs no display.
-    if (GTEST_FLAG_GET (list_tests))
-        return RUN_ALL_TESTS();
+    if (GTEST_FLAG_GET (list_tests)) return RUN_ALL_TESTS();
 
     VirtualDisplay display;
     XInitThreads();

@@ -37,10 +37,8 @@ struct BuildInfo
 inline const std::vector<BuildInfo>& builds()
 {
     static const std::vector<BuildInfo> b {
-        { "SSE41", 5, false, 16, 4, 2, 4, 2 },
-        { "AVX", 7, false, 32, 8, 4, 8, 4 },
-        { "AVXFMA", 7, true, 32, 8, 4, 8, 4 },
-        { "AVX2FMA", 8, true, 32, 8, 4, 8, 4 },
+        { "SSE41", 5, false, 16, 4, 2, 4, 2 },   { "AVX", 7, false, 32, 8, 4, 8, 4 },
+        { "AVXFMA", 7, true, 32, 8, 4, 8, 4 },   { "AVX2FMA", 8, true, 32, 8, 4, 8, 4 },
         { "AVX512F", 9, true, 64, 16, 8, 8, 4 },
     };
     return b;
@@ -75,14 +73,19 @@ protected:
     {
         std::string why;
         simd = makeBuild (GetParam(), why);
-        if (! simd)
-            GTEST_SKIP() << why;
+        if (! simd) GTEST_SKIP() << why;
     }
 
     template <typename T>
-    int lanes() const { return std::is_same_v<T, float> ? GetParam().wFloat : GetParam().wDouble; }
+    int lanes() const
+    {
+        return std::is_same_v<T, float> ? GetParam().wFloat : GetParam().wDouble;
+    }
     template <typename T>
-    int lanes256() const { return std::is_same_v<T, float> ? GetParam().w256Float : GetParam().w256Double; }
+    int lanes256() const
+    {
+        return std::is_same_v<T, float> ? GetParam().w256Float : GetParam().w256Double;
+    }
     bool fma() const { return GetParam().fma; }
 
     std::unique_ptr<MRVSIMD> simd;
@@ -91,8 +94,15 @@ protected:
 // Lengths around a block length B: 0, 1, B−1, B, B+1, 2B+3 and a large one.
 inline std::vector<unsigned> lengthsAround (int w, int block)
 {
-    std::vector<unsigned> n { 0u, 1u, (unsigned) w - 1, (unsigned) w, (unsigned) block - 1, (unsigned) block,
-                              (unsigned) block + 1, 2u * block + 3, 1037u };
+    std::vector<unsigned> n { 0u,
+                              1u,
+                              (unsigned) w - 1,
+                              (unsigned) w,
+                              (unsigned) block - 1,
+                              (unsigned) block,
+                              (unsigned) block + 1,
+                              2u * block + 3,
+                              1037u };
     return n;
 }
 
@@ -133,7 +143,8 @@ public:
         unsigned char pattern[sizeof (T)];
         std::memset (pattern, 0x5A, sizeof (T));
         for (std::size_t i = 1; i <= kGuard; ++i)
-            if (std::memcmp (mBegin - i, pattern, sizeof (T)) != 0 || std::memcmp (mBegin + mN + i - 1, pattern, sizeof (T)) != 0)
+            if (std::memcmp (mBegin - i, pattern, sizeof (T)) != 0
+                || std::memcmp (mBegin + mN + i - 1, pattern, sizeof (T)) != 0)
                 return false;
         return true;
     }
@@ -155,10 +166,18 @@ std::vector<T> data (std::size_t n, unsigned seed, bool specials = true, T lo = 
         x = dist (rng);
     if (specials)
     {
-        const T special[] = { std::numeric_limits<T>::quiet_NaN(), -std::numeric_limits<T>::quiet_NaN(), T (0), T (-0.0),
-                              std::numeric_limits<T>::infinity(), -std::numeric_limits<T>::infinity(),
-                              std::numeric_limits<T>::denorm_min(), -std::numeric_limits<T>::denorm_min() * 3,
-                              T (1), T (-1), T (1e30), T (-1e-30) };
+        const T special[] = { std::numeric_limits<T>::quiet_NaN(),
+                              -std::numeric_limits<T>::quiet_NaN(),
+                              T (0),
+                              T (-0.0),
+                              std::numeric_limits<T>::infinity(),
+                              -std::numeric_limits<T>::infinity(),
+                              std::numeric_limits<T>::denorm_min(),
+                              -std::numeric_limits<T>::denorm_min() * 3,
+                              T (1),
+                              T (-1),
+                              T (1e30),
+                              T (-1e-30) };
         for (std::size_t i = 0; i < n; i += 7)
             v[i] = special[(i / 7 + seed) % (sizeof (special) / sizeof (special[0]))];
     }
@@ -187,8 +206,7 @@ auto bitsOf (T x)
 template <typename T>
 bool sameValue (T a, T b)
 {
-    if (std::isnan (a) && std::isnan (b))
-        return true;
+    if (std::isnan (a) && std::isnan (b)) return true;
     return bitsOf (a) == bitsOf (b);
 }
 
@@ -199,8 +217,8 @@ template <typename T>
     {
         const bool ok = exactBits ? bitsOf (expected[i]) == bitsOf (actual[i]) : sameValue (expected[i], actual[i]);
         if (! ok)
-            return ::testing::AssertionFailure() << "element " << i << " of " << n << ": expected " << expected[i]
-                                                 << " got " << actual[i];
+            return ::testing::AssertionFailure()
+                   << "element " << i << " of " << n << ": expected " << expected[i] << " got " << actual[i];
     }
     return ::testing::AssertionSuccess();
 }
@@ -251,10 +269,10 @@ struct ElementCase
     int block;
     Run run;
     Ref ref;
-    bool inPlace = true;      // output j may be input j
-    bool exactBits = false;   // compare NaN payloads too
+    bool inPlace = true;       // output j may be input j
+    bool exactBits = false;    // compare NaN payloads too
     T lo = T (-4), hi = T (4); // range of the random inputs
-    bool specials = true;     // mix NaN, ±0, ±inf, subnormals into the inputs
+    bool specials = true;      // mix NaN, ±0, ±inf, subnormals into the inputs
 };
 
 // Runs one case at one length and offset (0: every array aligned; otherwise
@@ -301,8 +319,7 @@ void checkElementCase (const ElementCase<T>& c, const MRVSIMD& k, unsigned n, st
     for (auto& b : in)
         EXPECT_TRUE (b.guardIntact()) << c.name << " wrote to an input, n=" << n;
 
-    if (! c.inPlace)
-        return;
+    if (! c.inPlace) return;
     for (int j = 0; j < c.outputs; ++j)
     {
         std::copy (in[j].data(), in[j].data() + n, out[j].data());

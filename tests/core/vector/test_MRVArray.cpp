@@ -12,8 +12,7 @@ namespace
 
 template <typename T>
 class ArrayOf : public testing::Test
-{
-};
+{};
 
 using ElementTypes = testing::Types<float, double, unsigned int, int, char, short>;
 TYPED_TEST_SUITE (ArrayOf, ElementTypes);

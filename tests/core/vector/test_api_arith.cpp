@@ -21,8 +21,8 @@ using L = long double;
 enum class Domain
 {
     any,
-    nonZeroB,    // b is a divisor
-    positiveA,   // a under a root or a divisor
+    nonZeroB,  // b is a divisor
+    positiveA, // a under a root or a divisor
 };
 
 template <typename T>
@@ -40,7 +40,8 @@ struct Row
 
 // One generic lambda serves both precisions.
 template <typename Lambda>
-Row row (const char* name, Lambda call, std::function<L (L, L, L, L)> formula, Domain domain = Domain::any, int ulps = 1)
+Row row (const char* name, Lambda call, std::function<L (L, L, L, L)> formula, Domain domain = Domain::any,
+         int ulps = 1)
 {
     return { name, call, call, std::move (formula), domain, ulps };
 }
@@ -55,121 +56,216 @@ L sign (L x) { return std::signbit (x) ? -1 : 1; }
 const std::vector<Row>& rows()
 {
     static const std::vector<Row> r {
-        row ("vAdd", [] (auto a, auto b, auto, auto, auto o, unsigned n) { vMRV_vAdd (a, b, o, n); }, [] (L a, L b, L, L) { return a + b; }),
-        row ("vAdd in place", [] (auto a, auto b, auto, auto, auto o, unsigned n) { vMRV_vCopy (b, o, n); vMRV_vAdd (a, o, n); },
-             [] (L a, L b, L, L) { return a + b; }),
-        row ("vAdd strided", [] (auto a, auto b, auto, auto, auto o, unsigned n) { vMRV_vAdd (a, 1, b, 1, o, 1, n); },
-             [] (L a, L b, L, L) { return a + b; }),
-        row ("vSub", [] (auto a, auto b, auto, auto, auto o, unsigned n) { vMRV_vSub (a, b, o, n); }, [] (L a, L b, L, L) { return a - b; }),
-        row ("vMul", [] (auto a, auto b, auto, auto, auto o, unsigned n) { vMRV_vMul (a, b, o, n); }, [] (L a, L b, L, L) { return a * b; }),
-        row ("vMul in place", [] (auto a, auto b, auto, auto, auto o, unsigned n) { vMRV_vCopy (b, o, n); vMRV_vMul (a, o, n); },
-             [] (L a, L b, L, L) { return a * b; }),
-        row ("vDiv", [] (auto a, auto b, auto, auto, auto o, unsigned n) { vMRV_vDiv (a, b, o, n); }, [] (L a, L b, L, L) { return a / b; },
-             Domain::nonZeroB),
-        row ("vsAdd", [] (auto a, auto, auto, auto, auto o, unsigned n) { vMRV_vsAdd (a, E<decltype (o)> (s), o, n); },
-             [] (L a, L, L, L) { return a + s; }),
-        row ("vsMul", [] (auto a, auto, auto, auto, auto o, unsigned n) { vMRV_vsMul (a, E<decltype (o)> (s), o, n); },
-             [] (L a, L, L, L) { return a * s; }),
-        row ("vsDiv", [] (auto a, auto, auto, auto, auto o, unsigned n) { vMRV_vsDiv (a, E<decltype (o)> (s), o, n); },
-             [] (L a, L, L, L) { return a / s; }),
-        row ("svDiv", [] (auto a, auto, auto, auto, auto o, unsigned n) { vMRV_svDiv (E<decltype (o)> (s), a, o, n); },
-             [] (L a, L, L, L) { return s / a; }, Domain::positiveA),
-        row ("vAddMul", [] (auto a, auto b, auto c, auto, auto o, unsigned n) { vMRV_vAddMul (a, b, c, o, n); },
-             [] (L a, L b, L c, L) { return (a + b) * c; }),
-        row ("vSubMul", [] (auto a, auto b, auto c, auto, auto o, unsigned n) { vMRV_vSubMul (a, b, c, o, n); },
-             [] (L a, L b, L c, L) { return (a - b) * c; }),
-        row ("vSubsMul", [] (auto a, auto b, auto, auto, auto o, unsigned n) { vMRV_vSubsMul (a, b, E<decltype (o)> (s), o, n); },
-             [] (L a, L b, L, L) { return (a - b) * s; }),
-        row ("vAddsMul", [] (auto a, auto b, auto, auto, auto o, unsigned n) { vMRV_vAddsMul (a, b, E<decltype (o)> (s), o, n); },
-             [] (L a, L b, L, L) { return (a + b) * s; }),
-        row ("vMulAdd", [] (auto a, auto b, auto c, auto, auto o, unsigned n) { vMRV_vMulAdd (a, b, c, o, n); },
-             [] (L a, L b, L c, L) { return a * b + c; }),
-        row ("vMulSub", [] (auto a, auto b, auto c, auto, auto o, unsigned n) { vMRV_vMulSub (a, b, c, o, n); },
-             [] (L a, L b, L c, L) { return a * b - c; }),
-        row ("vMulMul", [] (auto a, auto b, auto c, auto, auto o, unsigned n) { vMRV_vMulMul (a, b, c, o, n); },
-             [] (L a, L b, L c, L) { return a * b * c; }),
-        row ("vMulMulAdd", [] (auto a, auto b, auto c, auto d, auto o, unsigned n) { vMRV_vMulMulAdd (a, b, c, d, o, n); },
-             [] (L a, L b, L c, L d) { return a * b + c * d; }),
-        row ("vMulMulSub", [] (auto a, auto b, auto c, auto d, auto o, unsigned n) { vMRV_vMulMulSub (a, b, c, d, o, n); },
-             [] (L a, L b, L c, L d) { return a * b - c * d; }),
-        row ("vsMulAdd", [] (auto a, auto b, auto, auto, auto o, unsigned n) { vMRV_vsMulAdd (a, E<decltype (o)> (s), b, o, n); },
-             [] (L a, L b, L, L) { return a * s + b; }),
-        row ("vsMulsAdd", [] (auto a, auto, auto, auto, auto o, unsigned n) { vMRV_vsMulsAdd (a, E<decltype (o)> (s1), E<decltype (o)> (s2), o, n); },
-             [] (L a, L, L, L) { return a * s1 + s2; }),
-        row ("vsMulsMulAdd",
-             [] (auto a, auto b, auto, auto, auto o, unsigned n) { vMRV_vsMulsMulAdd (a, E<decltype (o)> (s1), b, E<decltype (o)> (s2), o, n); },
-             [] (L a, L b, L, L) { return a * s1 + b * s2; }),
-        row ("vMulOneMinus", [] (auto a, auto b, auto, auto, auto o, unsigned n) { vMRV_vMulOneMinus (a, b, o, n); },
-             [] (L a, L b, L, L) { return a * (1 - b); }),
-        row ("vOneMinus", [] (auto a, auto, auto, auto, auto o, unsigned n) { vMRV_vOneMinus (a, o, n); }, [] (L a, L, L, L) { return 1 - a; }),
-        row ("vCrossfade", [] (auto a, auto b, auto c, auto, auto o, unsigned n) { vMRV_vCrossfade (a, b, c, o, n); },
-             [] (L a, L b, L t, L) { return b + t * (a - b); }),
-        row ("vsCrossfade", [] (auto a, auto b, auto, auto, auto o, unsigned n) { vMRV_vsCrossfade (a, b, E<decltype (o)> (s), o, n); },
-             [] (L a, L b, L, L) { return b + s * (a - b); }),
-        row ("vMidSide halved sum",
-             [] (auto a, auto b, auto, auto, auto o, unsigned n) {
-                 std::vector<E<decltype (o)>> diff (n);
-                 vMRV_vMidSide (a, b, o, diff.data(), n, vMRV_kMidSideHalved);
-             },
-             [] (L a, L b, L, L) { return (a + b) / 2; }),
-        row ("vMidSide unscaled difference",
-             [] (auto a, auto b, auto, auto, auto o, unsigned n) {
-                 std::vector<E<decltype (o)>> sum (n);
-                 vMRV_vMidSide (a, b, sum.data(), o, n, vMRV_kMidSideUnscaled);
-             },
-             [] (L a, L b, L, L) { return a - b; }),
-        row ("vNeg", [] (auto a, auto, auto, auto, auto o, unsigned n) { vMRV_vNeg (a, o, n); }, [] (L a, L, L, L) { return -a; }),
-        row ("vAbs", [] (auto a, auto, auto, auto, auto o, unsigned n) { vMRV_vAbs (a, o, n); }, [] (L a, L, L, L) { return std::fabs (a); }),
-        row ("vCopySign", [] (auto a, auto b, auto, auto, auto o, unsigned n) { vMRV_vCopySign (a, b, o, n); },
-             [] (L a, L b, L, L) { return std::fabs (a) * sign (b); }),
-        row ("vSq", [] (auto a, auto, auto, auto, auto o, unsigned n) { vMRV_vSq (a, o, n); }, [] (L a, L, L, L) { return a * a; }),
-        row ("vSq in place", [] (auto a, auto, auto, auto, auto o, unsigned n) { vMRV_vCopy (a, o, n); vMRV_vSq (o, n); },
-             [] (L a, L, L, L) { return a * a; }),
-        row ("vSqrt", [] (auto a, auto, auto, auto, auto o, unsigned n) { vMRV_vSqrt (a, o, n); }, [] (L a, L, L, L) { return std::sqrt (a); },
-             Domain::positiveA),
-        row ("vInvSqrt", [] (auto a, auto, auto, auto, auto o, unsigned n) { vMRV_vInvSqrt (a, o, n); },
-             [] (L a, L, L, L) { return 1 / std::sqrt (a); }, Domain::positiveA, 2),
-        row ("vRec", [] (auto a, auto, auto, auto, auto o, unsigned n) { vMRV_vRec (a, o, n); }, [] (L a, L, L, L) { return 1 / a; },
-             Domain::positiveA),
-        row ("vMax", [] (auto a, auto b, auto, auto, auto o, unsigned n) { vMRV_vMax (a, b, o, n); }, [] (L a, L b, L, L) { return std::max (a, b); }),
-        row ("vMin", [] (auto a, auto b, auto, auto, auto o, unsigned n) { vMRV_vMin (a, b, o, n); }, [] (L a, L b, L, L) { return std::min (a, b); }),
-        row ("vMaxMag", [] (auto a, auto b, auto, auto, auto o, unsigned n) { vMRV_vMaxMag (a, b, o, n); },
-             [] (L a, L b, L, L) { return std::max (std::fabs (a), std::fabs (b)); }),
-        row ("vsMax", [] (auto a, auto, auto, auto, auto o, unsigned n) { vMRV_vsMax (a, E<decltype (o)> (s), o, n); },
-             [] (L a, L, L, L) { return std::max (a, s); }),
-        row ("vsMin", [] (auto a, auto, auto, auto, auto o, unsigned n) { vMRV_vsMin (a, E<decltype (o)> (s), o, n); },
-             [] (L a, L, L, L) { return std::min (a, s); }),
-        row ("vClip", [] (auto a, auto, auto, auto, auto o, unsigned n) { vMRV_vClip (a, E<decltype (o)> (s1), E<decltype (o)> (s), o, n); },
-             [] (L a, L, L, L) { return std::clamp (a, s1, s); }),
-        row ("vClip to one", [] (auto a, auto, auto, auto, auto o, unsigned n) { vMRV_vClip (a, o, n); },
-             [] (L a, L, L, L) { return std::clamp (a, -1.0L, 1.0L); }),
-        row ("vThreshold", [] (auto a, auto, auto, auto, auto o, unsigned n) { vMRV_vThreshold (a, E<decltype (o)> (s2), o, n, false); },
-             [] (L a, L, L, L) { return a >= s2 ? a : s2; }),
-        row ("vThreshold to zero", [] (auto a, auto, auto, auto, auto o, unsigned n) { vMRV_vThreshold (a, E<decltype (o)> (s2), o, n, true); },
-             [] (L a, L, L, L) { return a >= s2 ? a : 0; }),
-        row ("vSignedThreshold", [] (auto a, auto, auto, auto, auto o, unsigned n) { vMRV_vSignedThreshold (a, E<decltype (o)> (s), o, n); },
-             [] (L a, L, L, L) { return sign (a) * std::max (std::fabs (a), s); }),
-        row ("vThreshSignedConst",
-             [] (auto a, auto, auto, auto, auto o, unsigned n) { vMRV_vThreshSignedConst (a, E<decltype (o)> (s2), E<decltype (o)> (s), o, n); },
-             [] (L a, L, L, L) { return a >= s2 ? s : -s; }),
-        row ("vSignSplit positive part",
-             [] (auto a, auto, auto, auto, auto o, unsigned n) {
-                 std::vector<E<decltype (o)>> neg (n);
-                 vMRV_vSignSplit (a, o, neg.data(), n, false);
-             },
-             [] (L a, L, L, L) { return a >= 0 ? a : 0; }),
-        row ("vSignSplit negative part",
-             [] (auto a, auto, auto, auto, auto o, unsigned n) {
-                 std::vector<E<decltype (o)>> pos (n);
-                 vMRV_vSignSplit (a, pos.data(), o, n, false);
-             },
-             [] (L a, L, L, L) { return a >= 0 ? 0 : a; }),
-        row ("vSignSplit negative magnitude",
-             [] (auto a, auto, auto, auto, auto o, unsigned n) {
-                 std::vector<E<decltype (o)>> pos (n);
-                 vMRV_vSignSplit (a, pos.data(), o, n, true);
-             },
-             [] (L a, L, L, L) { return a >= 0 ? 0 : -a; }),
+        row (
+            "vAdd", [] (auto a, auto b, auto, auto, auto o, unsigned n) { vMRV_vAdd (a, b, o, n); },
+            [] (L a, L b, L, L) { return a + b; }),
+        row (
+            "vAdd in place",
+            [] (auto a, auto b, auto, auto, auto o, unsigned n) {
+                vMRV_vCopy (b, o, n);
+                vMRV_vAdd (a, o, n);
+            },
+            [] (L a, L b, L, L) { return a + b; }),
+        row (
+            "vAdd strided", [] (auto a, auto b, auto, auto, auto o, unsigned n) { vMRV_vAdd (a, 1, b, 1, o, 1, n); },
+            [] (L a, L b, L, L) { return a + b; }),
+        row (
+            "vSub", [] (auto a, auto b, auto, auto, auto o, unsigned n) { vMRV_vSub (a, b, o, n); },
+            [] (L a, L b, L, L) { return a - b; }),
+        row (
+            "vMul", [] (auto a, auto b, auto, auto, auto o, unsigned n) { vMRV_vMul (a, b, o, n); },
+            [] (L a, L b, L, L) { return a * b; }),
+        row (
+            "vMul in place",
+            [] (auto a, auto b, auto, auto, auto o, unsigned n) {
+                vMRV_vCopy (b, o, n);
+                vMRV_vMul (a, o, n);
+            },
+            [] (L a, L b, L, L) { return a * b; }),
+        row (
+            "vDiv", [] (auto a, auto b, auto, auto, auto o, unsigned n) { vMRV_vDiv (a, b, o, n); },
+            [] (L a, L b, L, L) { return a / b; }, Domain::nonZeroB),
+        row (
+            "vsAdd", [] (auto a, auto, auto, auto, auto o, unsigned n) { vMRV_vsAdd (a, E<decltype (o)> (s), o, n); },
+            [] (L a, L, L, L) { return a + s; }),
+        row (
+            "vsMul", [] (auto a, auto, auto, auto, auto o, unsigned n) { vMRV_vsMul (a, E<decltype (o)> (s), o, n); },
+            [] (L a, L, L, L) { return a * s; }),
+        row (
+            "vsDiv", [] (auto a, auto, auto, auto, auto o, unsigned n) { vMRV_vsDiv (a, E<decltype (o)> (s), o, n); },
+            [] (L a, L, L, L) { return a / s; }),
+        row (
+            "svDiv", [] (auto a, auto, auto, auto, auto o, unsigned n) { vMRV_svDiv (E<decltype (o)> (s), a, o, n); },
+            [] (L a, L, L, L) { return s / a; }, Domain::positiveA),
+        row (
+            "vAddMul", [] (auto a, auto b, auto c, auto, auto o, unsigned n) { vMRV_vAddMul (a, b, c, o, n); },
+            [] (L a, L b, L c, L) { return (a + b) * c; }),
+        row (
+            "vSubMul", [] (auto a, auto b, auto c, auto, auto o, unsigned n) { vMRV_vSubMul (a, b, c, o, n); },
+            [] (L a, L b, L c, L) { return (a - b) * c; }),
+        row (
+            "vSubsMul",
+            [] (auto a, auto b, auto, auto, auto o, unsigned n) { vMRV_vSubsMul (a, b, E<decltype (o)> (s), o, n); },
+            [] (L a, L b, L, L) { return (a - b) * s; }),
+        row (
+            "vAddsMul",
+            [] (auto a, auto b, auto, auto, auto o, unsigned n) { vMRV_vAddsMul (a, b, E<decltype (o)> (s), o, n); },
+            [] (L a, L b, L, L) { return (a + b) * s; }),
+        row (
+            "vMulAdd", [] (auto a, auto b, auto c, auto, auto o, unsigned n) { vMRV_vMulAdd (a, b, c, o, n); },
+            [] (L a, L b, L c, L) { return a * b + c; }),
+        row (
+            "vMulSub", [] (auto a, auto b, auto c, auto, auto o, unsigned n) { vMRV_vMulSub (a, b, c, o, n); },
+            [] (L a, L b, L c, L) { return a * b - c; }),
+        row (
+            "vMulMul", [] (auto a, auto b, auto c, auto, auto o, unsigned n) { vMRV_vMulMul (a, b, c, o, n); },
+            [] (L a, L b, L c, L) { return a * b * c; }),
+        row (
+            "vMulMulAdd",
+            [] (auto a, auto b, auto c, auto d, auto o, unsigned n) { vMRV_vMulMulAdd (a, b, c, d, o, n); },
+            [] (L a, L b, L c, L d) { return a * b + c * d; }),
+        row (
+            "vMulMulSub",
+            [] (auto a, auto b, auto c, auto d, auto o, unsigned n) { vMRV_vMulMulSub (a, b, c, d, o, n); },
+            [] (L a, L b, L c, L d) { return a * b - c * d; }),
+        row (
+            "vsMulAdd",
+            [] (auto a, auto b, auto, auto, auto o, unsigned n) { vMRV_vsMulAdd (a, E<decltype (o)> (s), b, o, n); },
+            [] (L a, L b, L, L) { return a * s + b; }),
+        row (
+            "vsMulsAdd",
+            [] (auto a, auto, auto, auto, auto o, unsigned n) {
+                vMRV_vsMulsAdd (a, E<decltype (o)> (s1), E<decltype (o)> (s2), o, n);
+            },
+            [] (L a, L, L, L) { return a * s1 + s2; }),
+        row (
+            "vsMulsMulAdd",
+            [] (auto a, auto b, auto, auto, auto o, unsigned n) {
+                vMRV_vsMulsMulAdd (a, E<decltype (o)> (s1), b, E<decltype (o)> (s2), o, n);
+            },
+            [] (L a, L b, L, L) { return a * s1 + b * s2; }),
+        row (
+            "vMulOneMinus", [] (auto a, auto b, auto, auto, auto o, unsigned n) { vMRV_vMulOneMinus (a, b, o, n); },
+            [] (L a, L b, L, L) { return a * (1 - b); }),
+        row (
+            "vOneMinus", [] (auto a, auto, auto, auto, auto o, unsigned n) { vMRV_vOneMinus (a, o, n); },
+            [] (L a, L, L, L) { return 1 - a; }),
+        row (
+            "vCrossfade", [] (auto a, auto b, auto c, auto, auto o, unsigned n) { vMRV_vCrossfade (a, b, c, o, n); },
+            [] (L a, L b, L t, L) { return b + t * (a - b); }),
+        row (
+            "vsCrossfade",
+            [] (auto a, auto b, auto, auto, auto o, unsigned n) { vMRV_vsCrossfade (a, b, E<decltype (o)> (s), o, n); },
+            [] (L a, L b, L, L) { return b + s * (a - b); }),
+        row (
+            "vMidSide halved sum",
+            [] (auto a, auto b, auto, auto, auto o, unsigned n) {
+                std::vector<E<decltype (o)>> diff (n);
+                vMRV_vMidSide (a, b, o, diff.data(), n, vMRV_kMidSideHalved);
+            },
+            [] (L a, L b, L, L) { return (a + b) / 2; }),
+        row (
+            "vMidSide unscaled difference",
+            [] (auto a, auto b, auto, auto, auto o, unsigned n) {
+                std::vector<E<decltype (o)>> sum (n);
+                vMRV_vMidSide (a, b, sum.data(), o, n, vMRV_kMidSideUnscaled);
+            },
+            [] (L a, L b, L, L) { return a - b; }),
+        row (
+            "vNeg", [] (auto a, auto, auto, auto, auto o, unsigned n) { vMRV_vNeg (a, o, n); },
+            [] (L a, L, L, L) { return -a; }),
+        row (
+            "vAbs", [] (auto a, auto, auto, auto, auto o, unsigned n) { vMRV_vAbs (a, o, n); },
+            [] (L a, L, L, L) { return std::fabs (a); }),
+        row (
+            "vCopySign", [] (auto a, auto b, auto, auto, auto o, unsigned n) { vMRV_vCopySign (a, b, o, n); },
+            [] (L a, L b, L, L) { return std::fabs (a) * sign (b); }),
+        row (
+            "vSq", [] (auto a, auto, auto, auto, auto o, unsigned n) { vMRV_vSq (a, o, n); },
+            [] (L a, L, L, L) { return a * a; }),
+        row (
+            "vSq in place",
+            [] (auto a, auto, auto, auto, auto o, unsigned n) {
+                vMRV_vCopy (a, o, n);
+                vMRV_vSq (o, n);
+            },
+            [] (L a, L, L, L) { return a * a; }),
+        row (
+            "vSqrt", [] (auto a, auto, auto, auto, auto o, unsigned n) { vMRV_vSqrt (a, o, n); },
+            [] (L a, L, L, L) { return std::sqrt (a); }, Domain::positiveA),
+        row (
+            "vInvSqrt", [] (auto a, auto, auto, auto, auto o, unsigned n) { vMRV_vInvSqrt (a, o, n); },
+            [] (L a, L, L, L) { return 1 / std::sqrt (a); }, Domain::positiveA, 2),
+        row (
+            "vRec", [] (auto a, auto, auto, auto, auto o, unsigned n) { vMRV_vRec (a, o, n); },
+            [] (L a, L, L, L) { return 1 / a; }, Domain::positiveA),
+        row (
+            "vMax", [] (auto a, auto b, auto, auto, auto o, unsigned n) { vMRV_vMax (a, b, o, n); },
+            [] (L a, L b, L, L) { return std::max (a, b); }),
+        row (
+            "vMin", [] (auto a, auto b, auto, auto, auto o, unsigned n) { vMRV_vMin (a, b, o, n); },
+            [] (L a, L b, L, L) { return std::min (a, b); }),
+        row (
+            "vMaxMag", [] (auto a, auto b, auto, auto, auto o, unsigned n) { vMRV_vMaxMag (a, b, o, n); },
+            [] (L a, L b, L, L) { return std::max (std::fabs (a), std::fabs (b)); }),
+        row (
+            "vsMax", [] (auto a, auto, auto, auto, auto o, unsigned n) { vMRV_vsMax (a, E<decltype (o)> (s), o, n); },
+            [] (L a, L, L, L) { return std::max (a, s); }),
+        row (
+            "vsMin", [] (auto a, auto, auto, auto, auto o, unsigned n) { vMRV_vsMin (a, E<decltype (o)> (s), o, n); },
+            [] (L a, L, L, L) { return std::min (a, s); }),
+        row (
+            "vClip",
+            [] (auto a, auto, auto, auto, auto o, unsigned n) {
+                vMRV_vClip (a, E<decltype (o)> (s1), E<decltype (o)> (s), o, n);
+            },
+            [] (L a, L, L, L) { return std::clamp (a, s1, s); }),
+        row (
+            "vClip to one", [] (auto a, auto, auto, auto, auto o, unsigned n) { vMRV_vClip (a, o, n); },
+            [] (L a, L, L, L) { return std::clamp (a, -1.0L, 1.0L); }),
+        row (
+            "vThreshold",
+            [] (auto a, auto, auto, auto, auto o, unsigned n) {
+                vMRV_vThreshold (a, E<decltype (o)> (s2), o, n, false);
+            },
+            [] (L a, L, L, L) { return a >= s2 ? a : s2; }),
+        row (
+            "vThreshold to zero",
+            [] (auto a, auto, auto, auto, auto o, unsigned n) {
+                vMRV_vThreshold (a, E<decltype (o)> (s2), o, n, true);
+            },
+            [] (L a, L, L, L) { return a >= s2 ? a : 0; }),
+        row (
+            "vSignedThreshold",
+            [] (auto a, auto, auto, auto, auto o, unsigned n) { vMRV_vSignedThreshold (a, E<decltype (o)> (s), o, n); },
+            [] (L a, L, L, L) { return sign (a) * std::max (std::fabs (a), s); }),
+        row (
+            "vThreshSignedConst",
+            [] (auto a, auto, auto, auto, auto o, unsigned n) {
+                vMRV_vThreshSignedConst (a, E<decltype (o)> (s2), E<decltype (o)> (s), o, n);
+            },
+            [] (L a, L, L, L) { return a >= s2 ? s : -s; }),
+        row (
+            "vSignSplit positive part",
+            [] (auto a, auto, auto, auto, auto o, unsigned n) {
+                std::vector<E<decltype (o)>> neg (n);
+                vMRV_vSignSplit (a, o, neg.data(), n, false);
+            },
+            [] (L a, L, L, L) { return a >= 0 ? a : 0; }),
+        row (
+            "vSignSplit negative part",
+            [] (auto a, auto, auto, auto, auto o, unsigned n) {
+                std::vector<E<decltype (o)>> pos (n);
+                vMRV_vSignSplit (a, pos.data(), o, n, false);
+            },
+            [] (L a, L, L, L) { return a >= 0 ? 0 : a; }),
+        row (
+            "vSignSplit negative magnitude",
+            [] (auto a, auto, auto, auto, auto o, unsigned n) {
+                std::vector<E<decltype (o)>> pos (n);
+                vMRV_vSignSplit (a, pos.data(), o, n, true);
+            },
+            [] (L a, L, L, L) { return a >= 0 ? 0 : -a; }),
     };
     return r;
 }
@@ -189,18 +285,15 @@ template <typename T>
 ::testing::AssertionResult withinUlp (L reference, T actual, int ulps)
 {
     const T r = (T) reference;
-    if (r == actual)
-        return ::testing::AssertionSuccess();
+    if (r == actual) return ::testing::AssertionSuccess();
     const T ulp = std::nextafter (std::fabs (r), std::numeric_limits<T>::infinity()) - std::fabs (r);
-    if (std::fabs ((L) actual - reference) <= ulps * (L) ulp)
-        return ::testing::AssertionSuccess();
+    if (std::fabs ((L) actual - reference) <= ulps * (L) ulp) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "expected " << (double) reference << ", got " << actual;
 }
 
 template <typename T>
 class ApiArith : public ::testing::Test
-{
-};
+{};
 using RealTypes = ::testing::Types<float, double>;
 TYPED_TEST_SUITE (ApiArith, RealTypes);
 
@@ -215,10 +308,8 @@ TYPED_TEST (ApiArith, EveryFunctionComputesItsFormula)
         auto a = exactData<T> (n, 1), b = exactData<T> (n, 2), c = exactData<T> (n, 3), d = exactData<T> (n, 4);
         for (unsigned i = 0; i < n; ++i)
         {
-            if (r.domain == Domain::positiveA)
-                a[i] = std::fabs (a[i]) + T (1) / T (64);
-            if (r.domain == Domain::nonZeroB && b[i] == 0)
-                b[i] = T (1) / T (64);
+            if (r.domain == Domain::positiveA) a[i] = std::fabs (a[i]) + T (1) / T (64);
+            if (r.domain == Domain::nonZeroB && b[i] == 0) b[i] = T (1) / T (64);
         }
         // An element past n shows any write beyond the count.
         std::vector<T> out (n + 1, T (-99));
@@ -302,8 +393,11 @@ TYPED_TEST (ApiArith, UndenormalizeClearsZerosAndSubnormalsOnly)
     using T = TypeParam;
     using Lim = std::numeric_limits<T>;
     const T subnormal = Lim::min() / T (1024), smallestNormal = Lim::min();
-    const std::vector<T> in { T (-0.0), subnormal, -subnormal, Lim::denorm_min(), Lim::quiet_NaN(), Lim::infinity(), -Lim::infinity(),
-                              smallestNormal, -smallestNormal * T (1.5), T (1), T (-2.5), T (0.0) };
+    const std::vector<T> in {
+        T (-0.0),        subnormal,        -subnormal,     Lim::denorm_min(),         Lim::quiet_NaN(),
+        Lim::infinity(), -Lim::infinity(), smallestNormal, -smallestNormal * T (1.5), T (1),
+        T (-2.5),        T (0.0)
+    };
     std::vector<T> x;
     for (int repeat = 0; repeat < 3; ++repeat)
         x.insert (x.end(), in.begin(), in.end());

@@ -21,8 +21,7 @@ using L = long double;
 
 template <typename T>
 class APIComplex : public ::testing::Test
-{
-};
+{};
 
 using RealTypes = ::testing::Types<float, double>;
 TYPED_TEST_SUITE (APIComplex, RealTypes);
@@ -112,11 +111,13 @@ TYPED_TEST (APIComplex, PackedAndUnpackedMultiplyAccumulate)
                                    const std::vector<T>& qIm, std::size_t i) {
             if (packed && i == 0)
                 return std::complex<L> ((L) acc0Re[0] + (L) pRe[0] * qRe[0], (L) acc0Im[0] + (L) pIm[0] * qIm[0]);
-            return std::complex<L> (acc0Re[i], acc0Im[i]) + std::complex<L> (pRe[i], pIm[i]) * std::complex<L> (qRe[i], qIm[i]);
+            return std::complex<L> (acc0Re[i], acc0Im[i])
+                   + std::complex<L> (pRe[i], pIm[i]) * std::complex<L> (qRe[i], qIm[i]);
         };
 
         std::vector<T> accRe (acc0Re), accIm (acc0Im);
-        vMRV_zvMulAdd (aRe.data(), aIm.data(), bRe.data(), bIm.data(), accRe.data(), accIm.data(), (unsigned) n, packed);
+        vMRV_zvMulAdd (aRe.data(), aIm.data(), bRe.data(), bIm.data(), accRe.data(), accIm.data(), (unsigned) n,
+                       packed);
         for (std::size_t i = 0; i < n; ++i)
         {
             ASSERT_EQ ((L) accRe[i], expected (aRe, aIm, bRe, bIm, i).real()) << i;
@@ -131,8 +132,8 @@ TYPED_TEST (APIComplex, PackedAndUnpackedMultiplyAccumulate)
         EXPECT_EQ (pairIm, accIm);
 
         std::vector<T> a1Re (acc0Re), a1Im (acc0Im), a2Re (acc0Re), a2Im (acc0Im);
-        vMRV_zvMulAdd2 (aRe.data(), aIm.data(), bRe.data(), bIm.data(), xRe.data(), xIm.data(), a1Re.data(), a1Im.data(),
-                        a2Re.data(), a2Im.data(), (unsigned) n, packed);
+        vMRV_zvMulAdd2 (aRe.data(), aIm.data(), bRe.data(), bIm.data(), xRe.data(), xIm.data(), a1Re.data(),
+                        a1Im.data(), a2Re.data(), a2Im.data(), (unsigned) n, packed);
         for (std::size_t i = 0; i < n; ++i)
         {
             ASSERT_EQ ((L) a1Re[i], expected (aRe, aIm, xRe, xIm, i).real()) << i;
@@ -159,7 +160,8 @@ TYPED_TEST (APIComplex, PackedAndUnpackedMultiplyAccumulate)
 
     // No element: nothing read, not even element 0 of the packed pair.
     vMRV_zvMulAdd ((const T*) nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, true);
-    vMRV_zvMulAdd2 ((const T*) nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, true);
+    vMRV_zvMulAdd2 ((const T*) nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                    0, true);
 }
 
 TYPED_TEST (APIComplex, PolarForms)

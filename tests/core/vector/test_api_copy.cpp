@@ -28,8 +28,7 @@ std::vector<T> iota (std::size_t n, T start = T (1))
 // offers for these families.
 template <typename T>
 class ApiCopyPerType : public ::testing::Test
-{
-};
+{};
 using CopyTypes = ::testing::Types<float, double, int, unsigned int, unsigned long, short, char, bool>;
 TYPED_TEST_SUITE (ApiCopyPerType, CopyTypes);
 
@@ -200,8 +199,7 @@ TEST_F (ApiControl, IsAlignedTestsTheAddressAgainstTheBuildAlignment)
 {
     for (int level : { 5, 7, 9 })
     {
-        if (! vMRV_vSSETestInit (level, level == 9))
-            continue;
+        if (! vMRV_vSSETestInit (level, level == 9)) continue;
         const int alignment = vMRV_simdInstance->getAlignment();
         SCOPED_TRACE (alignment);
         alignas (64) static unsigned char block[256];

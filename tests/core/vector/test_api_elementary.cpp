@@ -70,69 +70,123 @@ L nearest (L v)
 const std::vector<Row>& rows()
 {
     static const std::vector<Row> r {
-        row ("vExp", [] (auto x, auto, auto o, unsigned n) { vMRV_vExp (x, o, n); }, [] (L x, L) { return std::exp (x); }, -80, 80,
-             relative (1)),
-        row ("vLog", [] (auto x, auto, auto o, unsigned n) { vMRV_vLog (x, o, n); }, [] (L x, L) { return std::log (x); }, 1e-3L, 1e3L,
-             relative (1)),
+        row (
+            "vExp", [] (auto x, auto, auto o, unsigned n) { vMRV_vExp (x, o, n); },
+            [] (L x, L) { return std::exp (x); }, -80, 80, relative (1)),
+        row (
+            "vLog", [] (auto x, auto, auto o, unsigned n) { vMRV_vLog (x, o, n); },
+            [] (L x, L) { return std::log (x); }, 1e-3L, 1e3L, relative (1)),
         // a raised to b: the base is the first array.
-        row ("vPow", [] (auto a, auto b, auto o, unsigned n) { vMRV_vPow (a, b, o, n); }, [] (L a, L b) { return std::pow (a, b); },
-             0.1L, 10, relative (1), -5, 5),
-        row ("vSin", [] (auto x, auto, auto o, unsigned n) { vMRV_vSin (x, o, n); }, [] (L x, L) { return std::sin (x); }, -10, 10,
-             relative (1)),
-        row ("vCos", [] (auto x, auto, auto o, unsigned n) { vMRV_vCos (x, o, n); }, [] (L x, L) { return std::cos (x); }, -10, 10,
-             relative (1)),
-        row ("vSinCos sine", [] (auto x, auto, auto o, unsigned n) { std::vector<E<decltype (o)>> c (n); vMRV_vSinCos (x, o, c.data(), n); },
-             [] (L x, L) { return std::sin (x); }, -10, 10, relative (1)),
-        row ("vSinCos cosine", [] (auto x, auto, auto o, unsigned n) { std::vector<E<decltype (o)>> s (n); vMRV_vSinCos (x, s.data(), o, n); },
-             [] (L x, L) { return std::cos (x); }, -10, 10, relative (1)),
-        row ("vAtan", [] (auto x, auto, auto o, unsigned n) { vMRV_vAtan (x, o, n); }, [] (L x, L) { return std::atan (x); }, -10, 10,
-             relative (1)),
+        row (
+            "vPow", [] (auto a, auto b, auto o, unsigned n) { vMRV_vPow (a, b, o, n); },
+            [] (L a, L b) { return std::pow (a, b); }, 0.1L, 10, relative (1), -5, 5),
+        row (
+            "vSin", [] (auto x, auto, auto o, unsigned n) { vMRV_vSin (x, o, n); },
+            [] (L x, L) { return std::sin (x); }, -10, 10, relative (1)),
+        row (
+            "vCos", [] (auto x, auto, auto o, unsigned n) { vMRV_vCos (x, o, n); },
+            [] (L x, L) { return std::cos (x); }, -10, 10, relative (1)),
+        row (
+            "vSinCos sine",
+            [] (auto x, auto, auto o, unsigned n) {
+                std::vector<E<decltype (o)>> c (n);
+                vMRV_vSinCos (x, o, c.data(), n);
+            },
+            [] (L x, L) { return std::sin (x); }, -10, 10, relative (1)),
+        row (
+            "vSinCos cosine",
+            [] (auto x, auto, auto o, unsigned n) {
+                std::vector<E<decltype (o)>> s (n);
+                vMRV_vSinCos (x, s.data(), o, n);
+            },
+            [] (L x, L) { return std::cos (x); }, -10, 10, relative (1)),
+        row (
+            "vAtan", [] (auto x, auto, auto o, unsigned n) { vMRV_vAtan (x, o, n); },
+            [] (L x, L) { return std::atan (x); }, -10, 10, relative (1)),
         // atan2(a, b): the angle of the point (b, a).
-        row ("vAtan2", [] (auto a, auto b, auto o, unsigned n) { vMRV_vAtan2 (a, b, o, n); }, [] (L a, L b) { return std::atan2 (a, b); },
-             -2, 2, relative (1), -2, 2),
-        row ("vFloor", [] (auto x, auto, auto o, unsigned n) { vMRV_vFloor (x, o, n); }, [] (L x, L) { return std::floor (x); }, -50, 50,
-             exact()),
-        row ("vRound", [] (auto x, auto, auto o, unsigned n) { vMRV_vRound (x, o, n); }, [] (L x, L) { return nearest (x); }, -50, 50,
-             exact()),
-        row ("vFrac", [] (auto x, auto, auto o, unsigned n) { vMRV_vFrac (x, o, n); }, [] (L x, L) { return x - std::trunc (x); }, -50, 50,
-             exact()),
-        row ("vClipWrapI", [] (auto x, auto, auto o, unsigned n) { vMRV_vClipWrapI (x, o, n); }, [] (L x, L) { return x - std::trunc (x); },
-             -50, 50, exact()),
+        row (
+            "vAtan2", [] (auto a, auto b, auto o, unsigned n) { vMRV_vAtan2 (a, b, o, n); },
+            [] (L a, L b) { return std::atan2 (a, b); }, -2, 2, relative (1), -2, 2),
+        row (
+            "vFloor", [] (auto x, auto, auto o, unsigned n) { vMRV_vFloor (x, o, n); },
+            [] (L x, L) { return std::floor (x); }, -50, 50, exact()),
+        row (
+            "vRound", [] (auto x, auto, auto o, unsigned n) { vMRV_vRound (x, o, n); },
+            [] (L x, L) { return nearest (x); }, -50, 50, exact()),
+        row (
+            "vFrac", [] (auto x, auto, auto o, unsigned n) { vMRV_vFrac (x, o, n); },
+            [] (L x, L) { return x - std::trunc (x); }, -50, 50, exact()),
+        row (
+            "vClipWrapI", [] (auto x, auto, auto o, unsigned n) { vMRV_vClipWrapI (x, o, n); },
+            [] (L x, L) { return x - std::trunc (x); }, -50, 50, exact()),
         // ln x / ln 2: the logarithm, the constant and the quotient round.
-        row ("vLog2", [] (auto x, auto, auto o, unsigned n) { vMRV_vLog2 (x, o, n); }, [] (L x, L) { return std::log2 (x); }, 1e-3L, 1e3L,
-             relative (3)),
-        row ("vExp2", [] (auto x, auto, auto o, unsigned n) { vMRV_vExp2 (x, o, n); }, [] (L x, L) { return std::exp2 (x); }, -100, 100,
-             exponential ([] (L x, L) { return x * std::numbers::ln2_v<L>; })),
-        row ("vExpConstBase 10", [] (auto x, auto, auto o, unsigned n) { vMRV_vExpConstBase (E<decltype (o)> (10), x, o, n); },
-             [] (L x, L) { return std::pow (10.0L, x); }, -30, 30, exponential ([] (L x, L) { return x * std::log (10.0L); })),
-        row ("vConstantPow 2.5", [] (auto x, auto, auto o, unsigned n) { vMRV_vConstantPow (x, E<decltype (o)> (2.5), o, n); },
-             [] (L x, L) { return std::pow (x, 2.5L); }, 1e-3L, 1e3L, exponential ([] (L x, L) { return 2.5L * std::log (x); })),
-        row ("vRad2Deg", [] (auto x, auto, auto o, unsigned n) { vMRV_vRad2Deg (x, o, n); }, [] (L x, L) { return x * 180 / pi; }, -10, 10,
-             relative (2)),
-        row ("vAmpToDecibels", [] (auto x, auto, auto o, unsigned n) { vMRV_vAmpToDecibels (x, o, n); },
-             [] (L x, L) { return 20 * std::log10 (x); }, 1e-6L, 1e3L, relative (3)),
-        row ("vDecibelsToAmp", [] (auto x, auto, auto o, unsigned n) { vMRV_vDecibelsToAmp (x, o, n); },
-             [] (L x, L) { return std::pow (10.0L, x / 20); }, -120, 20, exponential ([] (L x, L) { return x * std::log (10.0L) / 20; })),
+        row (
+            "vLog2", [] (auto x, auto, auto o, unsigned n) { vMRV_vLog2 (x, o, n); },
+            [] (L x, L) { return std::log2 (x); }, 1e-3L, 1e3L, relative (3)),
+        row (
+            "vExp2", [] (auto x, auto, auto o, unsigned n) { vMRV_vExp2 (x, o, n); },
+            [] (L x, L) { return std::exp2 (x); }, -100, 100,
+            exponential ([] (L x, L) { return x * std::numbers::ln2_v<L>; })),
+        row (
+            "vExpConstBase 10",
+            [] (auto x, auto, auto o, unsigned n) { vMRV_vExpConstBase (E<decltype (o)> (10), x, o, n); },
+            [] (L x, L) { return std::pow (10.0L, x); }, -30, 30,
+            exponential ([] (L x, L) { return x * std::log (10.0L); })),
+        row (
+            "vConstantPow 2.5",
+            [] (auto x, auto, auto o, unsigned n) { vMRV_vConstantPow (x, E<decltype (o)> (2.5), o, n); },
+            [] (L x, L) { return std::pow (x, 2.5L); }, 1e-3L, 1e3L,
+            exponential ([] (L x, L) { return 2.5L * std::log (x); })),
+        row (
+            "vRad2Deg", [] (auto x, auto, auto o, unsigned n) { vMRV_vRad2Deg (x, o, n); },
+            [] (L x, L) { return x * 180 / pi; }, -10, 10, relative (2)),
+        row (
+            "vAmpToDecibels", [] (auto x, auto, auto o, unsigned n) { vMRV_vAmpToDecibels (x, o, n); },
+            [] (L x, L) { return 20 * std::log10 (x); }, 1e-6L, 1e3L, relative (3)),
+        row (
+            "vDecibelsToAmp", [] (auto x, auto, auto o, unsigned n) { vMRV_vDecibelsToAmp (x, o, n); },
+            [] (L x, L) { return std::pow (10.0L, x / 20); }, -120, 20,
+            exponential ([] (L x, L) { return x * std::log (10.0L) / 20; })),
         // With a power-of-two period every step is exact.
-        row ("vPhaseWrap 2", [] (auto x, auto, auto o, unsigned n) { vMRV_vPhaseWrap (x, E<decltype (o)> (2), o, n); },
-             [] (L x, L) { return std::fmod (x, 2.0L); }, -100, 100, exact()),
-        row ("vConstantMod 0.5", [] (auto x, auto, auto o, unsigned n) { vMRV_vConstantMod (x, E<decltype (o)> (0.5), o, n); },
-             [] (L x, L) { return std::fmod (x, 0.5L); }, -100, 100, exact()),
-        row ("vClipWrapII", [] (auto x, auto, auto o, unsigned n) { vMRV_vClipWrapII (x, o, n); },
-             [] (L x, L) { return x - 2 * nearest (x / 2); }, -20, 20, exact()),
-        row ("vClipMirror", [] (auto x, auto, auto o, unsigned n) { vMRV_vClipMirror (x, o, n); },
-             [] (L x, L) { return std::copysign (std::fabs (x - 2 * nearest (x / 2)), x); }, -20, 20, exact()),
-        row ("vTri", [] (auto x, auto, auto o, unsigned n) { vMRV_vTri (x, E<decltype (o)> (1.5), E<decltype (o)> (2), o, n); },
-             [] (L x, L) { return 3 * std::fabs (std::round (2 * x) - 2 * x); }, -8, 8, exact()),
-        row ("vTriNorm", [] (auto x, auto, auto o, unsigned n) { vMRV_vTriNorm (x, o, n); },
-             [] (L x, L) { return std::fabs (2 * (x - std::floor (x + 0.5L))); }, -8, 8, exact()),
-        row ("vSquareNorm", [] (auto x, auto, auto o, unsigned n) { vMRV_vSquareNorm (x, o, n); },
-             [] (L x, L) { const L f = x + 0.25L - std::trunc (x + 0.25L); return nearest (f); }, -8, 8, exact()),
-        row ("vSineNorm", [] (auto x, auto, auto o, unsigned n) { vMRV_vSineNorm (x, o, n); },
-             [] (L x, L) { return 0.5L - 0.5L * std::cos (2 * pi * x); }, -4, 4,
-             [] (L x, L, L, L eps) { return (4 + 2 * pi * std::fabs (x)) * eps; }),
-        row ("vSincD", [] (auto x, auto, auto o, unsigned n) { std::vector<E<decltype (o)>> c (x, x + n); vMRV_vSincD (c.data(), o, n); },
-             [] (L x, L) { return x == 0 ? 1 : std::sin (pi * x) / (pi * x); }, -6, 6, [] (L, L, L, L eps) { return 8 * eps; }),
+        row (
+            "vPhaseWrap 2", [] (auto x, auto, auto o, unsigned n) { vMRV_vPhaseWrap (x, E<decltype (o)> (2), o, n); },
+            [] (L x, L) { return std::fmod (x, 2.0L); }, -100, 100, exact()),
+        row (
+            "vConstantMod 0.5",
+            [] (auto x, auto, auto o, unsigned n) { vMRV_vConstantMod (x, E<decltype (o)> (0.5), o, n); },
+            [] (L x, L) { return std::fmod (x, 0.5L); }, -100, 100, exact()),
+        row (
+            "vClipWrapII", [] (auto x, auto, auto o, unsigned n) { vMRV_vClipWrapII (x, o, n); },
+            [] (L x, L) { return x - 2 * nearest (x / 2); }, -20, 20, exact()),
+        row (
+            "vClipMirror", [] (auto x, auto, auto o, unsigned n) { vMRV_vClipMirror (x, o, n); },
+            [] (L x, L) { return std::copysign (std::fabs (x - 2 * nearest (x / 2)), x); }, -20, 20, exact()),
+        row (
+            "vTri",
+            [] (auto x, auto, auto o, unsigned n) { vMRV_vTri (x, E<decltype (o)> (1.5), E<decltype (o)> (2), o, n); },
+            [] (L x, L) { return 3 * std::fabs (std::round (2 * x) - 2 * x); }, -8, 8, exact()),
+        row (
+            "vTriNorm", [] (auto x, auto, auto o, unsigned n) { vMRV_vTriNorm (x, o, n); },
+            [] (L x, L) { return std::fabs (2 * (x - std::floor (x + 0.5L))); }, -8, 8, exact()),
+        row (
+            "vSquareNorm", [] (auto x, auto, auto o, unsigned n) { vMRV_vSquareNorm (x, o, n); },
+            [] (L x, L) {
+                const L f = x + 0.25L - std::trunc (x + 0.25L);
+                return nearest (f);
+            },
+            -8, 8, exact()),
+        row (
+            "vSineNorm", [] (auto x, auto, auto o, unsigned n) { vMRV_vSineNorm (x, o, n); },
+            [] (L x, L) { return 0.5L - 0.5L * std::cos (2 * pi * x); }, -4, 4,
+            [] (L x, L, L, L eps) { return (4 + 2 * pi * std::fabs (x)) * eps; }),
+        row (
+            "vSincD",
+            [] (auto x, auto, auto o, unsigned n) {
+                std::vector<E<decltype (o)>> c (x, x + n);
+                vMRV_vSincD (c.data(), o, n);
+            },
+            [] (L x, L) { return x == 0 ? 1 : std::sin (pi * x) / (pi * x); }, -6, 6,
+            [] (L, L, L, L eps) { return 8 * eps; }),
     };
     return r;
 }
@@ -155,8 +209,7 @@ std::vector<T> inputs (L lo, L hi, unsigned seed, bool grid)
 
 template <typename T>
 class APIElementary : public ::testing::Test
-{
-};
+{};
 
 using RealTypes = ::testing::Types<float, double>;
 TYPED_TEST_SUITE (APIElementary, RealTypes);

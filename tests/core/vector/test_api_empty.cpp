@@ -31,14 +31,14 @@ struct Arrays
     {
         const auto* bytes = reinterpret_cast<const unsigned char*> (this);
         for (std::size_t k = 0; k < sizeof (*this); ++k)
-            if (bytes[k] != 0x5A)
-                return false;
+            if (bytes[k] != 0x5A) return false;
         return true;
     }
 };
 
 template <typename T>
-void realCalls (std::vector<std::pair<const char*, std::function<void (Arrays&)>>>& calls, T (Arrays::*arrays)[5][Arrays::kSize])
+void realCalls (std::vector<std::pair<const char*, std::function<void (Arrays&)>>>& calls,
+                T (Arrays::*arrays)[5][Arrays::kSize])
 {
     auto add = [&] (const char* name, std::function<void (T*, T*, T*, T*, T*, Arrays&)> f) {
         calls.push_back ({ name, [arrays, f] (Arrays& x) {

@@ -19,8 +19,7 @@ using L = long double;
 
 template <typename T>
 class APIGenerate : public ::testing::Test
-{
-};
+{};
 
 using RealTypes = ::testing::Types<float, double>;
 TYPED_TEST_SUITE (APIGenerate, RealTypes);
@@ -105,7 +104,8 @@ TYPED_TEST (APIGenerate, TableLookupHoldsTheEnds)
     const T curve[] = { 0, 10, 30 };
     const std::vector<T> far { 7, -1, T (1.5), 2 };
     std::vector<T> ext (far.size());
-    vMRV_vTabiExtrp (far.data(), MRVRange<T> { 0, 2 }, MRVRange<T> { 0, 2 }, curve, 3, ext.data(), (unsigned) far.size());
+    vMRV_vTabiExtrp (far.data(), MRVRange<T> { 0, 2 }, MRVRange<T> { 0, 2 }, curve, 3, ext.data(),
+                     (unsigned) far.size());
     EXPECT_EQ (ext, vec<T> ({ 130, -10, 20, 30 }));
 }
 

@@ -17,8 +17,7 @@ using L = long double;
 
 template <typename T>
 class ApiReduce : public ::testing::Test
-{
-};
+{};
 using RealTypes = ::testing::Types<float, double>;
 TYPED_TEST_SUITE (ApiReduce, RealTypes);
 
@@ -233,8 +232,9 @@ TYPED_TEST (ApiReduce, EmptyInputs)
     EXPECT_EQ (out, 0);
     vMRV_dotProduct2 (x, x, x, &out, &out2, 0);
     EXPECT_TRUE (out == 0 && out2 == 0);
-    for (auto f : { +[] (const T* p, T* o, unsigned n) { vMRV_mean (p, o, n); }, +[] (const T* p, T* o, unsigned n) { vMRV_meanSq (p, o, n); },
-                    +[] (const T* p, T* o, unsigned n) { vMRV_rms (p, o, n); } })
+    for (auto f : { +[] (const T*p, T*o, unsigned n) { vMRV_mean (p, o, n); },
+                    +[] (const T*p, T*o, unsigned n) { vMRV_meanSq (p, o, n); },
+                    +[] (const T*p, T*o, unsigned n) { vMRV_rms (p, o, n); } })
     {
         out = 5;
         f (x, &out, 0);

@@ -187,8 +187,7 @@ TYPED_TEST (BiquadEngine, BlockProcessingEqualsPerSampleProcessing)
     const T fusedMargin = 10 * tolerance<T>();
     for (bool fused : { false, true })
     {
-        if (fused ? ! vMRV_wrapperReset() : ! vMRV_vSSETestInit (5, false))
-            continue;
+        if (fused ? ! vMRV_wrapperReset() : ! vMRV_vSSETestInit (5, false)) continue;
         SCOPED_TRACE (fused ? "best build" : "SSE4.1 build");
         Biquad<T> block (3), single (3);
         block.setCoefficients (3, values.data());
@@ -297,7 +296,8 @@ TYPED_TEST (BiquadEngine, CopiesCarryCoefficientsAndState)
     const auto in = noise<T> (100, 8);
     auto expected = in;
     original.process (expected.data(), 100);
-    for (Biquad<T>* e : { static_cast<Biquad<T>*> (&copy), static_cast<Biquad<T>*> (&assignedBigger), static_cast<Biquad<T>*> (&assignedEqual) })
+    for (Biquad<T>* e : { static_cast<Biquad<T>*> (&copy), static_cast<Biquad<T>*> (&assignedBigger),
+                          static_cast<Biquad<T>*> (&assignedEqual) })
     {
         auto out = in;
         e->process (out.data(), 100);

@@ -39,7 +39,11 @@ void fakeCpuid (unsigned leaf, unsigned, unsigned r[4])
 {
     r[0] = r[1] = r[2] = r[3] = 0;
     if (leaf == 0) r[0] = gFake->maxLeaf;
-    if (leaf == 1) { r[2] = gFake->ecx1; r[3] = gFake->edx1; }
+    if (leaf == 1)
+    {
+        r[2] = gFake->ecx1;
+        r[3] = gFake->edx1;
+    }
     if (leaf == 7) r[1] = gFake->ebx7;
     if (leaf == 0xD) r[0] = gFake->eaxD;
 }
@@ -103,9 +107,15 @@ TEST (Dispatch, ChoiceTable)
         const std::type_info* type; // null: no build
     };
     const Row rows[] = {
-        { 9, true, &typeid (MRVAVX512F) }, { 9, false, &typeid (MRVAVX) },   { 8, true, &typeid (MRVAVX2FMA) },
-        { 8, false, &typeid (MRVAVX) },    { 7, true, &typeid (MRVAVXFMA) }, { 7, false, &typeid (MRVAVX) },
-        { 6, true, &typeid (MRVSSE41) },   { 5, false, &typeid (MRVSSE41) }, { 4, true, nullptr },
+        { 9, true, &typeid (MRVAVX512F) },
+        { 9, false, &typeid (MRVAVX) },
+        { 8, true, &typeid (MRVAVX2FMA) },
+        { 8, false, &typeid (MRVAVX) },
+        { 7, true, &typeid (MRVAVXFMA) },
+        { 7, false, &typeid (MRVAVX) },
+        { 6, true, &typeid (MRVSSE41) },
+        { 5, false, &typeid (MRVSSE41) },
+        { 4, true, nullptr },
         { 0, false, nullptr },
     };
     for (const auto& r : rows)
@@ -244,8 +254,7 @@ TEST_F (ControlRegister, SetDAZFTZKeepsTheOtherBits)
     {
         std::string why;
         auto s = makeBuild (b, why);
-        if (! s)
-            continue;
+        if (! s) continue;
         _mm_setcsr (others);
         s->setDAZFTZ (true);
         EXPECT_EQ (others | kDAZ | kFTZ, (unsigned) s->getCSR()) << b.name;
@@ -269,8 +278,7 @@ bool gCheckPointerAtExit = false;
 
 void reportPointerAtExit()
 {
-    if (gCheckPointerAtExit)
-        std::_Exit (vMRV_simdInstance == nullptr ? 0 : 1);
+    if (gCheckPointerAtExit) std::_Exit (vMRV_simdInstance == nullptr ? 0 : 1);
 }
 
 struct RegisterBeforeTheLibrary

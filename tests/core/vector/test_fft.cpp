@@ -46,49 +46,48 @@ thread_local bool tCounting = false;
 thread_local long tAllocations = 0;
 void counted()
 {
-    if (tCounting)
-        ++tAllocations;
+    if (tCounting) ++tAllocations;
 }
 } // namespace
 
 extern "C"
 {
-void* __libc_malloc (std::size_t);
-void* __libc_calloc (std::size_t, std::size_t);
-void* __libc_realloc (void*, std::size_t);
-void* __libc_memalign (std::size_t, std::size_t);
+    void* __libc_malloc (std::size_t);
+    void* __libc_calloc (std::size_t, std::size_t);
+    void* __libc_realloc (void*, std::size_t);
+    void* __libc_memalign (std::size_t, std::size_t);
 
-void* malloc (std::size_t n)
-{
-    counted();
-    return __libc_malloc (n);
-}
-void* calloc (std::size_t count, std::size_t size)
-{
-    counted();
-    return __libc_calloc (count, size);
-}
-void* realloc (void* p, std::size_t n)
-{
-    counted();
-    return __libc_realloc (p, n);
-}
-void* memalign (std::size_t alignment, std::size_t n)
-{
-    counted();
-    return __libc_memalign (alignment, n);
-}
-void* aligned_alloc (std::size_t alignment, std::size_t n)
-{
-    counted();
-    return __libc_memalign (alignment, n);
-}
-int posix_memalign (void** p, std::size_t alignment, std::size_t n)
-{
-    counted();
-    *p = __libc_memalign (alignment, n);
-    return *p != nullptr ? 0 : 12; // ENOMEM
-}
+    void* malloc (std::size_t n)
+    {
+        counted();
+        return __libc_malloc (n);
+    }
+    void* calloc (std::size_t count, std::size_t size)
+    {
+        counted();
+        return __libc_calloc (count, size);
+    }
+    void* realloc (void* p, std::size_t n)
+    {
+        counted();
+        return __libc_realloc (p, n);
+    }
+    void* memalign (std::size_t alignment, std::size_t n)
+    {
+        counted();
+        return __libc_memalign (alignment, n);
+    }
+    void* aligned_alloc (std::size_t alignment, std::size_t n)
+    {
+        counted();
+        return __libc_memalign (alignment, n);
+    }
+    int posix_memalign (void** p, std::size_t alignment, std::size_t n)
+    {
+        counted();
+        *p = __libc_memalign (alignment, n);
+        return *p != nullptr ? 0 : 12; // ENOMEM
+    }
 }
 #endif
 
@@ -107,7 +106,8 @@ std::vector<CL> directDFT (const std::vector<CL>& x, int sign)
         CL sum = 0;
         for (std::size_t j = 0; j < n; ++j)
         {
-            const long double angle = sign * 2 * std::numbers::pi_v<long double> * (long double) ((k * j) % n) / (long double) n;
+            const long double angle =
+                sign * 2 * std::numbers::pi_v<long double> * (long double) ((k * j) % n) / (long double) n;
             sum += x[j] * CL (std::cos (angle), std::sin (angle));
         }
         y[k] = sum;
@@ -126,8 +126,7 @@ std::vector<CL> textbookFFT (std::vector<CL> a, int sign)
         for (; j & bit; bit >>= 1)
             j ^= bit;
         j ^= bit;
-        if (i < j)
-            std::swap (a[i], a[j]);
+        if (i < j) std::swap (a[i], a[j]);
     }
     std::vector<CL> w (n / 2);
     for (std::size_t k = 0; k < n / 2; ++k)
@@ -188,8 +187,7 @@ std::vector<unsigned> allLengths()
 
 template <typename T>
 class FFT : public ::testing::Test
-{
-};
+{};
 
 using RealTypes = ::testing::Types<float, double>;
 TYPED_TEST_SUITE (FFT, RealTypes);
@@ -514,8 +512,7 @@ TYPED_TEST (FFT, EveryVectorBuildGivesTheSameValues)
         const auto reference = run();
         for (auto b : { vForceBuild::Scalar, vForceBuild::SSE41, vForceBuild::AVX2FMA, vForceBuild::AVX512F })
         {
-            if (! accelerate::vForce_selectBuild (b))
-                continue;
+            if (! accelerate::vForce_selectBuild (b)) continue;
             EXPECT_EQ (run(), reference) << "build " << (int) b;
         }
         accelerate::vForce_selectBuild (best);
@@ -592,7 +589,8 @@ TEST (FFTData, BuffersHaveTheirLengthsAndTheWorkArrayIsZeroAndAligned)
         EXPECT_GE (d.getSplit().im - d.getSplit().re, (std::ptrdiff_t) r.split);
         EXPECT_EQ (d.getScratch().im - d.getScratch().re, (std::ptrdiff_t) r.scratch);
         ASSERT_EQ (d.getWork().size(), r.n);
-        EXPECT_EQ (reinterpret_cast<std::uintptr_t> (d.getWork().data()) % (unsigned) vMRV_simdInstance->getAlignment(), 0u);
+        EXPECT_EQ (reinterpret_cast<std::uintptr_t> (d.getWork().data()) % (unsigned) vMRV_simdInstance->getAlignment(),
+                   0u);
         for (unsigned i = 0; i < r.n; ++i)
             ASSERT_EQ (d.getWork()[i], 0.0);
         EXPECT_NE (d.getSetup(), nullptr);
@@ -677,8 +675,7 @@ TEST (FFTData, TransformsBuiltOnSeveralThreadsAtOnceAgree)
                 Inv_CtoC<double> unused (n);
                 std::vector<float> re (n / 2), im (n / 2);
                 f.execute (x.data(), re.data(), im.data());
-                if (n == 4096)
-                    results[t] = re;
+                if (n == 4096) results[t] = re;
             }
         });
     for (auto& th : threads)

@@ -53,13 +53,13 @@ std::vector<ElementCase<T>> arithCases (bool f, int crossfadeBlock)
           } },
         { "vThreshold", 1, 1, 0, [=] (S k, I a, O o, unsigned n) { k.vThreshold (a[0], t, o[0], n); },
           [=] (bool, const T* x, T* r) { r[0] = (x[0] >= t) ? x[0] : t; } },
-        { "vThreshSignedConst", 1, 1, 0, [=] (S k, I a, O o, unsigned n) { k.vThreshSignedConst (a[0], t, c, o[0], n); },
+        { "vThreshSignedConst", 1, 1, 0,
+          [=] (S k, I a, O o, unsigned n) { k.vThreshSignedConst (a[0], t, c, o[0], n); },
           [=] (bool, const T* x, T* r) { r[0] = (x[0] >= t) ? c : -c; } },
     };
     // The crossfade's weights lie in [0, 1], where the two roundings matter.
     for (auto& k : cases)
-        if (k.block > 0)
-            k.specials = false;
+        if (k.block > 0) k.specials = false;
     return cases;
 }
 
@@ -98,8 +98,10 @@ TEST_P (ArithKernels, CrossfadeRoundsBlocksAndRemainderApart)
     int differing = 0;
     for (unsigned i = 0; i < n; ++i)
     {
-        const float blockForm = fma() ? std::fma (-b[i], t[i], std::fma (a[i], t[i], b[i])) : ((a[i] * t[i]) + b[i]) - (b[i] * t[i]);
-        const float restForm = fma() ? b[i] + std::fma (t[i], a[i], -(t[i] * b[i])) : ((t[i] * a[i]) - (t[i] * b[i])) + b[i];
+        const float blockForm =
+            fma() ? std::fma (-b[i], t[i], std::fma (a[i], t[i], b[i])) : ((a[i] * t[i]) + b[i]) - (b[i] * t[i]);
+        const float restForm =
+            fma() ? b[i] + std::fma (t[i], a[i], -(t[i] * b[i])) : ((t[i] * a[i]) - (t[i] * b[i])) + b[i];
         differing += blockForm != restForm;
         EXPECT_EQ (i < (unsigned) (2 * block) ? blockForm : restForm, out[i]) << i;
     }

@@ -39,7 +39,9 @@ std::vector<ElementCase<T>> splitCases (bool f, int splitMulAddBlock, int mulAdd
     using S = const MRVSIMD&;
     using I = const T* const*;
     using O = T* const*;
-    const auto split = [] (const T* re, const T* im) { return MRVSplitComplex<T> { const_cast<T*> (re), const_cast<T*> (im) }; };
+    const auto split = [] (const T* re, const T* im) {
+        return MRVSplitComplex<T> { const_cast<T*> (re), const_cast<T*> (im) };
+    };
     std::vector<ElementCase<T>> cases {
         { "zvAdd", 4, 2, 0, [] (S k, I x, O o, unsigned n) { k.zvAdd (x[0], x[1], x[2], x[3], o[0], o[1], n); },
           [] (bool, const T* x, T* r) {

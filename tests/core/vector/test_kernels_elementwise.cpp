@@ -63,7 +63,8 @@ std::vector<Case<T>> cases()
               r[0] = x[0] + x[1];
               r[1] = x[0] - x[1];
           } },
-        { "vMidSide(halve)", 2, 2, false, [] (S k, I a, O o, unsigned n) { k.vMidSide (a[0], a[1], o[0], o[1], n, true); },
+        { "vMidSide(halve)", 2, 2, false,
+          [] (S k, I a, O o, unsigned n) { k.vMidSide (a[0], a[1], o[0], o[1], n, true); },
           [] (bool, const T* x, T* r) {
               r[0] = (x[0] + x[1]) * T (0.5);
               r[1] = (x[0] - x[1]) * T (0.5);
@@ -168,8 +169,7 @@ void runAll (const MRVSIMD& k, int w, bool fma)
 {
     for (const auto& c : cases<T>())
     {
-        if (! c.run)
-            continue;
+        if (! c.run) continue;
         unsigned seed = 1;
         for (unsigned n : lengthsAround (w, 4 * w))
             for (std::size_t offset : { std::size_t (0), std::size_t (1) })
@@ -178,8 +178,7 @@ void runAll (const MRVSIMD& k, int w, bool fma)
 }
 
 class ElementwiseKernels : public PerBuild
-{
-};
+{};
 
 TEST_P (ElementwiseKernels, MatchScalarReferenceFloat) { runAll<float> (*simd, lanes<float>(), fma()); }
 TEST_P (ElementwiseKernels, MatchScalarReferenceDouble) { runAll<double> (*simd, lanes<double>(), fma()); }
@@ -373,8 +372,7 @@ TEST_P (ElementwiseKernels, ScalarDivisionIsATrueDivision)
     for (int i = 1; i < 10000 && x.size() < 40; ++i)
     {
         const float v = 1.0f + (float) i * 0.000731f;
-        if (v / 3.0f != v * (1.0f / 3.0f))
-            x.push_back (v);
+        if (v / 3.0f != v * (1.0f / 3.0f)) x.push_back (v);
     }
     ASSERT_GE (x.size(), 20u);
     std::vector<float> out (x.size());

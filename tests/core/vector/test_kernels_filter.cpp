@@ -73,7 +73,8 @@ protected:
                         simd->vConv (a.data(), 1, f, stride, out.data(), 1, n, (unsigned) taps);
                         const unsigned m = n / w * w;
                         for (unsigned i = 0; i < n; ++i)
-                            ASSERT_EQ (bitsOf (refFir (fma(), i < m, a.data() + i, f, stride, taps, w, false)), bitsOf (out[i]))
+                            ASSERT_EQ (bitsOf (refFir (fma(), i < m, a.data() + i, f, stride, taps, w, false)),
+                                       bitsOf (out[i]))
                                 << "vConv stride " << stride << " taps " << taps << " n=" << n << " i=" << i;
                         EXPECT_TRUE (out.guardIntact() && a.guardIntact());
                     }
@@ -92,21 +93,27 @@ protected:
                         std::vector<T> storage;
                         const T* f = stridedFilter<T> (storage, taps, 1, 9 + (unsigned) taps);
                         const std::size_t inputs = n == 0 ? 0 : (n - 1) * (std::size_t) factor + (std::size_t) taps;
-                        const auto d1 = data<T> (inputs, 3, false, T (-1), T (1)), d2 = data<T> (inputs, 4, false, T (-1), T (1));
-                        Buffer<T> a1 (inputs, offset), a2 (inputs, 1 - offset), out (n, offset), out1 (n, 0), out2 (n, 1);
+                        const auto d1 = data<T> (inputs, 3, false, T (-1), T (1)),
+                                   d2 = data<T> (inputs, 4, false, T (-1), T (1));
+                        Buffer<T> a1 (inputs, offset), a2 (inputs, 1 - offset), out (n, offset), out1 (n, 0),
+                            out2 (n, 1);
                         std::copy (d1.begin(), d1.end(), a1.data());
                         std::copy (d2.begin(), d2.end(), a2.data());
                         std::fill (out.data(), out.data() + n, std::numeric_limits<T>::quiet_NaN());
                         simd->vDownsample (a1.data(), factor, f, (unsigned) taps, out.data(), n);
-                        simd->vDownsample2 (a1.data(), a2.data(), factor, f, (unsigned) taps, out1.data(), out2.data(), n);
+                        simd->vDownsample2 (a1.data(), a2.data(), factor, f, (unsigned) taps, out1.data(), out2.data(),
+                                            n);
                         const unsigned m = n / w * w;
                         for (unsigned i = 0; i < n; ++i)
                         {
                             const std::size_t at = i * (std::size_t) factor;
-                            ASSERT_EQ (bitsOf (refFir (fma(), i < m, a1.data() + at, f, 1, taps, w, fold)), bitsOf (out[i]))
+                            ASSERT_EQ (bitsOf (refFir (fma(), i < m, a1.data() + at, f, 1, taps, w, fold)),
+                                       bitsOf (out[i]))
                                 << "vDownsample factor " << factor << " taps " << taps << " n=" << n << " i=" << i;
-                            ASSERT_EQ (bitsOf (refFir (fma(), i < m, a2.data() + at, f, 1, taps, w, fold)), bitsOf (out2[i]))
-                                << "vDownsample2 second input, factor " << factor << " taps " << taps << " n=" << n << " i=" << i;
+                            ASSERT_EQ (bitsOf (refFir (fma(), i < m, a2.data() + at, f, 1, taps, w, fold)),
+                                       bitsOf (out2[i]))
+                                << "vDownsample2 second input, factor " << factor << " taps " << taps << " n=" << n
+                                << " i=" << i;
                         }
                         // The first output of vDownsample2 is vDownsample of its input.
                         EXPECT_TRUE (sameArrays (out.data(), out1.data(), n, true));
@@ -173,7 +180,8 @@ std::vector<T> randomSections (unsigned sections, unsigned seed)
     for (unsigned k = 0; k < sections; ++k)
     {
         const double r = radius (rng), th = angle (rng);
-        c.insert (c.end(), { T (u (rng)), T (u (rng)), T (u (rng)), std::numeric_limits<T>::quiet_NaN(), T (-2 * r * std::cos (th)), T (r * r) });
+        c.insert (c.end(), { T (u (rng)), T (u (rng)), T (u (rng)), std::numeric_limits<T>::quiet_NaN(),
+                             T (-2 * r * std::cos (th)), T (r * r) });
     }
     return c;
 }
@@ -194,7 +202,8 @@ void checkBiquadReference (const MRVSIMD& k, bool fused)
             k.vBiquadProcess (d.data(), n, c.data(), state.data(), sections);
             refBiquad (fused, refData.data(), n, c.data(), refState.data(), sections);
             EXPECT_TRUE (sameArrays (refData.data(), d.data(), n, true)) << sections << " sections, n=" << n;
-            EXPECT_TRUE (sameArrays (refState.data(), state.data(), 2 * sections, true)) << sections << " sections, n=" << n;
+            EXPECT_TRUE (sameArrays (refState.data(), state.data(), 2 * sections, true))
+                << sections << " sections, n=" << n;
             EXPECT_TRUE (d.guardIntact() && state.guardIntact());
         }
 }
@@ -248,7 +257,8 @@ std::vector<T> butterworth4 (long double fc, long double fs)
     {
         const long double norm = 1 / (1 + K / q + K * K);
         const long double b0 = K * K * norm;
-        c.insert (c.end(), { T (b0), T (2 * b0), T (b0), T (1), T (2 * (K * K - 1) * norm), T ((1 - K / q + K * K) * norm) });
+        c.insert (c.end(),
+                  { T (b0), T (2 * b0), T (b0), T (1), T (2 * (K * K - 1) * norm), T ((1 - K / q + K * K) * norm) });
     }
     return c;
 }

@@ -47,8 +47,7 @@ T refSumSq (const T* x, unsigned n, int w, bool fma)
 }
 
 class Reductions : public PerBuild
-{
-};
+{};
 
 template <typename T>
 void checkReductions (const MRVSIMD& k, int w256, bool fma)
@@ -105,8 +104,7 @@ TEST (ReductionOrder, DiffersBetweenFourAndEightLanes)
     std::string why;
     auto sse = makeBuild (builds()[0], why);
     auto avx = makeBuild (builds()[1], why);
-    if (! sse || ! avx)
-        GTEST_SKIP() << why;
+    if (! sse || ! avx) GTEST_SKIP() << why;
     std::vector<float> x (64);
     for (std::size_t i = 0; i < x.size(); ++i)
         x[i] = (i % 8 == 0) ? 1.0e8f : ((i % 8 == 4) ? -1.0e8f : 1.0f);
@@ -123,7 +121,10 @@ template <typename T>
 void checkPoly (const MRVSIMD& k, int w, bool fma)
 {
     const std::vector<std::vector<T>> coefficientSets {
-        { T (2) }, { T (2), T (3) }, { T (1), T (0), T (0) }, { T (0.1), T (-0.7), T (1.3), T (-2.1), T (0.25), T (3) },
+        { T (2) },
+        { T (2), T (3) },
+        { T (1), T (0), T (0) },
+        { T (0.1), T (-0.7), T (1.3), T (-2.1), T (0.25), T (3) },
     };
     for (const auto& c : coefficientSets)
         for (unsigned n : lengthsAround (w, w))
@@ -183,7 +184,8 @@ void checkInterpQuad (const MRVSIMD& k, int w256)
             const T tm = table[kk - 1], t0 = table[kk], tp = table[kk + 1];
             const T expected = i < m ? ((f + f2) * tp + (f2 - f) * tm) * T (0.5) + (t0 - f2 * t0)
                                      : ((f2 - f) * tm + (f + f2) * tp) * T (0.5) + (T (1) - f2) * t0;
-            ASSERT_EQ (bitsOf (expected), bitsOf (out[i])) << "n=" << n << " i=" << i << (i < m ? " block" : " remainder");
+            ASSERT_EQ (bitsOf (expected), bitsOf (out[i]))
+                << "n=" << n << " i=" << i << (i < m ? " block" : " remainder");
         }
         EXPECT_TRUE (out.guardIntact());
     }

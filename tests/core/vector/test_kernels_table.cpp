@@ -28,13 +28,12 @@ T refLookup (bool extrapolate, bool fused, bool inBlock, const std::vector<T>& t
         const int k = (int) q;
         const T f = q - (T) k;
         const T d = k < last ? t[k + 1] - t[k] : T (0);
-        if (! extrapolate)
-            return q >= top ? t[last] : (fused ? std::fma (f, d, t[k]) : t[k] + d * f);
+        if (! extrapolate) return q >= top ? t[last] : (fused ? std::fma (f, d, t[k]) : t[k] + d * f);
         const T below = p - std::max (p, T (0)), above = p - std::min (p, top);
-        return fused ? std::fma (d, f, std::fma (above, s1, below * s0) + t[k]) : (((below * s0) + (above * s1)) + t[k]) + d * f;
+        return fused ? std::fma (d, f, std::fma (above, s1, below * s0) + t[k])
+                     : (((below * s0) + (above * s1)) + t[k]) + d * f;
     }
-    if (p < 0)
-        return extrapolate ? (fused ? std::fma (s0, p, t[0]) : p * s0 + t[0]) : t[0];
+    if (p < 0) return extrapolate ? (fused ? std::fma (s0, p, t[0]) : p * s0 + t[0]) : t[0];
     if (p < top)
     {
         const int k = (int) p;
@@ -55,10 +54,14 @@ std::vector<ElementCase<T>> tableCases (bool fused, int tableBlock, int triNormB
     std::vector<ElementCase<T>> cases {
         { "vTabi", 1, 1, tableBlock,
           [=] (S k, I x, O o, unsigned n) { k.vTabi (x[0], scale, offset, table.data(), length, o[0], n); },
-          [=] (bool inBlock, const T* x, T* r) { r[0] = refLookup (false, fused, inBlock, table, x[0], scale, offset); } },
+          [=] (bool inBlock, const T* x, T* r) {
+              r[0] = refLookup (false, fused, inBlock, table, x[0], scale, offset);
+          } },
         { "vTabiExtrp", 1, 1, tableBlock,
           [=] (S k, I x, O o, unsigned n) { k.vTabiExtrp (x[0], scale, offset, table.data(), length, o[0], n); },
-          [=] (bool inBlock, const T* x, T* r) { r[0] = refLookup (true, fused, inBlock, table, x[0], scale, offset); } },
+          [=] (bool inBlock, const T* x, T* r) {
+              r[0] = refLookup (true, fused, inBlock, table, x[0], scale, offset);
+          } },
         { "vTri", 1, 1, 0, [=] (S k, I x, O o, unsigned n) { k.vTri (x[0], a, b, o[0], n); },
           [=] (bool, const T* x, T* r) {
               const T h = x[0] * b;
@@ -66,7 +69,8 @@ std::vector<ElementCase<T>> tableCases (bool fused, int tableBlock, int triNormB
           } },
         { "vTriNorm", 1, 1, triNormBlock, [] (S k, I x, O o, unsigned n) { k.vTriNorm (x[0], o[0], n); },
           [] (bool inBlock, const T* x, T* r) {
-              r[0] = inBlock ? std::fabs (T (2) * (x[0] - std::floor (x[0] + T (0.5)))) : std::fabs (T (2) * (std::round (x[0]) - x[0]));
+              r[0] = inBlock ? std::fabs (T (2) * (x[0] - std::floor (x[0] + T (0.5))))
+                             : std::fabs (T (2) * (std::round (x[0]) - x[0]));
           } },
     };
     // Positions from below the table to past its end (p from −4.5 to about

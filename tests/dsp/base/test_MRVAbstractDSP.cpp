@@ -25,7 +25,8 @@ constexpr unsigned numParameters = 3;
 // A registered component of the product: logs its resets.
 struct Stage : MRVAudioBaseM
 {
-    Stage (const MRVAudioSetup& s, Log& log, std::string name) : MRVAudioBaseM (s), log (log), name (std::move (name)) {}
+    Stage (const MRVAudioSetup& s, Log& log, std::string name) : MRVAudioBaseM (s), log (log), name (std::move (name))
+    {}
     void reset() override { log.push_back (name); }
     Log& log;
     std::string name;
@@ -113,8 +114,8 @@ TEST (MRVAbstractDSP, HostRateAndSetupsFollowTheFactor)
         EXPECT_EQ (dsp.getHostSampleRate(), c.hostRate);
 
         // channels: general max(2 in, 6 out), input, mono, stereo, host rate.
-        const MRVAudioSetup* setups[] = { &dsp.generalSetup(), &dsp.inputSetup(), &dsp.monoSetup(),
-                                          &dsp.stereoSetup(), &dsp.hostRateSetup() };
+        const MRVAudioSetup* setups[] = { &dsp.generalSetup(), &dsp.inputSetup(), &dsp.monoSetup(), &dsp.stereoSetup(),
+                                          &dsp.hostRateSetup() };
         const unsigned channels[] = { 6, 2, 1, 2, 6 };
         for (int i = 0; i < 5; ++i)
         {

@@ -29,10 +29,7 @@ struct Composite : MRVAudioBaseM
     Piece inner;
 };
 
-std::vector<const MRVResettable*> entries (const MRVResetter& r)
-{
-    return { r.entries().begin(), r.entries().end() };
-}
+std::vector<const MRVResettable*> entries (const MRVResetter& r) { return { r.entries().begin(), r.entries().end() }; }
 
 TEST (MRVAudioBase, SetupFieldsAreCopied)
 {
@@ -62,7 +59,8 @@ TEST (MRVAudioBase, DestructionInAnyOrderKeepsTheOthersInOrder)
     std::weak_ptr<MRVResetter> registry;
     Log log;
     {
-        auto setup = std::make_unique<MRVAudioSetup> (MRVAudioSetup { 64, 44100.0, std::make_shared<MRVResetter>(), 1 });
+        auto setup =
+            std::make_unique<MRVAudioSetup> (MRVAudioSetup { 64, 44100.0, std::make_shared<MRVResetter>(), 1 });
         registry = setup->resetter;
 
         std::vector<std::unique_ptr<Piece>> parts;
@@ -75,8 +73,7 @@ TEST (MRVAudioBase, DestructionInAnyOrderKeepsTheOthersInOrder)
         parts[2].reset();
         parts[0].reset();
         parts[4].reset();
-        EXPECT_EQ (entries (*registry.lock()),
-                   (std::vector<const MRVResettable*> { parts[1].get(), parts[3].get() }));
+        EXPECT_EQ (entries (*registry.lock()), (std::vector<const MRVResettable*> { parts[1].get(), parts[3].get() }));
 
         // A copy is registered on its own and leaves with its own destruction.
         {

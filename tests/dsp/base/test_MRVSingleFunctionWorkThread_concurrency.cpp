@@ -30,7 +30,7 @@ private:
 TEST (MRVSingleFunctionWorkThread, SecondPostWaitsForTheFirstJobAndBothRunInOrder)
 {
     MRVSingleFunctionWorkThread worker;
-    std::vector<int> ran;   // written by the jobs, read after the hand-over
+    std::vector<int> ran; // written by the jobs, read after the hand-over
     Gate gate;
     std::promise<void> firstStarted;
 
@@ -68,7 +68,7 @@ TEST (MRVSingleFunctionWorkThread, WaitUntilIdleAndDestructorWaitForARunningJob)
             std::this_thread::sleep_for (20ms);
             ++finished;
         });
-        started.get_future().wait();   // destroyed while the job runs
+        started.get_future().wait(); // destroyed while the job runs
     }
     EXPECT_EQ (finished, 2);
 
@@ -118,7 +118,7 @@ TEST (MRVSingleFunctionWorkThread, HandOverOrdersPlainData)
 
     for (int i = 0; i < 2000; ++i)
     {
-        next = i;   // read by the job on the worker
+        next = i; // read by the job on the worker
         worker.post ([&seen, value = i, &next] { seen.push_back (value == next ? value : -1); });
         if (i % 3 == 0)
             worker.waitUntilIdle();

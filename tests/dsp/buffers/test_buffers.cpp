@@ -23,8 +23,7 @@ protected:
 
 TEST_F (WithBuild, StrideRoundsFramesToWholeAlignmentUnits)
 {
-    if (! use (7, false))
-        GTEST_SKIP() << "processor lacks AVX";
+    if (! use (7, false)) GTEST_SKIP() << "processor lacks AVX";
     MRVAudioBuffer<float> f (2, 100);
     MRVAudioBuffer<double> d (2, 100);
     EXPECT_EQ (104u, f.getStride()); // 32-byte units of 8 floats
@@ -71,7 +70,7 @@ TEST (AudioBuffer, CopyFromFollowsTheChannelRule)
             for (unsigned i = 0; i < 16; ++i)
                 dst.getChannel (c)[i] = dstF.getChannel (c)[i] = -1.0f;
 
-        dst.copyFrom (src, 10);  // double → float
+        dst.copyFrom (src, 10);   // double → float
         dstF.copyFrom (srcF, 10); // float → float
         for (unsigned c = 0; c < r.destChannels; ++c)
             for (unsigned i = 0; i < 16; ++i)
@@ -199,7 +198,8 @@ TEST (CircularBuffer, RandomOperationsMatchAQueue)
             expectMatchesModel (ring, model);
             if (HasFatalFailure())
             {
-                ADD_FAILURE() << "after step " << step << ", operation " << op << ", n " << n << ", kept full " << keptFull;
+                ADD_FAILURE() << "after step " << step << ", operation " << op << ", n " << n << ", kept full "
+                              << keptFull;
                 return;
             }
         }

@@ -71,9 +71,9 @@ void checkAgainstReference (double tolerance)
         std::vector<unsigned> counts;
     };
     const Row rows[] = {
-        { 1, { 1, 2, 5 } },                           // B = 1, no leading zeros
-        { 7, { 1, 7, 8, 9, 16, 17, 100 } },           // B = 8
-        { 64, { 1, 127, 128, 129, 300 } },            // B = 128, P = 64
+        { 1, { 1, 2, 5 } },                 // B = 1, no leading zeros
+        { 7, { 1, 7, 8, 9, 16, 17, 100 } }, // B = 8
+        { 64, { 1, 127, 128, 129, 300 } },  // B = 128, P = 64
         { 261, { 1, 300, 517, 518, 778, 779, 1024, 1537 } },
     };
     for (const auto& r : rows)

@@ -12,8 +12,7 @@ namespace
 
 template <typename T>
 class ConsecMax : public testing::Test
-{
-};
+{};
 using SampleTypes = testing::Types<float, double>;
 TYPED_TEST_SUITE (ConsecMax, SampleTypes);
 

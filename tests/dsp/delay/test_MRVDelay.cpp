@@ -25,8 +25,7 @@ struct History
 
 template <typename T>
 class Delay : public testing::Test
-{
-};
+{};
 using SampleTypes = testing::Types<float, double>;
 TYPED_TEST_SUITE (Delay, SampleTypes);
 
@@ -41,7 +40,9 @@ TYPED_TEST (Delay, ReadsMatchTheWrittenHistory)
         unsigned channels, blockSize, maxDelay;
         bool filled;
     };
-    const Row rows[] = { { 2, 16, 40, false }, { 3, 64, 7, false }, { 1, 8, 0, false }, { 2, 32, 100, true }, { 1, 5, 1, true } };
+    const Row rows[] = {
+        { 2, 16, 40, false }, { 3, 64, 7, false }, { 1, 8, 0, false }, { 2, 32, 100, true }, { 1, 5, 1, true }
+    };
 
     std::mt19937 rng (7);
     for (const auto& r : rows)
@@ -77,7 +78,8 @@ TYPED_TEST (Delay, ReadsMatchTheWrittenHistory)
             delay.read (d, out, n);
             for (unsigned c = 0; c < r.channels; ++c)
                 for (unsigned i = 0; i < n; ++i)
-                    ASSERT_EQ (history.at (c, start + i - d - base), out.getChannel (c)[i]) << "block " << block << " c" << c;
+                    ASSERT_EQ (history.at (c, start + i - d - base), out.getChannel (c)[i])
+                        << "block " << block << " c" << c;
 
             for (auto& pd : perChannel)
                 pd = (unsigned) rng() % (r.maxDelay - base + 1);

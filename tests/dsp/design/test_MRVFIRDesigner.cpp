@@ -66,7 +66,8 @@ TEST (FIRDesigner, FlatResponseIsAnImpulseAtTheCentreOrAtTheStart)
     {
         const auto h = designWith (N, r.mode, std::vector<double> (N / 2, r.flat), r.decibels);
         for (unsigned i = 0; i < N; ++i)
-            ASSERT_NEAR (i == r.peak ? 1.0 : 0.0, h[i], 1e-14) << "mode " << r.mode << ", dB " << r.decibels << ", tap " << i;
+            ASSERT_NEAR (i == r.peak ? 1.0 : 0.0, h[i], 1e-14)
+                << "mode " << r.mode << ", dB " << r.decibels << ", tap " << i;
     }
 }
 

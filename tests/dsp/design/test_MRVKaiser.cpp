@@ -15,7 +15,7 @@ long double referenceKaiser (unsigned i, unsigned n, double beta)
     const long double m = n - 1;
     const long double r = 2.0L * i / m - 1.0L;
     return std::cyl_bessel_il (0.0L, beta * std::sqrt (std::max (0.0L, 1.0L - r * r)))
-         / std::cyl_bessel_il (0.0L, (long double) beta);
+           / std::cyl_bessel_il (0.0L, (long double) beta);
 }
 
 // Up to the largest β in use (21.5: preset 5 in minimum phase) the 33 terms

@@ -14,7 +14,8 @@
 namespace
 {
 
-MRVResamplerDesignInputs byFactor (double lowerRate, unsigned factor, bool up, unsigned quality, unsigned minimumPhase = 0)
+MRVResamplerDesignInputs byFactor (double lowerRate, unsigned factor, bool up, unsigned quality,
+                                   unsigned minimumPhase = 0)
 {
     MRVResamplerDesignInputs in;
     in.sourceRate = up ? lowerRate : lowerRate * factor;
@@ -31,8 +32,8 @@ MRVResamplerDesignInputs byFactor (double lowerRate, unsigned factor, bool up, u
 // large as its stopband ripple (δ = 10^(−A/20)).
 struct Response
 {
-    double stopbandDb;      // largest stopband gain relative to DC
-    double passbandRipple;  // largest |gain/DC − 1| in the passband
+    double stopbandDb;     // largest stopband gain relative to DC
+    double passbandRipple; // largest |gain/DC − 1| in the passband
 };
 
 Response measure (const MRVArray<double>& taps, double passEdge, double stopEdge)
@@ -48,8 +49,7 @@ Response measure (const MRVArray<double>& taps, double passEdge, double stopEdge
         const long double w = std::numbers::pi_v<long double> * g / grid;
         const bool inPass = w <= std::numbers::pi_v<long double> * passEdge;
         const bool inStop = w >= std::numbers::pi_v<long double> * stopEdge;
-        if (! inPass && ! inStop)
-            continue;
+        if (! inPass && ! inStop) continue;
         const std::complex<long double> step = std::polar (1.0L, -w);
         std::complex<long double> rotor = 1, sum = 0;
         for (unsigned n = 0; n < K; ++n)

@@ -61,8 +61,7 @@ TEST (Crossfaded, JumpsWithoutFadeTimeOrBeforeTheFirstBlock)
     {
         MRVCrossfaded<float, std::pair<double, bool>> x (8, 44100.0, MRVCrossfaded<float, bool>::equalPower);
         x.setFadeTime ((float) r.fadeTime);
-        if (r.processFirst)
-            x.advance (8);
+        if (r.processFirst) x.advance (8);
         x.setState ({ 2.0, true });
         x.advance (8);
         EXPECT_TRUE (x.isTransitioning());
@@ -87,11 +86,9 @@ TEST (Crossfaded, RequestsDuringATransitionWait)
     int blocks = 0;
     for (; blocks < 20; ++blocks)
     {
-        if (blocks == 2)
-            x.setState (2);
+        if (blocks == 2) x.setState (2);
         x.advance (10);
-        if (! x.isTransitioning())
-            break;
+        if (! x.isTransitioning()) break;
         EXPECT_EQ (1, x.getNext());
         v.insert (v.end(), x.weight().getBuffer(), x.weight().getBuffer() + 10);
     }
@@ -154,17 +151,16 @@ struct Signals
 
 // Runs the mixer block by block on (in, processed), switching power off at
 // block `offAt` and on again at `onAt`; returns the output per channel.
-std::vector<std::vector<float>> runBypass (MRVBypassMixer& mixer, unsigned channels, unsigned inChannels, const Signals& s,
-                                           unsigned n, unsigned blocks, unsigned latency, unsigned offAt, unsigned onAt)
+std::vector<std::vector<float>> runBypass (MRVBypassMixer& mixer, unsigned channels, unsigned inChannels,
+                                           const Signals& s, unsigned n, unsigned blocks, unsigned latency,
+                                           unsigned offAt, unsigned onAt)
 {
     MRVAudioBuffer<float> in (inChannels, n), out (channels, n);
     std::vector<std::vector<float>> result (channels);
     for (unsigned b = 0; b < blocks; ++b)
     {
-        if (b == offAt)
-            mixer.setProcessed (false);
-        if (b == onAt)
-            mixer.setProcessed (true);
+        if (b == offAt) mixer.setProcessed (false);
+        if (b == onAt) mixer.setProcessed (true);
         for (unsigned c = 0; c < inChannels; ++c)
             std::copy_n (s.in[c].begin() + b * n, n, in.getChannel (c));
         for (unsigned c = 0; c < channels; ++c)
@@ -257,7 +253,8 @@ TEST (BypassMixer, BypassedOutputIsTheInputDelayedByTheLatency)
             // Exact outside the blocks in which a fade runs (in the block where
             // it ends, the samples after its end hold the curve's end value).
             const unsigned fadeBlocks = (fadeSamples + n - 1) / n;
-            const bool fading = (t >= offAt * n && t < (offAt + fadeBlocks) * n) || (t >= onAt * n && t < (onAt + fadeBlocks) * n);
+            const bool fading =
+                (t >= offAt * n && t < (offAt + fadeBlocks) * n) || (t >= onAt * n && t < (onAt + fadeBlocks) * n);
             if (! fading)
                 ASSERT_EQ ((float) expected, out[c][t]) << "c " << c << " t " << t;
             else

@@ -102,8 +102,7 @@ C dft (const std::vector<T>& x, long double f, long double fs)
     C sum = 0.0L, phasor = 1.0L;
     for (std::size_t n = 0; n < x.size(); ++n)
     {
-        if (n % 256 == 0)
-            phasor = std::polar (1.0L, w * (long double) n);
+        if (n % 256 == 0) phasor = std::polar (1.0L, w * (long double) n);
         sum += (long double) x[n] * phasor;
         phasor *= step;
     }

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-
 using namespace biquad_reference;
 
 namespace
@@ -21,7 +20,8 @@ MRVAudioSetup makeSetup (unsigned channels = 1, std::shared_ptr<MRVResetter> res
     return MRVAudioSetup { kBlock, kFs, std::move (resetter), channels };
 }
 
-MRVBiquadSpec spec (int type, double f, double gain = 0.0, double q = 0.7071067811865476, double order = 2.0, bool invert = false)
+MRVBiquadSpec spec (int type, double f, double gain = 0.0, double q = 0.7071067811865476, double order = 2.0,
+                    bool invert = false)
 {
     MRVBiquadSpec s;
     s.type = type;
@@ -52,8 +52,7 @@ void run (MRVBiquad<T>& filter, std::vector<T>& x, std::size_t from, std::size_t
 
 template <typename T>
 class Biquad : public testing::Test
-{
-};
+{};
 using SampleTypes = testing::Types<float, double>;
 TYPED_TEST_SUITE (Biquad, SampleTypes);
 
@@ -95,8 +94,7 @@ TYPED_TEST (Biquad, StagedBandsLoadAtTheNextBlockAsTheirCascade)
     {
         const C ref = -butterworthLowPass (4, prewarped (f, 1000, fs)) * peaking (6, 2, prewarped (f, 3000, fs))
                       * highPass (0.6L, prewarped (f, 80, fs));
-        if (dB (ref) < (std::is_same_v<T, double> ? -200.0L : -60.0L))
-            continue;
+        if (dB (ref) < (std::is_same_v<T, double> ? -200.0L : -60.0L)) continue;
         const C got = dft (x, f, fs);
         EXPECT_NEAR (0.0, (double) (dB (got) - dB (ref)), tolerance) << (double) f << " Hz";
         EXPECT_NEAR (0.0, (double) std::arg (got / ref), tolerance) << (double) f << " Hz";
@@ -230,12 +228,10 @@ TEST (Biquad, AChangeFadesFromTheOldFilterToTheNewOne)
     double lastWeight = 0.0;
     for (std::size_t i = change; i < r.out.size(); ++i)
     {
-        if (r.out[i] == r.after[i])
-            continue;
+        if (r.out[i] == r.after[i]) continue;
         end = i + 1;
         const double span = r.after[i] - r.before[i];
-        if (std::abs (span) < 0.05)
-            continue;
+        if (std::abs (span) < 0.05) continue;
         const double w = (r.out[i] - r.before[i]) / span;
         ASSERT_GE (w, -1e-9) << i;
         ASSERT_LE (w, 1.0 + 1e-9) << i;
@@ -299,8 +295,7 @@ TEST (Biquad, AChangeDuringAFadeWaitsForItsEnd)
         }
         const bool pending = faded.hasPendingChange();
         faded.process (y.data() + i, kBlock);
-        if (changeC != 0 && loadC == 0 && pending && ! faded.hasPendingChange())
-            loadC = i;
+        if (changeC != 0 && loadC == 0 && pending && ! faded.hasPendingChange()) loadC = i;
     }
     ASSERT_NE (0u, loadC);
     EXPECT_GE (loadC - changeB, kFadeSamples);
@@ -337,9 +332,10 @@ TEST (BiquadM, ChannelsFilterApartAndResetTogether)
     MRVBiquadM<double> filters (makeSetup (3, resetter), 2, true);
     ASSERT_EQ (3u, filters.getNumChannels());
     for (unsigned c = 0; c < 3; ++c)
-        EXPECT_NE (resetter->entries().end(), std::find (resetter->entries().begin(), resetter->entries().end(), &filters[c]));
-    EXPECT_EQ (resetter->entries().end(),
-               std::find (resetter->entries().begin(), resetter->entries().end(), static_cast<MRVResettable*> (&filters)));
+        EXPECT_NE (resetter->entries().end(),
+                   std::find (resetter->entries().begin(), resetter->entries().end(), &filters[c]));
+    EXPECT_EQ (resetter->entries().end(), std::find (resetter->entries().begin(), resetter->entries().end(),
+                                                     static_cast<MRVResettable*> (&filters)));
 
     filters[0].setFilters ({ spec (10, 400, 0, 4) });
     for (unsigned c = 1; c < 3; ++c)
@@ -353,7 +349,8 @@ TEST (BiquadM, ChannelsFilterApartAndResetTogether)
     }
     EXPECT_NE (x[0], x[1]);
 
-    for (auto reset : { std::function<void()> ([&] { filters.reset(); }), std::function<void()> ([&] { resetter->resetAll(); }) })
+    for (auto reset :
+         { std::function<void()> ([&] { filters.reset(); }), std::function<void()> ([&] { resetter->resetAll(); }) })
     {
         reset();
         for (unsigned c = 0; c < 3; ++c)

@@ -36,8 +36,10 @@ std::vector<DesignRow> designRows()
     };
     for (unsigned n = 1; n <= 8; ++n)
     {
-        rows.push_back ({ "BW LP order " + std::to_string (n), 0, 48000, 1000, 0, 0.7, (double) n, n / 2 + n % 2, butterworth (false, 48000, 1000, n) });
-        rows.push_back ({ "BW HP order " + std::to_string (n), 1, 44100, 250, 0, 0.7, n + 0.9, n / 2 + n % 2, butterworth (true, 44100, 250, n) });
+        rows.push_back ({ "BW LP order " + std::to_string (n), 0, 48000, 1000, 0, 0.7, (double) n, n / 2 + n % 2,
+                          butterworth (false, 48000, 1000, n) });
+        rows.push_back ({ "BW HP order " + std::to_string (n), 1, 44100, 250, 0, 0.7, n + 0.9, n / 2 + n % 2,
+                          butterworth (true, 44100, 250, n) });
     }
     // Above 0.99 of Nyquist the Butterworth types design at the clamp.
     rows.push_back ({ "BW HP clamped", 1, 48000, 23900, 0, 0.7, 3, 2, butterworth (true, 48000, 23900, 3) });
@@ -48,8 +50,9 @@ std::vector<DesignRow> designRows()
         for (bool high : { false, true })
         {
             auto bw = butterworth (high, 48000, 2000, n / 2);
-            rows.push_back ({ std::string (high ? "LR HP " : "LR LP ") + std::to_string (n), high ? 3 : 2, 48000, 2000, 0, 0.7, (double) n,
-                              2 * (n / 4 + (n / 2) % 2), [=] (long double x) { return bw (x) * bw (x); } });
+            rows.push_back ({ std::string (high ? "LR HP " : "LR LP ") + std::to_string (n), high ? 3 : 2, 48000, 2000,
+                              0, 0.7, (double) n, 2 * (n / 4 + (n / 2) % 2),
+                              [=] (long double x) { return bw (x) * bw (x); } });
         }
     // Order 2 is one section of Q 0.5 at the frequency as given.
     rows.push_back ({ "LR LP 2", 2, 48000, 23900, 0, 0.7, 2, 1, [] (long double x) {
@@ -69,8 +72,9 @@ std::vector<DesignRow> designRows()
             const std::string tag = " G " + std::to_string ((int) g) + " S " + std::to_string (slope);
             rows.push_back ({ "low shelf" + tag, 4, 48000, 300, g, slope, 0, 1,
                               [=] (long double x) { return lowShelf (g, S, prewarped (x, 300, 48000)); } });
-            rows.push_back ({ "high shelf" + tag, 5, 44100, 22000, g, slope, 0, 1,
-                              [=] (long double x) { return highShelf (g, S, prewarped (x, clamp99 (22000, 44100), 44100)); } });
+            rows.push_back ({ "high shelf" + tag, 5, 44100, 22000, g, slope, 0, 1, [=] (long double x) {
+                                 return highShelf (g, S, prewarped (x, clamp99 (22000, 44100), 44100));
+                             } });
         }
     rows.push_back ({ "low shelf 0 dB", 4, 48000, 300, 0, 1, 0, 1, [] (long double) { return C (1.0L); } });
     rows.push_back ({ "high shelf 0 dB", 5, 48000, 300, 0, 1, 0, 1, [] (long double) { return C (1.0L); } });
@@ -89,10 +93,14 @@ std::vector<DesignRow> designRows()
                          const C s (0.0L, std::tan (kPi * x / 48000.0L) * 48000.0L / (kPi * 1000.0L));
                          return (s - 1.0L) / (s + 1.0L);
                      } });
-    rows.push_back ({ "gain", 9, 48000, 1000, -7.5, 0.7, 0, 1, [] (long double) { return C (std::pow (10.0L, -7.5L / 20.0L)); } });
-    rows.push_back ({ "low-pass", 10, 48000, 23900, 0, 3, 0, 1, [] (long double x) { return lowPass (3, prewarped (x, 23900, 48000)); } });
-    rows.push_back ({ "high-pass", 11, 96000, 40, 0, 0.6, 0, 1, [] (long double x) { return highPass (0.6, prewarped (x, 40, 96000)); } });
-    rows.push_back ({ "notch", 12, 48000, 5000, 0, 1.5, 0, 1, [] (long double x) { return notch (1.5, prewarped (x, 5000, 48000)); } });
+    rows.push_back (
+        { "gain", 9, 48000, 1000, -7.5, 0.7, 0, 1, [] (long double) { return C (std::pow (10.0L, -7.5L / 20.0L)); } });
+    rows.push_back ({ "low-pass", 10, 48000, 23900, 0, 3, 0, 1,
+                      [] (long double x) { return lowPass (3, prewarped (x, 23900, 48000)); } });
+    rows.push_back ({ "high-pass", 11, 96000, 40, 0, 0.6, 0, 1,
+                      [] (long double x) { return highPass (0.6, prewarped (x, 40, 96000)); } });
+    rows.push_back ({ "notch", 12, 48000, 5000, 0, 1.5, 0, 1,
+                      [] (long double x) { return notch (1.5, prewarped (x, 5000, 48000)); } });
     return rows;
 }
 
@@ -183,7 +191,8 @@ TEST (DesignBiquad, InvertNegatesOnlyTheFirstNumerator)
         ASSERT_EQ (n, designBiquad (inverted, r.type, true, 48000, 700, 4, 0.9, r.order));
         for (unsigned s = 0; s < n; ++s)
             for (int i = 0; i < 6; ++i)
-                EXPECT_EQ (s == 0 && i < 3 ? -plain[s][i] : plain[s][i], inverted[s][i]) << "section " << s << " value " << i;
+                EXPECT_EQ (s == 0 && i < 3 ? -plain[s][i] : plain[s][i], inverted[s][i])
+                    << "section " << s << " value " << i;
     }
 }
 
@@ -197,8 +206,9 @@ TEST (DesignBiquad, NothingToDesignOrNoRoomWritesNothing)
         double order;
         unsigned records;
     };
-    const Row rows[] = { { 13, 2, 4 }, { 100, 2, 4 }, { -1, 2, 4 },  { 0, 0, 4 },  { 1, 0.99, 4 }, { 0, -3, 4 },
-                         { 0, std::nan (""), 4 }, { 0, 5, 2 }, { 2, 8, 3 }, { 3, 4, 1 }, { 6, 0, 0 }, { 0, 1e12, 64 } };
+    const Row rows[] = { { 13, 2, 4 }, { 100, 2, 4 },           { -1, 2, 4 }, { 0, 0, 4 }, { 1, 0.99, 4 },
+                         { 0, -3, 4 }, { 0, std::nan (""), 4 }, { 0, 5, 2 },  { 2, 8, 3 }, { 3, 4, 1 },
+                         { 6, 0, 0 },  { 0, 1e12, 64 } };
     for (const auto& r : rows)
     {
         SCOPED_TRACE (testing::Message() << "type " << r.type << " order " << r.order << " records " << r.records);

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-
 using namespace biquad_reference;
 
 namespace
@@ -27,8 +26,10 @@ struct ResonanceFit
 ResonanceFit resonanceFit (long double R)
 {
     const long double A = std::min (std::abs (R), 24.0L);
-    const long double P = A * (0.025097676404604L + A * (0.001821032051426L + A * (-8.426848863881149e-05L + A * 9.65911272516193e-07L)));
-    const long double G = 0.570809831826749L * std::exp (1.502143669255157L * P) + 1.699608885133215e-06L * std::exp (14.598913161294163L * P);
+    const long double P =
+        A * (0.025097676404604L + A * (0.001821032051426L + A * (-8.426848863881149e-05L + A * 9.65911272516193e-07L)));
+    const long double G = 0.570809831826749L * std::exp (1.502143669255157L * P)
+                          + 1.699608885133215e-06L * std::exp (14.598913161294163L * P);
     const long double S = std::pow (std::sin (P * kPi / 2.0L), 3.0L);
     const long double q0 = R >= 0 ? 0.172743461570277L : 0.345486923140554L;
     return { 1.475876089098149L + 0.132717427465072L * std::exp (-1.777998524720204L * P), q0 + S * (G - q0) };
@@ -69,30 +70,36 @@ std::vector<LadderRow> ladderRows()
                          const C h = stage (false, 300, 0, x);
                          return 0.25L * h * h + 0.75L * h * h * h;
                      } });
-    rows.push_back ({ "slope 0.5", false, 300, 0, 0.5, [] (long double x) { return 0.25L + 0.75L * stage (false, 300, 0, x); } });
-    rows.push_back ({ "high-pass slope 3", true, 2000, 0, 3, [] (long double x) { return std::pow (stage (true, 2000, 0, x), 3); } });
+    rows.push_back (
+        { "slope 0.5", false, 300, 0, 0.5, [] (long double x) { return 0.25L + 0.75L * stage (false, 300, 0, x); } });
+    rows.push_back ({ "high-pass slope 3", true, 2000, 0, 3,
+                      [] (long double x) { return std::pow (stage (true, 2000, 0, x), 3); } });
     rows.push_back ({ "low-pass corner at 0.99 of Nyquist", false, 30000, 0, 4,
                       [] (long double x) { return std::pow (stage (false, 30000, 0, x), 4); } });
     // Shelves: 6 dB per whole stage.
-    rows.push_back ({ "12 dB shelf", false, 300, 0, -2, [] (long double x) { return std::pow (shelfStage (false, 300, 6, x), 2); } });
+    rows.push_back ({ "12 dB shelf", false, 300, 0, -2,
+                      [] (long double x) { return std::pow (shelfStage (false, 300, 6, x), 2); } });
     rows.push_back ({ "9 dB shelf", false, 300, 0, -1.5,
                       [] (long double x) { return shelfStage (false, 300, 6, x) * shelfStage (false, 300, 3, x); } });
     rows.push_back ({ "24 dB low shelf of the high-pass kind", true, 1000, 0, -4,
                       [] (long double x) { return std::pow (shelfStage (true, 1000, 6, x), 4); } });
     // Resonance alone: a cookbook peak (or dip) at the cutoff.
     for (double R : { 6.0, 12.0, -12.0, -24.0 })
-        rows.push_back ({ "resonance " + std::to_string (R), false, 1000, R, 0,
-                          [R] (long double x) { return peaking (R, resonanceFit (R).Q, prewarped (x, 1000, 48000)); } });
+        rows.push_back ({ "resonance " + std::to_string (R), false, 1000, R, 0, [R] (long double x) {
+                             return peaking (R, resonanceFit (R).Q, prewarped (x, 1000, 48000));
+                         } });
     // Above 18 dB the output drops by the excess; with stages the peak also
     // makes up their loss at the cutoff, 10·log10(1 + 1/K²) dB per stage.
     rows.push_back ({ "resonance 24 with two stages", false, 1000, 24, 2, [] (long double x) {
                          const ResonanceFit fit = resonanceFit (24);
                          const long double loss = 10.0L * std::log10 (1.0L + 1.0L / (fit.K * fit.K));
-                         return std::pow (10.0L, -6.0L / 20.0L) * peaking (24.0L + 2.0L * loss, fit.Q, prewarped (x, 1000, 48000))
+                         return std::pow (10.0L, -6.0L / 20.0L)
+                                * peaking (24.0L + 2.0L * loss, fit.Q, prewarped (x, 1000, 48000))
                                 * std::pow (stage (false, 1000, 24, x), 2);
                      } });
     rows.push_back ({ "resonance 21 at 0.99 of Nyquist", false, 30000, 21, 0, [] (long double x) {
-                         return std::pow (10.0L, -3.0L / 20.0L) * peaking (21, resonanceFit (21).Q, prewarped (x, kFN, 48000));
+                         return std::pow (10.0L, -3.0L / 20.0L)
+                                * peaking (21, resonanceFit (21).Q, prewarped (x, kFN, 48000));
                      } });
     return rows;
 }
@@ -132,7 +139,10 @@ struct Ladder
         filter.setSlope (slopeArgument (slopeControl));
     }
 
-    void run (std::vector<std::vector<double>>& x, std::size_t from, std::size_t to) { runFilter (filter, x, from, to); }
+    void run (std::vector<std::vector<double>>& x, std::size_t from, std::size_t to)
+    {
+        runFilter (filter, x, from, to);
+    }
 };
 
 } // namespace
@@ -169,8 +179,7 @@ TEST (LadderFilter, ResponseMatchesStagesPeakAndCompensation)
             for (long double f : grid)
             {
                 const C ref = row.reference (f) * (c == 0 ? 1.0L : -1.0L);
-                if (dB (ref) < -120.0L)
-                    continue;
+                if (dB (ref) < -120.0L) continue;
                 const C got = dft (x[c], f, 48000.0L);
                 ASSERT_NEAR (0.0, (double) (dB (got) - dB (ref)), 1e-6) << (double) f << " Hz, channel " << c;
                 ASSERT_NEAR (0.0, (double) std::arg (got / ref), 1e-6) << (double) f << " Hz, channel " << c;
@@ -224,8 +233,7 @@ TEST (LadderFilter, ThresholdSwitchesToNeutralAndBack)
         ladder.run (x, 4800, 24000);
         std::size_t lastDifferent = 0;
         for (std::size_t i = 4800; i < 24000; ++i)
-            if (x[0][i] != input[0][i])
-                lastDifferent = i;
+            if (x[0][i] != input[0][i]) lastDifferent = i;
         EXPECT_GE (lastDifferent - 4800, (std::size_t) (0.125 * kFs));
         EXPECT_LT (lastDifferent, 24000u - 4800u);
 

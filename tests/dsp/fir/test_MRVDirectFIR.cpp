@@ -45,12 +45,9 @@ TEST (DirectFIR, BlockOperationMatchesTheConvolutionSumUnderTheChannelRule)
         bool inPlace;
     };
     const Row rows[] = {
-        { 2, 7, 16, { 2, 2, 2, 2 }, false },
-        { 2, 33, 32, { 1, 1, 2, 1, 2 }, false },
-        { 2, 5, 8, { 3, 3, 2, 3 }, false },
-        { 3, 12, 16, { 2, 2, 3, 3, 3 }, false }, // channel 2 starts from silence
-        { 1, 64, 40, { 1, 1, 1 }, true },
-        { 2, 19, 24, { 2, 1, 2, 2 }, true },
+        { 2, 7, 16, { 2, 2, 2, 2 }, false }, { 2, 33, 32, { 1, 1, 2, 1, 2 }, false },
+        { 2, 5, 8, { 3, 3, 2, 3 }, false },  { 3, 12, 16, { 2, 2, 3, 3, 3 }, false }, // channel 2 starts from silence
+        { 1, 64, 40, { 1, 1, 1 }, true },    { 2, 19, 24, { 2, 1, 2, 2 }, true },
     };
 
     std::mt19937 rng (3);
@@ -99,7 +96,8 @@ TEST (DirectFIR, BlockOperationMatchesTheConvolutionSumUnderTheChannelRule)
                 for (unsigned k = 0; k < n; ++k)
                 {
                     if (c < written)
-                        EXPECT_NEAR ((double) streams.convolve (h, c, t0 + k), y.getChannel (c)[k], 1e-13) << "c " << c << " k " << k;
+                        EXPECT_NEAR ((double) streams.convolve (h, c, t0 + k), y.getChannel (c)[k], 1e-13)
+                            << "c " << c << " k " << k;
                     else if (r.inPlace)
                         EXPECT_EQ (saved.getChannel (c)[k], y.getChannel (c)[k]);
                     else

@@ -17,7 +17,7 @@ namespace
 {
 
 constexpr double kFs = 48000.0;
-constexpr unsigned kFade = 3600;           // 75 ms at 48 kHz
+constexpr unsigned kFade = 3600;            // 75 ms at 48 kHz
 const double kPlus6 = std::pow (10.0, 0.3); // +6 dB as a gain, 1.9953
 
 using fir_test::noise;
@@ -37,8 +37,9 @@ struct Run
 // Feeds x through the native overload in blocks of the given lengths (the
 // last repeats); before each block, atBlock (t) may change the curve.
 template <typename T>
-Run run (MRVFAMEQ<T>& eq, const Signal& x, std::vector<unsigned> blocks,
-         const std::function<void (std::size_t)>& atBlock = [] (std::size_t) {})
+Run run (
+    MRVFAMEQ<T>& eq, const Signal& x, std::vector<unsigned> blocks,
+    const std::function<void (std::size_t)>& atBlock = [] (std::size_t) {})
 {
     const unsigned M = (unsigned) x.size();
     unsigned largest = 0;
@@ -63,15 +64,11 @@ Run run (MRVFAMEQ<T>& eq, const Signal& x, std::vector<unsigned> blocks,
     return result;
 }
 
-std::vector<double> flat (unsigned points, double dB)
-{
-    return std::vector<double> (points, dB);
-}
+std::vector<double> flat (unsigned points, double dB) { return std::vector<double> (points, dB); }
 
 template <typename T>
 class FAMEQ : public testing::Test
-{
-};
+{};
 using SampleTypes = testing::Types<float, double>;
 TYPED_TEST_SUITE (FAMEQ, SampleTypes);
 
@@ -98,8 +95,7 @@ struct Shape
     // I0(β·√(1 − (2i/m − 1)²)) / I0(β) of it, with m = N − 1, i = N/2).
     double peak (double g) const
     {
-        if (! linearPhase)
-            return g;
+        if (! linearPhase) return g;
         const long double beta = 30720.0L * windowFactor() / N;
         const long double m = N - 1, x = 2.0L * (N / 2) / m - 1;
         return (double) (g * std::cyl_bessel_i (0.0L, beta * std::sqrt (1 - x * x)) / std::cyl_bessel_i (0.0L, beta));
@@ -126,10 +122,8 @@ TYPED_TEST (FAMEQ, StartsAndReturnsToTheIdentity)
         const std::size_t settle = back + kFade + 512 + s.N;
         const Signal x2 = noise (2, settle + 2048, 2);
         const Run after = run (eq, x2, { 512 }, [&] (std::size_t t) {
-            if (t == 0)
-                eq.setMagnitudesDb (flat (s.N / 2, 6.0).data());
-            if (t == back)
-                eq.setMagnitudesDb (flat (s.N / 2, 0.0).data());
+            if (t == 0) eq.setMagnitudesDb (flat (s.N / 2, 6.0).data());
+            if (t == back) eq.setMagnitudesDb (flat (s.N / 2, 0.0).data());
         });
 
         const double tol = s.N > 256 ? 16 * std::numeric_limits<T>::epsilon() : 0.0;
@@ -137,7 +131,8 @@ TYPED_TEST (FAMEQ, StartsAndReturnsToTheIdentity)
         {
             for (std::size_t t = 0; t < x[c].size(); ++t)
             {
-                const double expected = s.linearPhase ? (t >= s.N / 2 ? (double) (T) x[c][t - s.N / 2] : 0.0) : (double) (T) x[c][t];
+                const double expected =
+                    s.linearPhase ? (t >= s.N / 2 ? (double) (T) x[c][t - s.N / 2] : 0.0) : (double) (T) x[c][t];
                 ASSERT_NEAR (expected, before.y[c][t], tol) << "t " << t;
             }
             for (std::size_t t = settle; t < x2[c].size(); ++t)
@@ -168,8 +163,7 @@ TYPED_TEST (FAMEQ, FlatPlusSixDecibelsIsAPureGain)
         Signal x = constant (1, settle + s.N, 0.0);
         x[0][settle] = 1.0;
         const Run r = run (eq, x, { 256 }, [&] (std::size_t t) {
-            if (t == 256)
-                eq.setMagnitudesDb (flat (s.N / 2, 6.0).data());
+            if (t == 256) eq.setMagnitudesDb (flat (s.N / 2, 6.0).data());
         });
         const unsigned peak = s.linearPhase ? s.N / 2 : 0;
         for (unsigned j = 0; j < s.N; ++j)
@@ -212,7 +206,8 @@ TYPED_TEST (FAMEQ, DesignedCurveIsMet)
         {
             std::complex<long double> H = 0;
             for (unsigned n = 0; n < N; ++n)
-                H += (long double) r.y[0][n] * std::polar (1.0L, -2.0L * 3.14159265358979323846L * (long double) f * n / (long double) kFs);
+                H += (long double) r.y[0][n]
+                     * std::polar (1.0L, -2.0L * 3.14159265358979323846L * (long double) f * n / (long double) kFs);
             EXPECT_NEAR (curve (f), 20.0 * std::log10 ((double) std::abs (H)), 0.01) << f << " Hz";
         }
     }
@@ -232,11 +227,12 @@ TYPED_TEST (FAMEQ, CurveChangeCrossfadesOver75Milliseconds)
         s.setup (eq, 512, 2);
         const std::size_t start = 4096; // a block boundary, steady by then
         const Run run1 = run (eq, constant (2, start + kFade + 2 * s.N + 1024, 1.0), { 512 }, [&] (std::size_t t) {
-            if (t == start)
-                eq.setMagnitudesDb (flat (s.N / 2, 6.0).data());
+            if (t == start) eq.setMagnitudesDb (flat (s.N / 2, 6.0).data());
         });
         const double g = s.peak (kPlus6); // the outgoing identity is exact
-        const auto r = [&] (std::size_t t) { return (run1.y[1][t + start + (s.linearPhase ? s.N / 2 : 0)] - 1.0) / (g - 1.0); };
+        const auto r = [&] (std::size_t t) {
+            return (run1.y[1][t + start + (s.linearPhase ? s.N / 2 : 0)] - 1.0) / (g - 1.0);
+        };
 
         const double tol = 2e-5;
         EXPECT_NEAR (0.0, r (0), 1e-3);
@@ -260,8 +256,7 @@ TYPED_TEST (FAMEQ, CurveDuringAFadeWaitsForIt)
     const double minus6 = 1.0 / kPlus6;
     const std::size_t start = 480;
     const Run r = run (eq, constant (1, 12480, 1.0), { 240 }, [&] (std::size_t t) {
-        if (t == start)
-            eq.setMagnitudesDb (flat (512, 6.0).data());
+        if (t == start) eq.setMagnitudesDb (flat (512, 6.0).data());
         if (t == start + 480) // 10 ms later
             eq.setMagnitudesDb (flat (512, -6.0).data());
     });
@@ -272,8 +267,7 @@ TYPED_TEST (FAMEQ, CurveDuringAFadeWaitsForIt)
     // of the first and then takes 75 ms.
     std::size_t halfway = 0;
     for (std::size_t t = kFade; t < y.size() && ! halfway; ++t)
-        if (y[t] < (kPlus6 + minus6) / 2)
-            halfway = t;
+        if (y[t] < (kPlus6 + minus6) / 2) halfway = t;
     EXPECT_GE (halfway, kFade + kFade / 2);
     EXPECT_LE (halfway, kFade + 2 * 240 + kFade / 2);
     EXPECT_NEAR (minus6, y[halfway + kFade / 2 + 1], 2e-5);
@@ -291,8 +285,7 @@ TYPED_TEST (FAMEQ, ZeroFadeTimeSwapsWithinOneBlock)
         eq.setup (300, 1, N, false, kFs, 1.0);
         eq.setFadeTime (0.0);
         const Run r = run (eq, constant (1, 1200, 1.0), { 300 }, [&] (std::size_t t) {
-            if (t == 300)
-                eq.setMagnitudesDb (flat (N / 2, 6.0).data());
+            if (t == 300) eq.setMagnitudesDb (flat (N / 2, 6.0).data());
         });
         EXPECT_FALSE (eq.isFading());
         for (std::size_t t = 300; t < 1200; ++t)
@@ -369,15 +362,14 @@ TYPED_TEST (FAMEQ, BlockLengthsDoNotChangeTheOutput)
     {
         const Signal x = noise (2, 12288, 4);
         std::vector<Signal> outputs;
-        for (const std::vector<unsigned>& blocks :
-             { std::vector<unsigned> { 128 }, std::vector<unsigned> { 512 }, std::vector<unsigned> { 300, 77, 512, 1, 129, 247, 270 } })
+        for (const std::vector<unsigned>& blocks : { std::vector<unsigned> { 128 }, std::vector<unsigned> { 512 },
+                                                     std::vector<unsigned> { 300, 77, 512, 1, 129, 247, 270 } })
         {
             MRVFAMEQ<T> eq;
             eq.setup (512, 2, 1024, linearPhase, kFs, 1.0);
             eq.setMagnitudesDb (dB.data());
             outputs.push_back (run (eq, x, blocks, [&] (std::size_t t) {
-                                   if (t == 1536)
-                                       eq.setMagnitudesDb (dB2.data());
+                                   if (t == 1536) eq.setMagnitudesDb (dB2.data());
                                }).y);
         }
         for (std::size_t v = 1; v < outputs.size(); ++v)

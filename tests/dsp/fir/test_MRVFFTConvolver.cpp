@@ -84,8 +84,7 @@ Signal run (MRVFFTConvolver<T>& conv, const Signal& x, const std::vector<unsigne
 
 template <typename T>
 class FFTConvolver : public testing::Test
-{
-};
+{};
 using SampleTypes = testing::Types<float, double>;
 TYPED_TEST_SUITE (FFTConvolver, SampleTypes);
 
@@ -104,7 +103,7 @@ TYPED_TEST (FFTConvolver, MatchesDirectConvolutionUnderRandomBlockSequences)
         unsigned L, channels;
         bool inPlace;
     };
-    const Row rows[] = { { 1, 1, false }, { 127, 3, true }, { 128, 2, false }, { 129, 3, false },
+    const Row rows[] = { { 1, 1, false },  { 127, 3, true },   { 128, 2, false }, { 129, 3, false },
                          { 256, 1, true }, { 1024, 3, false }, { 16384, 2, true } };
     std::mt19937 rng (11);
     for (const auto& r : rows)

@@ -88,16 +88,27 @@ TEST (SeriesExp, AgreesWithTheExponential)
     };
     const Row rows[] = {
         // Within the plain series: a few units in the last place.
-        { 1.0, 4 }, { -0.05 * 0.11512925464970228, 4 }, { -0.01 * 0.11512925464970228, 4 }, { 0.5, 4 }, { -5.0, 4 },
-        { 1e-20, 1 }, { 10.0, 4 }, { 31.9, 4 },
+        { 1.0, 4 },
+        { -0.05 * 0.11512925464970228, 4 },
+        { -0.01 * 0.11512925464970228, 4 },
+        { 0.5, 4 },
+        { -5.0, 4 },
+        { 1e-20, 1 },
+        { 10.0, 4 },
+        { 31.9, 4 },
         // Halved and squared, or divided by e step by step: the error grows
         // with the number of steps.
-        { 32.1, 8 }, { 40.0, 8 }, { 300.0, 32 }, { 709.0, 256 }, { -700.0, 320 },
+        { 32.1, 8 },
+        { 40.0, 8 },
+        { 300.0, 32 },
+        { 709.0, 256 },
+        { -700.0, 320 },
     };
     for (const auto& r : rows)
     {
         const LD ref = std::exp ((LD) r.x);
-        EXPECT_NEAR ((double) ref, seriesExp (r.x), (double) (ref * r.ulps * std::numeric_limits<double>::epsilon())) << r.x;
+        EXPECT_NEAR ((double) ref, seriesExp (r.x), (double) (ref * r.ulps * std::numeric_limits<double>::epsilon()))
+            << r.x;
     }
     EXPECT_NEAR ((double) std::pow (10.0L, -0.05L / 20), seriesExp (-0.05 * (double) ln10over20), 4e-16);
 

@@ -36,9 +36,7 @@ inline std::unique_ptr<MRVPublicDSP> makeHost (const MRVHostedProduct& product, 
 
 // Feeds x to every input channel in blocks of `block` frames and returns every
 // output channel. before(offset) runs ahead of each block (parameter changes).
-inline std::vector<std::vector<float>> render (MRVPublicDSP& host,
-                                               const std::vector<float>& x,
-                                               unsigned block,
+inline std::vector<std::vector<float>> render (MRVPublicDSP& host, const std::vector<float>& x, unsigned block,
                                                const std::function<void (std::size_t)>& before = {})
 {
     MRVAudioBuffer<float> in (host.getInputChannels(), block);
@@ -48,8 +46,7 @@ inline std::vector<std::vector<float>> render (MRVPublicDSP& host,
     for (std::size_t offset = 0; offset < x.size(); offset += block)
     {
         const auto n = (unsigned) std::min<std::size_t> (block, x.size() - offset);
-        if (before)
-            before (offset);
+        if (before) before (offset);
         for (unsigned c = 0; c < in.getNumChannels(); ++c)
             std::copy_n (x.begin() + (std::ptrdiff_t) offset, n, in.getChannel (c));
         host.processBlock (in, out, sidechain, n, false);

@@ -79,16 +79,9 @@ struct DelayOptions
 class DelayProduct : public MRVAbstractDSP
 {
 public:
-    DelayProduct (unsigned blockSize,
-                  double sampleRate,
-                  unsigned inputChannels,
-                  unsigned outputChannels,
-                  unsigned sidechainChannels,
-                  QWChannelSet inputLayout,
-                  QWChannelSet outputLayout,
-                  QWChannelSet sidechainLayout,
-                  unsigned oversamplingFactor,
-                  const DelayOptions& options = {},
+    DelayProduct (unsigned blockSize, double sampleRate, unsigned inputChannels, unsigned outputChannels,
+                  unsigned sidechainChannels, QWChannelSet inputLayout, QWChannelSet outputLayout,
+                  QWChannelSet sidechainLayout, unsigned oversamplingFactor, const DelayOptions& options = {},
                   std::shared_ptr<Probe> probe = {})
         : MRVAbstractDSP (blockSize, sampleRate, inputChannels, outputChannels, sidechainChannels, inputLayout,
                           outputLayout, sidechainLayout, oversamplingFactor, parameterTable().data(), kParameterCount,
@@ -109,24 +102,19 @@ public:
             latency += extra;
         }
         setLatencySamples (latency);
-        if (mProbe)
-            ++mProbe->built;
+        if (mProbe) ++mProbe->built;
     }
 
     ~DelayProduct() override
     {
-        if (! mProbe)
-            return;
+        if (! mProbe) return;
         std::lock_guard lock (mProbe->mutex);
         mProbe->destroyedOn.push_back (std::this_thread::get_id());
         ++mProbe->destroyed;
     }
 
-    void process (MRVAudioBuffer<float>* input,
-                  MRVAudioBuffer<float>* output,
-                  MRVAudioBuffer<float>* sidechain,
-                  unsigned frames,
-                  bool sidechainPresent) override
+    void process (MRVAudioBuffer<float>* input, MRVAudioBuffer<float>* output, MRVAudioBuffer<float>* sidechain,
+                  unsigned frames, bool sidechainPresent) override
     {
         ++blocks;
         lastFrames = frames;
@@ -152,8 +140,7 @@ public:
 
     void reset() override
     {
-        if (mDelay)
-            mDelay->clear();
+        if (mDelay) mDelay->clear();
         MRVAbstractDSP::reset();
     }
 
@@ -175,8 +162,7 @@ private:
     std::shared_ptr<Probe> mProbe;
 };
 
-inline MRVHostedProduct delayProduct (const DelayOptions& options = {},
-                                      std::shared_ptr<Probe> probe = {},
+inline MRVHostedProduct delayProduct (const DelayOptions& options = {}, std::shared_ptr<Probe> probe = {},
                                       const MRVHostParameters& parameters = kCompressorHostParameters)
 {
     return { [options, probe] (const MRVProductDSPConfig& c) -> std::shared_ptr<MRVAbstractDSP> {
@@ -186,10 +172,8 @@ inline MRVHostedProduct delayProduct (const DelayOptions& options = {},
                         std::this_thread::sleep_for (std::chrono::milliseconds (ms));
                     int left = probe->failBuilds.load();
                     while (left > 0 && ! probe->failBuilds.compare_exchange_weak (left, left - 1))
-                    {
-                    }
-                    if (left > 0)
-                        throw std::bad_alloc();
+                    {}
+                    if (left > 0) throw std::bad_alloc();
                 }
                 return std::make_shared<DelayProduct> (c.blockSize, c.sampleRate, c.inputChannels, c.outputChannels,
                                                        c.sidechainChannels, c.inputLayout, c.outputLayout,
@@ -198,9 +182,6 @@ inline MRVHostedProduct delayProduct (const DelayOptions& options = {},
              parameters };
 }
 
-inline DelayProduct& activeProduct (MRVAbstractDSP& dsp)
-{
-    return static_cast<DelayProduct&> (dsp);
-}
+inline DelayProduct& activeProduct (MRVAbstractDSP& dsp) { return static_cast<DelayProduct&> (dsp); }
 
 } // namespace host_test

@@ -31,10 +31,7 @@ std::atomic<LockFunction> realTryLock { nullptr };
 
 namespace test_support
 {
-std::size_t locksOnThisThread()
-{
-    return tLocks;
-}
+std::size_t locksOnThisThread() { return tLocks; }
 } // namespace test_support
 
 extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)

@@ -46,8 +46,7 @@ std::size_t argmaxAbs (const std::vector<float>& y)
 {
     std::size_t best = 0;
     for (std::size_t i = 1; i < y.size(); ++i)
-        if (std::abs (y[i]) > std::abs (y[best]))
-            best = i;
+        if (std::abs (y[i]) > std::abs (y[best])) best = i;
     return best;
 }
 
@@ -69,8 +68,7 @@ struct LatencyCase
 };
 
 class HostLatency : public ::testing::TestWithParam<LatencyCase>
-{
-};
+{};
 
 // The reported latency is where an impulse comes out, processed and dry.
 TEST_P (HostLatency, IsReportedAndMeasuredOnProcessedAndDryPaths)
@@ -96,15 +94,12 @@ TEST_P (HostLatency, IsReportedAndMeasuredOnProcessedAndDryPaths)
             ASSERT_EQ (i == at + c.expected ? 1.0f : 0.0f, y[i]) << i;
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Cases,
-    HostLatency,
-    ::testing::Values (LatencyCase { false, 0, 0, 0 },
-                       LatencyCase { false, 37, 80, 37 },
-                       LatencyCase { true, 37, 0, kConverterLatency44k },
-                       LatencyCase { true, 37, 80, 40 + kConverterLatency44k },
-                       // 81 is padded to 82 by the product's sanitizer.
-                       LatencyCase { true, 37, 81, 41 + kConverterLatency44k }));
+INSTANTIATE_TEST_SUITE_P (Cases, HostLatency,
+                          ::testing::Values (LatencyCase { false, 0, 0, 0 }, LatencyCase { false, 37, 80, 37 },
+                                             LatencyCase { true, 37, 0, kConverterLatency44k },
+                                             LatencyCase { true, 37, 80, 40 + kConverterLatency44k },
+                                             // 81 is padded to 82 by the product's sanitizer.
+                                             LatencyCase { true, 37, 81, 41 + kConverterLatency44k }));
 
 // ---- Construction and the waiting DSP -----------------------------------------
 
@@ -182,10 +177,8 @@ TEST (PublicDSP, HQToggleFadesOutSwapsAtSilenceAndFadesBackIn)
     const std::vector<float> dc (toggleAt + 3 * fadeSamples + 1024, 1.0f);
     const auto y = render (*host, dc, block, [&] (std::size_t offset) {
         currentOffset = offset;
-        if (offset == 0)
-            host->setParameter (P.outputGain, 6.0f, false);
-        if (offset == toggleAt)
-            host->setParameter (P.hq, 1.0f, false);
+        if (offset == 0) host->setParameter (P.outputGain, 6.0f, false);
+        if (offset == toggleAt) host->setParameter (P.hq, 1.0f, false);
     })[0];
     ASSERT_TRUE (processUntilIdle (*host));
 
@@ -271,16 +264,15 @@ TEST (PublicDSP, HQChangeDuringASwitchIsServedAfterIt)
     host->dspChanged.connect (&log, &SignalLog::dsp);
 
     render (*host, std::vector<float> (640, 1.0f), 64, [&] (std::size_t offset) {
-        if (offset == 64)
-            host->setParameter (P.hq, 1.0f, false);
-        if (offset == 320)
-            host->setParameter (P.hq, 0.0f, false); // mid fade-out
+        if (offset == 64) host->setParameter (P.hq, 1.0f, false);
+        if (offset == 320) host->setParameter (P.hq, 0.0f, false); // mid fade-out
         if (offset == 384)
         {
             ASSERT_TRUE (host->isSwitching());
         }
     });
-    processUntil (*host, [&] { return ! host->isSwitching() && log.events.size() >= 2; }, 1.0f);
+    processUntil (
+        *host, [&] { return ! host->isSwitching() && log.events.size() >= 2; }, 1.0f);
 
     EXPECT_EQ (2u, log.events.size());
     EXPECT_FALSE (host->isHQActive());
@@ -298,8 +290,7 @@ TEST (PublicDSP, FailedBuildKeepsOldDSPAndFadesBackIn)
     probe->failBuilds = 1;
 
     render (*host, std::vector<float> (640, 1.0f), 64, [&] (std::size_t offset) {
-        if (offset == 320)
-            host->setParameter (P.hq, 0.0f, false);
+        if (offset == 320) host->setParameter (P.hq, 0.0f, false);
     });
     ASSERT_TRUE (processUntilIdle (*host));
     EXPECT_TRUE (host->isHQActive());
@@ -333,8 +324,7 @@ TEST (PublicDSP, FailedBuildBeforeTheFirstBlockKeepsOldDSP)
 }
 
 class LongBlocks : public ::testing::TestWithParam<bool>
-{
-};
+{};
 
 // A call longer than the block size is processed whole, as consecutive
 // blocks: the output is the input delayed by the latency throughout.
@@ -384,8 +374,7 @@ INSTANTIATE_TEST_SUITE_P (HQ, LongBlocks, ::testing::Bool());
 // ---- Power, gains, Reset Meters --------------------------------------------------
 
 class PowerSwitch : public ::testing::TestWithParam<bool>
-{
-};
+{};
 
 // Power off crossfades over 50 ms to the dry input delayed by the latency.
 TEST_P (PowerSwitch, CrossfadesToDelayedDryInput)
@@ -395,14 +384,12 @@ TEST_P (PowerSwitch, CrossfadesToDelayedDryInput)
     constexpr std::size_t offAt = 16 * block;
     const std::size_t fade = (std::size_t) (0.050 * fs);
     // The product halves its input, so the processed path differs from the dry one.
-    auto host = makeHost (delayProduct ({ 100, 60, 0.5f }),
-                          { .blockSize = block, .sampleRate = fs, .hq = GetParam() });
+    auto host = makeHost (delayProduct ({ 100, 60, 0.5f }), { .blockSize = block, .sampleRate = fs, .hq = GetParam() });
     const unsigned latency = host->getLatency();
 
     const auto x = sine (offAt + 2 * fade, 300.0, fs);
     const auto y = render (*host, x, block, [&] (std::size_t offset) {
-        if (offset == offAt)
-            host->setParameter (P.power, 0.0f, false);
+        if (offset == offAt) host->setParameter (P.power, 0.0f, false);
     });
     auto dry = [&] (std::size_t i) { return i >= latency ? x[i - latency] : 0.0f; };
 
@@ -430,8 +417,7 @@ struct GainCase
 };
 
 class GainRamp : public ::testing::TestWithParam<GainCase>
-{
-};
+{};
 
 // A gain change of d dB takes max(12.5 ms, d / 240 s) and arrives exactly.
 TEST_P (GainRamp, MovesAt240dBPerSecond)
@@ -444,8 +430,7 @@ TEST_P (GainRamp, MovesAt240dBPerSecond)
 
     const std::vector<float> dc (changeAt + length + 1024, 1.0f);
     const auto y = render (*host, dc, 64, [&] (std::size_t offset) {
-        if (offset == changeAt)
-            host->setParameter (c.output ? P.outputGain : P.inputGain, c.dB, false);
+        if (offset == changeAt) host->setParameter (c.output ? P.outputGain : P.inputGain, c.dB, false);
     })[0];
 
     const float target = (float) std::pow (10.0L, (long double) c.dB / 20.0L);
@@ -460,12 +445,9 @@ TEST_P (GainRamp, MovesAt240dBPerSecond)
         ASSERT_TRUE (c.dB > 0 ? y[i] >= y[i - 1] - slack : y[i] <= y[i - 1] + slack) << i;
 }
 
-INSTANTIATE_TEST_SUITE_P (Cases,
-                          GainRamp,
-                          ::testing::Values (GainCase { false, 24.0f },
-                                             GainCase { true, 24.0f },
-                                             GainCase { false, 1.0f },
-                                             GainCase { true, -48.0f }));
+INSTANTIATE_TEST_SUITE_P (Cases, GainRamp,
+                          ::testing::Values (GainCase { false, 24.0f }, GainCase { true, 24.0f },
+                                             GainCase { false, 1.0f }, GainCase { true, -48.0f }));
 
 TEST (PublicDSP, ResetMetersFiresOncePerRisingEdge)
 {
@@ -497,8 +479,7 @@ struct LinkCase
 };
 
 class LinkGating : public ::testing::TestWithParam<LinkCase>
-{
-};
+{};
 
 TEST_P (LinkGating, PassesOnlySupportedLinksOn)
 {
@@ -515,8 +496,7 @@ TEST_P (LinkGating, PassesOnlySupportedLinksOn)
 }
 
 INSTANTIATE_TEST_SUITE_P (
-    Layouts,
-    LinkGating,
+    Layouts, LinkGating,
     ::testing::Values (LinkCase { &kCompressorHostParameters, 1, 1, {} },
                        LinkCase { &kCompressorHostParameters, 1, 2, { 46 } },
                        LinkCase { &kCompressorHostParameters, 2, 2, { 41, 42, 43, 46, 47 } },
@@ -534,8 +514,7 @@ INSTANTIATE_TEST_SUITE_P (
 // ---- Sidechain --------------------------------------------------------------------
 
 class Sidechain : public ::testing::TestWithParam<bool>
-{
-};
+{};
 
 // An absent sidechain reaches the product as silence, whatever the buffer holds.
 TEST_P (Sidechain, IsSilentWhenNotPresent)
@@ -564,14 +543,13 @@ INSTANTIATE_TEST_SUITE_P (HQ, Sidechain, ::testing::Bool());
 // ---- Real-time safety -------------------------------------------------------------
 
 class SteadyBlocks : public ::testing::TestWithParam<bool>
-{
-};
+{};
 
 // Steady processing, parameter changes included, neither allocates nor locks.
 TEST_P (SteadyBlocks, NeitherAllocateNorLock)
 {
-    auto host = makeHost (delayProduct ({ 30, 61 }), { .blockSize = 512, .sampleRate = 48000.0, .sidechains = 2,
-                                                       .hq = GetParam() });
+    auto host = makeHost (delayProduct ({ 30, 61 }),
+                          { .blockSize = 512, .sampleRate = 48000.0, .sidechains = 2, .hq = GetParam() });
     MRVAudioBuffer<float> in (2, 512), out (2, 512), sidechain (2, 512);
     const auto x = sine (512, 1000.0, 48000.0);
     for (unsigned c = 0; c < 2; ++c)
@@ -585,10 +563,8 @@ TEST_P (SteadyBlocks, NeitherAllocateNorLock)
     auto blocks = [&] {
         for (int i = 0; i < 40; ++i)
         {
-            if (i == 3)
-                host->setParameter (P.power, 0.0f, false);
-            if (i == 20)
-                host->setParameter (P.power, 1.0f, false);
+            if (i == 3) host->setParameter (P.power, 0.0f, false);
+            if (i == 20) host->setParameter (P.power, 1.0f, false);
             host->setParameter (P.inputGain, (float) (i % 7), false);
             host->setParameter (P.resetMeters, (float) (i % 2), false);
             host->setParameter (P.hq, GetParam() ? 1.0f : 0.0f, false);

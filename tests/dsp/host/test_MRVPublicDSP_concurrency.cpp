@@ -84,8 +84,7 @@ TEST (PublicDSPConcurrency, ResetWaitsForABuildAndCompletesTheSwap)
     probe->buildMilliseconds = 40;
     // A block first, so the host is running and the change goes to the work thread.
     render (*host, std::vector<float> (128, 0.0f), 64, [&] (std::size_t offset) {
-        if (offset == 64)
-            host->setParameter (P.hq, 1.0f, false);
+        if (offset == 64) host->setParameter (P.hq, 1.0f, false);
     });
     EXPECT_TRUE (host->isSwitching());
     host->reset();
@@ -95,8 +94,7 @@ TEST (PublicDSPConcurrency, ResetWaitsForABuildAndCompletesTheSwap)
     ASSERT_TRUE (processUntilIdle (*host));
     probe->buildMilliseconds = 0;
     render (*host, std::vector<float> (128, 0.0f), 64, [&] (std::size_t offset) {
-        if (offset == 64)
-            host->setParameter (P.hq, 0.0f, false);
+        if (offset == 64) host->setParameter (P.hq, 0.0f, false);
     });
     // No block is processed meanwhile, so the swap waits.
     for (int i = 0; i < 10000 && ! host->isUpcomingReady(); ++i)

@@ -19,9 +19,8 @@ struct PointMeter : ::testing::Test
 
     void subscribe()
     {
-        ASSERT_TRUE (registry.subscribe<DataPoint<float>> (0, [this] (const MeterData& d) {
-            received.push_back (static_cast<const DataPoint<float>&> (d).value);
-        }));
+        ASSERT_TRUE (registry.subscribe<DataPoint<float>> (
+            0, [this] (const MeterData& d) { received.push_back (static_cast<const DataPoint<float>&> (d).value); }));
     }
 
     void pushRange (int from, int to)
@@ -123,10 +122,13 @@ TEST (MeterMessaging, ArraysKeepUpToTheirCapacityPerSubIndex)
     MeterMessaging registry (1);
     std::vector<std::vector<float>> got[2];
     for (unsigned sub : { 0u, 1u })
-        ASSERT_TRUE (registry.subscribe<DataArray<float>> (0, sub, [&got, sub] (const MeterData& d) {
-            const auto& a = static_cast<const DataArray<float>&> (d);
-            got[sub].emplace_back (a.values.get(), a.values.get() + a.count);
-        }, 3u));
+        ASSERT_TRUE (registry.subscribe<DataArray<float>> (
+            0, sub,
+            [&got, sub] (const MeterData& d) {
+                const auto& a = static_cast<const DataArray<float>&> (d);
+                got[sub].emplace_back (a.values.get(), a.values.get() + a.count);
+            },
+            3u));
     registry.resume();
 
     const float values[] = { 1, 2, 3, 4, 5 };
@@ -144,13 +146,16 @@ TEST (MeterMessaging, BlocksAreCopiedWithTheChannelRuleAndCutToTheElement)
     MeterMessaging registry (2);
     std::vector<std::vector<float>> channels;
     unsigned frames = 0;
-    ASSERT_TRUE (registry.subscribe<MRVAudioBufferMeter<float>> (1, [&] (const MeterData& d) {
-        const auto& m = static_cast<const MRVAudioBufferMeter<float>&> (d);
-        frames = m.frames;
-        channels.clear();
-        for (unsigned c = 0; c < m.buffer->getNumChannels(); ++c)
-            channels.emplace_back (m.buffer->getChannel (c), m.buffer->getChannel (c) + m.frames);
-    }, 2u, 4u));
+    ASSERT_TRUE (registry.subscribe<MRVAudioBufferMeter<float>> (
+        1,
+        [&] (const MeterData& d) {
+            const auto& m = static_cast<const MRVAudioBufferMeter<float>&> (d);
+            frames = m.frames;
+            channels.clear();
+            for (unsigned c = 0; c < m.buffer->getNumChannels(); ++c)
+                channels.emplace_back (m.buffer->getChannel (c), m.buffer->getChannel (c) + m.frames);
+        },
+        2u, 4u));
     registry.resume();
 
     // A one-channel double block of 6 frames into a stereo float element of 4.

@@ -18,10 +18,7 @@ namespace
 // positive normal float, so the sequence compares increasing as floats and
 // survives every copy bit for bit, far beyond the 2^24 integers a float
 // holds exactly.
-float sequenceValue (std::uint32_t n)
-{
-    return std::bit_cast<float> (0x3F800000u + n);
-}
+float sequenceValue (std::uint32_t n) { return std::bit_cast<float> (0x3F800000u + n); }
 
 // One callback's view of a stream: every element it receives must be newer
 // than the last one, and whole (all of its values equal).
@@ -34,8 +31,7 @@ struct Tracker
 
     void see (const float* values, unsigned count)
     {
-        if (count == 0)
-            return;
+        if (count == 0) return;
         ordered = ordered && values[0] > last;
         for (unsigned i = 1; i < count; ++i)
             whole = whole && values[i] == values[0];
@@ -80,19 +76,24 @@ TEST (MeterMessagingConcurrency, ResubscribingWhileTheProducerPushesIsSafe)
         auto* point = track();
         auto* array = track();
         auto* buffer = track();
-        registry->subscribe<DataPoint<float>> (0, [point] (const MeterData& d) {
-            point->see (&static_cast<const DataPoint<float>&> (d).value, 1);
-        });
-        registry->subscribe<DataArray<float>> (1, 3, [array] (const MeterData& d) {
-            const auto& a = static_cast<const DataArray<float>&> (d);
-            array->see (a.values.get(), a.count);
-        }, length);
-        registry->subscribe<MRVAudioBufferMeter<float>> (1, [buffer] (const MeterData& d) {
-            const auto& m = static_cast<const MRVAudioBufferMeter<float>&> (d);
-            buffer->see (m.buffer->getChannel (0), m.frames);
-            for (unsigned i = 0; i < m.frames; ++i)
-                buffer->whole = buffer->whole && m.buffer->getChannel (1)[i] == m.buffer->getChannel (0)[0];
-        }, channels, frames);
+        registry->subscribe<DataPoint<float>> (
+            0, [point] (const MeterData& d) { point->see (&static_cast<const DataPoint<float>&> (d).value, 1); });
+        registry->subscribe<DataArray<float>> (
+            1, 3,
+            [array] (const MeterData& d) {
+                const auto& a = static_cast<const DataArray<float>&> (d);
+                array->see (a.values.get(), a.count);
+            },
+            length);
+        registry->subscribe<MRVAudioBufferMeter<float>> (
+            1,
+            [buffer] (const MeterData& d) {
+                const auto& m = static_cast<const MRVAudioBufferMeter<float>&> (d);
+                buffer->see (m.buffer->getChannel (0), m.frames);
+                for (unsigned i = 0; i < m.frames; ++i)
+                    buffer->whole = buffer->whole && m.buffer->getChannel (1)[i] == m.buffer->getChannel (0)[0];
+            },
+            channels, frames);
     };
 
     long delivered = 0;
@@ -107,8 +108,7 @@ TEST (MeterMessagingConcurrency, ResubscribingWhileTheProducerPushesIsSafe)
         registry->resume();
         for (int pass = 0; pass < 20; ++pass)
         {
-            if (pass == 10 && round % 2 == 0)
-                subscribeAll(); // over the live keys, not paused
+            if (pass == 10 && round % 2 == 0) subscribeAll(); // over the live keys, not paused
             registry->deliverToSubscribers();
             std::this_thread::yield();
         }

@@ -93,8 +93,7 @@ std::vector<long double> streamReference (const std::vector<float>& input, const
     {
         const std::uint64_t start = o * M + offset;
         for (std::uint64_t a = (start + L - 1) / L; a * L < start + K; ++a)
-            if (a < history + known[o])
-                out[o] += stream[a] * (long double) kernel[a * L - start];
+            if (a < history + known[o]) out[o] += stream[a] * (long double) kernel[a * L - start];
     }
     return out;
 }
@@ -102,7 +101,8 @@ std::vector<long double> streamReference (const std::vector<float>& input, const
 // The output is float: tolerance is the converter's own error, to which the
 // rounding to float (half an ulp, 6e-8 relative) adds.
 template <typename T>
-void expectMatchesReference (MRVSRC<T>& src, const Signal& in, const Output& got, double tolerance, const std::string& what)
+void expectMatchesReference (MRVSRC<T>& src, const Signal& in, const Output& got, double tolerance,
+                             const std::string& what)
 {
     const unsigned c = (unsigned) std::lround (src.getRatio());
     const bool fractional = src.isFractional();
@@ -112,8 +112,8 @@ void expectMatchesReference (MRVSRC<T>& src, const Signal& in, const Output& got
     const std::uint64_t offset = (fractional || up) ? 0 : c + 1;
     for (unsigned ch = 0; ch < got.out.size(); ++ch)
     {
-        const auto expected
-            = streamReference (in[ch % in.size()], got.known, src.getHistoryLength(), L, M, offset, src.getKernel());
+        const auto expected =
+            streamReference (in[ch % in.size()], got.known, src.getHistoryLength(), L, M, offset, src.getKernel());
         for (std::size_t i = 0; i < expected.size(); ++i)
             ASSERT_NEAR ((double) expected[i], got.out[ch][i], tolerance + 6e-8 * std::abs ((double) expected[i]))
                 << what << ", channel " << ch << ", output " << i;
@@ -181,7 +181,8 @@ TEST (SRC, SetupAndCallErrors)
 
     MRVSRC<double> once;
     EXPECT_EQ (0, once.setup (&S, nullptr, 2, 0, 0, 48000.0, 96000.0));
-    EXPECT_EQ ("MRVSRC: can't call setup twice", errorText ([&] { once.setup (&S, nullptr, 1, 8, 0, 44100.0, 88200.0); }));
+    EXPECT_EQ ("MRVSRC: can't call setup twice",
+               errorText ([&] { once.setup (&S, nullptr, 1, 8, 0, 44100.0, 88200.0); }));
     EXPECT_EQ (169u, once.getDesign().K);
     EXPECT_EQ (2u, once.getNumChannels());
     EXPECT_EQ ("MRVSRC: sourceLength is too big", errorText ([&] { once.processSrc (in, S + 1, out, n); }));
@@ -300,7 +301,8 @@ TEST (SRC, DownSamplingBlocksThatAreNotMultiplesOfTheFactorRunOutOfRoom)
     unsigned n = 0;
     src.processSrc (in, S, out, n);
     EXPECT_EQ (511u, n);
-    EXPECT_EQ ("MRVSRC: processSrc(), mSourceCirc not enough free space", errorText ([&] { src.processSrc (in, S, out, n); }));
+    EXPECT_EQ ("MRVSRC: processSrc(), mSourceCirc not enough free space",
+               errorText ([&] { src.processSrc (in, S, out, n); }));
     src.processSrc (in, S - 1, out, n); // fits
 }
 
@@ -406,7 +408,8 @@ TEST (SRC, Fractional44100To48000)
     // Past 48000 outputs both stream counters wrap; the output must not jump.
     const auto in = noise (2, 100 * 512, 5);
     const auto o = feed (src, in, { 512 }, 2);
-    EXPECT_EQ ((std::vector<unsigned> { 557, 558, 557, 557 }), std::vector<unsigned> (o.counts.begin(), o.counts.begin() + 4));
+    EXPECT_EQ ((std::vector<unsigned> { 557, 558, 557, 557 }),
+               std::vector<unsigned> (o.counts.begin(), o.counts.begin() + 4));
     std::size_t total = 0;
     for (const unsigned n : o.counts)
     {
@@ -499,7 +502,7 @@ TEST (SRC, SkipSilenceKeepsTheTailThenWritesZeros)
     for (unsigned c = 0; c < 2; ++c)
     {
         std::fill (in[c].begin() + 512, in[c].end(), 0.0f);
-        in[c][3 * 512 + 7] = -0.0f;                                 // negative zero is silence too
+        in[c][3 * 512 + 7] = -0.0f;                                   // negative zero is silence too
         in[c][5 * 512 + 9] = std::numeric_limits<float>::quiet_NaN(); // a NaN is not
     }
     const auto p = feed (plain, in, { 512 }, 2);
@@ -564,7 +567,8 @@ TEST (SRC, ProcessingAllocatesNothing)
                        }
                        d.reset();
                        f.reset();
-                   })) << dest;
+                   }))
+            << dest;
     }
 }
 

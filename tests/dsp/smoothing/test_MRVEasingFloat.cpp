@@ -16,8 +16,7 @@ using LD = long double;
 
 template <typename T>
 class EasingFloat : public testing::Test
-{
-};
+{};
 using SampleTypes = testing::Types<float, double>;
 TYPED_TEST_SUITE (EasingFloat, SampleTypes);
 
@@ -51,8 +50,7 @@ unsigned measuredLength (MRVEasingFloat<T>& e, T target)
 {
     const auto v = render (e, 5000, { 1 });
     for (unsigned i = 0; i < v.size(); ++i)
-        if (v[i] == target)
-            return i + 1;
+        if (v[i] == target) return i + 1;
     return 0;
 }
 

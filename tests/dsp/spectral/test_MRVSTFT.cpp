@@ -40,7 +40,9 @@ TEST (STFT, SinusoidOnABinReadsItsAmplitude)
         double amplitude, phase;
         unsigned mode;
     };
-    const Row rows[] = { { 1024, 37, 1.0, 0.3, 1 }, { 4096, 2000, 0.25, -2.0, 0 }, { 256, 5, 1.0, 1.0, 2 }, { 2048, 1000, 0.5, 0.0, 7 } };
+    const Row rows[] = {
+        { 1024, 37, 1.0, 0.3, 1 }, { 4096, 2000, 0.25, -2.0, 0 }, { 256, 5, 1.0, 1.0, 2 }, { 2048, 1000, 0.5, 0.0, 7 }
+    };
     for (const auto& r : rows)
     {
         SCOPED_TRACE (testing::Message() << r.size << " points, bin " << r.k << ", mode " << r.mode);
@@ -120,7 +122,9 @@ TEST (STFT, WindowsHaveMeanOne)
                 sum += ref[i];
             }
             for (unsigned i = 0; i < n; ++i)
-                ASSERT_NEAR ((double) (ref[i] * n / sum), stft.window()[i], 2e-6 * std::max (1.0, (double) (ref[i] * n / sum))) << i;
+                ASSERT_NEAR ((double) (ref[i] * n / sum), stft.window()[i],
+                             2e-6 * std::max (1.0, (double) (ref[i] * n / sum)))
+                    << i;
         }
 }
 

@@ -34,8 +34,7 @@ void* rawAligned (std::size_t alignment, std::size_t size)
 void* counted (std::size_t size)
 {
     ++tAllocations;
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
+    if (void* p = std::malloc (size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
 }
 
@@ -43,8 +42,7 @@ void* countedAligned (std::size_t size, std::align_val_t alignment)
 {
     ++tAllocations;
     const std::size_t a = (std::size_t) alignment < sizeof (void*) ? sizeof (void*) : (std::size_t) alignment;
-    if (void* p = rawAligned (a, size == 0 ? 1 : size))
-        return p;
+    if (void* p = rawAligned (a, size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
 }
 
@@ -64,21 +62,21 @@ void* orNull (F&& f) noexcept
 
 namespace test_support
 {
-std::size_t allocationsOnThisThread()
-{
-    return tAllocations;
-}
+std::size_t allocationsOnThisThread() { return tAllocations; }
 
-bool countsAlignedAllocations()
-{
-    return OSTREL_COUNT_ALIGNED != 0;
-}
+bool countsAlignedAllocations() { return OSTREL_COUNT_ALIGNED != 0; }
 } // namespace test_support
 
 void* operator new (std::size_t size) { return counted (size); }
 void* operator new[] (std::size_t size) { return counted (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return orNull ([=] { return counted (size); }); }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return orNull ([=] { return counted (size); }); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    return orNull ([=] { return counted (size); });
+}
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
+{
+    return orNull ([=] { return counted (size); });
+}
 void* operator new (std::size_t size, std::align_val_t a) { return countedAligned (size, a); }
 void* operator new[] (std::size_t size, std::align_val_t a) { return countedAligned (size, a); }
 void* operator new (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
@@ -102,12 +100,10 @@ void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::
 #if OSTREL_COUNT_ALIGNED
 extern "C" int posix_memalign (void** out, std::size_t alignment, std::size_t size) noexcept
 {
-    if (alignment < sizeof (void*) || (alignment & (alignment - 1)) != 0)
-        return EINVAL;
+    if (alignment < sizeof (void*) || (alignment & (alignment - 1)) != 0) return EINVAL;
     ++tAllocations;
     void* p = __libc_memalign (alignment, size);
-    if (p == nullptr)
-        return ENOMEM;
+    if (p == nullptr) return ENOMEM;
     *out = p;
     return 0;
 }

@@ -33,8 +33,7 @@ class StridedVector
 public:
     StridedVector (std::size_t n, vDSP_Stride stride)
         : mN (n), mStride (stride), mStorage (n == 0 ? 8 : (n - 1) * std::labs (stride) + 1 + 8, sentinel<T>())
-    {
-    }
+    {}
 
     // What the routine receives: element i sits at pointer()[i * stride].
     T* pointer() { return mStorage.data() + 4 + (mStride < 0 && mN > 0 ? (mN - 1) * std::labs (mStride) : 0); }
@@ -50,8 +49,7 @@ public:
         for (std::size_t i = 0; i < mN; ++i)
             used[&(*this)[i] - mStorage.data()] = true;
         for (std::size_t k = 0; k < mStorage.size(); ++k)
-            if (! used[k] && mStorage[k] != sentinel<T>())
-                return false;
+            if (! used[k] && mStorage[k] != sentinel<T>()) return false;
         return true;
     }
 
@@ -71,8 +69,7 @@ StridedVector<T> exactData (std::size_t n, vDSP_Stride stride, unsigned seed, bo
     for (std::size_t i = 0; i < n; ++i)
     {
         int m = k (rng);
-        if (nonZero && m == 0)
-            m = 1;
+        if (nonZero && m == 0) m = 1;
         v[i] = T (m) / T (64);
     }
     return v;
@@ -84,13 +81,10 @@ template <typename T>
 ::testing::AssertionResult withinUlp (long double reference, T actual, int ulps = 1)
 {
     const T r = (T) reference;
-    if (std::isnan (r) && std::isnan (actual))
-        return ::testing::AssertionSuccess();
-    if (r == actual)
-        return ::testing::AssertionSuccess();
+    if (std::isnan (r) && std::isnan (actual)) return ::testing::AssertionSuccess();
+    if (r == actual) return ::testing::AssertionSuccess();
     const T ulp = std::nextafter (std::fabs (r), std::numeric_limits<T>::infinity()) - std::fabs (r);
-    if (std::fabs ((long double) actual - reference) <= (long double) ulps * ulp)
-        return ::testing::AssertionSuccess();
+    if (std::fabs ((long double) actual - reference) <= (long double) ulps * ulp) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "expected " << (double) reference << ", got " << actual;
 }
 

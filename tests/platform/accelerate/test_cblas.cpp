@@ -5,7 +5,6 @@
 
 #include "StridedVector.h"
 
-
 using namespace accelerate;
 using namespace standin;
 

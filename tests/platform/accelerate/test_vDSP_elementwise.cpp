@@ -38,7 +38,9 @@ using Call = std::function<void (const T*, S, const T*, S, const T*, S, T*, S, v
 template <typename T>
 Call<T> call (Binary<T> f)
 {
-    return [f] (const T* x, S sx, const T* y, S sy, const T*, S, T* o, S so, vDSP_Length n, T, T) { f (x, sx, y, sy, o, so, n); };
+    return [f] (const T* x, S sx, const T* y, S sy, const T*, S, T* o, S so, vDSP_Length n, T, T) {
+        f (x, sx, y, sy, o, so, n);
+    };
 }
 template <typename T>
 Call<T> call (Unary<T> f)
@@ -48,22 +50,30 @@ Call<T> call (Unary<T> f)
 template <typename T>
 Call<T> call (UnaryScalar<T> f)
 {
-    return [f] (const T* x, S sx, const T*, S, const T*, S, T* o, S so, vDSP_Length n, T s1, T) { f (x, sx, &s1, o, so, n); };
+    return [f] (const T* x, S sx, const T*, S, const T*, S, T* o, S so, vDSP_Length n, T s1, T) {
+        f (x, sx, &s1, o, so, n);
+    };
 }
 template <typename T>
 Call<T> call (UnaryTwoScalars<T> f)
 {
-    return [f] (const T* x, S sx, const T*, S, const T*, S, T* o, S so, vDSP_Length n, T s1, T s2) { f (x, sx, &s1, &s2, o, so, n); };
+    return [f] (const T* x, S sx, const T*, S, const T*, S, T* o, S so, vDSP_Length n, T s1, T s2) {
+        f (x, sx, &s1, &s2, o, so, n);
+    };
 }
 template <typename T>
 Call<T> call (BinaryScalar<T> f)
 {
-    return [f] (const T* x, S sx, const T* y, S sy, const T*, S, T* o, S so, vDSP_Length n, T s1, T) { f (x, sx, y, sy, &s1, o, so, n); };
+    return [f] (const T* x, S sx, const T* y, S sy, const T*, S, T* o, S so, vDSP_Length n, T s1, T) {
+        f (x, sx, y, sy, &s1, o, so, n);
+    };
 }
 template <typename T>
 Call<T> call (Ternary<T> f)
 {
-    return [f] (const T* x, S sx, const T* y, S sy, const T* z, S sz, T* o, S so, vDSP_Length n, T, T) { f (x, sx, y, sy, z, sz, o, so, n); };
+    return [f] (const T* x, S sx, const T* y, S sy, const T* z, S sz, T* o, S so, vDSP_Length n, T, T) {
+        f (x, sx, y, sy, z, sz, o, so, n);
+    };
 }
 
 struct Case
@@ -99,10 +109,12 @@ const std::vector<Case>& cases()
         { "vabs", call (vDSP_vabs), call (vDSP_vabsD), [] (L x, L, L, L, L) { return std::fabs (x); } },
         { "vmax", call (vDSP_vmax), call (vDSP_vmaxD), [] (L x, L y, L, L, L) { return std::max (x, y); } },
         { "vmin", call (vDSP_vmin), call (vDSP_vminD), [] (L x, L y, L, L, L) { return std::min (x, y); } },
-        { "vmaxmg", call (vDSP_vmaxmg), call (vDSP_vmaxmgD), [] (L x, L y, L, L, L) { return std::max (std::fabs (x), std::fabs (y)); } },
+        { "vmaxmg", call (vDSP_vmaxmg), call (vDSP_vmaxmgD),
+          [] (L x, L y, L, L, L) { return std::max (std::fabs (x), std::fabs (y)); } },
         { "vthr", call (vDSP_vthr), call (vDSP_vthrD), [] (L x, L, L, L s, L) { return x >= s ? x : s; } },
         { "vthres", call (vDSP_vthres), call (vDSP_vthresD), [] (L x, L, L, L s, L) { return x >= s ? x : 0; } },
-        { "vclip", call (vDSP_vclip), call (vDSP_vclipD), [] (L x, L, L, L lo, L hi) { return std::min (std::max (x, lo), hi); } },
+        { "vclip", call (vDSP_vclip), call (vDSP_vclipD),
+          [] (L x, L, L, L lo, L hi) { return std::min (std::max (x, lo), hi); } },
     };
     return c;
 }
@@ -110,8 +122,7 @@ const std::vector<Case>& cases()
 
 template <typename T>
 class VDSPElementwise : public ::testing::Test
-{
-};
+{};
 using RealTypes = ::testing::Types<float, double>;
 TYPED_TEST_SUITE (VDSPElementwise, RealTypes);
 
@@ -126,7 +137,8 @@ TYPED_TEST (VDSPElementwise, EveryRoutineFollowsItsFormulaAtEveryStride)
         for (const Strides& st : strideSets())
             for (std::size_t n : { 0u, 1u, 7u, 300u })
             {
-                SCOPED_TRACE (::testing::Message() << c.name << " n=" << n << " strides " << st.a << "," << st.b << "," << st.c);
+                SCOPED_TRACE (::testing::Message()
+                              << c.name << " n=" << n << " strides " << st.a << "," << st.b << "," << st.c);
                 auto x = exactData<T> (n, st.a, 1 + (unsigned) n, c.firstIsDivisor);
                 auto y = exactData<T> (n, st.b, 2 + (unsigned) n);
                 auto z = exactData<T> (n, 1, 3 + (unsigned) n);
@@ -184,7 +196,8 @@ TEST (VDSPElementwise, ComparisonsTakeTheFormulasOperandOnNaNAndSignedZero)
         if (std::isnan (r.expected))
             EXPECT_TRUE (std::isnan (r.got)) << r.what;
         else
-            EXPECT_TRUE (r.got == r.expected && std::signbit (r.got) == std::signbit (r.expected)) << r.what << ": got " << r.got;
+            EXPECT_TRUE (r.got == r.expected && std::signbit (r.got) == std::signbit (r.expected))
+                << r.what << ": got " << r.got;
     }
 
     // Negation and magnitude act on the sign bit alone.
@@ -342,8 +355,8 @@ TYPED_TEST (VDSPElementwise, ConvCorrelatesAndConvolvesAgainstTheLongDoubleSum)
                 for (std::size_t n : { 1u, 5u, 300u })
                     for (std::size_t p : { 0u, 1u, 7u })
                     {
-                        SCOPED_TRACE (::testing::Message() << "strides " << inStride << "," << filterStride << "," << outStride << " n " << n
-                                                           << " taps " << p);
+                        SCOPED_TRACE (::testing::Message() << "strides " << inStride << "," << filterStride << ","
+                                                           << outStride << " n " << n << " taps " << p);
                         auto a = exactData<T> (n + p - 1 + (p == 0), inStride, 7 + (unsigned) (n + p));
                         auto f = exactData<T> (p, filterStride, 8 + (unsigned) p);
                         StridedVector<T> c (n, outStride);

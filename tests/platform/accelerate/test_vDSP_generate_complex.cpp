@@ -20,8 +20,7 @@ using L = long double;
 
 template <typename T>
 class VDSPGenerate : public ::testing::Test
-{
-};
+{};
 
 using RealTypes = ::testing::Types<float, double>;
 TYPED_TEST_SUITE (VDSPGenerate, RealTypes);
@@ -114,7 +113,7 @@ TYPED_TEST (VDSPGenerate, TableLookupClampsToTheEnds)
     const T table[] = { 0, 10, 30, 70 };
     const T nan = std::numeric_limits<T>::quiet_NaN();
     // (x, expected) with scale 2 and offset -1: position 2x - 1.
-    const std::vector<std::pair<T, T>> rows { { T (0.75), 5 }, { T (1.25), 20 }, { T (-4), 0 }, { T (0.5), 0 },
+    const std::vector<std::pair<T, T>> rows { { T (0.75), 5 }, { T (1.25), 20 }, { T (-4), 0 },   { T (0.5), 0 },
                                               { T (2), 70 },   { T (9), 70 },    { T (1.75), 50 } };
     for (const auto& s : strideSets())
     {
@@ -174,21 +173,34 @@ TYPED_TEST (VDSPGenerate, FractionalPartInEveryBuildAndAtEveryStride)
 {
     using T = TypeParam;
     const T inf = std::numeric_limits<T>::infinity();
-    const std::vector<T> values { T (2.75), T (-2.75), T (-3), T (0), T (-0.0), T (1e30), T (-0.5), T (7.125), inf, -inf,
-                                  std::numeric_limits<T>::denorm_min(), T (1) / T (3), T (-1e-20), T (4096.5), T (-8191.25),
-                                  std::numeric_limits<T>::quiet_NaN(), T (0.999), T (123456.75) };
+    const std::vector<T> values { T (2.75),
+                                  T (-2.75),
+                                  T (-3),
+                                  T (0),
+                                  T (-0.0),
+                                  T (1e30),
+                                  T (-0.5),
+                                  T (7.125),
+                                  inf,
+                                  -inf,
+                                  std::numeric_limits<T>::denorm_min(),
+                                  T (1) / T (3),
+                                  T (-1e-20),
+                                  T (4096.5),
+                                  T (-8191.25),
+                                  std::numeric_limits<T>::quiet_NaN(),
+                                  T (0.999),
+                                  T (123456.75) };
     const auto check = [&] (const T* out, std::size_t i) {
         const T x = values[i];
         const T want = x - std::trunc (x);
-        if (std::isnan (want))
-            return std::isnan (out[i]);
+        if (std::isnan (want)) return std::isnan (out[i]);
         return out[i] == want && std::signbit (out[i]) == std::signbit (want);
     };
     const vForceBuild best = vForce_activeBuild();
     for (auto b : { vForceBuild::Scalar, vForceBuild::SSE41, vForceBuild::AVX2FMA, vForceBuild::AVX512F })
     {
-        if (! vForce_selectBuild (b))
-            continue;
+        if (! vForce_selectBuild (b)) continue;
         std::vector<T> out (values.size());
         R<T>::vfrac (values.data(), 1, out.data(), 1, values.size());
         for (std::size_t i = 0; i < values.size(); ++i)

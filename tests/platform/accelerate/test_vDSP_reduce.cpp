@@ -16,8 +16,7 @@ using L = long double;
 
 template <typename T>
 class VDSPReduce : public ::testing::Test
-{
-};
+{};
 using RealTypes = ::testing::Types<float, double>;
 TYPED_TEST_SUITE (VDSPReduce, RealTypes);
 
@@ -174,8 +173,7 @@ TYPED_TEST (VDSPReduce, RunningSumStartsAtZeroAndSkipsTheFirstInput)
                 L acc = 0;
                 for (std::size_t i = 0; i < n; ++i)
                 {
-                    if (i > 0)
-                        acc += scale * (L) x[i];
+                    if (i > 0) acc += scale * (L) x[i];
                     ASSERT_TRUE (withinUlp<T> (acc, out[i])) << "element " << i;
                 }
                 EXPECT_TRUE (out.gapsUntouched());

@@ -58,13 +58,10 @@ void forEachBuild (const std::function<void (vForceBuild)>& body)
 template <typename T>
 long double ulpError (T got, long double ref)
 {
-    if (std::isnan (ref))
-        return std::isnan (got) ? 0 : INFINITY;
+    if (std::isnan (ref)) return std::isnan (got) ? 0 : INFINITY;
     const T rounded = (T) ref;
-    if (std::isinf (rounded))
-        return got == rounded ? 0 : INFINITY;
-    if (std::isnan (got) || std::isinf (got))
-        return INFINITY;
+    if (std::isinf (rounded)) return got == rounded ? 0 : INFINITY;
+    if (std::isnan (got) || std::isinf (got)) return INFINITY;
     const long double mag = std::fabs (ref);
     const int digits = std::numeric_limits<T>::digits;
     const long double ulp = mag < (long double) std::numeric_limits<T>::min()
@@ -102,8 +99,7 @@ std::vector<T> wholeRange (std::size_t n, std::uint64_t seed, bool positiveOnly 
     while (v.size() < n)
     {
         T x = fromBits<T> (rng);
-        if (! std::isfinite (x))
-            continue;
+        if (! std::isfinite (x)) continue;
         v.push_back (positiveOnly ? std::fabs (x) : x);
     }
     return v;
@@ -240,8 +236,8 @@ std::vector<Binary<T>> binaryCases()
     const std::vector<T> bases = concat (wholeRange<T> (kSamples, 10, true), uniform<T> (kSamples, 11, T (0), T (4)));
     return {
         // vvpow takes the exponent first.
-        { "pow", R::pow, [] (long double e, long double b) { return std::pow (b, e); },
-          exponentsInRange (bases, 12), bases },
+        { "pow", R::pow, [] (long double e, long double b) { return std::pow (b, e); }, exponentsInRange (bases, 12),
+          bases },
         { "pow, whole range", R::pow, [] (long double e, long double b) { return std::pow (b, e); },
           wholeRange<T> (kSamples, 13), wholeRange<T> (kSamples, 14) },
         { "atan2", R::atan2, [] (long double a, long double b) { return std::atan2 (a, b); },
@@ -252,8 +248,7 @@ std::vector<Binary<T>> binaryCases()
 
 template <typename T>
 class VForce : public ::testing::Test
-{
-};
+{};
 
 using RealTypes = ::testing::Types<float, double>;
 TYPED_TEST_SUITE (VForce, RealTypes);
@@ -291,8 +286,7 @@ TYPED_TEST (VForce, WithinOneUlpOverTheWholeRange)
             long double worst = 0;
             std::size_t at = 0;
             for (std::size_t i = 0; i < out.size(); ++i)
-                if (const long double e = ulpError (out[i], unaryRef[k][i]); ! (e <= worst))
-                    worst = e, at = i;
+                if (const long double e = ulpError (out[i], unaryRef[k][i]); ! (e <= worst)) worst = e, at = i;
             EXPECT_LE (worst, kMaxUlp) << c.name << " of " << c.inputs[at] << " gave " << out[at];
         }
         for (std::size_t k = 0; k < binary.size(); ++k)
@@ -304,9 +298,9 @@ TYPED_TEST (VForce, WithinOneUlpOverTheWholeRange)
             long double worst = 0;
             std::size_t at = 0;
             for (std::size_t i = 0; i < out.size(); ++i)
-                if (const long double e = ulpError (out[i], binaryRef[k][i]); ! (e <= worst))
-                    worst = e, at = i;
-            EXPECT_LE (worst, kMaxUlp) << c.name << " of " << c.first[at] << ", " << c.second[at] << " gave " << out[at];
+                if (const long double e = ulpError (out[i], binaryRef[k][i]); ! (e <= worst)) worst = e, at = i;
+            EXPECT_LE (worst, kMaxUlp) << c.name << " of " << c.first[at] << ", " << c.second[at] << " gave "
+                                       << out[at];
         }
 
         // sincos gives what sin and cos give on their own.
@@ -329,9 +323,10 @@ TYPED_TEST (VForce, SpecialValuesAsTheCLibraryGivesThem)
     using T = TypeParam;
     using R = Routines<T>;
     using L = std::numeric_limits<T>;
-    const std::vector<T> specials = { T (0), T (-0.0), L::infinity(), -L::infinity(), L::quiet_NaN(), T (1), T (-1),
-                                      T (0.5), T (-0.5), T (1.5), T (-2.5), L::denorm_min(), -L::denorm_min(),
-                                      L::min(), L::max(), -L::max(), T (2), T (-3) };
+    const std::vector<T> specials = {
+        T (0),   T (-0.0), L::infinity(),   -L::infinity(),   L::quiet_NaN(), T (1),    T (-1),    T (0.5), T (-0.5),
+        T (1.5), T (-2.5), L::denorm_min(), -L::denorm_min(), L::min(),       L::max(), -L::max(), T (2),   T (-3)
+    };
     const auto same = [] (T a, T b) {
         return (std::isnan (a) && std::isnan (b)) || (a == b && std::signbit (a) == std::signbit (b));
     };
@@ -380,9 +375,9 @@ TYPED_TEST (VForce, SpecialValuesAsTheCLibraryGivesThem)
                 const T want = u.c (specials[i]);
                 // Values inside the range are held to 1 ulp by the test above;
                 // here only the exact special results count.
-                if (std::isfinite (want) && want != 0 && ulpError (out[i], (long double) want) <= kMaxUlp)
-                    continue;
-                EXPECT_TRUE (same (out[i], want)) << u.name << " (" << specials[i] << ") gave " << out[i] << ", C library " << want;
+                if (std::isfinite (want) && want != 0 && ulpError (out[i], (long double) want) <= kMaxUlp) continue;
+                EXPECT_TRUE (same (out[i], want))
+                    << u.name << " (" << specials[i] << ") gave " << out[i] << ", C library " << want;
             }
         }
         std::vector<T> out2 (a.size());
@@ -392,9 +387,9 @@ TYPED_TEST (VForce, SpecialValuesAsTheCLibraryGivesThem)
             for (std::size_t i = 0; i < a.size(); ++i)
             {
                 const T want = f.c (a[i], b[i]);
-                if (std::isfinite (want) && want != 0 && ulpError (out2[i], (long double) want) <= kMaxUlp)
-                    continue;
-                EXPECT_TRUE (same (out2[i], want)) << f.name << " (" << a[i] << ", " << b[i] << ") gave " << out2[i] << ", C library " << want;
+                if (std::isfinite (want) && want != 0 && ulpError (out2[i], (long double) want) <= kMaxUlp) continue;
+                EXPECT_TRUE (same (out2[i], want))
+                    << f.name << " (" << a[i] << ", " << b[i] << ") gave " << out2[i] << ", C library " << want;
             }
         }
     });

@@ -27,15 +27,13 @@ int main (int argc, char** argv)
         }
         else if (op == "sync" && i + 1 < argc)
         {
-            if (! preferences::synchronize (argv[i + 1]))
-                return 2;
+            if (! preferences::synchronize (argv[i + 1])) return 2;
             i += 2;
         }
         else if (op == "expect" && i + 3 < argc)
         {
             const auto v = preferences::copyValue (argv[i + 1], argv[i + 2]);
-            if (! v || ! v->isInteger() || v->integer() != std::atoll (argv[i + 3]))
-                return 3;
+            if (! v || ! v->isInteger() || v->integer() != std::atoll (argv[i + 3])) return 3;
             i += 4;
         }
         else if (op == "loop" && i + 3 < argc)
@@ -44,8 +42,7 @@ int main (int argc, char** argv)
             for (int k = 0; k < count; ++k)
             {
                 preferences::setValue (argv[i + 1], argv[i + 2] + std::to_string (k), std::int64_t (k));
-                if (! preferences::synchronize (argv[i + 1]))
-                    return 2;
+                if (! preferences::synchronize (argv[i + 1])) return 2;
             }
             i += 4;
         }

@@ -33,10 +33,7 @@ std::string slurp (const fs::path& p)
     return s.str();
 }
 
-void spit (const fs::path& p, const std::string& text)
-{
-    std::ofstream (p, std::ios::binary) << text;
-}
+void spit (const fs::path& p, const std::string& text) { std::ofstream (p, std::ios::binary) << text; }
 
 // Runs the helper process with the given arguments; returns its exit code.
 pid_t startTool (std::vector<std::string> args)
@@ -48,23 +45,18 @@ pid_t startTool (std::vector<std::string> args)
     argv.push_back (nullptr);
 
     pid_t pid = 0;
-    if (::posix_spawn (&pid, PREFERENCES_TOOL, nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
+    if (::posix_spawn (&pid, PREFERENCES_TOOL, nullptr, nullptr, argv.data(), environ) != 0) return -1;
     return pid;
 }
 
 int finish (pid_t pid)
 {
     int status = 0;
-    if (pid <= 0 || ::waitpid (pid, &status, 0) != pid || ! WIFEXITED (status))
-        return -1;
+    if (pid <= 0 || ::waitpid (pid, &status, 0) != pid || ! WIFEXITED (status)) return -1;
     return WEXITSTATUS (status);
 }
 
-int runTool (std::vector<std::string> args)
-{
-    return finish (startTool (std::move (args)));
-}
+int runTool (std::vector<std::string> args) { return finish (startTool (std::move (args))); }
 
 class PreferenceStoreTest : public ::testing::Test
 {
@@ -111,7 +103,9 @@ TEST_F (PreferenceStoreTest, TypedValuesRoundTripThroughTheFile)
     EXPECT_FALSE (fs::exists (preferences::domainFile (domain)));
     ASSERT_TRUE (preferences::synchronize (domain));
 
-    const json expected = { { "int", 42 }, { "big", std::int64_t (1) << 40 }, { "real", 0.25 }, { "text", "Melbourn \xE2\x80\x9C" } };
+    const json expected = {
+        { "int", 42 }, { "big", std::int64_t (1) << 40 }, { "real", 0.25 }, { "text", "Melbourn \xE2\x80\x9C" }
+    };
     EXPECT_EQ (onDisk (domain), expected);
 
     preferences::discardProcessState();

@@ -2,7 +2,7 @@
 // core/vector/CMakeLists.txt); nothing outside this unit runs its code unless
 // the dispatcher chose it.
 
-#if !defined(__AVX__)
+#if ! defined(__AVX__)
 #error "MRVAVX must be compiled with its instruction-set flags"
 #endif
 

@@ -2,7 +2,7 @@
 // core/vector/CMakeLists.txt); nothing outside this unit runs its code unless
 // the dispatcher chose it.
 
-#if !defined(__AVX2__)
+#if ! defined(__AVX2__)
 #error "MRVAVX2FMA must be compiled with its instruction-set flags"
 #endif
 

@@ -2,7 +2,7 @@
 // core/vector/CMakeLists.txt); nothing outside this unit runs its code unless
 // the dispatcher chose it.
 
-#if !defined(__AVX512F__)
+#if ! defined(__AVX512F__)
 #error "MRVAVX512F must be compiled with its instruction-set flags"
 #endif
 

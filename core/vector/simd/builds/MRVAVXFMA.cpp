@@ -2,7 +2,7 @@
 // core/vector/CMakeLists.txt); nothing outside this unit runs its code unless
 // the dispatcher chose it.
 
-#if !defined(__FMA__)
+#if ! defined(__FMA__)
 #error "MRVAVXFMA must be compiled with its instruction-set flags"
 #endif
 

@@ -2,7 +2,7 @@
 // core/vector/CMakeLists.txt); nothing outside this unit runs its code unless
 // the dispatcher chose it.
 
-#if !defined(__SSE4_1__)
+#if ! defined(__SSE4_1__)
 #error "MRVSSE41 must be compiled with its instruction-set flags"
 #endif
 

@@ -25,25 +25,29 @@ inline void elementwise (unsigned n, F f, T* out, const In*... in)
 template <typename A, typename T>
 inline void vSub (const T* a, const T* b, T* out, unsigned n)
 {
-    elementwise<A> (n, [] (auto x, auto y) { return x - y; }, out, a, b);
+    elementwise<A> (
+        n, [] (auto x, auto y) { return x - y; }, out, a, b);
 }
 
 template <typename A, typename T>
 inline void vSubMul (const T* a, const T* b, const T* c, T* out, unsigned n)
 {
-    elementwise<A> (n, [] (auto x, auto y, auto z) { return (x - y) * z; }, out, a, b, c);
+    elementwise<A> (
+        n, [] (auto x, auto y, auto z) { return (x - y) * z; }, out, a, b, c);
 }
 
 template <typename A, typename T>
 inline void vSubsMul (const T* a, const T* b, T s, T* out, unsigned n)
 {
-    elementwise<A> (n, [s] (auto x, auto y) { return (x - y) * splat<A> (x, s); }, out, a, b);
+    elementwise<A> (
+        n, [s] (auto x, auto y) { return (x - y) * splat<A> (x, s); }, out, a, b);
 }
 
 template <typename A, typename T>
 inline void vSq (const T* x, T* out, unsigned n)
 {
-    elementwise<A> (n, [] (auto v) { return v * v; }, out, x);
+    elementwise<A> (
+        n, [] (auto v) { return v * v; }, out, x);
 }
 
 template <typename A, typename T>
@@ -55,26 +59,30 @@ inline void vSqInPlace (T* x, unsigned n)
 template <typename A, typename T>
 inline void vAddMul (const T* a, const T* b, const T* c, T* out, unsigned n)
 {
-    elementwise<A> (n, [] (auto x, auto y, auto z) { return (x + y) * z; }, out, a, b, c);
+    elementwise<A> (
+        n, [] (auto x, auto y, auto z) { return (x + y) * z; }, out, a, b, c);
 }
 
 template <typename A, typename T>
 inline void vMulMul (const T* a, const T* b, const T* c, T* out, unsigned n)
 {
-    elementwise<A> (n, [] (auto x, auto y, auto z) { return (x * y) * z; }, out, a, b, c);
+    elementwise<A> (
+        n, [] (auto x, auto y, auto z) { return (x * y) * z; }, out, a, b, c);
 }
 
 // a·b + c·d; the fusing builds round c·d first and fuse a·b into the sum.
 template <typename A, typename T>
 inline void vMulMulAdd (const T* a, const T* b, const T* c, const T* d, T* out, unsigned n)
 {
-    elementwise<A> (n, [] (auto x, auto y, auto z, auto w) { return mulAdd<A> (x, y, z * w); }, out, a, b, c, d);
+    elementwise<A> (
+        n, [] (auto x, auto y, auto z, auto w) { return mulAdd<A> (x, y, z * w); }, out, a, b, c, d);
 }
 
 template <typename A, typename T>
 inline void vsMulAdd (const T* a, T s, const T* b, T* out, unsigned n)
 {
-    elementwise<A> (n, [s] (auto x, auto y) { return mulAdd<A> (x, splat<A> (x, s), y); }, out, a, b);
+    elementwise<A> (
+        n, [s] (auto x, auto y) { return mulAdd<A> (x, splat<A> (x, s), y); }, out, a, b);
 }
 
 // s1·a + s2·b; the fusing builds round s2·b first.
@@ -121,7 +129,8 @@ inline void vCrossfade (const T* a, const T* b, const T* t, T* out, unsigned n)
 #pragma GCC unroll 4
             for (int r = i; r < i + B; r += W)
             {
-                const V va = V::template ld<Al> (a + r), vb = V::template ld<Al> (b + r), vt = V::template ld<Al> (t + r);
+                const V va = V::template ld<Al> (a + r), vb = V::template ld<Al> (b + r),
+                        vt = V::template ld<Al> (t + r);
                 negMulAdd<A> (vb, vt, mulAdd<A> (va, vt, vb)).template st<Al> (out + r);
             }
         },
@@ -145,8 +154,8 @@ inline void vThreshSignedConst (const T* x, T t, T c, T* out, unsigned n)
     using V = VecN<T, A>;
     const V vt = V::set1 (t), plus = V::set1 (c), minus = V::set1 (-c);
     map<V> (
-        n, [=] (V v) { return V::select (V::ge (v, vt), plus, minus); }, [=] (T v) { return (v >= t) ? c : -c; },
-        out, x);
+        n, [=] (V v) { return V::select (V::ge (v, vt), plus, minus); }, [=] (T v) { return (v >= t) ? c : -c; }, out,
+        x);
 }
 
 template <typename A, typename T>

@@ -62,7 +62,8 @@ inline void zvAdd (const T* aRe, const T* aIm, const T* bRe, const T* bIm, T* ou
 }
 
 template <typename A, typename T>
-inline void zvMulSplit (const MRVSplitComplex<T>* a, const MRVSplitComplex<T>* b, const MRVSplitComplex<T>* out, unsigned n)
+inline void zvMulSplit (const MRVSplitComplex<T>* a, const MRVSplitComplex<T>* b, const MRVSplitComplex<T>* out,
+                        unsigned n)
 {
     const auto mul = [] (auto ar, auto ai, auto br, auto bi) { return complexProduct<A> (ar, ai, br, bi); };
     map2<VecN<T, A>> (n, mul, mul, out->re, out->im, (const T*) a->re, (const T*) a->im, (const T*) b->re,
@@ -141,8 +142,8 @@ inline void zvMulAddSplit (const T* aRe, const T* aIm, const T* bRe, const T* bI
             for (int r = i; r < i + B; r += W)
             {
                 V cr = V::template ld<Al> (accRe + r), ci = V::template ld<Al> (accIm + r);
-                macBlockForm<A> (V::template ld<Al> (aRe + r), V::template ld<Al> (aIm + r), V::template ld<Al> (bRe + r),
-                                 V::template ld<Al> (bIm + r), cr, ci);
+                macBlockForm<A> (V::template ld<Al> (aRe + r), V::template ld<Al> (aIm + r),
+                                 V::template ld<Al> (bRe + r), V::template ld<Al> (bIm + r), cr, ci);
                 cr.template st<Al> (accRe + r);
                 ci.template st<Al> (accIm + r);
             }
@@ -154,8 +155,8 @@ inline void zvMulAddSplit (const T* aRe, const T* aIm, const T* bRe, const T* bI
 // acc1 = acc1 + x1·y and acc2 = acc2 + x2·y, y loaded once per block of one
 // register. The alignment test covers all ten arrays.
 template <typename A, typename T>
-inline void zvMulAdd2 (const T* x1Re, const T* x1Im, const T* x2Re, const T* x2Im, const T* yRe, const T* yIm, T* acc1Re,
-                       T* acc1Im, T* acc2Re, T* acc2Im, unsigned n)
+inline void zvMulAdd2 (const T* x1Re, const T* x1Im, const T* x2Re, const T* x2Im, const T* yRe, const T* yIm,
+                       T* acc1Re, T* acc1Im, T* acc2Re, T* acc2Im, unsigned n)
 {
     using V = VecN<T, A>;
     blocks<V, V::W> (

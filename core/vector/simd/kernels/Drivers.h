@@ -70,8 +70,7 @@ template <typename V, typename T, typename FV, typename FS, typename... In>
 inline void map (unsigned count, FV fv, FS fs, T* out, const In*... in)
 {
     const int n = (int) count;
-    if (n <= 0)
-        return;
+    if (n <= 0) return;
     if (allRegAligned<V> (out, in...))
         mapBody<V, true> (n, fv, fs, out, in...);
     else
@@ -111,8 +110,7 @@ template <typename V, typename T, typename FV, typename FS, typename... In>
 inline void map2 (unsigned count, FV fv, FS fs, T* o1, T* o2, const In*... in)
 {
     const int n = (int) count;
-    if (n <= 0)
-        return;
+    if (n <= 0) return;
     if (allRegAligned<V> (o1, o2, in...))
         map2Body<V, true> (n, fv, fs, o1, o2, in...);
     else

@@ -20,7 +20,8 @@ inline void svDiv (T s, const T* x, T* out, unsigned n)
 {
     using V = VecN<T, A>;
     const V vs = V::set1 (s);
-    map<V> (n, [vs] (V a) { return vs / a; }, [s] (T a) { return s / a; }, out, x);
+    map<V> (
+        n, [vs] (V a) { return vs / a; }, [s] (T a) { return s / a; }, out, x);
 }
 
 template <typename A, typename T>
@@ -28,21 +29,24 @@ inline void vAbs (const T* x, T* out, unsigned n)
 {
     using V = VecN<T, A>;
     const V sign = V::set1 (T (-0.0));
-    map<V> (n, [sign] (V a) { return V::andnot (sign, a); }, [] (T a) { return sAbs<A> (a); }, out, x);
+    map<V> (
+        n, [sign] (V a) { return V::andnot (sign, a); }, [] (T a) { return sAbs<A> (a); }, out, x);
 }
 
 template <typename A, typename T>
 inline void vAddInPlace (const T* a, T* b, unsigned n)
 {
     using V = VecN<T, A>;
-    map<V> (n, [] (V x, V y) { return y + x; }, [] (T x, T y) { return y + x; }, b, a, (const T*) b);
+    map<V> (
+        n, [] (V x, V y) { return y + x; }, [] (T x, T y) { return y + x; }, b, a, (const T*) b);
 }
 
 template <typename A, typename T>
 inline void vAdd (const T* a, const T* b, T* out, unsigned n)
 {
     using V = VecN<T, A>;
-    map<V> (n, [] (V x, V y) { return x + y; }, [] (T x, T y) { return x + y; }, out, a, b);
+    map<V> (
+        n, [] (V x, V y) { return x + y; }, [] (T x, T y) { return x + y; }, out, a, b);
 }
 
 template <typename A, typename T>
@@ -80,7 +84,8 @@ template <typename A, typename T>
 inline void vDiv (const T* a, const T* b, T* out, unsigned n)
 {
     using V = VecN<T, A>;
-    map<V> (n, [] (V x, V y) { return x / y; }, [] (T x, T y) { return x / y; }, out, a, b);
+    map<V> (
+        n, [] (V x, V y) { return x / y; }, [] (T x, T y) { return x / y; }, out, a, b);
 }
 
 template <typename A, typename T>
@@ -100,8 +105,7 @@ inline void vClip (const T* x, T lo, T hi, T* out, unsigned n)
 template <typename A, typename T>
 inline void vClr (T* x, unsigned n)
 {
-    if (n > 0)
-        std::memset (x, 0, (std::size_t) n * sizeof (T));
+    if (n > 0) std::memset (x, 0, (std::size_t) n * sizeof (T));
 }
 
 template <typename A, typename T>
@@ -129,21 +133,24 @@ template <typename A, typename T>
 inline void vFloor (const T* x, T* out, unsigned n)
 {
     using V = VecN<T, A>;
-    map<V> (n, [] (V a) { return V::floor (a); }, [] (T a) { return std::floor (a); }, out, x);
+    map<V> (
+        n, [] (V a) { return V::floor (a); }, [] (T a) { return std::floor (a); }, out, x);
 }
 
 template <typename A, typename T>
 inline void vFrac (const T* x, T* out, unsigned n)
 {
     using V = VecN<T, A>;
-    map<V> (n, [] (V a) { return a - V::trunc (a); }, [] (T a) { return a - std::trunc (a); }, out, x);
+    map<V> (
+        n, [] (V a) { return a - V::trunc (a); }, [] (T a) { return a - std::trunc (a); }, out, x);
 }
 
 template <typename A, typename T>
 inline void vMax (const T* a, const T* b, T* out, unsigned n)
 {
     using V = VecN<T, A>;
-    map<V> (n, [] (V x, V y) { return V::max (x, y); }, [] (T x, T y) { return (x > y) ? x : y; }, out, a, b);
+    map<V> (
+        n, [] (V x, V y) { return V::max (x, y); }, [] (T x, T y) { return (x > y) ? x : y; }, out, a, b);
 }
 
 template <typename A, typename T>
@@ -183,14 +190,16 @@ template <typename A, typename T>
 inline void vMulInPlace (const T* a, T* b, unsigned n)
 {
     using V = VecN<T, A>;
-    map<V> (n, [] (V x, V y) { return y * x; }, [] (T x, T y) { return y * x; }, b, a, (const T*) b);
+    map<V> (
+        n, [] (V x, V y) { return y * x; }, [] (T x, T y) { return y * x; }, b, a, (const T*) b);
 }
 
 template <typename A, typename T>
 inline void vMul (const T* a, const T* b, T* out, unsigned n)
 {
     using V = VecN<T, A>;
-    map<V> (n, [] (V x, V y) { return x * y; }, [] (T x, T y) { return x * y; }, out, a, b);
+    map<V> (
+        n, [] (V x, V y) { return x * y; }, [] (T x, T y) { return x * y; }, out, a, b);
 }
 
 // Integers scaled by reals: the int is converted to T, the product rounded to
@@ -213,8 +222,8 @@ inline void vMulAdd (const T* a, const T* b, const T* c, T* out, unsigned n)
 {
     using V = VecN<T, A>;
     map<V> (
-        n, [] (V x, V y, V z) { return vmadd<A> (x, y, z); }, [] (T x, T y, T z) { return madd<A> (x, y, z); }, out,
-        a, b, c);
+        n, [] (V x, V y, V z) { return vmadd<A> (x, y, z); }, [] (T x, T y, T z) { return madd<A> (x, y, z); }, out, a,
+        b, c);
 }
 
 // a·b − c·d: c·d is rounded first; a·b is fused into the subtraction.
@@ -232,8 +241,8 @@ inline void vMulSub (const T* a, const T* b, const T* c, T* out, unsigned n)
 {
     using V = VecN<T, A>;
     map<V> (
-        n, [] (V x, V y, V z) { return vmsub<A> (x, y, z); }, [] (T x, T y, T z) { return msub<A> (x, y, z); }, out,
-        a, b, c);
+        n, [] (V x, V y, V z) { return vmsub<A> (x, y, z); }, [] (T x, T y, T z) { return msub<A> (x, y, z); }, out, a,
+        b, c);
 }
 
 template <typename A, typename T>
@@ -241,7 +250,8 @@ inline void vNeg (const T* x, T* out, unsigned n)
 {
     using V = VecN<T, A>;
     const V sign = V::set1 (T (-0.0));
-    map<V> (n, [sign] (V a) { return a ^ sign; }, [] (T a) { return sNeg<A> (a); }, out, x);
+    map<V> (
+        n, [sign] (V a) { return a ^ sign; }, [] (T a) { return sNeg<A> (a); }, out, x);
 }
 
 template <typename A, typename T>
@@ -249,7 +259,8 @@ inline void vRec (const T* x, T* out, unsigned n)
 {
     using V = VecN<T, A>;
     const V one = V::set1 (T (1));
-    map<V> (n, [one] (V a) { return one / a; }, [] (T a) { return T (1) / a; }, out, x);
+    map<V> (
+        n, [one] (V a) { return one / a; }, [] (T a) { return T (1) / a; }, out, x);
 }
 
 template <typename A, typename T>
@@ -257,7 +268,8 @@ inline void vsDiv (const T* x, T s, T* out, unsigned n)
 {
     using V = VecN<T, A>;
     const V vs = V::set1 (s);
-    map<V> (n, [vs] (V a) { return a / vs; }, [s] (T a) { return a / s; }, out, x);
+    map<V> (
+        n, [vs] (V a) { return a / vs; }, [s] (T a) { return a / s; }, out, x);
 }
 
 // x ≥ 0 (including −0): pos = x, neg = +0. Otherwise (negative or NaN):
@@ -275,8 +287,7 @@ inline void vSignSplit (const T* x, T* pos, T* neg, unsigned n, bool magnitude)
             return std::pair<V, V> (V::select (nonNegative, a, zero), V::select (nonNegative, zero, a ^ flip));
         },
         [magnitude] (T a) {
-            if (a >= T (0))
-                return std::pair<T, T> (a, T (0));
+            if (a >= T (0)) return std::pair<T, T> (a, T (0));
             return std::pair<T, T> (T (0), magnitude ? sNeg<A> (a) : a);
         },
         pos, neg, x);
@@ -287,7 +298,8 @@ inline void vsAdd (const T* x, T s, T* out, unsigned n)
 {
     using V = VecN<T, A>;
     const V vs = V::set1 (s);
-    map<V> (n, [vs] (V a) { return a + vs; }, [s] (T a) { return a + s; }, out, x);
+    map<V> (
+        n, [vs] (V a) { return a + vs; }, [s] (T a) { return a + s; }, out, x);
 }
 
 template <typename A, typename T>
@@ -295,7 +307,8 @@ inline void vsMul (const T* x, T s, T* out, unsigned n)
 {
     using V = VecN<T, A>;
     const V vs = V::set1 (s);
-    map<V> (n, [vs] (V a) { return a * vs; }, [s] (T a) { return a * s; }, out, x);
+    map<V> (
+        n, [vs] (V a) { return a * vs; }, [s] (T a) { return a * s; }, out, x);
 }
 
 template <typename A, typename T>

@@ -219,8 +219,7 @@ template <typename A, typename T>
 inline void vBiquadProcess (T* data, unsigned count, const T* coefficients, T* state, unsigned sections)
 {
     const int n = (int) count;
-    if (n <= 0)
-        return;
+    if (n <= 0) return;
     int k = 0;
     for (; k + 4 <= (int) sections; k += 4)
         biquadSections<A, 4> (data, n, coefficients + 6 * k, state + 2 * k);

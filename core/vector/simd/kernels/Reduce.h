@@ -150,8 +150,7 @@ inline void vInterpQuad (const T* table, const T* pos, T* out, unsigned count)
     for (int i = m; i < n; ++i)
     {
         int ki = (int) pos[i];
-        if (ki < 2)
-            ki = 1;
+        if (ki < 2) ki = 1;
         const T f = pos[i] - (T) ki;
         const T f2 = f * f;
         out[i] = ((f2 - f) * table[ki - 1] + (f + f2) * table[ki + 1]) * T (0.5) + (T (1) - f2) * table[ki];

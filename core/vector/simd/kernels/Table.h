@@ -32,8 +32,7 @@ inline void tableLookup (const T* x, T scale, T offset, const T* t, unsigned len
     using V = VecN<T, A>;
     constexpr int W = V::W;
     constexpr int B = tableBlock<A, T>();
-    if (n == 0)
-        return; // reads nothing, not even the table
+    if (n == 0) return; // reads nothing, not even the table
     const int last = (int) length - 1;
     const T top = (T) (length - 1u);
     // End slopes of the extrapolating form, formed once before the loop.
