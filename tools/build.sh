@@ -7,13 +7,14 @@
 #                                into build-tsan/ (see cmake/OstrelTsan.cmake)
 #
 # OSTREL_BUILD_DIR moves the normal build elsewhere; the sanitizer build then
-# goes to "$OSTREL_BUILD_DIR-tsan".
+# goes to "$OSTREL_BUILD_DIR-tsan". OSTREL_JOBS sets the number of parallel jobs
+# (default: every core).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${OSTREL_BUILD_DIR:-$root/build}
 bash "$root/tools/deps.sh"
 export CCACHE_SLOPPINESS=time_macros
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${OSTREL_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 if [ "${1:-}" = "--tsan" ]; then
   tsan=-fsanitize=thread

@@ -5,7 +5,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${OSTREL_BUILD_DIR:-$root/build}
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${OSTREL_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 bash "$root/tools/build.sh"
 ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600
