@@ -26,3 +26,9 @@ void MRVResamplerPair::setup (unsigned blockSize, unsigned channels, unsigned fa
     // base-rate samples.
     mLatency = (int) std::lround (mUp->getLatency()) / (int) factor + (int) std::lround (mDown->getLatency());
 }
+
+void MRVResamplerPair::reset (float upFill, float downFill)
+{
+    if (mUp != nullptr) mUp->reset (upFill);
+    if (mDown != nullptr) mDown->reset (downFill);
+}

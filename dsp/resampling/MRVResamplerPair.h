@@ -21,6 +21,11 @@ public:
     const MRVSRC<float>& down() const { return *mDown; }
     bool isSetUp() const { return mUp != nullptr && mDown != nullptr; }
 
+    // Both converters back to their state after setup, their histories
+    // filled with upFill and downFill (a gain path restarts from a level of 1,
+    // an audio path from silence). Nothing happens before setup.
+    void reset (float upFill, float downFill);
+
     // In base-rate samples.
     int getLatency() const { return mLatency; }
 

@@ -339,12 +339,12 @@ unsigned MRVSRC<T>::processFractional (MRVAudioBuffer<float>& out)
 }
 
 template <typename T>
-void MRVSRC<T>::reset()
+void MRVSRC<T>::reset (T fill)
 {
     if (! mSetupSuccess || mMode == kPassThrough) return;
     mSourceCirc->clear();
-    mSourceCirc->writeValue (mHistory, T (0));
-    mZeroCount = mHistory;
+    mSourceCirc->writeValue (mHistory, fill);
+    mZeroCount = fill == T (0) ? mHistory : 0;
     mPIn = mPOut = 0;
 }
 

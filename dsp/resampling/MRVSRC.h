@@ -85,7 +85,11 @@ public:
 
     // Back to the state right after setup (history of zeros, counters 0);
     // the design and the lengths stay.
-    void reset();
+    void reset() { reset (T (0)); }
+    // The same with a history of `fill`, as if the input had held that value
+    // before the first block: output then starts from the fill level instead
+    // of rising from silence.
+    void reset (T fill);
 
     // In destination samples: 0 before setup, for equal rates and for
     // minimum phase; (K − 1)/2 up, (K − 1)/(2 × ratio) down, (K − 1)/(2M)

@@ -1,0 +1,61 @@
+#pragma once
+
+// The soft clipper's gain computer. It never shapes the audio itself: it
+// turns a block of detector samples x into gains g(x) = y(x) / x, and the
+// caller multiplies another signal (the dry input, delayed) by them. The
+// curve is a weighted sum of two arctangent saturators with different
+// knees, each offset and shifted back through the origin:
+//
+//   y(x) = Σi 10^(gainiDb/20) · ki · (atan((s·x + oi) / ki) − atan(oi / ki)),
+//   ki = ceilingi · 2/π, s = inputScale,
+//
+// and g(x) = y(x) / x. Unequal offsets make the two halves differ, so the
+// curve adds even harmonics; the records of MRVSoftClipMode keep its
+// small-signal gain at 1 and its output within a span of 2.
+//
+// Shared by both soft-clip products; each product DSP exposes these names as
+// its own (using XFadeData = MRVSoftClip::XFadeData, and a computeClipGain
+// member that hands over the DSP's two scratch arrays).
+
+#include "dsp/softclip/MRVSoftClipMode.h"
+
+namespace MRVSoftClip
+{
+
+// One clip-curve state: the record's seven curve constants, then its input
+// scale. Two states are equal when every field compares equal, so a NaN
+// field makes a state unequal to everything, itself included.
+struct XFadeData
+{
+    double curveBypass = 0.0;
+    double ceiling1 = 0.0;
+    double gain1Db = 0.0;
+    double offset1 = 0.0;
+    double ceiling2 = 0.0;
+    double gain2Db = 0.0;
+    double offset2 = 0.0;
+    double inputScale = 0.0;
+
+    bool operator== (const XFadeData&) const = default;
+};
+
+XFadeData curveStateOf (const MRVSoftClipMode& mode);
+
+// Magnitude floor of s·x: the gain of a zero (or tiny) input is the curve's
+// slope there instead of 0/0. The sign, a zero's sign bit included, stays.
+inline constexpr double minimumCurveInput = 1.0000000000000012e-06;
+
+// Writes the gains of n detector samples. With curveBypass exactly 1 every
+// gain is exactly 1, whatever the input (NaN included). Otherwise a NaN
+// input counts as the floor with its sign bit, and the gain of an infinite
+// input is 0.
+//
+// Vector operations over the block: a scale, a signed threshold, and per
+// curve an add, a divide, an arctangent, a scale, an add and a divide, then
+// a scale and a multiply-add; one scalar arctangent per curve. scratchU and
+// scratchV hold n doubles each; out may be in, but neither scratch may
+// overlap in or out. Allocates nothing.
+void computeClipGain (const double* in, double* out, unsigned n, const XFadeData& state, double* scratchU,
+                      double* scratchV);
+
+} // namespace MRVSoftClip
