@@ -351,6 +351,30 @@ TEST (SRC, UpDownPairDelaysAnImpulseByTheReportedLatency)
     }
 }
 
+// A pair reset to a fill level behaves as if that level had always been
+// its input: a constant at that level comes back at once instead of rising
+// from silence. A fill of 0 is the state right after setup.
+TEST (SRC, PairResetsToAFillLevel)
+{
+    MRVResamplerPair pair;
+    pair.setup (64, 2, 4, 8, 48000.0);
+    const Signal ones (2, std::vector<float> (256, 1.0f));
+    auto roundTrip = [&] {
+        const auto staged = feed (pair.up(), ones, { 64 }, 2);
+        return feed (pair.down(), staged.out, { 256 }, 2).out;
+    };
+    const auto fresh = roundTrip();
+
+    pair.reset (1.0f, 1.0f);
+    for (const auto& channel : roundTrip())
+        for (float y : channel)
+            ASSERT_NEAR (1.0f, y, 1e-3f);
+
+    pair.reset (0.0f, 0.0f);
+    EXPECT_EQ (fresh, roundTrip());
+    EXPECT_LT (std::fabs (fresh[0][0]), 1e-3f);
+}
+
 // Tones across each preset's passband come back through 2× up and down,
 // delayed by the latency, within the attenuation the preset promises (each
 // filter's passband ripple stays below 2 · 10^(−A/20)); single precision
