@@ -28,9 +28,10 @@ MRVAudioSetup highPassSetup (MRVAudioSetup s)
 template <typename T>
 MRVAnalogTHD<T>::MRVAnalogTHD (const MRVAudioSetup& setup)
     : MRVAudioBaseM (setup), mHistoryLength ((unsigned) std::ceil (setup.sampleRate / 1000.0)),
-      mInput (setup.channelCount, setup.blockSize), mOutput (setup.channelCount, setup.blockSize),
-      mFast (setup.channelCount, setup.blockSize), mRatio (setup.channelCount, setup.blockSize),
-      mResult (setup.channelCount, setup.blockSize), mHighPass (highPassSetup (setup), 1, false),
+      mHeldRatio (setup.channelCount, T (1)), mInput (setup.channelCount, setup.blockSize),
+      mOutput (setup.channelCount, setup.blockSize), mFast (setup.channelCount, setup.blockSize),
+      mRatio (setup.channelCount, setup.blockSize), mResult (setup.channelCount, setup.blockSize),
+      mHighPass (highPassSetup (setup), 1, false),
       mCleanRing (setup.channelCount, mHistoryLength + setup.blockSize, true),
       mDistortionRing (setup.channelCount, mHistoryLength + setup.blockSize, true)
 {
@@ -55,6 +56,7 @@ void MRVAnalogTHD<T>::reset()
 {
     prime();
     mHighPass.reset();
+    std::fill (mHeldRatio.begin(), mHeldRatio.end(), T (1));
 }
 
 template <typename T>
@@ -74,9 +76,17 @@ void MRVAnalogTHD<T>::processOutput (const MRVAudioBuffer<double>& output, unsig
         T* out = mOutput.getChannel (c);
         T* ratio = mRatio.getChannel (c);
         T* fast = mFast.getChannel (c);
-        vMRV_vSignedThreshold (in, floorValue<T>, in, n);
         vMRV_vSignedThreshold (out, floorValue<T>, out, n);
-        vMRV_vDiv (out, in, ratio, n);
+        T held = mHeldRatio[c];
+        for (unsigned i = 0; i < n; ++i)
+        {
+            if (std::fabs (in[i]) >= floorValue<T>)
+                held = out[i] / in[i];
+            else
+                in[i] = std::copysign (floorValue<T>, in[i]);
+            ratio[i] = held;
+        }
+        mHeldRatio[c] = held;
         vMRV_vCopy (ratio, fast, n);
         mHighPass[c].process (fast, n);
         // Slow part times the input: the clean signal; fast part times the

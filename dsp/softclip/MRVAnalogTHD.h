@@ -15,6 +15,12 @@
 //
 // Magnitudes below 1e-6 count as 1e-6 (signs kept), so silence reads 0
 // rather than 0/0, and the clean energy of a window is floored at 1e-6.
+// Where the input is below that floor its samples say nothing about the
+// stage's gain (both sides are noise around zero), so the ratio holds its
+// last value there: a steady gain other than 1 then reads 0 even for a
+// signal that passes exactly through zero, instead of the ratio jumping to
+// 1 at every zero crossing and the high-pass turning those jumps into a
+// false reading (about 0.03 for -6 dB on a 1 kHz tone at 48 kHz).
 //
 // Per block, audio thread, only while the meter is shown:
 //   thd.processInput (alignedInput, n, modeJustSelected);
@@ -28,6 +34,8 @@
 #include "dsp/buffers/MRVAudioBuffer.h"
 #include "dsp/buffers/MRVCircularBuffer.h"
 #include "dsp/filters/MRVBiquad.h"
+
+#include <vector>
 
 class MeterMessaging;
 
@@ -71,6 +79,9 @@ private:
     void windowedRms (const MRVCircularBuffer<T>& ring, T floor, MRVAudioBuffer<T>& out, unsigned n) const;
 
     unsigned mHistoryLength;
+    // Per channel, the ratio of the last sample whose input was above the
+    // floor; 1 after construction and reset.
+    std::vector<T> mHeldRatio;
     MRVAudioBuffer<T> mInput;
     MRVAudioBuffer<T> mOutput;
     MRVAudioBuffer<T> mFast;
