@@ -7,6 +7,8 @@ packages=(
   g++ cmake ninja-build pkgconf make
   libgtest-dev libbenchmark-dev nlohmann-json3-dev
   libfftw3-dev libsleef-dev
+  # The reference implementation the loudness meter is tested against.
+  libebur128-dev
   # JUCE modules and what they compile against (lean set; the CMake package
   # itself is extracted below without its heavy dependencies).
   juce-modules-source-data libasound2-dev libfreetype-dev libx11-dev libxext-dev

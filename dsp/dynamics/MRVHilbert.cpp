@@ -1,0 +1,84 @@
+#include "dsp/dynamics/MRVHilbert.h"
+
+#include "core/vector/vMRV.h"
+#include "dsp/design/MRVKaiser.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+template <typename T>
+unsigned MRVHilbert<T>::halfLengthFor (double sampleRate, unsigned oversamplingFactor, double designTime)
+{
+    const unsigned f = std::max (1u, oversamplingFactor);
+    return f * (unsigned) std::ceil (sampleRate * designTime / (2.0 * f));
+}
+
+template <typename T>
+void MRVHilbert<T>::designKernel (T* taps, unsigned halfLength, double kaiserBeta)
+{
+    const unsigned length = 2 * halfLength + 1;
+    std::vector<double> window (length);
+    makeKaiserWindow (window.data(), length, false, kaiserBeta);
+    for (unsigned k = 0; k < length; ++k)
+    {
+        // sinc(x) · sin(πx) at x = m/2 is sin²(πm/2) / (πm/2): exactly
+        // 2/(πm) at odd m and 0 at even m, written so without the rounding
+        // noise of the sines.
+        const long m = (long) halfLength - (long) k;
+        const double h = (m % 2 != 0) ? 2.0 / (std::numbers::pi * (double) m) : 0.0;
+        taps[k] = (T) (h * window[k]);
+    }
+}
+
+template <typename T>
+MRVHilbert<T>::MRVHilbert (const MRVAudioSetup& setup, unsigned oversamplingFactor, double designTime,
+                           double kaiserBeta)
+    : MRVAudioBaseM (setup), mFactor (std::max (1u, oversamplingFactor)), mDesignTime (designTime),
+      mTaps (2 * halfLengthFor (setup.sampleRate, oversamplingFactor, designTime) + 1),
+      mHalfLength (halfLengthFor (setup.sampleRate, oversamplingFactor, designTime)),
+      mInPhase (setup.channelCount, setup.blockSize), mStaging (setup.channelCount, setup.blockSize),
+      mQuadrature (setup.channelCount, setup.blockSize,
+                   2 * halfLengthFor (setup.sampleRate, oversamplingFactor, designTime) + 1)
+{
+    mAlign.setup (setup.channelCount, setup.blockSize, mHalfLength);
+    auto& kernel = mQuadrature.kernel();
+    designKernel (kernel.taps.data(), mHalfLength, kaiserBeta);
+    kernel.identity = false;
+}
+
+template <typename T>
+void MRVHilbert<T>::process (const MRVAudioBuffer<T>& in, MRVAudioBuffer<T>& envelope, unsigned n)
+{
+    const unsigned channels = mChannelCount;
+    if (n == 0 || channels == 0 || envelope.getNumChannels() < channels) return;
+
+    const MRVAudioBuffer<T>* source = &in;
+    if (in.getNumChannels() != channels)
+    {
+        for (unsigned c = 0; c < channels; ++c)
+        {
+            const int s = sourceChannelFor (c, in.getNumChannels(), channels);
+            if (s < 0)
+                vMRV_vClr (mStaging.getChannel (c), n);
+            else
+                vMRV_vCopy (in.getChannel ((unsigned) s), mStaging.getChannel (c), n);
+        }
+        source = &mStaging;
+    }
+
+    mAlign.write (*source, n);
+    mAlign.read (mHalfLength, mInPhase, n);
+    firFilterBlock (mQuadrature, *source, envelope, n);
+    for (unsigned c = 0; c < channels; ++c)
+        vMRV_zvAbs (mInPhase.getChannel (c), envelope.getChannel (c), envelope.getChannel (c), n);
+}
+
+template <typename T>
+void MRVHilbert<T>::reset()
+{
+    mQuadrature.clearHistory();
+}
+
+template class MRVHilbert<double>;

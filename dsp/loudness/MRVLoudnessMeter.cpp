@@ -1,0 +1,294 @@
+#include "dsp/loudness/MRVLoudnessMeter.h"
+
+#include "core/vector/vMRV.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+
+constexpr double kLoudnessOffset = -0.691; // BS.1770: K-weighted power to LUFS
+
+unsigned nearestSamples (double seconds, double rate)
+{
+    return (unsigned) std::round (seconds * rate); // halves away from zero
+}
+
+double loudnessOf (double power) { return std::fma (10.0, std::log10 (power), kLoudnessOffset); }
+
+// The two K-weighting sections at fs, five coefficients each (b0, b1, b2,
+// a1, a2), normalised by a0: a high shelf of +4 dB around 1.5 kHz and a
+// second-order high-pass at 38.1 Hz with a gain of +0.032 dB.
+void kWeightingCoefficients (double fs, double* out)
+{
+    const double A = 1.2589254117941673;
+    const double w1 = 9429.708229593432 / fs;
+    const double c1 = std::cos (w1);
+    const double k = 1.5867737153067336 * std::sin (w1);
+    const double a0 = (A + 1) - (A - 1) * c1 + k;
+    out[0] = A * ((A + 1) + (A - 1) * c1 + k) / a0;
+    out[1] = -2 * A * ((A - 1) + (A + 1) * c1) / a0;
+    out[2] = A * ((A + 1) + (A - 1) * c1 - k) / a0;
+    out[3] = 2 * ((A - 1) - (A + 1) * c1) / a0;
+    out[4] = ((A + 1) - (A - 1) * c1 - k) / a0;
+
+    const double w2 = 239.6107310591773 / fs;
+    const double c2 = std::cos (w2);
+    const double alpha = std::sin (w2) / 1.000672970197682;
+    const double G = 1.003713542945104;
+    const double b0 = 1 + alpha;
+    out[5] = G * (1 + c2) / 2 / b0;
+    out[6] = -G * (1 + c2) / b0;
+    out[7] = G * (1 + c2) / 2 / b0;
+    out[8] = -2 * c2 / b0;
+    out[9] = (1 - alpha) / b0;
+}
+
+} // namespace
+
+double MRVLoudnessMeter::weightForChannelType (int code)
+{
+    switch (code)
+    {
+        case 4:  // LFE
+        case 19: // LFE 2
+            return 0.0;
+        case 5:  // left surround
+        case 6:  // right surround
+        case 9:  // centre surround
+        case 10: // left surround side
+        case 11: // right surround side
+        case 20: // left surround rear
+        case 21: // right surround rear
+            return 1.41;
+        default: return 1.0;
+    }
+}
+
+MRVLoudnessMeter::MRVLoudnessMeter (unsigned channels, const MRVAudioSetup& hostSetup,
+                                    const std::vector<int>& enabledKinds)
+    : mChannels (channels), mSampleRate (hostSetup.sampleRate), mBlockSize (std::max (1u, hostSetup.blockSize)),
+      mShortTermLength (nearestSamples (3.0, hostSetup.sampleRate)),
+      mMomentaryLength (nearestSamples (0.4, hostSetup.sampleRate)),
+      mHopLength (std::max (1u, nearestSamples (0.1, hostSetup.sampleRate))), mWeights (channels),
+      mKWeighted (channels, std::max (1u, hostSetup.blockSize)), mSubBlockSums (channels),
+      mGatedBlocks (kLongTermHistory), mRangeSummary (kRangeEpsilon, kRangeSummaryLimit, 2 * kRangeSummaryLimit)
+{
+    for (int kind : enabledKinds)
+        if (kind >= 0 && kind < kindCount) mEnabled[(unsigned) kind] = true;
+    for (int kind = 0; kind < kindCount; ++kind)
+        if (mEnabled[(unsigned) kind]) mEnabledKinds.push_back (kind);
+    mNeedsMomentary = mEnabled[relativeLongTerm] || mEnabled[longTerm] || mEnabled[momentary] || mEnabled[maxMomentary];
+    mNeedsShortTerm = mEnabled[shortTerm] || mEnabled[maxShortTerm] || mEnabled[loudnessRange];
+
+    mMomentaryBlocks = std::max (1u, (mMomentaryLength + mHopLength - 1) / mHopLength);
+    mShortTermBlocks = std::max (1u, (mShortTermLength + mHopLength - 1) / mHopLength);
+    mHistoryLength = std::max (mNeedsMomentary ? mMomentaryBlocks : 1u, mNeedsShortTerm ? mShortTermBlocks : 1u);
+    mSubBlockMeans.assign ((std::size_t) mHistoryLength * channels, 0.0);
+
+    for (unsigned c = 0; c < channels; ++c)
+        mWeights[c] = c < 3 ? 1.0 : 1.41;
+
+    double coefficients[10];
+    kWeightingCoefficients (mSampleRate, coefficients);
+    mKWeighting.reserve (channels);
+    for (unsigned c = 0; c < channels; ++c)
+    {
+        mKWeighting.emplace_back (2u);
+        mKWeighting.back().setCoefficients (2, coefficients);
+    }
+    reset();
+}
+
+void MRVLoudnessMeter::setChannelTypes (const std::vector<int>& types)
+{
+    for (unsigned c = 0; c < mChannels; ++c)
+        mWeights[c] = c < types.size() ? weightForChannelType (types[c]) : (c < 3 ? 1.0 : 1.41);
+}
+
+void MRVLoudnessMeter::reset()
+{
+    for (auto& filter : mKWeighting)
+        filter.clear();
+    mSubBlockFill = 0;
+    std::fill (mSubBlockSums.begin(), mSubBlockSums.end(), 0.0);
+    std::fill (mSubBlockMeans.begin(), mSubBlockMeans.end(), 0.0);
+    mHistoryHead = 0;
+    mSubBlocks = 0;
+
+    mGatedBlockCount = 0;
+    mGatedPowerMean = 0.0;
+    mGatedHead = 0;
+    mGatedHeld = 0;
+
+    mRangeSummary.clear();
+    mShortTermCount = 0;
+    mShortTermPowerMean = 0.0L;
+
+    mValue.fill (0.0f);
+    mValid.fill (false);
+}
+
+void MRVLoudnessMeter::process (const MRVAudioBuffer<double>& block, unsigned n)
+{
+    if (! mNeedsMomentary && ! mNeedsShortTerm) return;
+    for (unsigned offset = 0; offset < n; offset += mBlockSize)
+        measure (block, offset, std::min (mBlockSize, n - offset));
+}
+
+void MRVLoudnessMeter::measure (const MRVAudioBuffer<double>& block, unsigned offset, unsigned n)
+{
+    for (unsigned c = 0; c < mChannels; ++c)
+    {
+        float* k = mKWeighted.getChannel (c);
+        const int s = sourceChannelFor (c, block.getNumChannels(), mChannels);
+        if (s < 0)
+            vMRV_vClr (k, n);
+        else
+            vMRV_vCopy (block.getChannel ((unsigned) s) + offset, k, n);
+        mKWeighting[c].process (k, n);
+    }
+
+    // Sum the squares sub-block by sub-block; a sub-block may span calls.
+    for (unsigned position = 0; position < n;)
+    {
+        const unsigned take = std::min (n - position, mHopLength - mSubBlockFill);
+        for (unsigned c = 0; c < mChannels; ++c)
+        {
+            if (mWeights[c] == 0.0) continue;
+            float sum = 0.0f;
+            vMRV_sumSq (mKWeighted.getChannel (c) + position, &sum, take);
+            mSubBlockSums[c] += (double) sum;
+        }
+        position += take;
+        mSubBlockFill += take;
+        if (mSubBlockFill == mHopLength) completeSubBlock();
+    }
+}
+
+double MRVLoudnessMeter::weightedPower (unsigned subBlocks) const
+{
+    // The newest `subBlocks` means of every channel, averaged, weighted, summed.
+    double z = 0.0;
+    for (unsigned c = 0; c < mChannels; ++c)
+    {
+        if (mWeights[c] == 0.0) continue;
+        const double* history = mSubBlockMeans.data() + (std::size_t) c * mHistoryLength;
+        double sum = 0.0;
+        for (unsigned i = 1; i <= subBlocks; ++i)
+            sum += history[(mHistoryHead + mHistoryLength - i) % mHistoryLength];
+        z += mWeights[c] * (sum / (double) subBlocks);
+    }
+    return z;
+}
+
+void MRVLoudnessMeter::completeSubBlock()
+{
+    for (unsigned c = 0; c < mChannels; ++c)
+    {
+        mSubBlockMeans[(std::size_t) c * mHistoryLength + mHistoryHead] = mSubBlockSums[c] / (double) mHopLength;
+        mSubBlockSums[c] = 0.0;
+    }
+    mHistoryHead = (mHistoryHead + 1) % mHistoryLength;
+    mSubBlockFill = 0;
+    ++mSubBlocks;
+
+    if (mNeedsMomentary && mSubBlocks >= mMomentaryBlocks)
+    {
+        const double z = weightedPower (mMomentaryBlocks);
+        const double L = loudnessOf (z);
+        setResult (momentary, L);
+        if (mEnabled[maxMomentary] && (! mValid[maxMomentary] || L > mValue[maxMomentary])) setResult (maxMomentary, L);
+        if ((mEnabled[longTerm] || mEnabled[relativeLongTerm]) && L > kAbsoluteGate) gateMomentary (z);
+    }
+
+    if (mNeedsShortTerm && mSubBlocks >= mShortTermBlocks)
+    {
+        const double L = loudnessOf (weightedPower (mShortTermBlocks));
+        setResult (shortTerm, L);
+        if (mEnabled[maxShortTerm] && (! mValid[maxShortTerm] || L > mValue[maxShortTerm])) setResult (maxShortTerm, L);
+        if (mEnabled[loudnessRange]) addToRange (L);
+    }
+}
+
+void MRVLoudnessMeter::gateMomentary (double power)
+{
+    ++mGatedBlockCount;
+    const double m = (double) mGatedBlockCount;
+    mGatedPowerMean = power / m + (1.0 - 1.0 / m) * mGatedPowerMean;
+
+    mGatedBlocks[mGatedHead] = power;
+    mGatedHead = (mGatedHead + 1) % kLongTermHistory;
+    mGatedHeld = std::min (mGatedHeld + 1, kLongTermHistory);
+
+    // Relative gate 10 LU below the mean of every gated block since reset.
+    const double gate = 0.1 * mGatedPowerMean;
+    double sum = 0.0;
+    unsigned count = 0;
+    for (unsigned i = 0; i < mGatedHeld; ++i)
+        if (mGatedBlocks[i] > gate)
+        {
+            sum += mGatedBlocks[i];
+            ++count;
+        }
+
+    // Only the last 10000 blocks are held: after a long loud passage and a
+    // long quiet one none of them may pass. The result is then unknown, not
+    // the loudness of an empty mean.
+    if (count == 0)
+    {
+        mValid[longTerm] = mValid[relativeLongTerm] = false;
+        return;
+    }
+    const double I = loudnessOf (sum / (double) count);
+    if (mEnabled[longTerm]) setResult (longTerm, I);
+    if (mEnabled[relativeLongTerm]) setResult (relativeLongTerm, I + 23.0);
+}
+
+void MRVLoudnessMeter::addToRange (double L)
+{
+    // Absolute gate: silence and near-silence never enter the statistics,
+    // neither the summary nor the mean that sets the relative gate.
+    if (! (L > kAbsoluteGate) || ! std::isfinite (L)) return;
+    mRangeSummary.insert (L);
+    const long double P = std::pow (10.0L, (long double) L / 10.0L);
+    mShortTermPowerMean =
+        std::fma (mShortTermPowerMean, (long double) mShortTermCount, P) / (long double) (mShortTermCount + 1);
+    ++mShortTermCount;
+
+    // Relative gate 20 LU below the power mean of the gated values.
+    const double gate = 10.0 * std::log10 ((double) mShortTermPowerMean) - 20.0;
+    double low = 0.0, high = 0.0;
+    if (mRangeSummary.quantile (0.10, gate, low) && mRangeSummary.quantile (0.95, gate, high))
+        setResult (loudnessRange, high - low);
+    else
+        mValid[loudnessRange] = false;
+}
+
+void MRVLoudnessMeter::setResult (int kind, double value)
+{
+    mValue[(unsigned) kind] = (float) value;
+    mValid[(unsigned) kind] = true;
+}
+
+float MRVLoudnessMeter::roundToTenth (float x)
+{
+    const float tenths = x / 0.1f;
+    const float r = std::trunc (tenths + std::copysign (0.49999997f, tenths)) * 0.1f;
+    return r == 0.0f ? 0.0f : r;
+}
+
+void MRVLoudnessMeter::fillReadouts (float heldLimiterGainReduction, float* out, unsigned count) const
+{
+    float readouts[kReadoutCount] = {};
+    readouts[0] = heldLimiterGainReduction;
+    const float I = mValue[longTerm];
+    readouts[1] = mValid[longTerm] && std::isfinite (I) && I > (float) kAbsoluteGate
+                      ? roundToTenth (I)
+                      : -std::numeric_limits<float>::infinity();
+    const float range = mValue[loudnessRange];
+    readouts[2] = mValid[loudnessRange] && ! std::isnan (range) ? roundToTenth (range) : 0.0f;
+    std::copy (readouts, readouts + std::min (count, kReadoutCount), out);
+}
