@@ -217,6 +217,9 @@ void MRVEasingFloat<T>::setTarget (T value, T time)
 
     if (mCurrent == value)
     {
+        // Already there: stop, and report the value as the target rather
+        // than the one an interrupted ramp was heading for.
+        mTarget = value;
         mRamping = false;
         return;
     }

@@ -205,6 +205,23 @@ TYPED_TEST (EasingFloat, RetargetKeepsTheSlopeAndStaysBetweenTheTargets)
     }
 }
 
+// A target equal to where the value already is stops a ramp there; the
+// value stays, and the target reported is that value, not the one the
+// interrupted ramp was heading for.
+TYPED_TEST (EasingFloat, TargetAtTheCurrentValueStopsThere)
+{
+    using T = TypeParam;
+    MRVEasingFloat<T> e (16, 1000.0);
+    e.jumpTo (0);
+    e.setTarget (1, (T) 0.25);
+    e.setTarget (0, (T) 0.25); // before any sample moved: already there
+    EXPECT_EQ ((T) 0, e.getTarget());
+    const auto v = render (e, 64, { 16 });
+    for (const T x : v)
+        ASSERT_EQ ((T) 0, x);
+    EXPECT_FALSE (e.isRamping());
+}
+
 TYPED_TEST (EasingFloat, OwnerLimitsClampTheRamp)
 {
     using T = TypeParam;
