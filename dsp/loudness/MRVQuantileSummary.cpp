@@ -125,21 +125,25 @@ void MRVQuantileSummary::mergeCheapestPair()
 
 bool MRVQuantileSummary::quantile (double q, double floor, double& out) const
 {
-    // Values below the floor form a prefix of the list; base counts them.
-    std::int64_t base = 0;
+    // Values below the floor form a prefix of the list. Of the g values the
+    // first tuple at or above the floor stands for, all but itself lie
+    // between it and its predecessor, on either side of the floor: count
+    // half of them (and half its uncertainty) as below.
+    double below = 0.0;
     int start = mFirst;
     while (start >= 0 && ! (mPool[(std::size_t) start].value >= floor))
     {
-        base += mPool[(std::size_t) start].g;
+        below += (double) mPool[(std::size_t) start].g;
         start = mPool[(std::size_t) start].next;
     }
     if (start < 0) return false;
+    const double rankOfPredecessor = below;
+    if (start != mFirst) below += 0.5 * (double) (mPool[(std::size_t) start].g - 1 + mPool[(std::size_t) start].delta);
 
-    const std::int64_t m = (std::int64_t) mCount - base;
-    if (m <= 0) return false;
-    const double wanted = (double) base + 1.0 + std::floor (std::clamp (q, 0.0, 1.0) * (double) (m - 1) + 0.5);
+    const double m = std::max (1.0, (double) mCount - below);
+    const double wanted = below + 1.0 + std::floor (std::clamp (q, 0.0, 1.0) * (m - 1.0) + 0.5);
 
-    double rmin = (double) base;
+    double rmin = rankOfPredecessor;
     double bestDistance = std::numeric_limits<double>::infinity();
     int best = start;
     for (int t = start; t >= 0; t = mPool[(std::size_t) t].next)

@@ -29,8 +29,10 @@ public:
 
     // The value at fraction q (0 … 1) of the values that are ≥ floor: of the
     // m such values, the one of rank round(q·(m − 1)) counting from 0 (the
-    // tuple whose rank estimate lies nearest). Never a value below floor.
-    // False, and out untouched, when no value reaches the floor.
+    // tuple whose rank estimate lies nearest). Exact while nothing has been
+    // merged; otherwise within ε·n ranks, plus up to ε·n more from not
+    // knowing exactly how many merged values lie below the floor. Never a
+    // value below floor. False, and out untouched, when no value reaches it.
     bool quantile (double q, double floor, double& out) const;
 
     std::uint64_t count() const { return mCount; }
