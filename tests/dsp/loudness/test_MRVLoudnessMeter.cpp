@@ -356,14 +356,23 @@ TEST (LoudnessMeter, RangeOnlyFromValuesThatPassBothGates)
         MRVLoudnessMeter meter (1, setupFor (rate, 512), kBothProducts);
         run (meter, x);
         EXPECT_EQ (c.rangeValid, meter.isValid (Kind::loudnessRange));
-        if (c.rangeValid) EXPECT_NEAR (c.range, meter.getValue (Kind::loudnessRange), 0.05);
+        if (c.rangeValid)
+        {
+            EXPECT_NEAR (c.range, meter.getValue (Kind::loudnessRange), 0.05);
+        }
         EXPECT_EQ (c.integratedValid, meter.isValid (Kind::longTerm));
 
         float readouts[12];
         meter.fillReadouts (-1.5f, readouts, 12);
         EXPECT_EQ (-1.5f, readouts[0]);
-        if (! c.integratedValid) EXPECT_EQ (-std::numeric_limits<float>::infinity(), readouts[1]);
-        if (! c.rangeValid) EXPECT_EQ (0.0f, readouts[2]);
+        if (! c.integratedValid)
+        {
+            EXPECT_EQ (-std::numeric_limits<float>::infinity(), readouts[1]);
+        }
+        if (! c.rangeValid)
+        {
+            EXPECT_EQ (0.0f, readouts[2]);
+        }
         for (int i = 3; i < 12; ++i)
             EXPECT_EQ (0.0f, readouts[i]);
     }
