@@ -22,30 +22,16 @@ void applyGain (const MRVEasingFloat<double>& gain, double* x, unsigned n)
 
 unsigned MRV0066Sidechain::tiltLengthFor (double sampleRate)
 {
-    const double octaves = std::ceil (std::log2 (sampleRate / 48000.0));
-    return 4096u << (unsigned) std::max (0.0, octaves);
-}
-
-double MRV0066Sidechain::loudnessWeight (double hz)
-{
-    const double f = std::max (hz, 1.0);
-    return std::sqrt (1.0 / (1.0 + std::pow (63.0 / f, 2.7))) * std::sqrt (1.0 / (1.0 + std::pow (500.0 / f, 2.0)))
-           * std::sqrt (1.0 / (1.0 + std::pow (f / 5000.0, 4.8))) * std::sqrt (1.0 / (1.0 + std::pow (f / 100.0, 1.5)));
+    return MRVCurveEQ<float>::fftSizeFor (4096, sampleRate);
 }
 
 MRV0066Sidechain::MRV0066Sidechain (const MRVAudioSetup& setup)
     : MRVAudioBaseM (setup), mSignal (setup.channelCount, setup.blockSize), mBlendScratch (setup.blockSize, true),
       mHighFilter (setup.blockSize, setup.channelCount, false, setup.resetter, setup.sampleRate, -1.0),
       mLowFilter (setup.blockSize, setup.channelCount, true, setup.resetter, setup.sampleRate, -1.0),
-      mTiltLength (tiltLengthFor (setup.sampleRate)), mTiltPoints (mTiltLength / 2),
-      mTiltFrequencies (mTiltPoints, true), mTiltCurve (mTiltPoints, true), mTiltWeight (mTiltPoints, true),
-      mTiltWeighted (mTiltPoints, true), mTrim (setup.blockSize, setup.resetter, setup.sampleRate),
-      mSourceBlend (setup), mListen (setup)
+      mTilt (tiltLengthFor (setup.sampleRate), setup.blockSize, setup.sampleRate, setup.channelCount),
+      mTrim (setup.blockSize, setup.resetter, setup.sampleRate), mSourceBlend (setup), mListen (setup)
 {
-    mTiltEQ.setup (setup.blockSize, setup.channelCount, mTiltLength, false, setup.sampleRate, 1.0);
-    mTiltEQ.getBinFrequencies (mTiltFrequencies.data());
-    for (unsigned k = 0; k < mTiltPoints; ++k)
-        mTiltWeight[k] = loudnessWeight (mTiltFrequencies[k]);
     mTrim.setSlewRate (9.999999999999998, 66.66666666666666);
 }
 
@@ -56,6 +42,17 @@ void MRV0066Sidechain::setTilt (float tiltDb, float filterOn)
     const float tilt = tiltDb * filterOn;
     const double D = 2.0 * (double) tilt;
     const double Y = std::max (std::fabs (D), 12.0);
+    const unsigned P = mTilt.mBins;
+    double* s = mTilt.mCurve.data();
+
+    // No tilt is exactly flat (the normalisation would leave rounding
+    // noise), which the equaliser passes untouched.
+    if (D == 0.0)
+    {
+        vMRV_vClr (s, P);
+        mTilt.mEq->setMagnitudesDb (s);
+        return;
+    }
 
     // A logistic step in log frequency between 20 Hz and 20 kHz whose
     // steepness e makes the two ends differ by exactly Y dB in power; raised
@@ -63,11 +60,9 @@ void MRV0066Sidechain::setTilt (float tiltDb, float filterOn)
     const double z = std::exp (-0.11512925464970228 * Y);
     const double e = 2.0 * std::log (1.0 / (z * z) - 1.0) / 13.815510557964274;
     const double c = 1.0 / (std::pow (1000.0, e) + 1.0);
-    const unsigned P = mTiltPoints;
-    double* s = mTiltCurve.data();
     for (unsigned k = 0; k < P; ++k)
     {
-        const double f = std::max (mTiltFrequencies[k], 1.0);
+        const double f = std::max (mTilt.mFrequencies[k], 1.0);
         const double step =
             1.0 / (std::pow (f / 20.0, e) + 1.0) + c * std::sqrt (1.0 / (std::pow (20000.0 / f, e) + 1.0));
         s[k] = std::exp (std::log (std::sqrt (step)) * (D / -Y));
@@ -75,15 +70,14 @@ void MRV0066Sidechain::setTilt (float tiltDb, float filterOn)
 
     // Loudness normalisation: the weighted RMS of the tilt equals that of the
     // weighting alone.
-    vMRV_vMul (mTiltWeight.data(), s, mTiltWeighted.data(), P);
-    double weightRms = 0.0, tiltedRms = 0.0;
-    vMRV_rms (mTiltWeight.data(), &weightRms, P);
-    vMRV_rms (mTiltWeighted.data(), &tiltedRms, P);
-    const double G = std::log (weightRms / tiltedRms) * 8.685889638065037;
+    vMRV_vMul (mTilt.mReference.data(), s, mTilt.mWeighted.data(), P);
+    double tiltedRms = 0.0;
+    vMRV_rms (mTilt.mWeighted.data(), &tiltedRms, P);
+    const double G = std::log (mTilt.mReferenceRms / tiltedRms) * 8.685889638065037;
 
     for (unsigned k = 0; k < P; ++k)
         s[k] = std::log (s[k]) * 8.685889638065037 + G;
-    mTiltEQ.setMagnitudesDb (s);
+    mTilt.mEq->setMagnitudesDb (s);
 }
 
 void MRV0066Sidechain::setTrim (float trimDb, float filterOn)
@@ -184,7 +178,7 @@ void MRV0066Sidechain::filter (unsigned n)
 {
     mLowFilter.process (mSignal, n);
     mHighFilter.process (mSignal, n);
-    mTiltEQ.process (mSignal, n);
+    mTilt.mEq->process (mSignal, n);
     mTrim.process (n);
     for (unsigned c = 0; c < mSignal.getNumChannels(); ++c)
         applyGain (mTrim, mSignal.getChannel (c), n);
@@ -192,6 +186,7 @@ void MRV0066Sidechain::filter (unsigned n)
 
 void MRV0066Sidechain::reset()
 {
+    mTilt.mEq->reset();
     if (! mListenDelayInUse) return;
     if (mListenDelay.isPrepared()) mListenDelay.clear();
     mListenDelayInUse = false;

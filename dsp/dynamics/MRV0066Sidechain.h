@@ -8,6 +8,7 @@
 #include "dsp/filters/MRVLadderFilter.h"
 #include "dsp/fir/MRVFAMEQ.h"
 #include "dsp/smoothing/MRVEasingFloat.h"
+#include "dsp/softclip/MRVCurveEQ.h"
 
 #include <vector>
 
@@ -57,9 +58,6 @@ public:
     // every further octave of sample rate.
     static unsigned tiltLengthFor (double sampleRate);
 
-    // The loudness weighting under which a tilt keeps the detector's RMS.
-    static double loudnessWeight (double hz);
-
     // Built on the owning stage's main setup and registered with its
     // resetter (the filters, equaliser and trim register themselves).
     explicit MRV0066Sidechain (const MRVAudioSetup& setup);
@@ -95,7 +93,8 @@ public:
     // High-pass, low-pass, tilt and trim on the detector signal, in place.
     void filter (unsigned n);
 
-    // Clears the listen delay when it has been in use.
+    // Clears the tilt equaliser's signal state (it is in no resetter of its
+    // own) and, when it has been in use, the listen delay.
     void reset() override;
 
     MRVAudioBuffer<double>& signal() { return mSignal; }
@@ -103,7 +102,7 @@ public:
 
     MRVLadderFilterNoSVF& lowFilter() { return mLowFilter; }   // the high-pass side
     MRVLadderFilterNoSVF& highFilter() { return mHighFilter; } // the low-pass side
-    MRVFAMEQ<float, double>& tiltEQ() { return mTiltEQ; }
+    MRVFAMEQ<float, double>& tiltEQ() { return *mTilt.mEq; }
     MRVEasingFloat<double>& trim() { return mTrim; }
     MRVEasingFloat<double>& sourceBlend() { return mSourceBlend; }
     MRVEasingFloat<double>& listen() { return mListen; }
@@ -112,24 +111,20 @@ public:
     void setListenDelayInUse (bool inUse) { mListenDelayInUse = inUse; }
     bool isExternalSelected() const { return mExternalSelected; }
 
-    unsigned getTiltLength() const { return mTiltLength; }
-    unsigned getTiltPoints() const { return mTiltPoints; }
-    const double* tiltFrequencies() const { return mTiltFrequencies.data(); }
-    const double* tiltCurve() const { return mTiltCurve.data(); }
-    const double* tiltWeights() const { return mTiltWeight.data(); }
+    // The tilt curve in dB on the equaliser's grid, and the loudness
+    // weighting under which it keeps the detector's RMS.
+    unsigned getTiltLength() const { return mTilt.mFftSize; }
+    unsigned getTiltPoints() const { return mTilt.mBins; }
+    const double* tiltFrequencies() const { return mTilt.mFrequencies.data(); }
+    const double* tiltCurve() const { return mTilt.mCurve.data(); }
+    const double* tiltWeights() const { return mTilt.mReference.data(); }
 
 private:
     MRVAudioBuffer<double> mSignal;
     MRVArray<double> mBlendScratch;
     MRVLadderFilterNoSVF mHighFilter;
     MRVLadderFilterNoSVF mLowFilter;
-    unsigned mTiltLength;
-    unsigned mTiltPoints;
-    MRVFAMEQ<float, double> mTiltEQ;
-    MRVArray<double> mTiltFrequencies;
-    MRVArray<double> mTiltCurve;
-    MRVArray<double> mTiltWeight;
-    MRVArray<double> mTiltWeighted;
+    MRVCurveEQ<float> mTilt;
     MRVEasingFloat<double> mTrim;
     MRVEasingFloat<double> mSourceBlend;
     bool mListenDelayInUse = false;

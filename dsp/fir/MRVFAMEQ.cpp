@@ -236,6 +236,9 @@ void MRVFAMEQ<T, U>::reset()
         mConvolverA->reset();
         mConvolverB->reset();
     }
+    // The engines are silent now: a design that arrives later has nothing
+    // to crossfade from, so it loads at once, as the first one does.
+    mFirstLoad = true;
 }
 
 template <typename T, typename U>

@@ -75,7 +75,8 @@ public:
                 double windowFactor) override;
 
     // Loads a waiting design at once (unless a crossfade runs, which goes
-    // on) and clears the signal state of every engine.
+    // on) and clears the signal state of every engine; the next design after
+    // it loads at once too.
     void reset() override;
 
     // Length of later crossfades; 0 swaps within one block (after N/2 more

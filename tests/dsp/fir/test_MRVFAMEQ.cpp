@@ -468,6 +468,18 @@ TYPED_TEST (FAMEQ, ResetSilencesAndAppliesAWaitingDesign)
         EXPECT_FALSE (eq2.isFading());
         EXPECT_NEAR (s.peak (kPlus6), r.y[0].back(), 1e-5);
         EXPECT_NEAR (s.linearPhase ? 0.0 : kPlus6, r.y[0][0], 1e-5);
+
+        // After a reset with nothing waiting, the next design has nothing to
+        // fade from: it too is in place in the next block.
+        MRVFAMEQ<T> eq3;
+        s.setup (eq3, 256, 1);
+        run (eq3, noise (1, 512, 10), { 256 });
+        eq3.reset();
+        eq3.setMagnitudesDb (flat (s.N / 2, 6.0).data());
+        const Run r3 = run (eq3, constant (1, 2 * s.N, 1.0), { 256 });
+        EXPECT_FALSE (eq3.isFading());
+        EXPECT_NEAR (s.peak (kPlus6), r3.y[0].back(), 1e-5);
+        EXPECT_NEAR (s.linearPhase ? 0.0 : kPlus6, r3.y[0][0], 1e-5);
     }
 }
 
