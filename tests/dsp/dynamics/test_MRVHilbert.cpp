@@ -171,6 +171,52 @@ TEST (Hilbert, ImpulseResponseIsDelayedByTheHalfLength)
     }
 }
 
+// The quadrature part, seen through the envelope of a signal whose in-phase
+// part is known, equals the direct convolution with the designed kernel, in
+// long double, for odd and even half lengths (the kernel's non-zero taps sit
+// at even or odd indices), across block lengths.
+TEST (Hilbert, QuadratureEqualsTheDirectConvolution)
+{
+    struct Row
+    {
+        double rate;
+        unsigned factor;
+        double designTime, beta;
+        unsigned N;
+    };
+    const Row rows[] = { { 44100, 0, MRVHilbert<double>::kCompressorDesignTime, 3.45, 55 },
+                         { 96000, 0, MRVHilbert<double>::kCompressorDesignTime, 3.45, 118 },
+                         { 88200, 2, MRVHilbert<double>::kCompressorDesignTime, 3.45, 110 },
+                         { 48000, 0, 0.008, 2.7, 192 } };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.N);
+        MRVHilbert<double> h (setupFor (r.rate, 300, 1), r.factor, r.designTime, r.beta);
+        ASSERT_EQ (r.N, h.getHalfLength());
+        std::vector<double> taps (2 * r.N + 1);
+        MRVHilbert<double>::designKernel (taps.data(), r.N, r.beta);
+
+        // A positive input keeps the in-phase part positive, so the
+        // quadrature part q follows from the envelope: q² = e² − x[i − N]².
+        // Its sign is lost; compare magnitudes.
+        std::mt19937 rng (r.N);
+        std::uniform_real_distribution<double> level (0.5, 1.0);
+        std::vector<std::vector<double>> x (1, std::vector<double> (3000));
+        for (auto& v : x[0])
+            v = level (rng);
+        const auto e = envelopeOf (h, x, { 300, 1, 77, 2, 255 });
+        for (std::size_t i = r.N; i < e[0].size(); ++i)
+        {
+            LD q = 0;
+            for (std::size_t k = 0; k < taps.size() && k <= i; ++k)
+                q += (LD) taps[k] * (LD) x[0][i - k];
+            const LD inPhase = x[0][i - r.N];
+            const LD expected = std::sqrt (inPhase * inPhase + q * q);
+            ASSERT_NEAR ((double) expected, e[0][i], 1e-13) << i;
+        }
+    }
+}
+
 // Block lengths do not matter, and a mono input feeds every channel.
 TEST (Hilbert, BlockLengthsAndChannelRule)
 {
