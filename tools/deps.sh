@@ -16,6 +16,9 @@ packages=(
   libgl-dev libpng-dev libjpeg-dev
   # A virtual X server for the tests that open windows.
   xvfb
+  # Text: the font tests read our fonts with FreeType and HarfBuzz and rebuild
+  # them with fontTools.
+  libharfbuzz-dev python3-fonttools
 )
 
 SUDO=""

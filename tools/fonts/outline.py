@@ -276,12 +276,13 @@ def stroke(points, width, caps="round", joins="round", closed=False, miter_limit
 
 
 def bounds(shape):
-    xs, ys = [], []
-    for _, c in shape:
-        for x, y in c.points():
-            xs.append(x)
-            ys.append(y)
-    return (min(xs), min(ys), max(xs), max(ys))
+    """The exact box of the ink (curve extrema, not control points): what a
+    rasteriser fills, and so what centring must use."""
+    from fontTools.pens.boundsPen import BoundsPen
+
+    pen = BoundsPen(None)
+    draw_shape(shape, pen)
+    return pen.bounds
 
 
 # ---------------------------------------------------------------- output
