@@ -1,0 +1,31 @@
+#pragma once
+
+// The door for layers built on gfx that draw geometry gfx does not model,
+// the text layer first of all: glyph outlines reach the canvas through
+// drawOutline and get the whole paint treatment (colour or shader, colour
+// filter, blend mode, blur mask filter, image filter, stroke or fill, the
+// canvas's matrix and clip). Only such layers include this header; the rest
+// of the program uses Canvas.
+
+#include "gfx/Canvas.h"
+
+#include <functional>
+
+struct _cairo;
+
+namespace gfx
+{
+
+struct CanvasAccess
+{
+    // appendOutline adds the outline to the Cairo context's current path in
+    // the canvas's local coordinates (the context's matrix is set; it may
+    // be called more than once per draw, and must append the same outline
+    // each time). The paint's path effect is ignored.
+    static void drawOutline (Canvas& canvas, const Paint& paint, const std::function<void (_cairo*)>& appendOutline);
+
+    // The Cairo context of the canvas, for queries (the current matrix).
+    static _cairo* context (Canvas& canvas);
+};
+
+} // namespace gfx
