@@ -1,0 +1,44 @@
+#include "gui/framework/QWKComponent.h"
+
+namespace juce
+{
+
+void QWKComponent::mouseDown (const MouseEvent& e)
+{
+    if (auto* parent = getParentComponent()) parent->mouseDown (e);
+}
+
+void QWKComponent::enablementChanged()
+{
+    // isEnabled() already includes every ancestor.
+    const bool enabled = isEnabled();
+    setInterceptsMouseClicks (enabled, enabled);
+    enablementSignal.emit();
+}
+
+QWKMetaComponent::QWKMetaComponent() { setInterceptsMouseClicks (false, true); }
+
+QWKMetaComponent::~QWKMetaComponent() { components.clear(); }
+
+void QWKMetaComponent::resized()
+{
+    for (auto* child : getChildren())
+        child->resized();
+}
+
+bool QWKMetaComponent::update (bool force)
+{
+    if (! isShowing() && ! force) return false;
+    bool changed = false;
+    for (auto& c : components)
+        if (c != nullptr) changed = c->update (false) || changed;
+    return changed;
+}
+
+void QWKMetaComponent::markAllDirty()
+{
+    for (auto& c : components)
+        if (c != nullptr) c->scaffold->markDirty();
+}
+
+} // namespace juce
