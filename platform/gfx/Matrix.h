@@ -39,6 +39,14 @@ public:
     // Rotation by degrees (positive turns +x towards +y), about a point.
     static Matrix rotateDegrees (float degrees, float px = 0.0f, float py = 0.0f);
     static Matrix rotateRadians (float radians, float px = 0.0f, float py = 0.0f);
+    // Maps the rectangle src onto dst, stretching each axis (identity for
+    // an empty src).
+    static constexpr Matrix makeRectToRect (const Rect& src, const Rect& dst)
+    {
+        if (! (src.width() > 0 && src.height() > 0)) return {};
+        const float fx = dst.width() / src.width(), fy = dst.height() / src.height();
+        return makeAll (fx, 0, dst.left - src.left * fx, 0, fy, dst.top - src.top * fy);
+    }
     // The row-major 3 x 3 form; the bottom row must be 0, 0, 1 (perspective
     // is not supported and is ignored).
     static constexpr Matrix fromRowMajor9 (const std::array<float, 9>& m)
