@@ -19,6 +19,9 @@ packages=(
   # Text: the font tests read our fonts with FreeType and HarfBuzz and rebuild
   # them with fontTools.
   libharfbuzz-dev python3-fonttools
+  # The drawing layer (Cairo on pixman) and its GPU-context tests: a
+  # headless OpenGL context through EGL on Mesa's software driver.
+  libcairo2-dev libpixman-1-dev libegl-dev libegl1 libegl-mesa0 libgl1-mesa-dri
 )
 
 SUDO=""
