@@ -471,7 +471,6 @@ struct Canvas::Impl
     void prepareImageSource (Source& src, const ImageSource& img, const Paint& p, const IRect& area) const
     {
         const double alpha = std::clamp (static_cast<double> (p.alphaf()), 0.0, 1.0);
-        cairo_surface_flush (img.pixels);
 
         if (img.sampling.filter == SamplingOptions::Filter::cubic)
         {
@@ -700,6 +699,11 @@ struct Canvas::Impl
         cairo_pattern_t* group = cairo_pop_group (cr);
         ctm = top.matrix;
         usable = ctm.isInvertible();
+        if (cairo_pattern_status (group) != CAIRO_STATUS_SUCCESS)
+        {
+            cairo_pattern_destroy (group);
+            return;
+        }
 
         const Paint paint = top.layerPaint.value_or (Paint {});
         cairo_surface_t* pixels = nullptr;

@@ -258,3 +258,42 @@ TEST (CanvasEffects, DashLeavesGaps)
 }
 
 } // namespace
+
+namespace
+{
+
+// Offscreen work (blur masks, image filters, cubic resampling) must land on
+// the same pixels whether it is drawn straight or inside a layer, and with
+// the matrix translated.
+TEST (CanvasLayer, EffectsLandOnTheSamePixelsInsideALayer)
+{
+    Bitmap b;
+    b.allocPixels (ImageInfo::makeNative (6, 6));
+    b.eraseColor (0xFF3366CC);
+    const auto image = b.asImage();
+
+    auto scene = [&] (Canvas& c) {
+        c.translate (7, 5);
+        Paint blurred (0xFF000000);
+        blurred.setMaskFilter (MaskFilter::makeBlur (BlurStyle::normal, 2));
+        c.drawRect (Rect::fromXYWH (5, 5, 10, 8), blurred);
+        Paint filtered;
+        filtered.setImageFilter (ImageFilter::makeBlur (1.5f, 1.5f, TileMode::decal));
+        c.drawImage (*image, 30, 10, {}, &filtered);
+        c.drawImageRect (*image, Rect::fromXYWH (20, 25, 12, 12), SamplingOptions::mitchell(), nullptr);
+    };
+
+    auto direct = makeSurface (60, 50), layered = makeSurface (60, 50);
+    scene (*direct->canvas());
+    layered->canvas()->clipRect (Rect::fromLTRB (3, 2, 58, 47));
+    layered->canvas()->saveLayer (nullptr, nullptr);
+    scene (*layered->canvas());
+    layered->canvas()->restoreToCount (1);
+
+    for (int y = 2; y < 47; ++y)
+        for (int x = 3; x < 58; ++x)
+            ASSERT_EQ (direct->pixel (x, y), layered->pixel (x, y)) << x << "," << y;
+    EXPECT_GT (alphaAt (*direct, 17, 14), 200); // something was drawn
+}
+
+} // namespace
