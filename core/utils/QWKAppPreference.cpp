@@ -41,9 +41,9 @@ void toInt32 (const preferences::Value& v, int& out, bool& exact)
 
 } // namespace
 
-std::string makePreferencesAppID (const std::string& name)
+QWKPreferenceDomain makePreferencesAppID (const std::string& name)
 {
-    return name.empty() ? std::string (makerDomain) : std::string (makerDomain) + "." + name;
+    return QWKPreferenceDomain (name.empty() ? std::string (makerDomain) : std::string (makerDomain) + "." + name);
 }
 
 bool copyPreferenceValue (const std::string& applicationID, const std::string& key, QWKPreferenceType expectedType,
@@ -83,8 +83,8 @@ void setPreferenceValue (const std::string& applicationID, const std::string& ke
 
 bool synchronizePreferences (std::string applicationID) { return preferences::synchronize (applicationID); }
 
-QWKAppPreference::QWKAppPreference (std::string key, std::string applicationID)
-    : key (std::move (key)), applicationID (std::move (applicationID))
+QWKAppPreference::QWKAppPreference (QWKPreferenceKey preferenceKey, QWKPreferenceDomain domain)
+    : key (preferenceKey.text()), applicationID (domain.text())
 {}
 
 QWKAppPreference& QWKAppPreference::setInt (int value)

@@ -9,9 +9,48 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
+
+// The domain (application ID) a preference key lives in.
+//
+// A preference is named by a key and a domain, both texts. Built from two
+// plain strings, a preference whose caller swapped them would compile and
+// silently read and write a key named like a domain in a domain named like a
+// key. So the two are types of their own: a domain comes only from
+// makePreferencesAppID (or from explicitly wrapping a stored ID), a key
+// converts from text, and QWKAppPreference takes them in one order only.
+class QWKPreferenceDomain
+{
+public:
+    explicit QWKPreferenceDomain (std::string applicationID) : id (std::move (applicationID)) {}
+
+    const std::string& text() const noexcept { return id; }
+
+    // The free functions below take the application ID as text.
+    operator const std::string&() const noexcept { return id; }
+
+    bool operator== (const QWKPreferenceDomain&) const = default;
+
+private:
+    std::string id;
+};
+
+// A preference key. Converts from text, so `QWKAppPreference ("UIScale",
+// domain)` reads naturally; a domain never converts into a key implicitly.
+class QWKPreferenceKey
+{
+public:
+    QWKPreferenceKey (std::string keyText) : name (std::move (keyText)) {}
+    QWKPreferenceKey (const char* keyText) : name (keyText) {}
+
+    const std::string& text() const noexcept { return name; }
+
+private:
+    std::string name;
+};
 
 // "com.<maker>", or "com.<maker>.<name>" for a non-empty name.
-std::string makePreferencesAppID (const std::string& name);
+QWKPreferenceDomain makePreferencesAppID (const std::string& name);
 
 enum class QWKPreferenceType
 {
@@ -49,7 +88,11 @@ public:
     // Longest text, terminating zero included, that getString() hands out.
     static constexpr std::size_t maxStringBytes = 8192;
 
-    QWKAppPreference (std::string key, std::string applicationID);
+    // Key first, then domain.
+    QWKAppPreference (QWKPreferenceKey preferenceKey, QWKPreferenceDomain domain);
+
+    // The swapped order is refused at compile time.
+    QWKAppPreference (QWKPreferenceDomain, QWKPreferenceKey) = delete;
 
     QWKAppPreference& setInt (int value);
     QWKAppPreference& setString (const std::string& value);

@@ -6,23 +6,37 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 
 namespace
 {
+
+// A preference is (key, domain). Both are texts underneath, so the swapped
+// order must not compile, and neither may two plain strings whose order the
+// compiler cannot check.
+static_assert (std::is_constructible_v<QWKAppPreference, const char*, QWKPreferenceDomain>);
+static_assert (std::is_constructible_v<QWKAppPreference, std::string, QWKPreferenceDomain>);
+static_assert (! std::is_constructible_v<QWKAppPreference, QWKPreferenceDomain, const char*>);
+static_assert (! std::is_constructible_v<QWKAppPreference, QWKPreferenceDomain, std::string>);
+static_assert (! std::is_constructible_v<QWKAppPreference, QWKPreferenceDomain, QWKPreferenceKey>);
+static_assert (! std::is_constructible_v<QWKAppPreference, std::string, std::string>);
+static_assert (! std::is_constructible_v<QWKAppPreference, const char*, const char*>);
+static_assert (! std::is_convertible_v<QWKPreferenceDomain, QWKPreferenceKey>);
+static_assert (! std::is_convertible_v<std::string, QWKPreferenceDomain>);
 
 // Every test gets its own configuration folder and starts like a new process.
 class QWKAppPreferenceTest : public ::testing::Test
 {
 protected:
     ScopedConfigFolder folder;
-    const std::string shared = makePreferencesAppID ("");
-    const std::string product = makePreferencesAppID ("0066");
+    const QWKPreferenceDomain shared = makePreferencesAppID ("");
+    const QWKPreferenceDomain product = makePreferencesAppID ("0066");
 };
 
 TEST_F (QWKAppPreferenceTest, ApplicationIDs)
 {
-    EXPECT_EQ (shared, "com.ostrel");
-    EXPECT_EQ (product, "com.ostrel.0066");
+    EXPECT_EQ (shared.text(), "com.ostrel");
+    EXPECT_EQ (product.text(), "com.ostrel.0066");
 }
 
 TEST_F (QWKAppPreferenceTest, SynchronisedValueIsReadByAFreshObjectAndAFreshProcess)
@@ -113,7 +127,7 @@ TEST_F (QWKAppPreferenceTest, InexactNumbersAreConvertedAndReportedAsFailure)
 
     for (const auto& c : cases)
     {
-        preferences::setValue (product, "n", c.stored);
+        preferences::setValue (product.text(), "n", c.stored);
         QWKAppPreference p ("n", product);
         EXPECT_EQ (p.getInt(), c.expected);
         EXPECT_EQ (p.succeeded(), c.exact) << c.expected;
