@@ -1,0 +1,137 @@
+#include "plugin/QWKLockFreeAsyncUpdateQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_events/juce_events.h>
+
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+using juce::QWKLockFreeAsyncUpdateQueue;
+
+// Counts the updates JUCE delivers; can stop the message loop after a given
+// number of them.
+class CountingQueue : public QWKLockFreeAsyncUpdateQueue
+{
+public:
+    void handleAsyncUpdate() override
+    {
+        ++updates;
+        QWKLockFreeAsyncUpdateQueue::handleAsyncUpdate();
+        if (updates == stopAfterUpdates) stopLoop();
+    }
+
+    static void stopLoop() { juce::MessageManager::getInstance()->stopDispatchLoop(); }
+
+    int updates = 0;
+    int stopAfterUpdates = -1;
+};
+
+// This thread is the message thread; every test runs JUCE's message loop on
+// it until a function or an update stops it, so nothing waits on a clock.
+class AsyncUpdateQueueTest : public ::testing::Test
+{
+protected:
+    void runMessageLoop() { juce::MessageManager::getInstance()->runDispatchLoop(); }
+
+    juce::ScopedJuceInitialiser_GUI juceRunning;
+    std::vector<int> ran;
+};
+
+TEST_F (AsyncUpdateQueueTest, FunctionsFromAnotherThreadRunOnTheMessageThreadInOrder)
+{
+    CountingQueue queue;
+    static constexpr int count = 50;
+    bool allOnMessageThread = true;
+
+    std::thread audio ([&] {
+        for (int i = 0; i < count; ++i)
+            queue.post ([this, i, &allOnMessageThread] (QWKLockFreeAsyncUpdateQueue*) {
+                allOnMessageThread = allOnMessageThread && juce::MessageManager::existsAndIsCurrentThread();
+                ran.push_back (i);
+                if (i == count - 1) CountingQueue::stopLoop();
+            });
+    });
+
+    runMessageLoop();
+    audio.join();
+
+    std::vector<int> expected;
+    for (int i = 0; i < count; ++i)
+        expected.push_back (i);
+    EXPECT_EQ (ran, expected);
+    EXPECT_TRUE (allOnMessageThread);
+    EXPECT_GE (queue.updates, 1);
+}
+
+TEST_F (AsyncUpdateQueueTest, PostsBeforeTheUpdateRunShareOneUpdateAndRunInOrder)
+{
+    CountingQueue queue;
+    queue.post ([this] (QWKLockFreeAsyncUpdateQueue*) { ran.push_back (1); });
+    queue.post ([this] (QWKLockFreeAsyncUpdateQueue*) {
+        ran.push_back (2);
+        CountingQueue::stopLoop();
+    });
+
+    runMessageLoop();
+
+    EXPECT_EQ (ran, (std::vector<int> { 1, 2 }));
+    EXPECT_EQ (queue.updates, 1);
+}
+
+// A full ring drops what does not fit, silently, and the update still comes
+// for what it holds.
+TEST_F (AsyncUpdateQueueTest, AFullRingDropsTheRestAndStillUpdates)
+{
+    CountingQueue queue;
+    queue.stopAfterUpdates = 1;
+    for (int i = 0; i < 120; ++i)
+        queue.post ([this, i] (QWKLockFreeAsyncUpdateQueue*) { ran.push_back (i); });
+
+    runMessageLoop();
+
+    ASSERT_EQ (ran.size(), 99u);
+    EXPECT_EQ (ran.front(), 0);
+    EXPECT_EQ (ran.back(), 98);
+}
+
+// A post made during an update (after it began) runs in that same drain and
+// also asks for one more update, which then finds nothing to run.
+TEST_F (AsyncUpdateQueueTest, APostDuringTheDrainRunsInItAndTriggersOneMoreUpdate)
+{
+    CountingQueue queue;
+    queue.stopAfterUpdates = 2;
+    queue.post ([this, &queue] (QWKLockFreeAsyncUpdateQueue*) {
+        ran.push_back (1);
+        queue.post ([this, &queue] (QWKLockFreeAsyncUpdateQueue*) { ran.push_back (queue.updates * 10 + 2); });
+    });
+
+    runMessageLoop();
+
+    // The second function ran during the first update.
+    EXPECT_EQ (ran, (std::vector<int> { 1, 12 }));
+    EXPECT_EQ (queue.updates, 2);
+}
+
+// Destroyed with an update on its way, the queue cancels it: the message
+// that JUCE already holds is delivered to nobody.
+TEST_F (AsyncUpdateQueueTest, DestroyingTheQueueCancelsItsPendingUpdate)
+{
+    bool functionRan = false;
+    {
+        QWKLockFreeAsyncUpdateQueue queue;
+        queue.post ([&] (QWKLockFreeAsyncUpdateQueue*) { functionRan = true; });
+    }
+
+    // The destructor waited for the trigger, so its message (if any) is
+    // queued before this one.
+    juce::MessageManager::callAsync ([] { CountingQueue::stopLoop(); });
+    runMessageLoop();
+
+    EXPECT_FALSE (functionRan);
+}
+
+} // namespace
