@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -194,6 +195,11 @@ TEST (LockFreeFunctionQueue, PushAndDrainDoNotAllocate)
     EXPECT_EQ (allocations, 0u);
     ASSERT_EQ (consumer.ran.size(), 5u * 99u);
     EXPECT_EQ (consumer.ran.front(), 121);
+
+    // The counter does see a capture too large for the function's storage.
+    const std::array<double, 8> large {};
+    const Queue::Function big = [large] (Consumer* c) { c->ran.push_back (int (large[0])); };
+    EXPECT_GT (test_support::allocationsDuring ([&] { queue.push (big); }), 0u);
 }
 
 TEST (LockFreeFunctionQueue, DrainStampsItsStart)
