@@ -133,8 +133,7 @@ public:
 
     protected:
         // An entry of the product's domain that, missing there, takes a valid
-        // value from the maker's domain (where older versions kept it)
-        // without copying it.
+        // value from the maker's domain, without copying it.
         virtual bool fallsBackToMakerDomain() const { return false; }
 
     private:
