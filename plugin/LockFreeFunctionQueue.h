@@ -28,8 +28,11 @@
 // next push into that slot, never on the consumer's. For a queue into the
 // audio thread this keeps the freeing of captured data off the audio thread.
 //
-// There may be several producer or consumer threads over the queue's life,
-// but one producer and one consumer at a time.
+// There may be several producer or consumer threads over the queue's life
+// (a queue into the audio thread is also drained by prepareToPlay while the
+// host does not process), but one producer and one consumer at a time. Each
+// side reads its own index with acquire too, so a thread that takes over a
+// side continues where the previous one stopped.
 
 #include <atomic>
 #include <chrono>
@@ -61,7 +64,7 @@ public:
     // before is destroyed here.
     bool push (const Function& f)
     {
-        const auto write = writeIndex.load (std::memory_order_relaxed);
+        const auto write = writeIndex.load (std::memory_order_acquire);
         const auto next = advance (write);
         if (next == readIndex.load (std::memory_order_acquire)) return false;
 
@@ -83,7 +86,7 @@ public:
     {
         lastDrainTicks.store (Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
 
-        auto read = readIndex.load (std::memory_order_relaxed);
+        auto read = readIndex.load (std::memory_order_acquire);
         while (read != writeIndex.load (std::memory_order_acquire))
         {
             if (const auto& f = slots[std::size_t (read)]) f (consumer);
