@@ -154,7 +154,7 @@ MRV0066DirivezuvuClipper::MRV0066DirivezuvuClipper (const MRVAudioSetup& mainSet
       mGainOut (mChannelCount, mBlockSize), mEnvelope (mChannelCount, mBlockSize), mLinkMax (mChannelCount, mBlockSize),
       mLinkRatio (mChannelCount, mBlockSize), mDelayed (mChannelCount, mBlockSize), mInput (mChannelCount, mBlockSize),
       mLimiterMixFade (mBlockSize, mSampleRate, MRVCrossfaded<double, MixState>::linear),
-      mHilbert (mChannelCount, mBlockSize, mHilbertLength), mReleaseState (mChannelCount, 0.0),
+      mHilbert (mChannelCount, mBlockSize, mLookahead, kHilbertKaiserBeta), mReleaseState (mChannelCount, 0.0),
       mReleaseFilter (withoutResetter (mainSetup), 1), mKneeDrive (mainSetup), mDetectTrim (mainSetup),
       mMakeupTrim (mainSetup), mInputGainMixed (mainSetup), mLimiterExponent (mainSetup), mLimiterMixCurve (mainSetup),
       mOversampled (mTruePeakResampler ? mChannelCount : 0u,
@@ -163,17 +163,14 @@ MRV0066DirivezuvuClipper::MRV0066DirivezuvuClipper (const MRVAudioSetup& mainSet
       mOversampledFloat (mTruePeakResampler ? mChannelCount : 0u,
                          mTruePeakResampler ? mTruePeakResampler->up().getMaxDestLength() : 0u),
       mTruePeakMinimum (mTruePeakResampler ? mChannelCount : 0u, mTruePeakHold - 1 + mBlockSize),
-      mTruePeakHeld (mTruePeakResampler ? mChannelCount : 0u, mTruePeakHold - 1 + mBlockSize)
+      mTruePeakHeld (mTruePeakResampler ? mChannelCount : 0u, mTruePeakHold - 1 + mBlockSize),
+      mTruePeakRuns (mTruePeakResampler ? mBlockSize + 2 * kTruePeakReach : 0u, true)
 {
     mLimiterMixFade.setFadeTime (kMixFadeMilliseconds);
     mLimiterMixFade.jumpTo ({ 0.0, false });
 
     mLookaheadDelay.setup (mChannelCount, mBlockSize, mLookahead);
     mAlignDelay.setup (mChannelCount, mBlockSize, mSectionLatency);
-
-    auto& kernel = mHilbert.kernel();
-    MRVHilbert<double>::designKernel (kernel.taps.data(), mLookahead, kHilbertKaiserBeta);
-    kernel.identity = false;
 
     if (mChannelCount > 0)
     {
@@ -376,7 +373,7 @@ void MRV0066DirivezuvuClipper::process (const MRVAudioBuffer<double>& saturated,
     mLookaheadDelay.write (mInput, n);
     mLookaheadDelay.read (mLookahead, mDelayed, n);
     // The transformer's centre tap lies N back, so it pairs with mDelayed.
-    firFilterBlock (mHilbert, mInput, mEnvelope, n);
+    mHilbert.process (mInput, mEnvelope, n);
 
     shapeEnvelope (n);
     link (n);
@@ -533,24 +530,35 @@ void MRV0066DirivezuvuClipper::release (unsigned n)
     const double r = mSampleRate;
     const double dropUnit = 5.0 * r / 48000.0;
     const double timeBase = mReleaseTime * mReleaseSlew * r;
-    for (unsigned c = 0; c < mChannelCount; ++c)
+    auto step = [&] (double s, double x) {
+        if (x > s) return x;
+        const double d = kDbPerNeper * std::log (s / x);
+        const double q = std::max (d / dropUnit, kReleaseRateFloor);
+        const double T = (1.0 / q) * timeBase;
+        return x + (s - x) * std::exp (-kFortyDb / T);
+    };
+    // Each sample waits for the previous one's logarithm and exponential;
+    // two channels side by side let the processor overlap their chains.
+    unsigned c = 0;
+    for (; c + 1 < mChannelCount; c += 2)
+    {
+        double* a = mEnvelope.getChannel (c);
+        double* b = mEnvelope.getChannel (c + 1);
+        double sa = mReleaseState[c], sb = mReleaseState[c + 1];
+        for (unsigned i = 0; i < n; ++i)
+        {
+            sa = a[i] = step (sa, a[i]);
+            sb = b[i] = step (sb, b[i]);
+        }
+        mReleaseState[c] = sa;
+        mReleaseState[c + 1] = sb;
+    }
+    for (; c < mChannelCount; ++c)
     {
         double* e = mEnvelope.getChannel (c);
         double s = mReleaseState[c];
         for (unsigned i = 0; i < n; ++i)
-        {
-            const double x = e[i];
-            if (x > s)
-                s = x;
-            else
-            {
-                const double d = kDbPerNeper * std::log (s / x);
-                const double q = std::max (d / dropUnit, kReleaseRateFloor);
-                const double T = (1.0 / q) * timeBase;
-                s = x + (s - x) * std::exp (-kFortyDb / T);
-            }
-            e[i] = s;
-        }
+            s = e[i] = step (s, e[i]);
         mReleaseState[c] = s;
     }
 }
@@ -597,13 +605,23 @@ void MRV0066DirivezuvuClipper::secondStage (unsigned n)
             double* held = mTruePeakHeld.getChannel (c);
             double* g = mGain.getChannel (c);
             // os[F·b + r … F·b + r + span] surrounds sample b − kTruePeakReach
-            // − (up converter's delay) of the limited signal.
+            // − (up converter's delay) of the limited signal: the minima of
+            // its 2·kTruePeakReach runs of F points, and its last point.
+            const double* from = os + mTruePeakGroupOffset;
+            const unsigned runs = n + 2 * kTruePeakReach - 1;
+            for (unsigned k = 0; k < runs; ++k)
+            {
+                const double* run = from + F * k;
+                double m = run[0];
+                for (unsigned j = 1; j < F; ++j)
+                    m = std::min (m, run[j]);
+                mTruePeakRuns[k] = m;
+            }
             for (unsigned b = 0; b < n; ++b)
             {
-                const double* group = os + F * b + mTruePeakGroupOffset;
-                double m = group[0];
-                for (unsigned j = 1; j <= span; ++j)
-                    m = std::min (m, group[j]);
+                double m = from[F * b + span];
+                for (unsigned k = 0; k < 2 * kTruePeakReach; ++k)
+                    m = std::min (m, mTruePeakRuns[b + k]);
                 minimum[w - 1 + b] = m;
             }
             std::copy (os + produced, os + produced + tail, os);

@@ -53,7 +53,7 @@
 #include "dsp/delay/MRVDelay.h"
 #include "dsp/fades/MRVCrossfaded.h"
 #include "dsp/filters/MRVBiquad.h"
-#include "dsp/fir/MRVDirectFIR.h"
+#include "dsp/limiter/MRVHilbertFIR.h"
 #include "dsp/resampling/MRVResamplerPair.h"
 #include "dsp/smoothing/MRVEasingFloat.h"
 
@@ -317,7 +317,7 @@ private:
     MRVCrossfaded<double, MixState> mLimiterMixFade;
     MRVDelay<double> mLookaheadDelay;
     MRVDelay<double> mAlignDelay;
-    MRVDirectFIR<double> mHilbert;
+    MRVHilbertFIR mHilbert;
     std::vector<double> mReleaseState;
     MRVBiquadM<double> mReleaseFilter;
 
@@ -340,6 +340,7 @@ private:
     MRVAudioBuffer<double> mTruePeakMinimum;
     MRVAudioBuffer<double> mTruePeakHeld;
     std::vector<double> mTruePeakWeights;
+    MRVArray<double> mTruePeakRuns; // minima of runs of F up-sampled points
 
     float mHeldGainReductionDb = 0.0f;
 };
