@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  g++ cmake ninja-build pkgconf make
+  g++ cmake ninja-build pkgconf make python3
   libgtest-dev libbenchmark-dev nlohmann-json3-dev
   libfftw3-dev libsleef-dev
   # The reference implementation the loudness meter is tested against.

@@ -4,41 +4,12 @@
 // and the denormal scope guard.
 
 #include "core/vector/MRVSIMD.h"
+#include "core/vector/cpu/MRVCPUDetect.h"
 
 // The one kernel object of the process. Created for the detected processor by
 // the library's static initialisation and deleted at exit; replaced only by
 // vMRV_vSSETestInit and vMRV_wrapperReset.
 extern MRVSIMD* vMRV_simdInstance;
-
-// Raw processor queries, replaceable so detection can be tested against
-// made-up processors.
-struct MRVCPUQuery
-{
-    // Fills abcd[0..3] with EAX, EBX, ECX, EDX of CPUID(leaf, subleaf).
-    void (*cpuid) (unsigned leaf, unsigned subleaf, unsigned abcd[4]);
-    // Returns XCR0 (XGETBV with ECX = 0).
-    unsigned long long (*xgetbv0)();
-};
-
-class MRVCPUDetect
-{
-public:
-    // Instruction-set level 0-9 of this processor, detected once and cached:
-    // 5 = SSE4.1, 6 = SSE4.2 + POPCNT, 7 = AVX, 8 = AVX2, 9 = AVX-512F.
-    static int instrset_detect();
-    static bool hasFMA3();
-    static bool hasFMA4();
-    static bool hasXOP();
-
-    // The detection itself, on any processor description.
-    static int levelFrom (const MRVCPUQuery& query);
-    static bool fma3From (const MRVCPUQuery& query, int level);
-
-    static const MRVCPUQuery& hostQuery();
-
-private:
-    static int sLevel;
-};
 
 // Creates the build for the detected processor into *target; below level 5
 // stores null and throws std::runtime_error.

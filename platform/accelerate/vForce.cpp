@@ -2,6 +2,8 @@
 
 #include "vforce/VForceTable.h"
 
+#include "core/vector/cpu/MRVCPUDetect.h"
+
 #include <atomic>
 #include <cmath>
 #include <type_traits>
@@ -10,6 +12,23 @@ namespace accelerate
 {
 namespace
 {
+
+// Level 9 (AVX-512F, with the opmask and ZMM state saved by the operating
+// system) and level 8 (AVX2) units also use FMA3 and AVX2 instructions, as
+// the kernel builds of those levels do; their units hold nothing beyond that
+// (the instruction-set test checks it), so no further AVX-512 extension is
+// needed.
+bool levelCanRun (vForceBuild build, int level, bool fma)
+{
+    switch (build)
+    {
+        case vForceBuild::Scalar: return true;
+        case vForceBuild::SSE41: return level >= 5;
+        case vForceBuild::AVX2FMA: return level >= 8 && fma;
+        case vForceBuild::AVX512F: return level >= 9 && fma;
+    }
+    return false;
+}
 
 // The C library, one element at a time: the fallback for processors without
 // SSE4.1 and the yardstick the vector builds are compared with.
@@ -129,20 +148,11 @@ const VForceTable kScalarTable {
     SF::interleave, SD::interleave, SF::deinterleave, SD::deinterleave,
 };
 
+// The processor as the kernel dispatcher sees it: one detection decides every
+// instruction-set choice of the process.
 bool supports (vForceBuild build)
 {
-    __builtin_cpu_init();
-    switch (build)
-    {
-        case vForceBuild::Scalar: return true;
-        case vForceBuild::SSE41: return __builtin_cpu_supports ("sse4.1");
-        case vForceBuild::AVX2FMA:
-            // The compiler's CPU test also checks that the operating system
-            // saves the wide registers.
-            return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-        case vForceBuild::AVX512F: return __builtin_cpu_supports ("avx512f");
-    }
-    return false;
+    return levelCanRun (build, MRVCPUDetect::instrset_detect(), MRVCPUDetect::hasFMA3());
 }
 
 // Where a vector routine is slower than the C library on its level (measured
@@ -186,12 +196,7 @@ const VForceTable& tableOf (vForceBuild build)
     return kScalarTable;
 }
 
-vForceBuild bestBuild()
-{
-    for (auto b : { vForceBuild::AVX512F, vForceBuild::AVX2FMA, vForceBuild::SSE41 })
-        if (supports (b)) return b;
-    return vForceBuild::Scalar;
-}
+vForceBuild bestBuild() { return vForce_bestBuildFor (MRVCPUDetect::instrset_detect(), MRVCPUDetect::hasFMA3()); }
 
 // Chosen on first use rather than during static initialisation, so routines
 // called from other libraries' static constructors work too. Two threads
@@ -212,6 +217,13 @@ const VForceTable& table()
 } // namespace
 
 const VForceTable& vForceTable() { return table(); }
+
+vForceBuild vForce_bestBuildFor (int level, bool fma)
+{
+    for (auto b : { vForceBuild::AVX512F, vForceBuild::AVX2FMA, vForceBuild::SSE41 })
+        if (levelCanRun (b, level, fma)) return b;
+    return vForceBuild::Scalar;
+}
 
 vForceBuild vForce_activeBuild()
 {

@@ -72,6 +72,11 @@ enum class vForceBuild
 
 vForceBuild vForce_activeBuild();
 
+// The level chosen for a processor of instruction-set level `level` (as
+// MRVCPUDetect reports it) with or without FMA3: AVX512F from level 9 with
+// FMA3, AVX2FMA from level 8 with FMA3, SSE41 from level 5, else Scalar.
+vForceBuild vForce_bestBuildFor (int level, bool fma);
+
 // Installs `build` for the whole process when this processor can run it and
 // returns true; otherwise changes nothing and returns false. Only while no
 // other thread runs these routines.

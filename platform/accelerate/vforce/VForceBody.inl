@@ -106,6 +106,12 @@ inline typename L::V redoLanes (typename L::V r, typename L::V a, typename L::V 
     L::store (va, a);
     L::store (vb, b);
     L::store (vr, r);
+    // The lanes are read back from memory one by one. The empty statement
+    // hides the stores' values from the optimiser, which would otherwise read
+    // the lanes with extract instructions; under -mavx512f alone GCC 12 picks
+    // extract forms that need AVX-512DQ or VL, which the AVX-512F level must
+    // not assume.
+    __asm__ volatile("" : : "r"(va), "r"(vb), "r"(vr) : "memory");
     for (int k = 0; k < L::W; ++k)
         if ((mask >> k) & 1u) vr[k] = (T) exact ((double) va[k], (double) vb[k]);
     return L::load (vr);

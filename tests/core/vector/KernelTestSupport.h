@@ -269,7 +269,7 @@ struct ElementCase
     int block;
     Run run;
     Ref ref;
-    bool inPlace = true;       // output j may be input j
+    bool inPlace = true;       // output j may be input j (j below both counts)
     bool exactBits = false;    // compare NaN payloads too
     T lo = T (-4), hi = T (4); // range of the random inputs
     bool specials = true;      // mix NaN, ±0, ±inf, subnormals into the inputs
@@ -319,8 +319,11 @@ void checkElementCase (const ElementCase<T>& c, const MRVSIMD& k, unsigned n, st
     for (auto& b : in)
         EXPECT_TRUE (b.guardIntact()) << c.name << " wrote to an input, n=" << n;
 
+    // In place: output j takes the place of input j, for as many as there are
+    // of both.
     if (! c.inPlace) return;
-    for (int j = 0; j < c.outputs; ++j)
+    const int aliased = std::min (c.inputs, c.outputs);
+    for (int j = 0; j < aliased; ++j)
     {
         std::copy (in[j].data(), in[j].data() + n, out[j].data());
         ip[j] = out[j].data();

@@ -11,177 +11,117 @@ using namespace kt;
 namespace
 {
 
+// Element i of the outputs from element i of the inputs, by each
+// operation's formula, the same in the block loop and the remainder (block
+// 0); fused tells whether the build fuses the rows that fuse. Output j may be
+// input j in every row.
 template <typename T>
-struct Case
-{
-    const char* name;
-    int inputs;  // input arrays
-    int outputs; // output arrays (1 or 2)
-    bool exactBits;
-    std::function<void (const MRVSIMD&, const T* const*, T* const*, unsigned)> run;
-    // Element i of the outputs from element i of the inputs; fma tells
-    // whether the build fuses the rows that fuse.
-    std::function<void (bool fma, const T* in, T* out)> ref;
-};
-
-template <typename T>
-std::vector<Case<T>> cases()
+std::vector<ElementCase<T>> cases (bool fused)
 {
     const T s = T (1.5), s2 = T (-0.75), lo = T (-1), hi = T (2), t = T (0.001);
     using S = const MRVSIMD&;
     using I = const T* const*;
     using O = T* const*;
     return {
-        { "svDiv", 1, 1, false, [=] (S k, I a, O o, unsigned n) { k.svDiv (s, a[0], o[0], n); },
-          [=] (bool, const T* x, T* r) { r[0] = s / x[0]; } },
-        { "vAbs", 1, 1, true, [] (S k, I a, O o, unsigned n) { k.vAbs (a[0], o[0], n); },
-          [] (bool, const T* x, T* r) { r[0] = std::copysign (x[0], T (1)); } },
-        { "vAdd(a,b,out)", 2, 1, false, [] (S k, I a, O o, unsigned n) { k.vAdd (a[0], a[1], o[0], n); },
-          [] (bool, const T* x, T* r) { r[0] = x[0] + x[1]; } },
-        { "vCopySign", 2, 1, true, [] (S k, I a, O o, unsigned n) { k.vCopySign (a[0], a[1], o[0], n); },
-          [] (bool, const T* x, T* r) { r[0] = std::copysign (x[0], x[1]); } },
-        { "vDiv", 2, 1, false, [] (S k, I a, O o, unsigned n) { k.vDiv (a[0], a[1], o[0], n); },
-          [] (bool, const T* x, T* r) { r[0] = x[0] / x[1]; } },
-        { "vClip", 1, 1, false, [=] (S k, I a, O o, unsigned n) { k.vClip (a[0], lo, hi, o[0], n); },
+        { "svDiv", 1, 1, 0, [=] (S k, I a, O o, unsigned n) { k.svDiv (s, a[0], o[0], n); },
+          [=] (bool, const T* x, T* r) { r[0] = s / x[0]; }, true, false },
+        { "vAbs", 1, 1, 0, [] (S k, I a, O o, unsigned n) { k.vAbs (a[0], o[0], n); },
+          [] (bool, const T* x, T* r) { r[0] = std::copysign (x[0], T (1)); }, true, true },
+        { "vAdd(a,b,out)", 2, 1, 0, [] (S k, I a, O o, unsigned n) { k.vAdd (a[0], a[1], o[0], n); },
+          [] (bool, const T* x, T* r) { r[0] = x[0] + x[1]; }, true, false },
+        { "vCopySign", 2, 1, 0, [] (S k, I a, O o, unsigned n) { k.vCopySign (a[0], a[1], o[0], n); },
+          [] (bool, const T* x, T* r) { r[0] = std::copysign (x[0], x[1]); }, true, true },
+        { "vDiv", 2, 1, 0, [] (S k, I a, O o, unsigned n) { k.vDiv (a[0], a[1], o[0], n); },
+          [] (bool, const T* x, T* r) { r[0] = x[0] / x[1]; }, true, false },
+        { "vClip", 1, 1, 0, [=] (S k, I a, O o, unsigned n) { k.vClip (a[0], lo, hi, o[0], n); },
           [=] (bool, const T* x, T* r) {
               const T v = (x[0] > lo) ? x[0] : lo;
               r[0] = (v < hi) ? v : hi;
-          } },
-        { "vFloor", 1, 1, false, [] (S k, I a, O o, unsigned n) { k.vFloor (a[0], o[0], n); },
-          [] (bool, const T* x, T* r) { r[0] = std::floor (x[0]); } },
-        { "vFrac", 1, 1, false, [] (S k, I a, O o, unsigned n) { k.vFrac (a[0], o[0], n); },
-          [] (bool, const T* x, T* r) { r[0] = x[0] - std::trunc (x[0]); } },
-        { "vMax", 2, 1, true, [] (S k, I a, O o, unsigned n) { k.vMax (a[0], a[1], o[0], n); },
-          [] (bool, const T* x, T* r) { r[0] = (x[0] > x[1]) ? x[0] : x[1]; } },
-        { "vMaxMag", 2, 1, true, [] (S k, I a, O o, unsigned n) { k.vMaxMag (a[0], a[1], o[0], n); },
+          },
+          true, false },
+        { "vFloor", 1, 1, 0, [] (S k, I a, O o, unsigned n) { k.vFloor (a[0], o[0], n); },
+          [] (bool, const T* x, T* r) { r[0] = std::floor (x[0]); }, true, false },
+        { "vFrac", 1, 1, 0, [] (S k, I a, O o, unsigned n) { k.vFrac (a[0], o[0], n); },
+          [] (bool, const T* x, T* r) { r[0] = x[0] - std::trunc (x[0]); }, true, false },
+        { "vMax", 2, 1, 0, [] (S k, I a, O o, unsigned n) { k.vMax (a[0], a[1], o[0], n); },
+          [] (bool, const T* x, T* r) { r[0] = (x[0] > x[1]) ? x[0] : x[1]; }, true, true },
+        { "vMaxMag", 2, 1, 0, [] (S k, I a, O o, unsigned n) { k.vMaxMag (a[0], a[1], o[0], n); },
           [] (bool, const T* x, T* r) {
               const T p = std::fabs (x[0]), q = std::fabs (x[1]);
               r[0] = (p > q) ? p : q;
-          } },
-        { "vMidSide", 2, 2, false, [] (S k, I a, O o, unsigned n) { k.vMidSide (a[0], a[1], o[0], o[1], n, false); },
+          },
+          true, true },
+        { "vMidSide", 2, 2, 0, [] (S k, I a, O o, unsigned n) { k.vMidSide (a[0], a[1], o[0], o[1], n, false); },
           [] (bool, const T* x, T* r) {
               r[0] = x[0] + x[1];
               r[1] = x[0] - x[1];
-          } },
-        { "vMidSide(halve)", 2, 2, false,
-          [] (S k, I a, O o, unsigned n) { k.vMidSide (a[0], a[1], o[0], o[1], n, true); },
+          },
+          true, false },
+        { "vMidSide(halve)", 2, 2, 0, [] (S k, I a, O o, unsigned n) { k.vMidSide (a[0], a[1], o[0], o[1], n, true); },
           [] (bool, const T* x, T* r) {
               r[0] = (x[0] + x[1]) * T (0.5);
               r[1] = (x[0] - x[1]) * T (0.5);
-          } },
-        { "vMul(a,b,out)", 2, 1, false, [] (S k, I a, O o, unsigned n) { k.vMul (a[0], a[1], o[0], n); },
-          [] (bool, const T* x, T* r) { r[0] = x[0] * x[1]; } },
-        { "vMulAdd", 3, 1, false, [] (S k, I a, O o, unsigned n) { k.vMulAdd (a[0], a[1], a[2], o[0], n); },
-          [] (bool f, const T* x, T* r) { r[0] = refMadd (f, x[0], x[1], x[2]); } },
-        { "vMulMulSub", 4, 1, false, [] (S k, I a, O o, unsigned n) { k.vMulMulSub (a[0], a[1], a[2], a[3], o[0], n); },
-          [] (bool f, const T* x, T* r) {
+          },
+          true, false },
+        { "vMul(a,b,out)", 2, 1, 0, [] (S k, I a, O o, unsigned n) { k.vMul (a[0], a[1], o[0], n); },
+          [] (bool, const T* x, T* r) { r[0] = x[0] * x[1]; }, true, false },
+        { "vMulAdd", 3, 1, 0, [] (S k, I a, O o, unsigned n) { k.vMulAdd (a[0], a[1], a[2], o[0], n); },
+          [fused] (bool, const T* x, T* r) { r[0] = refMadd (fused, x[0], x[1], x[2]); }, true, false },
+        { "vMulMulSub", 4, 1, 0, [] (S k, I a, O o, unsigned n) { k.vMulMulSub (a[0], a[1], a[2], a[3], o[0], n); },
+          [fused] (bool, const T* x, T* r) {
               const T cd = x[2] * x[3];
-              r[0] = f ? std::fma (x[0], x[1], -cd) : x[0] * x[1] - cd;
-          } },
-        { "vMulSub", 3, 1, false, [] (S k, I a, O o, unsigned n) { k.vMulSub (a[0], a[1], a[2], o[0], n); },
-          [] (bool f, const T* x, T* r) { r[0] = f ? std::fma (x[0], x[1], -x[2]) : x[0] * x[1] - x[2]; } },
-        { "vNeg", 1, 1, true, [] (S k, I a, O o, unsigned n) { k.vNeg (a[0], o[0], n); },
-          [] (bool, const T* x, T* r) { r[0] = std::copysign (x[0], std::signbit (x[0]) ? T (1) : T (-1)); } },
-        { "vRec", 1, 1, false, [] (S k, I a, O o, unsigned n) { k.vRec (a[0], o[0], n); },
-          [] (bool, const T* x, T* r) { r[0] = T (1) / x[0]; } },
-        { "vsDiv", 1, 1, false, [=] (S k, I a, O o, unsigned n) { k.vsDiv (a[0], T (3), o[0], n); },
-          [] (bool, const T* x, T* r) { r[0] = x[0] / T (3); } },
-        { "vSignSplit(magnitude)", 1, 2, false,
+              r[0] = fused ? std::fma (x[0], x[1], -cd) : x[0] * x[1] - cd;
+          },
+          true, false },
+        { "vMulSub", 3, 1, 0, [] (S k, I a, O o, unsigned n) { k.vMulSub (a[0], a[1], a[2], o[0], n); },
+          [fused] (bool, const T* x, T* r) { r[0] = fused ? std::fma (x[0], x[1], -x[2]) : x[0] * x[1] - x[2]; }, true,
+          false },
+        { "vNeg", 1, 1, 0, [] (S k, I a, O o, unsigned n) { k.vNeg (a[0], o[0], n); },
+          [] (bool, const T* x, T* r) { r[0] = std::copysign (x[0], std::signbit (x[0]) ? T (1) : T (-1)); }, true,
+          true },
+        { "vRec", 1, 1, 0, [] (S k, I a, O o, unsigned n) { k.vRec (a[0], o[0], n); },
+          [] (bool, const T* x, T* r) { r[0] = T (1) / x[0]; }, true, false },
+        { "vsDiv", 1, 1, 0, [=] (S k, I a, O o, unsigned n) { k.vsDiv (a[0], T (3), o[0], n); },
+          [] (bool, const T* x, T* r) { r[0] = x[0] / T (3); }, true, false },
+        { "vSignSplit(magnitude)", 1, 2, 0,
           [] (S k, I a, O o, unsigned n) { k.vSignSplit (a[0], o[0], o[1], n, true); },
           [] (bool, const T* x, T* r) {
               r[0] = (x[0] >= 0) ? x[0] : T (0);
               r[1] = (x[0] >= 0) ? T (0) : -x[0];
-          } },
-        { "vSignSplit", 1, 2, false, [] (S k, I a, O o, unsigned n) { k.vSignSplit (a[0], o[0], o[1], n, false); },
+          },
+          true, false },
+        { "vSignSplit", 1, 2, 0, [] (S k, I a, O o, unsigned n) { k.vSignSplit (a[0], o[0], o[1], n, false); },
           [] (bool, const T* x, T* r) {
               r[0] = (x[0] >= 0) ? x[0] : T (0);
               r[1] = (x[0] >= 0) ? T (0) : x[0];
-          } },
-        { "vsAdd", 1, 1, false, [=] (S k, I a, O o, unsigned n) { k.vsAdd (a[0], s, o[0], n); },
-          [=] (bool, const T* x, T* r) { r[0] = x[0] + s; } },
-        { "vsMul", 1, 1, false, [=] (S k, I a, O o, unsigned n) { k.vsMul (a[0], s, o[0], n); },
-          [=] (bool, const T* x, T* r) { r[0] = x[0] * s; } },
-        { "vsMulsAdd", 1, 1, false, [=] (S k, I a, O o, unsigned n) { k.vsMulsAdd (a[0], s, s2, o[0], n); },
-          [=] (bool f, const T* x, T* r) { r[0] = refMadd (f, x[0], s, s2); } },
-        { "vSignedThreshold", 1, 1, false, [=] (S k, I a, O o, unsigned n) { k.vSignedThreshold (a[0], t, o[0], n); },
+          },
+          true, false },
+        { "vsAdd", 1, 1, 0, [=] (S k, I a, O o, unsigned n) { k.vsAdd (a[0], s, o[0], n); },
+          [=] (bool, const T* x, T* r) { r[0] = x[0] + s; }, true, false },
+        { "vsMul", 1, 1, 0, [=] (S k, I a, O o, unsigned n) { k.vsMul (a[0], s, o[0], n); },
+          [=] (bool, const T* x, T* r) { r[0] = x[0] * s; }, true, false },
+        { "vsMulsAdd", 1, 1, 0, [=] (S k, I a, O o, unsigned n) { k.vsMulsAdd (a[0], s, s2, o[0], n); },
+          [=] (bool, const T* x, T* r) { r[0] = refMadd (fused, x[0], s, s2); }, true, false },
+        { "vSignedThreshold", 1, 1, 0, [=] (S k, I a, O o, unsigned n) { k.vSignedThreshold (a[0], t, o[0], n); },
           [=] (bool, const T* x, T* r) {
               const T m = std::fabs (x[0]);
               r[0] = std::copysign ((m > t) ? m : t, x[0]);
-          } },
-        { "vComplexToReal", 2, 2, false, nullptr, nullptr }, // own test below
+          },
+          true, false },
     };
-}
-
-template <typename T>
-void checkCase (const Case<T>& c, const MRVSIMD& k, bool fma, unsigned n, std::size_t offset, unsigned seed)
-{
-    std::vector<Buffer<T>> in, out;
-    for (int j = 0; j < c.inputs; ++j)
-    {
-        in.emplace_back (n, offset);
-        const auto d = data<T> (n, seed + 17 * j);
-        std::copy (d.begin(), d.end(), in.back().data());
-    }
-    for (int j = 0; j < c.outputs; ++j)
-        out.emplace_back (n, (offset + j) % 3);
-
-    const T* ip[4] {};
-    T* op[2] {};
-    for (int j = 0; j < c.inputs; ++j)
-        ip[j] = in[j].data();
-    for (int j = 0; j < c.outputs; ++j)
-        op[j] = out[j].data();
-    c.run (k, ip, op, n);
-
-    std::vector<T> expected (2 * (std::size_t) n + 2);
-    for (unsigned i = 0; i < n; ++i)
-    {
-        T xi[4], ri[2];
-        for (int j = 0; j < c.inputs; ++j)
-            xi[j] = in[j][i];
-        c.ref (fma, xi, ri);
-        for (int j = 0; j < c.outputs; ++j)
-            expected[j * (std::size_t) n + i] = ri[j];
-    }
-    for (int j = 0; j < c.outputs; ++j)
-    {
-        EXPECT_TRUE (sameArrays (expected.data() + j * (std::size_t) n, out[j].data(), n, c.exactBits))
-            << c.name << " output " << j << " n=" << n << " offset=" << offset;
-        EXPECT_TRUE (out[j].guardIntact()) << c.name << " wrote outside [0, n) n=" << n;
-    }
-    for (auto& b : in)
-        EXPECT_TRUE (b.guardIntact());
-
-    // In place: the first output is the first input.
-    if (c.outputs == 1)
-    {
-        Buffer<T> inplace (n, offset);
-        std::copy (in[0].data(), in[0].data() + n, inplace.data());
-        ip[0] = inplace.data();
-        op[0] = inplace.data();
-        c.run (k, ip, op, n);
-        EXPECT_TRUE (sameArrays (out[0].data(), inplace.data(), n, c.exactBits)) << c.name << " in place, n=" << n;
-    }
-}
-
-template <typename T>
-void runAll (const MRVSIMD& k, int w, bool fma)
-{
-    for (const auto& c : cases<T>())
-    {
-        if (! c.run) continue;
-        unsigned seed = 1;
-        for (unsigned n : lengthsAround (w, 4 * w))
-            for (std::size_t offset : { std::size_t (0), std::size_t (1) })
-                checkCase (c, k, fma, n, offset, seed++);
-    }
 }
 
 class ElementwiseKernels : public PerBuild
 {};
 
-TEST_P (ElementwiseKernels, MatchScalarReferenceFloat) { runAll<float> (*simd, lanes<float>(), fma()); }
-TEST_P (ElementwiseKernels, MatchScalarReferenceDouble) { runAll<double> (*simd, lanes<double>(), fma()); }
+TEST_P (ElementwiseKernels, MatchScalarReferenceFloat)
+{
+    checkElementCases (cases<float> (fma()), *simd, lanes<float>());
+}
+TEST_P (ElementwiseKernels, MatchScalarReferenceDouble)
+{
+    checkElementCases (cases<double> (fma()), *simd, lanes<double>());
+}
 
 template <typename T>
 void checkInPlaceForms (const MRVSIMD& k, int w)

@@ -6,6 +6,8 @@
 
 #include "accelerate/vForce.h"
 
+#include "core/vector/cpu/MRVCPUDetect.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -50,6 +52,36 @@ void forEachBuild (const std::function<void (vForceBuild)>& body)
         body (b);
     }
     vForce_selectBuild (best);
+}
+
+// The level is chosen from the same processor description as the kernel
+// builds: a unit never runs where the kernel dispatcher would not run the
+// kernel build of that instruction-set level.
+TEST (VForceChoice, FollowsTheKernelDispatchersLevelAndFMA)
+{
+    struct Row
+    {
+        int level;
+        bool fma;
+        vForceBuild build;
+    };
+    const Row rows[] = {
+        { 0, false, vForceBuild::Scalar }, { 4, false, vForceBuild::Scalar }, { 5, false, vForceBuild::SSE41 },
+        { 6, false, vForceBuild::SSE41 },  { 7, true, vForceBuild::SSE41 },   { 8, false, vForceBuild::SSE41 },
+        { 8, true, vForceBuild::AVX2FMA }, { 9, false, vForceBuild::SSE41 },  { 9, true, vForceBuild::AVX512F },
+    };
+    for (const Row& r : rows)
+        EXPECT_STREQ (nameOf (r.build), nameOf (vForce_bestBuildFor (r.level, r.fma)))
+            << "level " << r.level << (r.fma ? " with" : " without") << " FMA3";
+
+    const vForceBuild here = vForce_bestBuildFor (MRVCPUDetect::instrset_detect(), MRVCPUDetect::hasFMA3());
+    EXPECT_STREQ (nameOf (here), nameOf (vForce_activeBuild()));
+    for (auto b : { vForceBuild::SSE41, vForceBuild::AVX2FMA, vForceBuild::AVX512F })
+    {
+        const bool runnable = b <= here;
+        EXPECT_EQ (runnable, vForce_selectBuild (b)) << nameOf (b);
+    }
+    vForce_selectBuild (here);
 }
 
 // Distance of got from the exact value ref in units of T's last place at
