@@ -23,7 +23,8 @@
 // call: a call that carries exactly one whole grid partition computes them in
 // the frequency domain as well; any other call runs them as a 256-tap direct
 // FIR. The result is the linear convolution at unity gain with no latency,
-// for any sequence of calls of 1 … 128 frames.
+// for any sequence of calls of any length (calls longer than a partition are
+// cut at the partition grid).
 //
 // The work of one partition is spread over calls: the tail is accumulated in
 // the first call after its partition completes and inverse-transformed in the
@@ -50,7 +51,7 @@ public:
     // the signal state (owners reset() first when they swap kernels).
     void loadKernel (const T* taps);
 
-    // Convolves frames offset … offset + n − 1 (n ≤ 128) of the first M
+    // Convolves frames offset … offset + n − 1 (any n) of the first M
     // channels of in into the same frames of out; in and out may be the same.
     void process (const T* const* in, T* const* out, unsigned n, unsigned offset);
     void process (const MRVAudioBuffer<T>& in, MRVAudioBuffer<T>& out, unsigned n, unsigned offset);
@@ -69,6 +70,8 @@ public:
     unsigned getNumPartitions() const { return mPartitions; }
 
 private:
+    // One piece of a call, at most one partition long.
+    void processPiece (const T* const* in, T* const* out, unsigned n, unsigned offset);
     void pushPartition();
     void finishTail();
     // acc[c] += X_c(delay-line position) · H(kernel slot) for every channel;

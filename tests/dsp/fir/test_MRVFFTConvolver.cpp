@@ -141,6 +141,57 @@ TYPED_TEST (FFTConvolver, MatchesDirectConvolutionUnderRandomBlockSequences)
     }
 }
 
+// Calls of any length from 1 to 4096 frames, in random order: longer calls
+// are cut at the partition grid inside, so nothing is written past the
+// direct head's history or the rings (the address sanitizer build watches
+// that), and the output is still the linear convolution. Kernel lengths on
+// and off the partition grid; in place and out of place.
+TYPED_TEST (FFTConvolver, AnyCallLengthGivesTheLinearConvolution)
+{
+    using T = TypeParam;
+    std::mt19937 rng (23);
+    std::uniform_int_distribution<unsigned> callLength (1, 4096);
+    for (unsigned L : { 300u, 1024u })
+        for (bool inPlace : { false, true })
+        {
+            SCOPED_TRACE (testing::Message() << "L " << L << (inPlace ? ", in place" : ""));
+            std::vector<double> h (L);
+            std::uniform_real_distribution<double> d (-1, 1);
+            for (auto& v : h)
+                v = (double) (T) d (rng);
+            const std::vector<T> taps (h.begin(), h.end());
+
+            std::vector<unsigned> calls;
+            std::size_t frames = 0;
+            while (frames < 40000)
+            {
+                calls.push_back (callLength (rng));
+                frames += calls.back();
+            }
+            Signal x = noise (3, frames, rng);
+            for (auto& ch : x)
+                for (auto& v : ch)
+                    v = (double) (T) v;
+
+            MRVFFTConvolver<T> conv (3, L);
+            conv.loadKernel (taps.data());
+            const Signal y = run (conv, x, calls, inPlace);
+
+            double l1 = 0;
+            for (double v : h)
+                l1 += std::fabs (v);
+            const double tolerance = 4 * std::numeric_limits<T>::epsilon() * l1;
+            for (unsigned c = 0; c < 3; ++c)
+            {
+                const auto ref = directConvolution (h, x[c]);
+                double worst = 0;
+                for (std::size_t t = 0; t < frames; ++t)
+                    worst = std::max (worst, std::fabs (ref[t] - y[c][t]));
+                EXPECT_LT (worst, tolerance) << "channel " << c;
+            }
+        }
+}
+
 // A unit impulse passes the input through: exactly whenever the direct head
 // runs (blocks off the partition grid), to rounding through the
 // frequency-domain head (whole grid partitions).
