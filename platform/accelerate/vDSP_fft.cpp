@@ -1,7 +1,16 @@
 #include "accelerate/vDSP_fft.h"
 
 #include "accelerate/FFTWOf.h"
+#include "accelerate/vForce.h"
+#include "fft/FFTLevels.h"
 #include "vforce/VForceTable.h"
+
+#include "core/vector/cpu/MRVCPUDetect.h"
+
+#include <atomic>
+#include <cmath>
+#include <utility>
+#include <vector>
 
 #include <cstdint>
 #include <cstring>
@@ -18,13 +27,116 @@ namespace fft_impl
 template <typename T>
 using FFTW = FFTWOf<T>;
 
-// The plans of one length. Transforms run them through FFTW's new-array
-// interface on 16-byte aligned arrays only (the caller's when they are, the
-// work buffer's staging area when not), always out of place for the real
-// transforms, and for the complex one from one work buffer to another (in
-// place when the caller has only one), as the plans were made; so the same
-// algorithm runs whatever the caller's alignment, and results do not depend
-// on where the data lies.
+// Lengths the stand-in's own transforms take (complex length N, or half the
+// real length): from W² for the narrowest registers up to 16384. FFTW does
+// the rest.
+constexpr unsigned kOwnLargest = 16384;
+
+template <typename T>
+constexpr unsigned kNarrowestLanes = 16 / sizeof (T);
+
+// (cos, −sin) of 2π·k/L (L a power of two), from sines and cosines of angles
+// no larger than π/4, so that symmetric twiddles are symmetric to the last
+// bit and the quarter turns are exact.
+template <typename T>
+void unitRoot (std::uint64_t k, std::uint64_t L, T& re, T& im)
+{
+    constexpr long double twoPi = 6.283185307179586476925286766559005768L;
+    k %= L;
+    long double sSign = -1, cSign = 1;
+    if (2 * k > L)
+    {
+        k = L - k;
+        sSign = 1;
+    }
+    if (4 * k > L)
+    {
+        k = L / 2 - k;
+        cSign = -1;
+    }
+    long double c, s;
+    if (8 * k > L)
+    {
+        const long double a = twoPi * (long double) (L / 4 - k) / (long double) L;
+        c = std::sin (a);
+        s = std::cos (a);
+    }
+    else
+    {
+        const long double a = twoPi * (long double) k / (long double) L;
+        c = std::cos (a);
+        s = std::sin (a);
+    }
+    re = (T) (cSign * c);
+    im = (T) (sSign * s);
+}
+
+// The register width (lanes) the own transforms use for complex length n at
+// a level with at most `widest` lanes: the widest with lanes² ≤ n; 0 when the
+// length is not theirs.
+template <typename T>
+unsigned ownLanes (unsigned n, unsigned widest)
+{
+    if (widest == 0 || n > kOwnLargest) return 0;
+    unsigned w = widest;
+    while (w > kNarrowestLanes<T> && w * w > n)
+        w /= 2;
+    return w * w <= n ? w : 0;
+}
+
+// Twiddle tables of the own transforms of one length, and the routines of
+// the level they were made for.
+template <typename T>
+struct OwnPlan
+{
+    OwnTables<T> tables;
+    std::vector<T> storage;
+
+    // Complex length n with `lanes` lanes; real: the tables for 2n real
+    // samples.
+    OwnPlan (unsigned n, unsigned lanes, bool real)
+    {
+        const unsigned m = n / lanes;
+        const std::size_t passCount = m, blockCount = (std::size_t) n, realCount = real ? n / 2 + 1 : 0;
+        storage.resize (2 * (passCount + blockCount + realCount));
+        T* p = storage.data();
+        auto take = [&p] (std::size_t count) {
+            T* q = p;
+            p += count;
+            return q;
+        };
+        T *passRe = take (passCount), *passIm = take (passCount);
+        T *blockRe = take (blockCount), *blockIm = take (blockCount);
+        T *realRe = take (realCount), *realIm = take (realCount);
+        for (unsigned k = 0; k < m; ++k)
+            unitRoot<T> ((std::uint64_t) k * lanes, n, passRe[k], passIm[k]);
+        for (unsigned k2 = 0; k2 < m; ++k2)
+            for (unsigned n1 = 0; n1 < lanes; ++n1)
+                unitRoot<T> ((std::uint64_t) k2 * n1, n, blockRe[k2 * lanes + n1], blockIm[k2 * lanes + n1]);
+        for (std::size_t k = 0; k < realCount; ++k)
+            unitRoot<T> (k, 2 * (std::uint64_t) n, realRe[k], realIm[k]);
+        tables = { n, lanes, m, passRe, passIm, blockRe, blockIm, real ? realRe : nullptr, real ? realIm : nullptr };
+    }
+};
+
+template <typename T>
+const OwnRoutines<T>& routinesOf (const OwnLevel& level)
+{
+    if constexpr (std::is_same_v<T, float>)
+        return level.f;
+    else
+        return level.d;
+}
+
+// The transforms of one length at one instruction-set level: the own
+// transforms where they take the length, FFTW's plans otherwise.
+//
+// FFTW runs through its new-array interface on 16-byte aligned arrays only
+// (the caller's when they are, the work buffer's staging area when not),
+// always out of place for the real transforms, and for the complex one from
+// one work buffer to another (in place when the caller has only one), as the
+// plans were made; so the same algorithm runs whatever the caller's
+// alignment, and results do not depend on where the data lies.
 //
 // FFTW_ESTIMATE: planning takes milliseconds instead of seconds and picks
 // the same algorithm every run, so results are reproducible to the bit.
@@ -39,7 +151,38 @@ struct Plans
     typename F::Plan forwardInPlace {};
     typename F::Plan inverseInPlace {};
 
-    bool make (int n)
+    const OwnRoutines<T>* routines = nullptr;
+    std::unique_ptr<OwnPlan<T>> ownComplex; // length n
+    std::unique_ptr<OwnPlan<T>> ownReal;    // n real samples
+
+    Plans() = default;
+    Plans (const Plans&) = delete;
+    Plans& operator= (const Plans&) = delete;
+
+    // Destroyed only with the cache, under its lock (FFTW's planner, which
+    // also destroys plans, is not reentrant).
+    ~Plans()
+    {
+        for (auto plan : { r2c, c2r, forward, inverse, forwardInPlace, inverseInPlace })
+            if (plan != nullptr) F::destroy (plan);
+    }
+
+    bool make (int n, const OwnLevel* level)
+    {
+        if (level != nullptr)
+        {
+            routines = &routinesOf<T> (*level);
+            const unsigned widest = std::is_same_v<T, float> ? level->maxLanesFloat : level->maxLanesDouble;
+            if (const unsigned lanes = ownLanes<T> ((unsigned) n, widest))
+                ownComplex = std::make_unique<OwnPlan<T>> ((unsigned) n, lanes, false);
+            if (const unsigned lanes = n >= 2 ? ownLanes<T> ((unsigned) n / 2, widest) : 0)
+                ownReal = std::make_unique<OwnPlan<T>> ((unsigned) n / 2, lanes, true);
+        }
+        return (ownComplex && ownReal) || makeFFTW (n);
+    }
+
+private:
+    bool makeFFTW (int n)
     {
         const std::size_t elements = 2 * (std::size_t) n + 2;
         T* a = static_cast<T*> (F::malloc (elements * sizeof (T)));
@@ -63,28 +206,69 @@ struct Plans
     }
 };
 
-// Plans live for the rest of the process once made: a set-up is cheap to
-// create again, and no transform can run into a plan being destroyed.
-// Planning happens only here, under this lock (FFTW's planner is not
-// reentrant); FFTW's own planner lock also guards against other users of
-// FFTW loaded into the same host.
-template <typename T>
-const Plans<T>* plansFor (unsigned log2n)
-{
-    static std::mutex lock;
-    static std::map<unsigned, std::unique_ptr<Plans<T>>> cache;
-    static bool threadSafe = false;
+// The level the own transforms of new set-ups run at: the processor's best
+// unless a test or benchmark chose another.
+std::atomic<int> gLevel { -1 };
 
-    const std::lock_guard<std::mutex> guard (lock);
-    if (! threadSafe)
+vForceBuild currentLevel()
+{
+    int level = gLevel.load (std::memory_order_relaxed);
+    if (level < 0)
+    {
+        level = (int) vForce_bestBuildFor (MRVCPUDetect::instrset_detect(), MRVCPUDetect::hasFMA3());
+        gLevel.store (level, std::memory_order_relaxed);
+    }
+    return (vForceBuild) level;
+}
+
+const OwnLevel* ownLevelOf (vForceBuild build)
+{
+    switch (build)
+    {
+        case vForceBuild::SSE41: return &fft_sse41::level();
+        case vForceBuild::AVX2FMA: return &fft_avx2fma::level();
+        case vForceBuild::AVX512F: return &fft_avx512f::level();
+        case vForceBuild::Scalar: break;
+    }
+    return nullptr;
+}
+
+// Plans are made once per length, precision and level and live until the
+// process ends, when the cache destroys them under its lock: a set-up is
+// cheap to create again, and no transform can run into a plan being
+// destroyed while the process runs. Planning happens only under this lock
+// (FFTW's planner is not reentrant); FFTW's own planner lock also guards
+// against other users of FFTW loaded into the same host.
+template <typename T>
+struct PlanCache
+{
+    std::mutex lock;
+    std::map<std::pair<unsigned, int>, std::unique_ptr<Plans<T>>> plans;
+    bool threadSafe = false;
+
+    ~PlanCache()
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        plans.clear();
+    }
+};
+
+template <typename T>
+const Plans<T>* plansFor (unsigned log2n, vForceBuild level)
+{
+    static PlanCache<T> cache;
+
+    const std::lock_guard<std::mutex> guard (cache.lock);
+    if (! cache.threadSafe)
     {
         FFTW<T>::makePlannerThreadSafe();
-        threadSafe = true;
+        cache.threadSafe = true;
     }
-    if (auto it = cache.find (log2n); it != cache.end()) return it->second.get();
+    const auto key = std::make_pair (log2n, (int) level);
+    if (auto it = cache.plans.find (key); it != cache.plans.end()) return it->second.get();
     auto plans = std::make_unique<Plans<T>>();
-    if (! plans->make (1 << log2n)) return nullptr; // the partial plans stay unreachable; only on exhausted memory
-    return cache.emplace (log2n, std::move (plans)).first->second.get();
+    if (! plans->make (1 << log2n, ownLevelOf (level))) return nullptr; // only on exhausted memory
+    return cache.plans.emplace (key, std::move (plans)).first->second.get();
 }
 
 } // namespace fft_impl
@@ -108,7 +292,7 @@ template <typename Setup, typename T>
 Setup* createSetup (vDSP_Length log2n, FFTRadix radix)
 {
     if (radix != kFFTRadix2 || log2n > 30) return nullptr;
-    const Plans<T>* plans = plansFor<T> ((unsigned) log2n);
+    const Plans<T>* plans = plansFor<T> ((unsigned) log2n, currentLevel());
     if (plans == nullptr) return nullptr;
     return new (std::nothrow) Setup { 1u << log2n, plans };
 }
@@ -155,6 +339,11 @@ void packedForward (const Setup* setup, const T* a, T scale, const Split* c, T* 
 {
     const unsigned n = setup->n;
     const unsigned half = n / 2;
+    if (const auto& own = setup->plans->ownReal)
+    {
+        setup->plans->routines->realForward (own->tables, a, scale, c->realp, c->imagp, work, stagingOffset (n));
+        return;
+    }
     if (half == 0) return;
     if (! aligned (a))
     {
@@ -172,6 +361,11 @@ void packedInverse (const Setup* setup, const Split* a, T scale, T* c, T* work)
 {
     const unsigned n = setup->n;
     const unsigned half = n / 2;
+    if (const auto& own = setup->plans->ownReal)
+    {
+        setup->plans->routines->realInverse (own->tables, a->realp, a->imagp, scale, c, work, stagingOffset (n));
+        return;
+    }
     if (half == 0)
     {
         c[0] = 0;
@@ -195,6 +389,12 @@ void complexTransform (const Setup* setup, const Split* a, const Split* c, T sca
     const unsigned n = setup->n;
     const bool inverse = direction == kFFTDirection_Inverse;
     const auto& plans = *setup->plans;
+    if (plans.ownComplex)
+    {
+        plans.routines->complex (plans.ownComplex->tables, a->realp, a->imagp, c->realp, c->imagp, scale, inverse, work,
+                                 work2);
+        return;
+    }
     auto* in = reinterpret_cast<typename FFTW<T>::Complex*> (work);
     interleave (a->realp, a->imagp, T (1), work, n);
     if (work2 != nullptr)
@@ -235,6 +435,15 @@ vDSP_Length vDSP_fft_workLength (vDSP_Length Log2N, bool Complex)
 }
 
 vDSP_Length vDSP_fft_stagingOffset (vDSP_Length Log2N) { return stagingOffset (vDSP_Length (1) << Log2N); }
+
+vForceBuild vDSP_fft_activeBuild() { return currentLevel(); }
+
+bool vDSP_fft_selectBuild (vForceBuild build)
+{
+    if (build > vForce_bestBuildFor (MRVCPUDetect::instrset_detect(), MRVCPUDetect::hasFMA3())) return false;
+    gLevel.store ((int) build, std::memory_order_relaxed);
+    return true;
+}
 
 void vDSP_fft_packedForward (FFTSetup Setup, const float* A, float Scale, const DSPSplitComplex* C, float* Work)
 {

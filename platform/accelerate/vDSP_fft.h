@@ -1,11 +1,17 @@
 #pragma once
 
-// Radix-2 FFTs of the stand-in layer, on FFTW 3.
+// Radix-2 FFTs of the stand-in layer: transforms of our own for the lengths
+// audio processing uses most (complex lengths from 16 (float) or 4 (double)
+// up to 16384, real lengths twice those), vectorised for the processor's
+// instruction-set level (see fft/FFTLevels.h); FFTW 3 for the others.
 //
-// A set-up holds the transform plans of one length N = 2^Log2N. Plans are
-// made once per length and precision for the whole process, under one lock,
-// and shared by every set-up of that length; creating a set-up may allocate
-// and wait for that lock, running a transform does neither.
+// A set-up holds the plans of one length N = 2^Log2N: the own transforms'
+// twiddle tables, or FFTW plans made with FFTW_ESTIMATE. Both are made once
+// per length, precision and level for the whole process, under one lock,
+// shared by every set-up of that length, and destroyed at exit; creating a
+// set-up may allocate and wait for that lock (well under a millisecond per
+// length), running a transform does neither. No plan depends on timing, so
+// a transform gives the same bits on every run on one machine.
 //
 // The transforms are not vDSP's own routines: vDSP's real transforms take the
 // signal already split into even and odd samples and return twice the DFT.
@@ -15,6 +21,7 @@
 
 #include "accelerate/vDSP.h"
 #include "accelerate/vDSP_complex.h"
+#include "accelerate/vForce.h"
 
 namespace accelerate
 {
@@ -83,5 +90,13 @@ void vDSP_fft_complex (FFTSetup Setup, const DSPSplitComplex* A, const DSPSplitC
                        FFTDirection Direction, float* Work, float* Work2);
 void vDSP_fft_complexD (FFTSetupD Setup, const DSPDoubleSplitComplex* A, const DSPDoubleSplitComplex* C, double Scale,
                         FFTDirection Direction, double* Work, double* Work2);
+
+// The instruction-set level of the own transforms of set-ups created from
+// now on (the vForce levels; Scalar leaves every length to FFTW). The
+// processor's best is chosen by default; tests and benchmarks switch to
+// compare. Selecting a level the processor cannot run changes nothing and
+// returns false. Only while no other thread creates set-ups.
+vForceBuild vDSP_fft_activeBuild();
+bool vDSP_fft_selectBuild (vForceBuild build);
 
 } // namespace accelerate

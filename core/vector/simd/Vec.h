@@ -279,6 +279,23 @@ struct Vec<float, A, 128>
         im.r = _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1));
     }
 
+    // z[2k] = re[k], z[2k + 1] = im[k].
+    static void interleave (Vec re, Vec im, T* z)
+    {
+        _mm_storeu_ps (z, _mm_unpacklo_ps (re.r, im.r));
+        _mm_storeu_ps (z + 4, _mm_unpackhi_ps (re.r, im.r));
+    }
+
+    // The W registers v[0 … W−1] as the rows of a W×W matrix, transposed.
+    static void transpose (Vec* v) { _MM_TRANSPOSE4_PS (v[0].r, v[1].r, v[2].r, v[3].r); }
+
+#if defined(__FMA__)
+    // Fused forms, for the 128-bit registers of the builds that fuse.
+    static Vec fmadd (Vec a, Vec b, Vec c) { return { _mm_fmadd_ps (a.r, b.r, c.r) }; }
+    static Vec fmsub (Vec a, Vec b, Vec c) { return { _mm_fmsub_ps (a.r, b.r, c.r) }; }
+    static Vec fnmadd (Vec a, Vec b, Vec c) { return { _mm_fnmadd_ps (a.r, b.r, c.r) }; }
+#endif
+
     T sum() const
     {
         alignas (64) T l[W];
@@ -367,6 +384,25 @@ struct Vec<double, A, 128>
         re.r = _mm_unpacklo_pd (a, b);
         im.r = _mm_unpackhi_pd (a, b);
     }
+
+    static void interleave (Vec re, Vec im, T* z)
+    {
+        _mm_storeu_pd (z, _mm_unpacklo_pd (re.r, im.r));
+        _mm_storeu_pd (z + 2, _mm_unpackhi_pd (re.r, im.r));
+    }
+
+    static void transpose (Vec* v)
+    {
+        const __m128d a = v[0].r, b = v[1].r;
+        v[0].r = _mm_unpacklo_pd (a, b);
+        v[1].r = _mm_unpackhi_pd (a, b);
+    }
+
+#if defined(__FMA__)
+    static Vec fmadd (Vec a, Vec b, Vec c) { return { _mm_fmadd_pd (a.r, b.r, c.r) }; }
+    static Vec fmsub (Vec a, Vec b, Vec c) { return { _mm_fmsub_pd (a.r, b.r, c.r) }; }
+    static Vec fnmadd (Vec a, Vec b, Vec c) { return { _mm_fnmadd_pd (a.r, b.r, c.r) }; }
+#endif
 
     T sum() const
     {
@@ -473,6 +509,35 @@ struct Vec<float, A, 256>
         im.r = _mm256_shuffle_ps (lo, hi, _MM_SHUFFLE (3, 1, 3, 1));
     }
 
+    static void interleave (Vec re, Vec im, T* z)
+    {
+        const __m256 a = _mm256_unpacklo_ps (re.r, im.r), b = _mm256_unpackhi_ps (re.r, im.r);
+        _mm256_storeu_ps (z, _mm256_permute2f128_ps (a, b, 0x20));
+        _mm256_storeu_ps (z + 8, _mm256_permute2f128_ps (a, b, 0x31));
+    }
+
+    static void transpose (Vec* v)
+    {
+        __m256 t[8], u[8];
+        for (int i = 0; i < 8; i += 2)
+        {
+            t[i] = _mm256_unpacklo_ps (v[i].r, v[i + 1].r);
+            t[i + 1] = _mm256_unpackhi_ps (v[i].r, v[i + 1].r);
+        }
+        for (int i = 0; i < 8; i += 4)
+        {
+            u[i] = _mm256_shuffle_ps (t[i], t[i + 2], 0x44);
+            u[i + 1] = _mm256_shuffle_ps (t[i], t[i + 2], 0xEE);
+            u[i + 2] = _mm256_shuffle_ps (t[i + 1], t[i + 3], 0x44);
+            u[i + 3] = _mm256_shuffle_ps (t[i + 1], t[i + 3], 0xEE);
+        }
+        for (int i = 0; i < 4; ++i)
+        {
+            v[i].r = _mm256_permute2f128_ps (u[i], u[i + 4], 0x20);
+            v[i + 4].r = _mm256_permute2f128_ps (u[i], u[i + 4], 0x31);
+        }
+    }
+
     T sum() const
     {
         alignas (64) T l[W];
@@ -567,6 +632,23 @@ struct Vec<double, A, 256>
         const __m256d hi = _mm256_permute2f128_pd (a, b, 0x31);
         re.r = _mm256_unpacklo_pd (lo, hi);
         im.r = _mm256_unpackhi_pd (lo, hi);
+    }
+
+    static void interleave (Vec re, Vec im, T* z)
+    {
+        const __m256d a = _mm256_unpacklo_pd (re.r, im.r), b = _mm256_unpackhi_pd (re.r, im.r);
+        _mm256_storeu_pd (z, _mm256_permute2f128_pd (a, b, 0x20));
+        _mm256_storeu_pd (z + 4, _mm256_permute2f128_pd (a, b, 0x31));
+    }
+
+    static void transpose (Vec* v)
+    {
+        const __m256d t0 = _mm256_unpacklo_pd (v[0].r, v[1].r), t1 = _mm256_unpackhi_pd (v[0].r, v[1].r);
+        const __m256d t2 = _mm256_unpacklo_pd (v[2].r, v[3].r), t3 = _mm256_unpackhi_pd (v[2].r, v[3].r);
+        v[0].r = _mm256_permute2f128_pd (t0, t2, 0x20);
+        v[1].r = _mm256_permute2f128_pd (t1, t3, 0x20);
+        v[2].r = _mm256_permute2f128_pd (t0, t2, 0x31);
+        v[3].r = _mm256_permute2f128_pd (t1, t3, 0x31);
     }
 
     T sum() const
@@ -673,6 +755,52 @@ struct Vec<float, A, 512>
         im.r = _mm512_permutex2var_ps (a, odd, b);
     }
 
+    static void interleave (Vec re, Vec im, T* z)
+    {
+        const __m512i lo = _mm512_setr_epi32 (0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+        const __m512i hi = _mm512_setr_epi32 (8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+        _mm512_storeu_ps (z, _mm512_permutex2var_ps (re.r, lo, im.r));
+        _mm512_storeu_ps (z + 16, _mm512_permutex2var_ps (re.r, hi, im.r));
+    }
+
+    static Vec reverse (Vec a)
+    {
+        return { _mm512_permutexvar_ps (_mm512_setr_epi32 (15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0),
+                                        a.r) };
+    }
+
+    // Within each 128-bit lane first (pairs, then quads), then the 4×4
+    // blocks of 128-bit lanes; every step is an AVX-512F shuffle.
+    static void transpose (Vec* v)
+    {
+        __m512 t[16], s[16];
+        for (int i = 0; i < 16; i += 2)
+        {
+            t[i] = _mm512_unpacklo_ps (v[i].r, v[i + 1].r);
+            t[i + 1] = _mm512_unpackhi_ps (v[i].r, v[i + 1].r);
+        }
+        // s[4g + j]: lane k holds column 4k + j of rows 4g … 4g + 3.
+        for (int g = 0; g < 4; ++g)
+        {
+            const int i = 4 * g;
+            s[i] = _mm512_shuffle_ps (t[i], t[i + 2], 0x44);
+            s[i + 1] = _mm512_shuffle_ps (t[i], t[i + 2], 0xEE);
+            s[i + 2] = _mm512_shuffle_ps (t[i + 1], t[i + 3], 0x44);
+            s[i + 3] = _mm512_shuffle_ps (t[i + 1], t[i + 3], 0xEE);
+        }
+        for (int j = 0; j < 4; ++j)
+        {
+            const __m512 u0 = _mm512_shuffle_f32x4 (s[j], s[4 + j], 0x88);
+            const __m512 u1 = _mm512_shuffle_f32x4 (s[j], s[4 + j], 0xDD);
+            const __m512 u2 = _mm512_shuffle_f32x4 (s[8 + j], s[12 + j], 0x88);
+            const __m512 u3 = _mm512_shuffle_f32x4 (s[8 + j], s[12 + j], 0xDD);
+            v[j].r = _mm512_shuffle_f32x4 (u0, u2, 0x88);
+            v[8 + j].r = _mm512_shuffle_f32x4 (u0, u2, 0xDD);
+            v[4 + j].r = _mm512_shuffle_f32x4 (u1, u3, 0x88);
+            v[12 + j].r = _mm512_shuffle_f32x4 (u1, u3, 0xDD);
+        }
+    }
+
     T sum() const
     {
         alignas (64) T l[W];
@@ -775,6 +903,38 @@ struct Vec<double, A, 512>
         const __m512i odd = _mm512_setr_epi64 (1, 3, 5, 7, 9, 11, 13, 15);
         re.r = _mm512_permutex2var_pd (a, even, b);
         im.r = _mm512_permutex2var_pd (a, odd, b);
+    }
+
+    static void interleave (Vec re, Vec im, T* z)
+    {
+        const __m512i lo = _mm512_setr_epi64 (0, 8, 1, 9, 2, 10, 3, 11);
+        const __m512i hi = _mm512_setr_epi64 (4, 12, 5, 13, 6, 14, 7, 15);
+        _mm512_storeu_pd (z, _mm512_permutex2var_pd (re.r, lo, im.r));
+        _mm512_storeu_pd (z + 8, _mm512_permutex2var_pd (re.r, hi, im.r));
+    }
+
+    static Vec reverse (Vec a) { return { _mm512_permutexvar_pd (_mm512_setr_epi64 (7, 6, 5, 4, 3, 2, 1, 0), a.r) }; }
+
+    // Pairs within 128-bit lanes, then the 4×4 blocks of 128-bit lanes.
+    static void transpose (Vec* v)
+    {
+        __m512d t[8];
+        for (int i = 0; i < 8; i += 2)
+        {
+            t[i] = _mm512_unpacklo_pd (v[i].r, v[i + 1].r);
+            t[i + 1] = _mm512_unpackhi_pd (v[i].r, v[i + 1].r);
+        }
+        for (int j = 0; j < 2; ++j)
+        {
+            const __m512d u0 = _mm512_shuffle_f64x2 (t[j], t[2 + j], 0x88);
+            const __m512d u1 = _mm512_shuffle_f64x2 (t[j], t[2 + j], 0xDD);
+            const __m512d u4 = _mm512_shuffle_f64x2 (t[4 + j], t[6 + j], 0x88);
+            const __m512d u5 = _mm512_shuffle_f64x2 (t[4 + j], t[6 + j], 0xDD);
+            v[j].r = _mm512_shuffle_f64x2 (u0, u4, 0x88);
+            v[4 + j].r = _mm512_shuffle_f64x2 (u0, u4, 0xDD);
+            v[2 + j].r = _mm512_shuffle_f64x2 (u1, u5, 0x88);
+            v[6 + j].r = _mm512_shuffle_f64x2 (u1, u5, 0xDD);
+        }
     }
 
     T sum() const

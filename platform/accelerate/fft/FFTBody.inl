@@ -1,0 +1,584 @@
+// Body of one FFT instruction-set unit (the algorithm is described in
+// FFTLevels.h). The including unit defines FFT_ARCH, the register layer's
+// build tag of its level, FFT_NAMESPACE, its own namespace for the level
+// table, and FFT_WIDEST, the widest register it uses (128, 256 or 512).
+//
+// Everything here has internal linkage or carries the build tag, so no code
+// compiled for this level can be merged with another unit's copy.
+
+#include "core/vector/simd/Vec.h"
+
+namespace
+{
+
+using namespace mrv::simd;
+using namespace accelerate::fft_impl;
+using A = FFT_ARCH;
+
+template <typename V>
+struct Cx
+{
+    V r, i;
+};
+
+template <typename V>
+inline Cx<V> operator+ (Cx<V> a, Cx<V> b)
+{
+    return { a.r + b.r, a.i + b.i };
+}
+
+template <typename V>
+inline Cx<V> operator- (Cx<V> a, Cx<V> b)
+{
+    return { a.r - b.r, a.i - b.i };
+}
+
+// a · w for the forward transform, a · conj(w) for the inverse.
+template <bool Inv, typename V>
+inline Cx<V> twiddle (Cx<V> a, V wr, V wi)
+{
+    if constexpr (! Inv)
+        return { vmsub<A> (a.r, wr, a.i * wi), vmadd<A> (a.r, wi, a.i * wr) };
+    else
+        return { vmadd<A> (a.r, wr, a.i * wi), vmsub<A> (a.i, wr, a.r * wi) };
+}
+
+// The four-point transform in place, results in natural order.
+template <bool Inv, typename V>
+inline void butterfly4 (Cx<V>& x0, Cx<V>& x1, Cx<V>& x2, Cx<V>& x3)
+{
+    const Cx<V> t0 = x0 + x2, t1 = x0 - x2, t2 = x1 + x3, t3 = x1 - x3;
+    x0 = t0 + t2;
+    x2 = t0 - t2;
+    // t1 ∓ i·t3 and t1 ± i·t3.
+    const Cx<V> a { t1.r + t3.i, t1.i - t3.r }, b { t1.r - t3.i, t1.i + t3.r };
+    x1 = Inv ? b : a;
+    x3 = Inv ? a : b;
+}
+
+// cos and sin of 2π·k/n, evaluated by the compiler for the fixed twiddles of
+// the transforms across registers.
+constexpr long double kTwoPi = 6.283185307179586476925286766559005768L;
+
+constexpr long double taylorCos (long double x)
+{
+    long double term = 1, sum = 1;
+    for (int j = 1; j < 30; ++j)
+    {
+        term *= -x * x / ((2 * j - 1) * (2 * j));
+        sum += term;
+    }
+    return sum;
+}
+
+constexpr long double cosTurn (int k, int n)
+{
+    k %= n;
+    if (2 * k > n) k -= n;
+    return taylorCos (kTwoPi * (long double) k / (long double) n);
+}
+
+constexpr long double sinTurn (int k, int n) { return cosTurn (n - 4 * k, 4 * n); }
+
+// a · ω_N^K (conjugated for the inverse), with the trivial cases spelled out.
+template <int K, int N, bool Inv, typename V>
+inline Cx<V> fixedTwiddle (Cx<V> a)
+{
+    using T = typename V::T;
+    if constexpr (K % N == 0)
+        return a;
+    else if constexpr (4 * (K % N) == N)
+    {
+        // ∓i·a
+        if constexpr (! Inv)
+            return { a.i, V::zero() - a.r };
+        else
+            return { V::zero() - a.i, a.r };
+    }
+    else
+    {
+        constexpr T c = (T) cosTurn (K, N), s = (T) -sinTurn (K, N);
+        return twiddle<Inv> (a, V::set1 (c), V::set1 (s));
+    }
+}
+
+// The W-point transform across W registers held in registers (z[n] → z[k]),
+// by radix-4 and radix-2 steps whose twiddles are constants.
+template <int N, bool Inv, typename V>
+inline void smallTransform (Cx<V>* z)
+{
+    if constexpr (N == 2)
+    {
+        const Cx<V> a = z[0], b = z[1];
+        z[0] = a + b;
+        z[1] = a - b;
+    }
+    else if constexpr (N == 4)
+        butterfly4<Inv> (z[0], z[1], z[2], z[3]);
+    else if constexpr (N == 8)
+    {
+        Cx<V> e[4], o[4];
+        e[0] = z[0] + z[4];
+        e[1] = z[1] + z[5];
+        e[2] = z[2] + z[6];
+        e[3] = z[3] + z[7];
+        o[0] = z[0] - z[4];
+        o[1] = fixedTwiddle<1, 8, Inv> (z[1] - z[5]);
+        o[2] = fixedTwiddle<2, 8, Inv> (z[2] - z[6]);
+        o[3] = fixedTwiddle<3, 8, Inv> (z[3] - z[7]);
+        smallTransform<4, Inv> (e);
+        smallTransform<4, Inv> (o);
+        for (int k = 0; k < 4; ++k)
+        {
+            z[2 * k] = e[k];
+            z[2 * k + 1] = o[k];
+        }
+    }
+    else
+    {
+        static_assert (N == 16);
+        Cx<V> y[4][4];
+        auto column = [&]<int J>() {
+            Cx<V> a = z[J], b = z[J + 4], c = z[J + 8], d = z[J + 12];
+            butterfly4<Inv> (a, b, c, d);
+            y[0][J] = a;
+            y[1][J] = fixedTwiddle<J, 16, Inv> (b);
+            y[2][J] = fixedTwiddle<2 * J, 16, Inv> (c);
+            y[3][J] = fixedTwiddle<3 * J, 16, Inv> (d);
+        };
+        column.template operator()<0>();
+        column.template operator()<1>();
+        column.template operator()<2>();
+        column.template operator()<3>();
+        for (int l = 0; l < 4; ++l)
+        {
+            smallTransform<4, Inv> (y[l]);
+            for (int k = 0; k < 4; ++k)
+                z[4 * k + l] = y[l][k];
+        }
+    }
+}
+
+// Element e of a register array: the register at e·W of each half.
+template <typename T>
+struct Halves
+{
+    T* re;
+    T* im;
+};
+
+template <typename V>
+struct SplitIn
+{
+    const typename V::T* re;
+    const typename V::T* im;
+    Cx<V> operator() (unsigned e) const
+    {
+        return { V::loadu (re + (std::size_t) e * V::W), V::loadu (im + (std::size_t) e * V::W) };
+    }
+};
+
+// Real samples read as complex ones: z[n] = x[2n] + i·x[2n + 1].
+template <typename V>
+struct PairedIn
+{
+    const typename V::T* x;
+    Cx<V> operator() (unsigned e) const
+    {
+        Cx<V> c;
+        V::deinterleave (x + 2 * (std::size_t) e * V::W, c.r, c.i);
+        return c;
+    }
+};
+
+template <typename V>
+inline void put (Halves<typename V::T> y, unsigned e, Cx<V> c)
+{
+    c.r.storeu (y.re + (std::size_t) e * V::W);
+    c.i.storeu (y.im + (std::size_t) e * V::W);
+}
+
+// One Stockham pass of radix 4 over registers: n is the length of the
+// transforms still to do, s = M / n how many run interleaved; element
+// q + s·(p + j·n/4) goes to q + s·(4p + j), twiddled by ω_n^(j·p).
+template <bool Inv, typename V, typename In>
+inline void pass4 (const In& x, Halves<typename V::T> y, unsigned n, unsigned s, const OwnTables<typename V::T>& t)
+{
+    const unsigned m = n / 4;
+    for (unsigned q = 0; q < s; ++q)
+    {
+        Cx<V> a = x (q), b = x (q + s * m), c = x (q + 2 * s * m), d = x (q + 3 * s * m);
+        butterfly4<Inv> (a, b, c, d);
+        put (y, q, a);
+        put (y, q + s, b);
+        put (y, q + 2 * s, c);
+        put (y, q + 3 * s, d);
+    }
+    for (unsigned p = 1; p < m; ++p)
+    {
+        const unsigned k = p * s; // ω_n^p = ω_M^(p·s)
+        const V w1r = V::set1 (t.passRe[k]), w1i = V::set1 (t.passIm[k]);
+        const V w2r = V::set1 (t.passRe[2 * k]), w2i = V::set1 (t.passIm[2 * k]);
+        const V w3r = V::set1 (t.passRe[3 * k]), w3i = V::set1 (t.passIm[3 * k]);
+        const unsigned in0 = s * p, out0 = 4 * s * p;
+        for (unsigned q = 0; q < s; ++q)
+        {
+            Cx<V> a = x (in0 + q), b = x (in0 + q + s * m), c = x (in0 + q + 2 * s * m), d = x (in0 + q + 3 * s * m);
+            butterfly4<Inv> (a, b, c, d);
+            put (y, out0 + q, a);
+            put (y, out0 + q + s, twiddle<Inv> (b, w1r, w1i));
+            put (y, out0 + q + 2 * s, twiddle<Inv> (c, w2r, w2i));
+            put (y, out0 + q + 3 * s, twiddle<Inv> (d, w3r, w3i));
+        }
+    }
+}
+
+// The same for radix 2: element q + s·(p + j·n/2) → q + s·(2p + j).
+template <bool Inv, typename V, typename In>
+inline void pass2 (const In& x, Halves<typename V::T> y, unsigned n, unsigned s, const OwnTables<typename V::T>& t)
+{
+    const unsigned m = n / 2;
+    for (unsigned p = 0; p < m; ++p)
+    {
+        const unsigned k = p * s;
+        const V wr = V::set1 (t.passRe[k]), wi = V::set1 (t.passIm[k]);
+        for (unsigned q = 0; q < s; ++q)
+        {
+            const Cx<V> a = x (s * p + q), b = x (s * p + q + s * m);
+            put (y, 2 * s * p + q, a + b);
+            put (y, 2 * s * p + q + s, p == 0 ? a - b : twiddle<Inv> (a - b, wr, wi));
+        }
+    }
+}
+
+// The passes across registers for M-point transforms: radix 4, with one
+// radix-2 pass when log2 M is odd. When the count must be odd, one radix-4
+// pass becomes two radix-2 passes.
+struct PassPlan
+{
+    unsigned twos;
+    unsigned passes;
+};
+
+inline PassPlan passPlan (unsigned M, bool odd)
+{
+    unsigned log2m = 0;
+    while ((1u << log2m) < M)
+        ++log2m;
+    PassPlan plan { log2m % 2, log2m % 2 + log2m / 2 };
+    if (odd && plan.passes % 2 == 0 && log2m >= 2)
+    {
+        plan.twos += 2;
+        ++plan.passes;
+    }
+    return plan;
+}
+
+// The M-point transforms of all lanes at once, reading `first` and
+// alternating between the two buffers so that the last pass writes `last`.
+// The first pass writes `other` when the count is even; a caller for whom
+// that is not allowed (`first` reads `other`, or `other` is the output and
+// `first` may be the same array) asks for an odd count.
+template <bool Inv, typename V, typename In>
+void acrossRegisters (const In& first, Halves<typename V::T> last, Halves<typename V::T> other, PassPlan plan,
+                      const OwnTables<typename V::T>& t)
+{
+    using T = typename V::T;
+    Halves<T> to = plan.passes % 2 == 1 ? last : other;
+    Halves<T> from = to;
+    unsigned n = t.m, s = 1, twos = plan.twos;
+    for (unsigned i = 0; i < plan.passes; ++i)
+    {
+        const bool radix2 = twos > 0;
+        if (i == 0)
+        {
+            if (radix2)
+                pass2<Inv, V> (first, to, n, s, t);
+            else
+                pass4<Inv, V> (first, to, n, s, t);
+        }
+        else
+        {
+            const SplitIn<V> in { from.re, from.im };
+            if (radix2)
+                pass2<Inv, V> (in, to, n, s, t);
+            else
+                pass4<Inv, V> (in, to, n, s, t);
+        }
+        from = to;
+        to = to.re == last.re ? other : last;
+        if (radix2)
+        {
+            --twos;
+            n /= 2;
+            s *= 2;
+        }
+        else
+        {
+            n /= 4;
+            s *= 4;
+        }
+    }
+}
+
+// Splits each result register block: twiddle, transpose, W-point transform,
+// store X[k2 + M·k1] for W consecutive k2 through `out` (scaled).
+template <bool Inv, typename V, typename Out>
+void acrossLanes (Halves<typename V::T> y, const OwnTables<typename V::T>& t, typename V::T scale, const Out& out)
+{
+    constexpr int W = V::W;
+    const unsigned M = t.m;
+    const bool scaled = scale != typename V::T (1);
+    const V vs = V::set1 (scale);
+    for (unsigned b = 0; b < M / W; ++b)
+    {
+        V zr[W], zi[W];
+        for (int l = 0; l < W; ++l)
+        {
+            const unsigned e = b * W + (unsigned) l;
+            const std::size_t at = (std::size_t) e * W;
+            const Cx<V> v = twiddle<Inv> (Cx<V> { V::loadu (y.re + at), V::loadu (y.im + at) },
+                                          V::loadu (t.blockRe + at), V::loadu (t.blockIm + at));
+            zr[l] = v.r;
+            zi[l] = v.i;
+        }
+        V::transpose (zr);
+        V::transpose (zi);
+        Cx<V> z[W];
+        for (int l = 0; l < W; ++l)
+            z[l] = { zr[l], zi[l] };
+        smallTransform<W, Inv> (z);
+        for (int k = 0; k < W; ++k)
+        {
+            Cx<V> v = z[k];
+            if (scaled) v = { v.r * vs, v.i * vs };
+            out ((unsigned) k * M + b * W, v);
+        }
+    }
+}
+
+template <typename V>
+struct SplitOut
+{
+    typename V::T* re;
+    typename V::T* im;
+    void operator() (unsigned at, Cx<V> v) const
+    {
+        v.r.storeu (re + at);
+        v.i.storeu (im + at);
+    }
+};
+
+// Complex results written as real samples: x[2n] = re, x[2n + 1] = im.
+template <typename V>
+struct PairedOut
+{
+    typename V::T* x;
+    void operator() (unsigned at, Cx<V> v) const { V::interleave (v.r, v.i, x + 2 * (std::size_t) at); }
+};
+
+template <bool Inv, typename V>
+void complexRun (const OwnTables<typename V::T>& t, const typename V::T* inRe, const typename V::T* inIm,
+                 typename V::T* outRe, typename V::T* outIm, typename V::T scale, typename V::T* work,
+                 typename V::T* work2)
+{
+    using T = typename V::T;
+    const unsigned N = t.n;
+    // The passes end in the work buffer; the other buffer is the second work
+    // buffer or, without one, the output itself (the first pass always
+    // writes the work buffer, so an output that is the input is read first).
+    const Halves<T> last { work, work + N };
+    const Halves<T> other = work2 != nullptr ? Halves<T> { work2, work2 + N } : Halves<T> { outRe, outIm };
+    acrossRegisters<Inv, V> (SplitIn<V> { inRe, inIm }, last, other, passPlan (t.m, work2 == nullptr), t);
+    acrossLanes<Inv, V> (last, t, scale, SplitOut<V> { outRe, outIm });
+}
+
+// The spectrum of 2N real samples from the complex transform Z of its even
+// and odd samples, in place: X[k] = E + ω^k·O and X[N − k] = conj(E − ω^k·O)
+// with E = (Z[k] + conj Z[N − k]) / 2 and O = (Z[k] − conj Z[N − k]) / 2i;
+// X[0] and X[N] (packed into im[0]) from Z[0]. Pairs k, N − k are read
+// together before either is written, whole registers from both ends inwards,
+// the middle one by one.
+template <typename V>
+void separateHalves (const OwnTables<typename V::T>& t, typename V::T scale, typename V::T* re, typename V::T* im)
+{
+    using T = typename V::T;
+    constexpr unsigned W = V::W;
+    const unsigned N = t.n;
+    const T h = scale * T (0.5);
+    const T a = re[0], b = im[0];
+    re[0] = (a + b) * scale;
+    im[0] = (a - b) * scale;
+
+    const V vh = V::set1 (h);
+    unsigned k = 1;
+    for (; 2 * (k + W - 1) < N; k += W)
+    {
+        const unsigned j = N - k - (W - 1);
+        const V zkr = V::loadu (re + k), zki = V::loadu (im + k);
+        const V zjr = V::reverse (V::loadu (re + j)), zji = V::reverse (V::loadu (im + j));
+        const V er = vh * (zkr + zjr), ei = vh * (zki - zji);
+        const V o_r = vh * (zki + zji), oi = vh * (zjr - zkr);
+        const Cx<V> wo = twiddle<false> (Cx<V> { o_r, oi }, V::loadu (t.realRe + k), V::loadu (t.realIm + k));
+        (er + wo.r).storeu (re + k);
+        (ei + wo.i).storeu (im + k);
+        V::reverse (er - wo.r).storeu (re + j);
+        V::reverse (wo.i - ei).storeu (im + j);
+    }
+    for (; 2 * k <= N; ++k)
+    {
+        const unsigned j = N - k;
+        const T zkr = re[k], zki = im[k], zjr = re[j], zji = im[j];
+        const T er = h * (zkr + zjr), ei = h * (zki - zji);
+        const T o_r = h * (zki + zji), oi = h * (zjr - zkr);
+        const T wr = t.realRe[k], wi = t.realIm[k];
+        const T wor = msub<A> (o_r, wr, oi * wi), woi = madd<A> (o_r, wi, oi * wr);
+        re[j] = er - wor;
+        im[j] = woi - ei;
+        re[k] = er + wor;
+        im[k] = ei + woi;
+    }
+}
+
+// The inverse of separateHalves, scaled, from the packed spectrum into z:
+// Z[k] = s·(P + R), Z[N − k] = s·conj(P − R) with P = X[k] + conj X[N − k],
+// Q = X[k] − conj X[N − k] and R = i·conj(ω^k)·Q, so that the inverse complex
+// transform of Z holds the even samples in its real and the odd in its
+// imaginary parts.
+template <typename V>
+void joinHalves (const OwnTables<typename V::T>& t, typename V::T scale, const typename V::T* re,
+                 const typename V::T* im, Halves<typename V::T> z)
+{
+    using T = typename V::T;
+    constexpr unsigned W = V::W;
+    const unsigned N = t.n;
+    z.re[0] = (re[0] + im[0]) * scale;
+    z.im[0] = (re[0] - im[0]) * scale;
+
+    const V vs = V::set1 (scale);
+    unsigned k = 1;
+    for (; 2 * (k + W - 1) < N; k += W)
+    {
+        const unsigned j = N - k - (W - 1);
+        const V xkr = V::loadu (re + k), xki = V::loadu (im + k);
+        const V xjr = V::reverse (V::loadu (re + j)), xji = V::reverse (V::loadu (im + j));
+        const V pr = vs * (xkr + xjr), pi = vs * (xki - xji);
+        const V qr = vs * (xkr - xjr), qi = vs * (xki + xji);
+        const V wr = V::loadu (t.realRe + k), wi = V::loadu (t.realIm + k);
+        const V rr = vmsub<A> (wi, qr, wr * qi), ri = vmadd<A> (wr, qr, wi * qi);
+        (pr + rr).storeu (z.re + k);
+        (pi + ri).storeu (z.im + k);
+        V::reverse (pr - rr).storeu (z.re + j);
+        V::reverse (ri - pi).storeu (z.im + j);
+    }
+    for (; 2 * k <= N; ++k)
+    {
+        const unsigned j = N - k;
+        const T xkr = re[k], xki = im[k], xjr = re[j], xji = im[j];
+        const T pr = scale * (xkr + xjr), pi = scale * (xki - xji);
+        const T qr = scale * (xkr - xjr), qi = scale * (xki + xji);
+        const T wr = t.realRe[k], wi = t.realIm[k];
+        const T rr = msub<A> (wi, qr, wr * qi), ri = madd<A> (wr, qr, wi * qi);
+        z.re[j] = pr - rr;
+        z.im[j] = ri - pi;
+        z.re[k] = pr + rr;
+        z.im[k] = pi + ri;
+    }
+}
+
+// The two buffers of the real transforms in the work array: B is where the
+// set-up's own split buffer lies (work and work + stagingOffset), A the rest.
+template <typename T>
+struct RealBuffers
+{
+    Halves<T> a, b;
+    RealBuffers (T* work, std::size_t stagingOffset, unsigned n)
+        : a { work + n, work + stagingOffset + n }, b { work, work + stagingOffset }
+    {}
+};
+
+template <typename V>
+void realForwardRun (const OwnTables<typename V::T>& t, const typename V::T* in, typename V::T scale, typename V::T* re,
+                     typename V::T* im, typename V::T* work, std::size_t stagingOffset)
+{
+    const RealBuffers<typename V::T> buffers (work, stagingOffset, t.n);
+    // The passes end in A, so an output in B (the split buffer) is free to
+    // take the result.
+    acrossRegisters<false, V> (PairedIn<V> { in }, buffers.a, buffers.b, passPlan (t.m, false), t);
+    acrossLanes<false, V> (buffers.a, t, typename V::T (1), SplitOut<V> { re, im });
+    separateHalves<V> (t, scale, re, im);
+}
+
+template <typename V>
+void realInverseRun (const OwnTables<typename V::T>& t, const typename V::T* re, const typename V::T* im,
+                     typename V::T scale, typename V::T* out, typename V::T* work, std::size_t stagingOffset)
+{
+    const RealBuffers<typename V::T> buffers (work, stagingOffset, t.n);
+    // The joined spectrum goes where the first pass does not write.
+    const PassPlan plan = passPlan (t.m, false);
+    const auto z = plan.passes % 2 == 1 ? buffers.b : buffers.a;
+    joinHalves<V> (t, scale, re, im, z);
+    acrossRegisters<true, V> (SplitIn<V> { z.re, z.im }, buffers.a, buffers.b, plan, t);
+    acrossLanes<true, V> (buffers.a, t, typename V::T (1), PairedOut<V> { out });
+}
+
+// The register width is chosen per length (W² ≤ N); these dispatch on it.
+template <typename T, int Bits>
+using VecOf = Vec<T, A, Bits>;
+
+template <typename T, typename F>
+inline void withWidth (unsigned lanes, F&& f)
+{
+    [[maybe_unused]] constexpr unsigned perBit = 8 * sizeof (T);
+#if FFT_WIDEST >= 512
+    if (lanes * perBit == 512) return f (VecOf<T, 512> {});
+#endif
+#if FFT_WIDEST >= 256
+    if (lanes * perBit == 256) return f (VecOf<T, 256> {});
+#endif
+    f (VecOf<T, 128> {});
+}
+
+template <typename T>
+void complexEntry (const OwnTables<T>& t, const T* inRe, const T* inIm, T* outRe, T* outIm, T scale, bool inverse,
+                   T* work, T* work2)
+{
+    withWidth<T> (t.lanes, [&] (auto v) {
+        using V = decltype (v);
+        if (inverse)
+            complexRun<true, V> (t, inRe, inIm, outRe, outIm, scale, work, work2);
+        else
+            complexRun<false, V> (t, inRe, inIm, outRe, outIm, scale, work, work2);
+    });
+}
+
+template <typename T>
+void realForwardEntry (const OwnTables<T>& t, const T* in, T scale, T* re, T* im, T* work, std::size_t stagingOffset)
+{
+    withWidth<T> (t.lanes, [&] (auto v) { realForwardRun<decltype (v)> (t, in, scale, re, im, work, stagingOffset); });
+}
+
+template <typename T>
+void realInverseEntry (const OwnTables<T>& t, const T* re, const T* im, T scale, T* out, T* work,
+                       std::size_t stagingOffset)
+{
+    withWidth<T> (t.lanes, [&] (auto v) { realInverseRun<decltype (v)> (t, re, im, scale, out, work, stagingOffset); });
+}
+
+} // namespace
+
+namespace accelerate::FFT_NAMESPACE
+{
+
+const fft_impl::OwnLevel& level()
+{
+    static const fft_impl::OwnLevel l {
+        FFT_WIDEST / 32,
+        FFT_WIDEST / 64,
+        { complexEntry<float>, realForwardEntry<float>, realInverseEntry<float> },
+        { complexEntry<double>, realForwardEntry<double>, realInverseEntry<double> },
+    };
+    return l;
+}
+
+} // namespace accelerate::FFT_NAMESPACE

@@ -1,0 +1,14 @@
+// The stand-in's own transforms at the AVX512F level, compiled with that level's
+// flags and reached only through the set-ups vDSP_fft.cpp creates for a
+// processor that runs it.
+
+#if ! defined(__AVX512F__)
+#error "FFT_AVX512F.cpp must be compiled with its level's instruction-set flags"
+#endif
+
+#include "FFTLevels.h"
+
+#define FFT_ARCH mrv::simd::ArchAVX512F
+#define FFT_NAMESPACE fft_avx512f
+#define FFT_WIDEST 512
+#include "FFTBody.inl"
