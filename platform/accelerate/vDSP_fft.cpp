@@ -35,41 +35,49 @@ constexpr unsigned kOwnLargest = 16384;
 template <typename T>
 constexpr unsigned kNarrowestLanes = 16 / sizeof (T);
 
-// (cos, −sin) of 2π·k/L (L a power of two), from sines and cosines of angles
-// no larger than π/4, so that symmetric twiddles are symmetric to the last
-// bit and the quarter turns are exact.
-template <typename T>
-void unitRoot (std::uint64_t k, std::uint64_t L, T& re, T& im)
+// The L-th roots of unity ω_L^k = (cos, −sin)(2π·k/L), L a power of two,
+// from a quarter-wave table of cosines made once in long double: angles up
+// to π/4 from the cosine, the rest of the quarter from the sine of the
+// complement, so that symmetric twiddles are symmetric to the last bit and
+// the quarter turns are exact. Making the table costs L/4 + 1 evaluations.
+class UnitRoots
 {
-    constexpr long double twoPi = 6.283185307179586476925286766559005768L;
-    k %= L;
-    long double sSign = -1, cSign = 1;
-    if (2 * k > L)
+public:
+    explicit UnitRoots (std::uint64_t order) : mOrder (order), mQuarter (order / 4 + 1)
     {
-        k = L - k;
-        sSign = 1;
+        constexpr long double twoPi = 6.283185307179586476925286766559005768L;
+        const std::uint64_t quarter = order / 4;
+        for (std::uint64_t j = 0; j <= quarter; ++j)
+            mQuarter[j] = 8 * j <= order ? std::cos (twoPi * (long double) j / (long double) order)
+                                         : std::sin (twoPi * (long double) (quarter - j) / (long double) order);
     }
-    if (4 * k > L)
+
+    template <typename T>
+    void get (std::uint64_t k, T& re, T& im) const
     {
-        k = L / 2 - k;
-        cSign = -1;
+        const std::uint64_t L = mOrder;
+        k %= L;
+        long double sSign = -1, cSign = 1;
+        if (2 * k > L)
+        {
+            k = L - k;
+            sSign = 1;
+        }
+        if (4 * k > L)
+        {
+            k = L / 2 - k;
+            cSign = -1;
+        }
+        // Now 0 ≤ k ≤ L/4 (orders below 4 only ever reach k = 0).
+        const long double c = mQuarter[k], s = L >= 4 ? mQuarter[L / 4 - k] : 0.0L;
+        re = (T) (cSign * c);
+        im = (T) (sSign * s);
     }
-    long double c, s;
-    if (8 * k > L)
-    {
-        const long double a = twoPi * (long double) (L / 4 - k) / (long double) L;
-        c = std::sin (a);
-        s = std::cos (a);
-    }
-    else
-    {
-        const long double a = twoPi * (long double) k / (long double) L;
-        c = std::cos (a);
-        s = std::sin (a);
-    }
-    re = (T) (cSign * c);
-    im = (T) (sSign * s);
-}
+
+private:
+    std::uint64_t mOrder;
+    std::vector<long double> mQuarter;
+};
 
 // The register width (lanes) the own transforms use for complex length n at
 // a level with at most `widest` lanes: the widest with lanes² ≤ n; 0 when the
@@ -108,13 +116,16 @@ struct OwnPlan
         T *passRe = take (passCount), *passIm = take (passCount);
         T *blockRe = take (blockCount), *blockIm = take (blockCount);
         T *realRe = take (realCount), *realIm = take (realCount);
+        // Every root needed is a power of ω_(2n) (real) or ω_n (complex).
+        const std::uint64_t order = real ? 2 * (std::uint64_t) n : n, step = real ? 2 : 1;
+        const UnitRoots roots (order);
         for (unsigned k = 0; k < m; ++k)
-            unitRoot<T> ((std::uint64_t) k * lanes, n, passRe[k], passIm[k]);
+            roots.get ((std::uint64_t) k * lanes * step, passRe[k], passIm[k]);
         for (unsigned k2 = 0; k2 < m; ++k2)
             for (unsigned n1 = 0; n1 < lanes; ++n1)
-                unitRoot<T> ((std::uint64_t) k2 * n1, n, blockRe[k2 * lanes + n1], blockIm[k2 * lanes + n1]);
+                roots.get ((std::uint64_t) k2 * n1 * step, blockRe[k2 * lanes + n1], blockIm[k2 * lanes + n1]);
         for (std::size_t k = 0; k < realCount; ++k)
-            unitRoot<T> (k, 2 * (std::uint64_t) n, realRe[k], realIm[k]);
+            roots.get (k, realRe[k], realIm[k]);
         tables = { n, lanes, m, passRe, passIm, blockRe, blockIm, real ? realRe : nullptr, real ? realIm : nullptr };
     }
 };

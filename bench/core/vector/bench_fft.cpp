@@ -1,22 +1,30 @@
 // FFT benchmark: one forward plus one inverse transform of the FFT classes,
 // real (Fwd_RtoC + Inv_CtoR) and complex (Fwd_CtoC + Inv_CtoC), float and
-// double, N = 256 … 16384, beside the same pair done directly with FFTW on
-// its own interleaved arrays, planned once with FFTW_ESTIMATE (the planning
-// the classes use) and with FFTW_MEASURE (FFTW's measured best). After the
-// Google Benchmark output a summary gives ns per pair and the ratios
-// ours / FFTW.
+// double, N = 256 … 16384, at every instruction-set level of the stand-in's
+// own transforms this processor runs, beside the same pair done directly
+// with FFTW on its own interleaved arrays, planned with FFTW_ESTIMATE and
+// with FFTW_MEASURE (FFTW's measured best). The classes work on split
+// arrays and scale their inverse; FFTW on interleaved arrays without the
+// 1/N, which only flatters FFTW.
 //
-//   bench_fft [google benchmark flags]
+// After the Google Benchmark output a summary gives ns per pair and the
+// ratios ours / FFTW_MEASURE per level, then the time to make the first
+// set-up of each length (twiddle tables or plans, once per process).
+//
+//   bench_fft --benchmark_repetitions=5   (the summary takes the medians)
 
 #include "SummaryReporter.h"
 
 #include "core/vector/fft/vMRV_FFT.h"
 
 #include "accelerate/FFTWOf.h"
+#include "accelerate/vDSP_fft.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
+#include <map>
 #include <random>
 #include <string>
 #include <type_traits>
@@ -25,7 +33,21 @@
 namespace
 {
 
+using accelerate::vForceBuild;
+
 const std::vector<unsigned> kSizes { 256, 512, 1024, 2048, 4096, 8192, 16384 };
+
+struct Level
+{
+    vForceBuild build;
+    const char* name;
+};
+
+// The stand-in's levels, best first; "fftw" leaves every length to FFTW.
+const Level kLevels[] = { { vForceBuild::AVX512F, "avx512f" },
+                          { vForceBuild::AVX2FMA, "avx2fma" },
+                          { vForceBuild::SSE41, "sse41" },
+                          { vForceBuild::Scalar, "fftw-estimate-split" } };
 
 template <typename T>
 const char* typeName()
@@ -49,36 +71,45 @@ struct Aligned
     std::size_t size;
 };
 
-template <typename T>
-void oursReal (benchmark::State& state, unsigned n)
+// Objects are built at the chosen level; the default is restored at once.
+template <typename F>
+auto atLevel (vForceBuild build, F make)
 {
-    vMRV_FFT::Fwd_RtoC<T> fwd (n);
-    vMRV_FFT::Inv_CtoR<T> inv (n);
+    const vForceBuild before = accelerate::vDSP_fft_activeBuild();
+    accelerate::vDSP_fft_selectBuild (build);
+    auto made = make();
+    accelerate::vDSP_fft_selectBuild (before);
+    return made;
+}
+
+template <typename T>
+void oursReal (benchmark::State& state, vForceBuild build, unsigned n)
+{
+    auto fwd = atLevel (build, [n] { return std::make_unique<vMRV_FFT::Fwd_RtoC<T>> (n); });
+    auto inv = atLevel (build, [n] { return std::make_unique<vMRV_FFT::Inv_CtoR<T>> (n); });
     Aligned<T> x (n), re (n / 2), im (n / 2), y (n);
     for (auto _ : state)
     {
-        fwd.execute (x.p, re.p, im.p);
-        inv.execute (re.p, im.p, y.p);
+        fwd->execute (x.p, re.p, im.p);
+        inv->execute (re.p, im.p, y.p);
         benchmark::DoNotOptimize (y.p);
     }
 }
 
 template <typename T>
-void oursComplex (benchmark::State& state, unsigned n)
+void oursComplex (benchmark::State& state, vForceBuild build, unsigned n)
 {
-    vMRV_FFT::Fwd_CtoC<T> fwd (n);
-    vMRV_FFT::Inv_CtoC<T> inv (n);
+    auto fwd = atLevel (build, [n] { return std::make_unique<vMRV_FFT::Fwd_CtoC<T>> (n); });
+    auto inv = atLevel (build, [n] { return std::make_unique<vMRV_FFT::Inv_CtoC<T>> (n); });
     Aligned<T> xr (n), xi (n), zr (n), zi (n), yr (n), yi (n);
     for (auto _ : state)
     {
-        fwd.execute (xr.p, xi.p, zr.p, zi.p);
-        inv.execute (zr.p, zi.p, yr.p, yi.p);
+        fwd->execute (xr.p, xi.p, zr.p, zi.p);
+        inv->execute (zr.p, zi.p, yr.p, yi.p);
         benchmark::DoNotOptimize (yr.p);
     }
 }
 
-// FFTW on its own interleaved arrays; the inverse's 1/N is left out, which
-// only flatters FFTW.
 template <typename T>
 void fftwReal (benchmark::State& state, unsigned n, unsigned flags)
 {
@@ -116,25 +147,59 @@ void fftwComplex (benchmark::State& state, unsigned n, unsigned flags)
     F::destroy (b);
 }
 
-std::string name (const char* who, const char* kind, const char* type, unsigned n)
+std::string name (const std::string& who, const char* kind, const char* type, unsigned n)
 {
-    return std::string (who) + "/" + kind + "/" + type + "/" + std::to_string (n);
+    return who + "/" + kind + "/" + type + "/" + std::to_string (n);
+}
+
+// Microseconds to make the first set-up of each length at each level, in
+// this process (a plug-in pays this once per length when it is
+// instantiated; later set-ups of the length reuse the tables).
+std::map<std::string, double> gFirstSetup;
+
+template <typename T>
+void measureFirstSetups (const Level& level)
+{
+    for (unsigned n : kSizes)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        atLevel (level.build, [n] { return std::make_unique<vMRV_FFT::Fwd_RtoC<T>> (n); });
+        const auto end = std::chrono::steady_clock::now();
+        gFirstSetup[name (level.name, "setup", typeName<T>(), n)] =
+            std::chrono::duration<double, std::micro> (end - start).count();
+    }
 }
 
 template <typename T>
 void registerAll()
 {
     const char* t = typeName<T>();
+    const vForceBuild best = accelerate::vDSP_fft_activeBuild();
+    for (const Level& level : kLevels)
+    {
+        const bool runs = accelerate::vDSP_fft_selectBuild (level.build);
+        accelerate::vDSP_fft_selectBuild (best);
+        if (! runs)
+        {
+            std::printf ("skipping level %s: this processor does not run it\n", level.name);
+            continue;
+        }
+        measureFirstSetups<T> (level);
+        for (unsigned n : kSizes)
+        {
+            const vForceBuild b = level.build;
+            benchmark::RegisterBenchmark (name (level.name, "real", t, n).c_str(),
+                                          [b, n] (benchmark::State& s) { oursReal<T> (s, b, n); });
+            benchmark::RegisterBenchmark (name (level.name, "complex", t, n).c_str(),
+                                          [b, n] (benchmark::State& s) { oursComplex<T> (s, b, n); });
+        }
+    }
     for (unsigned n : kSizes)
     {
-        benchmark::RegisterBenchmark (name ("ours", "real", t, n).c_str(),
-                                      [n] (benchmark::State& s) { oursReal<T> (s, n); });
         benchmark::RegisterBenchmark (name ("fftw-estimate", "real", t, n).c_str(),
                                       [n] (benchmark::State& s) { fftwReal<T> (s, n, FFTW_ESTIMATE); });
         benchmark::RegisterBenchmark (name ("fftw-measure", "real", t, n).c_str(),
                                       [n] (benchmark::State& s) { fftwReal<T> (s, n, FFTW_MEASURE); });
-        benchmark::RegisterBenchmark (name ("ours", "complex", t, n).c_str(),
-                                      [n] (benchmark::State& s) { oursComplex<T> (s, n); });
         benchmark::RegisterBenchmark (name ("fftw-estimate", "complex", t, n).c_str(),
                                       [n] (benchmark::State& s) { fftwComplex<T> (s, n, FFTW_ESTIMATE); });
         benchmark::RegisterBenchmark (name ("fftw-measure", "complex", t, n).c_str(),
@@ -144,18 +209,49 @@ void registerAll()
 
 void printSummary (const SummaryReporter& times)
 {
-    std::printf ("\nForward + inverse, ns per pair; ratios ours / FFTW (1.00 = as fast)\n");
-    std::printf ("%-8s %-7s %6s %10s %10s %10s %9s %9s\n", "kind", "type", "N", "ours", "estimate", "measure", "/est",
-                 "/meas");
+    std::printf ("\nForward + inverse, ns per pair, and ratios ours / FFTW_MEASURE (1.00 = as fast, below 1 faster)\n");
+    std::printf ("%-8s %-7s %6s %10s %10s", "kind", "type", "N", "measure", "estimate");
+    for (const Level& level : kLevels)
+        std::printf (" %20s", level.name);
+    std::printf ("\n");
     for (const char* kind : { "real", "complex" })
         for (const char* type : { "float", "double" })
             for (unsigned n : kSizes)
             {
-                const auto get = [&] (const char* who) { return times.get (name (who, kind, type, n)); };
-                const double o = get ("ours"), e = get ("fftw-estimate"), m = get ("fftw-measure");
-                if (o == 0 || e == 0 || m == 0) continue;
-                std::printf ("%-8s %-7s %6u %10.0f %10.0f %10.0f %9.2f %9.2f\n", kind, type, n, o, e, m, o / e, o / m);
+                const double m = times.get (name ("fftw-measure", kind, type, n));
+                const double e = times.get (name ("fftw-estimate", kind, type, n));
+                if (m == 0) continue;
+                std::printf ("%-8s %-7s %6u %10.0f %10.0f", kind, type, n, m, e);
+                for (const Level& level : kLevels)
+                {
+                    const double o = times.get (name (level.name, kind, type, n));
+                    if (o == 0)
+                        std::printf (" %20s", "-");
+                    else
+                        std::printf (" %11.0f (%5.2f)", o, o / m);
+                }
+                std::printf ("\n");
             }
+
+    std::printf ("\nFirst set-up of a length in this process (Fwd_RtoC), microseconds\n");
+    std::printf ("%-7s %6s", "type", "N");
+    for (const Level& level : kLevels)
+        std::printf (" %20s", level.name);
+    std::printf ("\n");
+    for (const char* type : { "float", "double" })
+        for (unsigned n : kSizes)
+        {
+            std::printf ("%-7s %6u", type, n);
+            for (const Level& level : kLevels)
+            {
+                const auto it = gFirstSetup.find (name (level.name, "setup", type, n));
+                if (it == gFirstSetup.end())
+                    std::printf (" %20s", "-");
+                else
+                    std::printf (" %20.0f", it->second);
+            }
+            std::printf ("\n");
+        }
 }
 
 } // namespace

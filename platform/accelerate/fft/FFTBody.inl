@@ -102,37 +102,35 @@ inline Cx<V> fixedTwiddle (Cx<V> a)
     }
 }
 
-// The W-point transform across W registers held in registers (z[n] → z[k]),
-// by radix-4 and radix-2 steps whose twiddles are constants.
-template <int N, bool Inv, typename V>
-inline void smallTransform (Cx<V>* z)
+// The W-point transform across W registers held in registers: z[n] in,
+// emit (k, X[k]) for every k, each result handed out as soon as it is final
+// so that its registers are free for the rest. Radix-4 and radix-2 steps
+// whose twiddles are constants.
+template <int N, bool Inv, typename V, typename Emit>
+__attribute__ ((always_inline)) inline void smallTransform (Cx<V>* z, Emit&& emit)
 {
     if constexpr (N == 2)
     {
-        const Cx<V> a = z[0], b = z[1];
-        z[0] = a + b;
-        z[1] = a - b;
+        emit (0, z[0] + z[1]);
+        emit (1, z[0] - z[1]);
     }
     else if constexpr (N == 4)
+    {
         butterfly4<Inv> (z[0], z[1], z[2], z[3]);
+        for (int k = 0; k < 4; ++k)
+            emit (k, z[k]);
+    }
     else if constexpr (N == 8)
     {
         Cx<V> e[4], o[4];
-        e[0] = z[0] + z[4];
-        e[1] = z[1] + z[5];
-        e[2] = z[2] + z[6];
-        e[3] = z[3] + z[7];
+        for (int j = 0; j < 4; ++j)
+            e[j] = z[j] + z[j + 4];
+        smallTransform<4, Inv> (e, [&] (int k, Cx<V> v) { emit (2 * k, v); });
         o[0] = z[0] - z[4];
         o[1] = fixedTwiddle<1, 8, Inv> (z[1] - z[5]);
         o[2] = fixedTwiddle<2, 8, Inv> (z[2] - z[6]);
         o[3] = fixedTwiddle<3, 8, Inv> (z[3] - z[7]);
-        smallTransform<4, Inv> (e);
-        smallTransform<4, Inv> (o);
-        for (int k = 0; k < 4; ++k)
-        {
-            z[2 * k] = e[k];
-            z[2 * k + 1] = o[k];
-        }
+        smallTransform<4, Inv> (o, [&] (int k, Cx<V> v) { emit (2 * k + 1, v); });
     }
     else
     {
@@ -151,15 +149,12 @@ inline void smallTransform (Cx<V>* z)
         column.template operator()<2>();
         column.template operator()<3>();
         for (int l = 0; l < 4; ++l)
-        {
-            smallTransform<4, Inv> (y[l]);
-            for (int k = 0; k < 4; ++k)
-                z[4 * k + l] = y[l][k];
-        }
+            smallTransform<4, Inv> (y[l], [&] (int k, Cx<V> v) { emit (4 * k + l, v); });
     }
 }
 
-// Element e of a register array: the register at e·W of each half.
+// Element e of a register array: the register at e·W of each half. Indices
+// are 64-bit so the loops' address arithmetic stays simple.
 template <typename T>
 struct Halves
 {
@@ -172,10 +167,7 @@ struct SplitIn
 {
     const typename V::T* re;
     const typename V::T* im;
-    Cx<V> operator() (unsigned e) const
-    {
-        return { V::loadu (re + (std::size_t) e * V::W), V::loadu (im + (std::size_t) e * V::W) };
-    }
+    Cx<V> operator() (std::size_t e) const { return { V::loadu (re + e * V::W), V::loadu (im + e * V::W) }; }
 };
 
 // Real samples read as complex ones: z[n] = x[2n] + i·x[2n + 1].
@@ -183,95 +175,164 @@ template <typename V>
 struct PairedIn
 {
     const typename V::T* x;
-    Cx<V> operator() (unsigned e) const
+    Cx<V> operator() (std::size_t e) const
     {
         Cx<V> c;
-        V::deinterleave (x + 2 * (std::size_t) e * V::W, c.r, c.i);
+        V::deinterleave (x + 2 * e * V::W, c.r, c.i);
         return c;
     }
 };
 
-template <typename V>
-inline void put (Halves<typename V::T> y, unsigned e, Cx<V> c)
+// Stores element e. The last pass across registers also applies the
+// twiddles ω_N^(n1·e) of the transforms across lanes (Last), which leaves
+// those transforms fewer live registers.
+template <bool Inv, bool Last, typename V>
+inline void put (Halves<typename V::T> y, std::size_t e, Cx<V> c, const OwnTables<typename V::T>& t)
 {
-    c.r.storeu (y.re + (std::size_t) e * V::W);
-    c.i.storeu (y.im + (std::size_t) e * V::W);
+    if constexpr (Last) c = twiddle<Inv> (c, V::loadu (t.blockRe + e * V::W), V::loadu (t.blockIm + e * V::W));
+    c.r.storeu (y.re + e * V::W);
+    c.i.storeu (y.im + e * V::W);
 }
 
 // One Stockham pass of radix 4 over registers: n is the length of the
 // transforms still to do, s = M / n how many run interleaved; element
-// q + s·(p + j·n/4) goes to q + s·(4p + j), twiddled by ω_n^(j·p).
-template <bool Inv, typename V, typename In>
-inline void pass4 (const In& x, Halves<typename V::T> y, unsigned n, unsigned s, const OwnTables<typename V::T>& t)
+// q + s·(p + j·n/4) goes to q + s·(4p + j), twiddled by ω_n^(j·p). The
+// reader is taken by value, so its pointers stay in registers across the
+// stores.
+template <bool Inv, bool Last, typename V, typename In>
+inline void pass4 (const In x, const Halves<typename V::T> y, const std::size_t n, const std::size_t s,
+                   const OwnTables<typename V::T>& t)
 {
-    const unsigned m = n / 4;
-    for (unsigned q = 0; q < s; ++q)
+    const std::size_t m = n / 4, js = s * m;
+    for (std::size_t p = 0; p < m; ++p)
     {
-        Cx<V> a = x (q), b = x (q + s * m), c = x (q + 2 * s * m), d = x (q + 3 * s * m);
-        butterfly4<Inv> (a, b, c, d);
-        put (y, q, a);
-        put (y, q + s, b);
-        put (y, q + 2 * s, c);
-        put (y, q + 3 * s, d);
-    }
-    for (unsigned p = 1; p < m; ++p)
-    {
-        const unsigned k = p * s; // ω_n^p = ω_M^(p·s)
+        const std::size_t in0 = s * p, out0 = 4 * s * p;
+        if (p == 0)
+        {
+            for (std::size_t q = 0; q < s; ++q)
+            {
+                Cx<V> a = x (q), b = x (q + js), c = x (q + 2 * js), d = x (q + 3 * js);
+                butterfly4<Inv> (a, b, c, d);
+                put<Inv, Last> (y, q, a, t);
+                put<Inv, Last> (y, q + s, b, t);
+                put<Inv, Last> (y, q + 2 * s, c, t);
+                put<Inv, Last> (y, q + 3 * s, d, t);
+            }
+            continue;
+        }
+        const std::size_t k = p * s; // ω_n^p = ω_M^(p·s)
         const V w1r = V::set1 (t.passRe[k]), w1i = V::set1 (t.passIm[k]);
         const V w2r = V::set1 (t.passRe[2 * k]), w2i = V::set1 (t.passIm[2 * k]);
         const V w3r = V::set1 (t.passRe[3 * k]), w3i = V::set1 (t.passIm[3 * k]);
-        const unsigned in0 = s * p, out0 = 4 * s * p;
-        for (unsigned q = 0; q < s; ++q)
+        for (std::size_t q = 0; q < s; ++q)
         {
-            Cx<V> a = x (in0 + q), b = x (in0 + q + s * m), c = x (in0 + q + 2 * s * m), d = x (in0 + q + 3 * s * m);
+            const std::size_t i = in0 + q, o = out0 + q;
+            Cx<V> a = x (i), b = x (i + js), c = x (i + 2 * js), d = x (i + 3 * js);
             butterfly4<Inv> (a, b, c, d);
-            put (y, out0 + q, a);
-            put (y, out0 + q + s, twiddle<Inv> (b, w1r, w1i));
-            put (y, out0 + q + 2 * s, twiddle<Inv> (c, w2r, w2i));
-            put (y, out0 + q + 3 * s, twiddle<Inv> (d, w3r, w3i));
+            put<Inv, Last> (y, o, a, t);
+            put<Inv, Last> (y, o + s, twiddle<Inv> (b, w1r, w1i), t);
+            put<Inv, Last> (y, o + 2 * s, twiddle<Inv> (c, w2r, w2i), t);
+            put<Inv, Last> (y, o + 3 * s, twiddle<Inv> (d, w3r, w3i), t);
         }
     }
 }
 
 // The same for radix 2: element q + s·(p + j·n/2) → q + s·(2p + j).
-template <bool Inv, typename V, typename In>
-inline void pass2 (const In& x, Halves<typename V::T> y, unsigned n, unsigned s, const OwnTables<typename V::T>& t)
+template <bool Inv, bool Last, typename V, typename In>
+inline void pass2 (const In x, const Halves<typename V::T> y, const std::size_t n, const std::size_t s,
+                   const OwnTables<typename V::T>& t)
 {
-    const unsigned m = n / 2;
-    for (unsigned p = 0; p < m; ++p)
+    const std::size_t m = n / 2, js = s * m;
+    for (std::size_t p = 0; p < m; ++p)
     {
-        const unsigned k = p * s;
+        const std::size_t k = p * s;
         const V wr = V::set1 (t.passRe[k]), wi = V::set1 (t.passIm[k]);
-        for (unsigned q = 0; q < s; ++q)
+        for (std::size_t q = 0; q < s; ++q)
         {
-            const Cx<V> a = x (s * p + q), b = x (s * p + q + s * m);
-            put (y, 2 * s * p + q, a + b);
-            put (y, 2 * s * p + q + s, p == 0 ? a - b : twiddle<Inv> (a - b, wr, wi));
+            const std::size_t i = s * p + q, o = 2 * s * p + q;
+            const Cx<V> a = x (i), b = x (i + js);
+            put<Inv, Last> (y, o, a + b, t);
+            put<Inv, Last> (y, o + s, p == 0 ? a - b : twiddle<Inv> (a - b, wr, wi), t);
         }
     }
 }
 
-// The passes across registers for M-point transforms: radix 4, with one
-// radix-2 pass when log2 M is odd. When the count must be odd, one radix-4
-// pass becomes two radix-2 passes.
+// The same for radix 8: element q + s·(p + j·n/8) → q + s·(8p + j), the
+// eight-point transform in registers.
+template <bool Inv, bool Last, typename V, typename In>
+inline void pass8 (const In x, const Halves<typename V::T> y, const std::size_t n, const std::size_t s,
+                   const OwnTables<typename V::T>& t)
+{
+    const std::size_t m = n / 8, js = s * m;
+    for (std::size_t p = 0; p < m; ++p)
+    {
+        const std::size_t k = p * s;
+        for (std::size_t q = 0; q < s; ++q)
+        {
+            const std::size_t i = s * p + q, o = 8 * s * p + q;
+            Cx<V> z[8];
+            for (std::size_t j = 0; j < 8; ++j)
+                z[j] = x (i + j * js);
+            smallTransform<8, Inv> (z, [&] (int j, Cx<V> v) {
+                if (p != 0 && j != 0) v = twiddle<Inv> (v, V::set1 (t.passRe[j * k]), V::set1 (t.passIm[j * k]));
+                put<Inv, Last> (y, o + (std::size_t) j * s, v, t);
+            });
+        }
+    }
+}
+
+// The passes across registers for M-point transforms, as a list of radices
+// (2, 4 or 8) whose product is M: as few passes as the registers allow
+// (radix 8 where there are 32 registers, else radix 4 with one radix 8 for an
+// odd bit), and an odd count when asked for, by splitting one pass in two.
 struct PassPlan
 {
-    unsigned twos;
+    unsigned radix[16];
     unsigned passes;
 };
 
-inline PassPlan passPlan (unsigned M, bool odd)
+inline PassPlan passPlan (unsigned M, bool odd, bool manyRegisters)
 {
-    unsigned log2m = 0;
-    while ((1u << log2m) < M)
-        ++log2m;
-    PassPlan plan { log2m % 2, log2m % 2 + log2m / 2 };
-    if (odd && plan.passes % 2 == 0 && log2m >= 2)
+    unsigned bits = 0;
+    while ((1u << bits) < M)
+        ++bits;
+    PassPlan plan {};
+    auto add = [&plan] (unsigned r) { plan.radix[plan.passes++] = r; };
+    if (manyRegisters)
     {
-        plan.twos += 2;
-        ++plan.passes;
+        while (bits >= 3 && bits != 4)
+        {
+            add (8);
+            bits -= 3;
+        }
+    }
+    else if (bits % 2 == 1 && bits >= 3)
+    {
+        add (8);
+        bits -= 3;
+    }
+    while (bits >= 2)
+    {
+        add (4);
+        bits -= 2;
+    }
+    if (bits == 1) add (2);
+    if (odd && plan.passes % 2 == 0)
+    {
+        // One radix-4 pass becomes 2·2, or one radix-8 pass 4·2.
+        unsigned i = 0;
+        while (i < plan.passes && plan.radix[i] == 2)
+            ++i;
+        plan.radix[i] /= 2;
+        add (2);
     }
     return plan;
+}
+
+template <typename V>
+inline PassPlan passPlanFor (unsigned M, bool odd)
+{
+    return passPlan (M, odd, V::W * sizeof (typename V::T) == 64);
 }
 
 // The M-point transforms of all lanes at once, reading `first` and
@@ -280,49 +341,45 @@ inline PassPlan passPlan (unsigned M, bool odd)
 // that is not allowed (`first` reads `other`, or `other` is the output and
 // `first` may be the same array) asks for an odd count.
 template <bool Inv, typename V, typename In>
-void acrossRegisters (const In& first, Halves<typename V::T> last, Halves<typename V::T> other, PassPlan plan,
+void acrossRegisters (const In& first, Halves<typename V::T> last, Halves<typename V::T> other, const PassPlan& plan,
                       const OwnTables<typename V::T>& t)
 {
     using T = typename V::T;
     Halves<T> to = plan.passes % 2 == 1 ? last : other;
     Halves<T> from = to;
-    unsigned n = t.m, s = 1, twos = plan.twos;
+    std::size_t n = t.m, s = 1;
+    const auto runAs = [&]<bool Last> (const auto& in, unsigned radix) {
+        if (radix == 8)
+            pass8<Inv, Last, V> (in, to, n, s, t);
+        else if (radix == 4)
+            pass4<Inv, Last, V> (in, to, n, s, t);
+        else
+            pass2<Inv, Last, V> (in, to, n, s, t);
+    };
+    const auto run = [&] (const auto& in, unsigned radix, bool lastPass) {
+        if (lastPass)
+            runAs.template operator()<true> (in, radix);
+        else
+            runAs.template operator()<false> (in, radix);
+    };
     for (unsigned i = 0; i < plan.passes; ++i)
     {
-        const bool radix2 = twos > 0;
+        const unsigned radix = plan.radix[i];
+        const bool lastPass = i + 1 == plan.passes;
         if (i == 0)
-        {
-            if (radix2)
-                pass2<Inv, V> (first, to, n, s, t);
-            else
-                pass4<Inv, V> (first, to, n, s, t);
-        }
+            run (first, radix, lastPass);
         else
-        {
-            const SplitIn<V> in { from.re, from.im };
-            if (radix2)
-                pass2<Inv, V> (in, to, n, s, t);
-            else
-                pass4<Inv, V> (in, to, n, s, t);
-        }
+            run (SplitIn<V> { from.re, from.im }, radix, lastPass);
         from = to;
         to = to.re == last.re ? other : last;
-        if (radix2)
-        {
-            --twos;
-            n /= 2;
-            s *= 2;
-        }
-        else
-        {
-            n /= 4;
-            s *= 4;
-        }
+        n /= radix;
+        s *= radix;
     }
 }
 
-// Splits each result register block: twiddle, transpose, W-point transform,
-// store X[k2 + M·k1] for W consecutive k2 through `out` (scaled).
+// Splits each result register block (already twiddled by the last pass):
+// transpose, W-point transform, store X[k2 + M·k1] for W consecutive k2
+// through `out` (scaled).
 template <bool Inv, typename V, typename Out>
 void acrossLanes (Halves<typename V::T> y, const OwnTables<typename V::T>& t, typename V::T scale, const Out& out)
 {
@@ -337,23 +394,18 @@ void acrossLanes (Halves<typename V::T> y, const OwnTables<typename V::T>& t, ty
         {
             const unsigned e = b * W + (unsigned) l;
             const std::size_t at = (std::size_t) e * W;
-            const Cx<V> v = twiddle<Inv> (Cx<V> { V::loadu (y.re + at), V::loadu (y.im + at) },
-                                          V::loadu (t.blockRe + at), V::loadu (t.blockIm + at));
-            zr[l] = v.r;
-            zi[l] = v.i;
+            zr[l] = V::loadu (y.re + at);
+            zi[l] = V::loadu (y.im + at);
         }
         V::transpose (zr);
         V::transpose (zi);
         Cx<V> z[W];
         for (int l = 0; l < W; ++l)
             z[l] = { zr[l], zi[l] };
-        smallTransform<W, Inv> (z);
-        for (int k = 0; k < W; ++k)
-        {
-            Cx<V> v = z[k];
+        smallTransform<W, Inv> (z, [&] (int k, Cx<V> v) {
             if (scaled) v = { v.r * vs, v.i * vs };
             out ((unsigned) k * M + b * W, v);
-        }
+        });
     }
 }
 
@@ -389,7 +441,7 @@ void complexRun (const OwnTables<typename V::T>& t, const typename V::T* inRe, c
     // writes the work buffer, so an output that is the input is read first).
     const Halves<T> last { work, work + N };
     const Halves<T> other = work2 != nullptr ? Halves<T> { work2, work2 + N } : Halves<T> { outRe, outIm };
-    acrossRegisters<Inv, V> (SplitIn<V> { inRe, inIm }, last, other, passPlan (t.m, work2 == nullptr), t);
+    acrossRegisters<Inv, V> (SplitIn<V> { inRe, inIm }, last, other, passPlanFor<V> (t.m, work2 == nullptr), t);
     acrossLanes<Inv, V> (last, t, scale, SplitOut<V> { outRe, outIm });
 }
 
@@ -504,7 +556,7 @@ void realForwardRun (const OwnTables<typename V::T>& t, const typename V::T* in,
     const RealBuffers<typename V::T> buffers (work, stagingOffset, t.n);
     // The passes end in A, so an output in B (the split buffer) is free to
     // take the result.
-    acrossRegisters<false, V> (PairedIn<V> { in }, buffers.a, buffers.b, passPlan (t.m, false), t);
+    acrossRegisters<false, V> (PairedIn<V> { in }, buffers.a, buffers.b, passPlanFor<V> (t.m, false), t);
     acrossLanes<false, V> (buffers.a, t, typename V::T (1), SplitOut<V> { re, im });
     separateHalves<V> (t, scale, re, im);
 }
@@ -515,7 +567,7 @@ void realInverseRun (const OwnTables<typename V::T>& t, const typename V::T* re,
 {
     const RealBuffers<typename V::T> buffers (work, stagingOffset, t.n);
     // The joined spectrum goes where the first pass does not write.
-    const PassPlan plan = passPlan (t.m, false);
+    const PassPlan plan = passPlanFor<V> (t.m, false);
     const auto z = plan.passes % 2 == 1 ? buffers.b : buffers.a;
     joinHalves<V> (t, scale, re, im, z);
     acrossRegisters<true, V> (SplitIn<V> { z.re, z.im }, buffers.a, buffers.b, plan, t);
