@@ -252,6 +252,10 @@ struct Vec<float, A, 128>
     static Mask gt (Vec a, Vec b) { return _mm_cmpgt_ps (a.r, b.r); }
     static Mask ge (Vec a, Vec b) { return _mm_cmpge_ps (a.r, b.r); }
     static Mask lt (Vec a, Vec b) { return _mm_cmplt_ps (a.r, b.r); }
+    static Mask eq (Vec a, Vec b) { return _mm_cmpeq_ps (a.r, b.r); }
+    // Bit i set where lane i of the mask is.
+    static unsigned laneBits (Mask m) { return (unsigned) _mm_movemask_ps (m); }
+    static Vec sqrt (Vec a) { return { _mm_sqrt_ps (a.r) }; }
     static Mask le (Vec a, Vec b) { return _mm_cmple_ps (a.r, b.r); }
     static Vec select (Mask m, Vec t, Vec f) { return { _mm_blendv_ps (f.r, t.r, m) }; }
 
@@ -362,6 +366,9 @@ struct Vec<double, A, 128>
     static Mask gt (Vec a, Vec b) { return _mm_cmpgt_pd (a.r, b.r); }
     static Mask ge (Vec a, Vec b) { return _mm_cmpge_pd (a.r, b.r); }
     static Mask lt (Vec a, Vec b) { return _mm_cmplt_pd (a.r, b.r); }
+    static Mask eq (Vec a, Vec b) { return _mm_cmpeq_pd (a.r, b.r); }
+    static unsigned laneBits (Mask m) { return (unsigned) _mm_movemask_pd (m); }
+    static Vec sqrt (Vec a) { return { _mm_sqrt_pd (a.r) }; }
     static Mask le (Vec a, Vec b) { return _mm_cmple_pd (a.r, b.r); }
     static Vec select (Mask m, Vec t, Vec f) { return { _mm_blendv_pd (f.r, t.r, m) }; }
 
@@ -471,6 +478,9 @@ struct Vec<float, A, 256>
     static Mask gt (Vec a, Vec b) { return _mm256_cmp_ps (a.r, b.r, _CMP_GT_OQ); }
     static Mask ge (Vec a, Vec b) { return _mm256_cmp_ps (a.r, b.r, _CMP_GE_OQ); }
     static Mask lt (Vec a, Vec b) { return _mm256_cmp_ps (a.r, b.r, _CMP_LT_OQ); }
+    static Mask eq (Vec a, Vec b) { return _mm256_cmp_ps (a.r, b.r, _CMP_EQ_OQ); }
+    static unsigned laneBits (Mask m) { return (unsigned) _mm256_movemask_ps (m); }
+    static Vec sqrt (Vec a) { return { _mm256_sqrt_ps (a.r) }; }
     static Mask le (Vec a, Vec b) { return _mm256_cmp_ps (a.r, b.r, _CMP_LE_OQ); }
     static Vec select (Mask m, Vec t, Vec f) { return { _mm256_blendv_ps (f.r, t.r, m) }; }
 
@@ -604,6 +614,9 @@ struct Vec<double, A, 256>
     static Mask gt (Vec a, Vec b) { return _mm256_cmp_pd (a.r, b.r, _CMP_GT_OQ); }
     static Mask ge (Vec a, Vec b) { return _mm256_cmp_pd (a.r, b.r, _CMP_GE_OQ); }
     static Mask lt (Vec a, Vec b) { return _mm256_cmp_pd (a.r, b.r, _CMP_LT_OQ); }
+    static Mask eq (Vec a, Vec b) { return _mm256_cmp_pd (a.r, b.r, _CMP_EQ_OQ); }
+    static unsigned laneBits (Mask m) { return (unsigned) _mm256_movemask_pd (m); }
+    static Vec sqrt (Vec a) { return { _mm256_sqrt_pd (a.r) }; }
     static Mask le (Vec a, Vec b) { return _mm256_cmp_pd (a.r, b.r, _CMP_LE_OQ); }
     static Vec select (Mask m, Vec t, Vec f) { return { _mm256_blendv_pd (f.r, t.r, m) }; }
 
@@ -727,6 +740,9 @@ struct Vec<float, A, 512>
     static Mask gt (Vec a, Vec b) { return _mm512_cmp_ps_mask (a.r, b.r, _CMP_GT_OQ); }
     static Mask ge (Vec a, Vec b) { return _mm512_cmp_ps_mask (a.r, b.r, _CMP_GE_OQ); }
     static Mask lt (Vec a, Vec b) { return _mm512_cmp_ps_mask (a.r, b.r, _CMP_LT_OQ); }
+    static Mask eq (Vec a, Vec b) { return _mm512_cmp_ps_mask (a.r, b.r, _CMP_EQ_OQ); }
+    static unsigned laneBits (Mask m) { return (unsigned) m; }
+    static Vec sqrt (Vec a) { return { _mm512_sqrt_ps (a.r) }; }
     static Mask le (Vec a, Vec b) { return _mm512_cmp_ps_mask (a.r, b.r, _CMP_LE_OQ); }
     static Vec select (Mask m, Vec t, Vec f) { return { _mm512_mask_blend_ps (m, f.r, t.r) }; }
 
@@ -877,6 +893,9 @@ struct Vec<double, A, 512>
     static Mask gt (Vec a, Vec b) { return _mm512_cmp_pd_mask (a.r, b.r, _CMP_GT_OQ); }
     static Mask ge (Vec a, Vec b) { return _mm512_cmp_pd_mask (a.r, b.r, _CMP_GE_OQ); }
     static Mask lt (Vec a, Vec b) { return _mm512_cmp_pd_mask (a.r, b.r, _CMP_LT_OQ); }
+    static Mask eq (Vec a, Vec b) { return _mm512_cmp_pd_mask (a.r, b.r, _CMP_EQ_OQ); }
+    static unsigned laneBits (Mask m) { return (unsigned) m; }
+    static Vec sqrt (Vec a) { return { _mm512_sqrt_pd (a.r) }; }
     static Mask le (Vec a, Vec b) { return _mm512_cmp_pd_mask (a.r, b.r, _CMP_LE_OQ); }
     static Vec select (Mask m, Vec t, Vec f) { return { _mm512_mask_blend_pd (m, f.r, t.r) }; }
 

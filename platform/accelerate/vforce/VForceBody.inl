@@ -1,14 +1,44 @@
-// Body of one vForce instruction-set unit. The including unit defines, in an
-// anonymous namespace, the lane types F (float) and D (double) with the
-// vector type V, its width W, unaligned load and store, and the operations
-// used below; and VFORCE_NAMESPACE, the unit's own namespace for its table.
+// Body of one vForce instruction-set unit, on the kernels' register layer
+// (core/vector/simd/Vec.h). The including unit defines VFORCE_ARCH, its
+// build tag, VFORCE_NAMESPACE, its own namespace for the table, and, in an
+// anonymous namespace, the function sets F (float) and D (double): T, V (the
+// register type Vec<T, VFORCE_ARCH>), the vectorised elementary functions on
+// V (exp, log, pow, sin, cos, sincos, atan, atan2) and rsqrt. Everything
+// else (loads and stores, rounding, square roots, sign bits, lane tests,
+// interleaving) comes from the register layer.
 //
-// Everything here has internal linkage except the table function, so no
-// code compiled for this unit's instruction set can be merged with another
-// unit's copy by the linker.
+// Everything here has internal linkage or carries the build tag, except the
+// table function, so no code compiled for this unit's instruction set can be
+// merged with another unit's copy by the linker.
+
+#include "core/vector/simd/Vec.h"
+
+#include <limits>
 
 namespace
 {
+
+// Lane tests and sign operations on a register.
+template <typename L>
+struct Lanes
+{
+    using V = typename L::V;
+    using T = typename L::T;
+    static V signBit() { return V::set1 (T (-0.0)); }
+    static V abs (V v) { return V::andnot (signBit(), v); }
+    static V copysign (V m, V s) { return V::andnot (signBit(), m) | (signBit() & s); }
+    static unsigned infinite (V v)
+    {
+        return V::laneBits (V::eq (abs (v), V::set1 (std::numeric_limits<T>::infinity())));
+    }
+    static unsigned finite (V v) { return V::laneBits (V::lt (abs (v), V::set1 (std::numeric_limits<T>::infinity()))); }
+    // Non-zero and below `limit` in magnitude.
+    static unsigned tiny (V v, T limit)
+    {
+        const V a = abs (v);
+        return V::laneBits (V::lt (a, V::set1 (limit))) & V::laneBits (V::gt (a, V::zero()));
+    }
+};
 
 // Applies op to full vectors, then to the remainder through a padded local
 // vector so that no element past n is read or written. Each output element
@@ -17,17 +47,18 @@ template <typename L, typename Op>
 inline void map1 (typename L::T* y, const typename L::T* x, int n, Op op)
 {
     using T = typename L::T;
+    using V = typename L::V;
     int i = 0;
-    for (; i + L::W <= n; i += L::W)
-        L::store (y + i, op (L::load (x + i)));
+    for (; i + V::W <= n; i += V::W)
+        op (V::loadu (x + i)).storeu (y + i);
     if (i < n)
     {
-        alignas (64) T a[L::W] = {};
-        alignas (64) T r[L::W];
+        alignas (64) T a[V::W] = {};
+        alignas (64) T r[V::W];
         const int rest = n - i;
         for (int k = 0; k < rest; ++k)
             a[k] = x[i + k];
-        L::store (r, op (L::load (a)));
+        op (V::loadu (a)).storeu (r);
         for (int k = 0; k < rest; ++k)
             y[i + k] = r[k];
     }
@@ -37,21 +68,22 @@ template <typename L, typename Op>
 inline void map2 (typename L::T* y, const typename L::T* x1, const typename L::T* x2, int n, Op op)
 {
     using T = typename L::T;
+    using V = typename L::V;
     int i = 0;
-    for (; i + L::W <= n; i += L::W)
-        L::store (y + i, op (L::load (x1 + i), L::load (x2 + i)));
+    for (; i + V::W <= n; i += V::W)
+        op (V::loadu (x1 + i), V::loadu (x2 + i)).storeu (y + i);
     if (i < n)
     {
-        alignas (64) T a[L::W] = {};
-        alignas (64) T b[L::W] = {};
-        alignas (64) T r[L::W];
+        alignas (64) T a[V::W] = {};
+        alignas (64) T b[V::W] = {};
+        alignas (64) T r[V::W];
         const int rest = n - i;
         for (int k = 0; k < rest; ++k)
         {
             a[k] = x1[i + k];
             b[k] = x2[i + k];
         }
-        L::store (r, op (L::load (a), L::load (b)));
+        op (V::loadu (a), V::loadu (b)).storeu (r);
         for (int k = 0; k < rest; ++k)
             y[i + k] = r[k];
     }
@@ -63,25 +95,25 @@ inline void sinCos (typename L::T* s, typename L::T* c, const typename L::T* x, 
     using T = typename L::T;
     using V = typename L::V;
     int i = 0;
-    for (; i + L::W <= n; i += L::W)
+    for (; i + V::W <= n; i += V::W)
     {
         V vs, vc;
-        L::sincos (L::load (x + i), vs, vc);
-        L::store (s + i, vs);
-        L::store (c + i, vc);
+        L::sincos (V::loadu (x + i), vs, vc);
+        vs.storeu (s + i);
+        vc.storeu (c + i);
     }
     if (i < n)
     {
-        alignas (64) T a[L::W] = {};
-        alignas (64) T rs[L::W];
-        alignas (64) T rc[L::W];
+        alignas (64) T a[V::W] = {};
+        alignas (64) T rs[V::W];
+        alignas (64) T rc[V::W];
         const int rest = n - i;
         for (int k = 0; k < rest; ++k)
             a[k] = x[i + k];
         V vs, vc;
-        L::sincos (L::load (a), vs, vc);
-        L::store (rs, vs);
-        L::store (rc, vc);
+        L::sincos (V::loadu (a), vs, vc);
+        vs.storeu (rs);
+        vc.storeu (rc);
         for (int k = 0; k < rest; ++k)
         {
             s[i + k] = rs[k];
@@ -100,21 +132,21 @@ template <typename L, typename Op>
 inline typename L::V redoLanes (typename L::V r, typename L::V a, typename L::V b, unsigned mask, Op exact)
 {
     using T = typename L::T;
-    alignas (64) T va[L::W];
-    alignas (64) T vb[L::W];
-    alignas (64) T vr[L::W];
-    L::store (va, a);
-    L::store (vb, b);
-    L::store (vr, r);
+    alignas (64) T va[L::V::W];
+    alignas (64) T vb[L::V::W];
+    alignas (64) T vr[L::V::W];
+    a.storeu (va);
+    b.storeu (vb);
+    r.storeu (vr);
     // The lanes are read back from memory one by one. The empty statement
     // hides the stores' values from the optimiser, which would otherwise read
     // the lanes with extract instructions; under -mavx512f alone GCC 12 picks
     // extract forms that need AVX-512DQ or VL, which the AVX-512F level must
     // not assume.
     __asm__ volatile("" : : "r"(va), "r"(vb), "r"(vr) : "memory");
-    for (int k = 0; k < L::W; ++k)
+    for (int k = 0; k < L::V::W; ++k)
         if ((mask >> k) & 1u) vr[k] = (T) exact ((double) va[k], (double) vb[k]);
-    return L::load (vr);
+    return L::V::loadu (vr);
 }
 
 template <typename L>
@@ -122,15 +154,10 @@ inline void interleaveScaled (const typename L::T* re, const typename L::T* im, 
                               int n)
 {
     using V = typename L::V;
-    const V vs = L::set1 (s);
+    const V vs = V::set1 (s);
     int k = 0;
-    for (; k + L::W <= n; k += L::W)
-    {
-        V lo, hi;
-        L::interleave (L::mul (L::load (re + k), vs), L::mul (L::load (im + k), vs), lo, hi);
-        L::store (z + 2 * k, lo);
-        L::store (z + 2 * k + L::W, hi);
-    }
+    for (; k + V::W <= n; k += V::W)
+        V::interleave (V::loadu (re + k) * vs, V::loadu (im + k) * vs, z + 2 * k);
     for (; k < n; ++k)
     {
         z[2 * k] = re[k] * s;
@@ -142,14 +169,14 @@ template <typename L>
 inline void deinterleaveScaled (const typename L::T* z, typename L::T s, typename L::T* re, typename L::T* im, int n)
 {
     using V = typename L::V;
-    const V vs = L::set1 (s);
+    const V vs = V::set1 (s);
     int k = 0;
-    for (; k + L::W <= n; k += L::W)
+    for (; k + V::W <= n; k += V::W)
     {
         V r, i;
-        L::deinterleave (L::load (z + 2 * k), L::load (z + 2 * k + L::W), r, i);
-        L::store (re + k, L::mul (r, vs));
-        L::store (im + k, L::mul (i, vs));
+        V::deinterleave (z + 2 * k, r, i);
+        (r * vs).storeu (re + k);
+        (i * vs).storeu (im + k);
     }
     for (; k < n; ++k)
     {
@@ -177,7 +204,7 @@ struct Routines
     {
         map2<L> (y, b, e, n, [] (V base, V ex) {
             const V r = L::pow (base, ex);
-            const unsigned overflowed = L::infiniteLanes (r) & L::finiteLanes (base) & L::finiteLanes (ex);
+            const unsigned overflowed = Lanes<L>::infinite (r) & Lanes<L>::finite (base) & Lanes<L>::finite (ex);
             return overflowed == 0
                        ? r
                        : redoLanes<L> (r, base, ex, overflowed, [] (double u, double v) { return ::pow (u, v); });
@@ -200,25 +227,25 @@ struct Routines
     {
         map2<L> (y, a, b, n, [] (V va, V vb) {
             const V r = L::atan2 (va, vb);
-            const unsigned tiny = L::tinyLanes (r);
+            const unsigned tiny = Lanes<L>::tiny (r, L::kTinyAngle);
             return tiny == 0 ? r : redoLanes<L> (r, va, vb, tiny, [] (double u, double v) { return ::atan2 (u, v); });
         });
     }
     static void floor (T* y, const T* x, int n)
     {
-        map1<L> (y, x, n, [] (V v) { return L::floor (v); });
+        map1<L> (y, x, n, [] (V v) { return V::floor (v); });
     }
     static void nint (T* y, const T* x, int n)
     {
-        map1<L> (y, x, n, [] (V v) { return L::nint (v); });
+        map1<L> (y, x, n, [] (V v) { return V::nearest (v); });
     }
     static void frac (T* y, const T* x, int n)
     {
-        map1<L> (y, x, n, [] (V v) { return L::sub (v, L::trunc (v)); });
+        map1<L> (y, x, n, [] (V v) { return v - V::trunc (v); });
     }
     static void sqrt (T* y, const T* x, int n)
     {
-        map1<L> (y, x, n, [] (V v) { return L::sqrt (v); });
+        map1<L> (y, x, n, [] (V v) { return V::sqrt (v); });
     }
     static void rsqrt (T* y, const T* x, int n)
     {
@@ -226,7 +253,7 @@ struct Routines
     }
     static void copysign (T* y, const T* m, const T* s, int n)
     {
-        map2<L> (y, m, s, n, [] (V vm, V vs) { return L::copysign (vm, vs); });
+        map2<L> (y, m, s, n, [] (V vm, V vs) { return Lanes<L>::copysign (vm, vs); });
     }
 };
 
