@@ -293,6 +293,14 @@ struct Vec<float, A, 128>
     // The W registers v[0 … W−1] as the rows of a W×W matrix, transposed.
     static void transpose (Vec* v) { _MM_TRANSPOSE4_PS (v[0].r, v[1].r, v[2].r, v[3].r); }
 
+    // The W×W block of rows p[0 … W−1], p[W … 2W−1], … loaded transposed.
+    static void loadTransposed (const T* p, Vec* v)
+    {
+        for (int i = 0; i < W; ++i)
+            v[i] = loadu (p + i * W);
+        transpose (v);
+    }
+
 #if defined(__FMA__)
     // Fused forms, for the 128-bit registers of the builds that fuse.
     static Vec fmadd (Vec a, Vec b, Vec c) { return { _mm_fmadd_ps (a.r, b.r, c.r) }; }
@@ -403,6 +411,13 @@ struct Vec<double, A, 128>
         const __m128d a = v[0].r, b = v[1].r;
         v[0].r = _mm_unpacklo_pd (a, b);
         v[1].r = _mm_unpackhi_pd (a, b);
+    }
+
+    static void loadTransposed (const T* p, Vec* v)
+    {
+        for (int i = 0; i < W; ++i)
+            v[i] = loadu (p + i * W);
+        transpose (v);
     }
 
 #if defined(__FMA__)
@@ -548,6 +563,30 @@ struct Vec<float, A, 256>
         }
     }
 
+    // The cross-lane step of the transpose done by the loads: row i's and row
+    // i + 4's halves are loaded into the two 128-bit lanes of one register,
+    // leaving 4×4 transposes within the lanes.
+    static void loadTransposed (const T* p, Vec* v)
+    {
+        __m256 t[8];
+        for (int i = 0; i < 4; ++i)
+        {
+            t[i] = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_loadu_ps (p + 8 * i)),
+                                         _mm_loadu_ps (p + 8 * (i + 4)), 1);
+            t[i + 4] = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_loadu_ps (p + 8 * i + 4)),
+                                             _mm_loadu_ps (p + 8 * (i + 4) + 4), 1);
+        }
+        for (int h = 0; h < 8; h += 4)
+        {
+            const __m256 a = _mm256_unpacklo_ps (t[h], t[h + 1]), b = _mm256_unpackhi_ps (t[h], t[h + 1]);
+            const __m256 c = _mm256_unpacklo_ps (t[h + 2], t[h + 3]), d = _mm256_unpackhi_ps (t[h + 2], t[h + 3]);
+            v[h].r = _mm256_shuffle_ps (a, c, 0x44);
+            v[h + 1].r = _mm256_shuffle_ps (a, c, 0xEE);
+            v[h + 2].r = _mm256_shuffle_ps (b, d, 0x44);
+            v[h + 3].r = _mm256_shuffle_ps (b, d, 0xEE);
+        }
+    }
+
     T sum() const
     {
         alignas (64) T l[W];
@@ -662,6 +701,22 @@ struct Vec<double, A, 256>
         v[1].r = _mm256_permute2f128_pd (t1, t3, 0x20);
         v[2].r = _mm256_permute2f128_pd (t0, t2, 0x31);
         v[3].r = _mm256_permute2f128_pd (t1, t3, 0x31);
+    }
+
+    static void loadTransposed (const T* p, Vec* v)
+    {
+        __m256d t[4];
+        for (int i = 0; i < 2; ++i)
+        {
+            t[i] = _mm256_insertf128_pd (_mm256_castpd128_pd256 (_mm_loadu_pd (p + 4 * i)),
+                                         _mm_loadu_pd (p + 4 * (i + 2)), 1);
+            t[i + 2] = _mm256_insertf128_pd (_mm256_castpd128_pd256 (_mm_loadu_pd (p + 4 * i + 2)),
+                                             _mm_loadu_pd (p + 4 * (i + 2) + 2), 1);
+        }
+        v[0].r = _mm256_unpacklo_pd (t[0], t[1]);
+        v[1].r = _mm256_unpackhi_pd (t[0], t[1]);
+        v[2].r = _mm256_unpacklo_pd (t[2], t[3]);
+        v[3].r = _mm256_unpackhi_pd (t[2], t[3]);
     }
 
     T sum() const
@@ -817,6 +872,13 @@ struct Vec<float, A, 512>
         }
     }
 
+    static void loadTransposed (const T* p, Vec* v)
+    {
+        for (int i = 0; i < W; ++i)
+            v[i] = loadu (p + i * W);
+        transpose (v);
+    }
+
     T sum() const
     {
         alignas (64) T l[W];
@@ -954,6 +1016,13 @@ struct Vec<double, A, 512>
             v[2 + j].r = _mm512_shuffle_f64x2 (u1, u5, 0x88);
             v[6 + j].r = _mm512_shuffle_f64x2 (u1, u5, 0xDD);
         }
+    }
+
+    static void loadTransposed (const T* p, Vec* v)
+    {
+        for (int i = 0; i < W; ++i)
+            v[i] = loadu (p + i * W);
+        transpose (v);
     }
 
     T sum() const

@@ -282,9 +282,10 @@ inline void pass8 (const In x, const Halves<typename V::T> y, const std::size_t 
 }
 
 // The passes across registers for M-point transforms, as a list of radices
-// (2, 4 or 8) whose product is M: as few passes as the registers allow
-// (radix 8 where there are 32 registers, else radix 4 with one radix 8 for an
-// odd bit), and an odd count when asked for, by splitting one pass in two.
+// (2, 4 or 8) whose product is M: radix 8 where there are 32 registers, else
+// radix 4 with one radix-2 pass for an odd bit (with 16 registers a radix-8
+// pass spills and costs more than the pass it saves), and an odd count when
+// asked for, by splitting one pass in two.
 struct PassPlan
 {
     unsigned radix[16];
@@ -305,11 +306,6 @@ inline PassPlan passPlan (unsigned M, bool odd, bool manyRegisters)
             add (8);
             bits -= 3;
         }
-    }
-    else if (bits % 2 == 1 && bits >= 3)
-    {
-        add (8);
-        bits -= 3;
     }
     while (bits >= 2)
     {
@@ -390,15 +386,9 @@ void acrossLanes (Halves<typename V::T> y, const OwnTables<typename V::T>& t, ty
     for (unsigned b = 0; b < M / W; ++b)
     {
         V zr[W], zi[W];
-        for (int l = 0; l < W; ++l)
-        {
-            const unsigned e = b * W + (unsigned) l;
-            const std::size_t at = (std::size_t) e * W;
-            zr[l] = V::loadu (y.re + at);
-            zi[l] = V::loadu (y.im + at);
-        }
-        V::transpose (zr);
-        V::transpose (zi);
+        const std::size_t at = (std::size_t) b * W * W;
+        V::loadTransposed (y.re + at, zr);
+        V::loadTransposed (y.im + at, zi);
         Cx<V> z[W];
         for (int l = 0; l < W; ++l)
             z[l] = { zr[l], zi[l] };
