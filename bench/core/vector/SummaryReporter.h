@@ -15,6 +15,8 @@ class SummaryReporter : public benchmark::ConsoleReporter
 {
 public:
     std::map<std::string, double> timePerIteration;
+    // The user counters of every run (of the median, when repeated).
+    std::map<std::string, std::map<std::string, double>> counters;
 
     void ReportRuns (const std::vector<Run>& runs) override
     {
@@ -22,13 +24,25 @@ public:
         // With repetitions the median stands for the run.
         for (const auto& r : runs)
             if (r.run_type == Run::RT_Iteration || r.aggregate_name == "median")
+            {
                 timePerIteration[r.run_name.str()] = r.GetAdjustedRealTime();
+                for (const auto& [key, counter] : r.counters)
+                    counters[r.run_name.str()][key] = counter.value;
+            }
     }
 
     double get (const std::string& name) const
     {
         const auto it = timePerIteration.find (name);
         return it == timePerIteration.end() ? 0.0 : it->second;
+    }
+
+    double counter (const std::string& name, const std::string& key) const
+    {
+        const auto it = counters.find (name);
+        if (it == counters.end()) return 0.0;
+        const auto c = it->second.find (key);
+        return c == it->second.end() ? 0.0 : c->second;
     }
 };
 

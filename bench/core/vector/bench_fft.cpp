@@ -7,9 +7,13 @@
 // arrays and scale their inverse; FFTW on interleaved arrays without the
 // 1/N, which only flatters FFTW.
 //
-// After the Google Benchmark output a summary gives ns per pair and the
-// ratios ours / FFTW_MEASURE per level, then the time to make the first
-// set-up of each length (twiddle tables or plans, once per process).
+// The ratios come from paired runs: each round times a batch of our pairs
+// and then a batch of FFTW_MEASURE pairs, and the ratio is the median over
+// the rounds, so that a machine whose load changes from second to second
+// slows both sides of each ratio alike. After the Google Benchmark output a
+// summary gives ns per pair and these ratios per level, then the time to make
+// the first set-up of each length (twiddle tables or plans, once per
+// process).
 //
 //   bench_fft --benchmark_repetitions=5   (the summary takes the medians)
 
@@ -22,6 +26,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -83,34 +88,6 @@ auto atLevel (vForceBuild build, F make)
 }
 
 template <typename T>
-void oursReal (benchmark::State& state, vForceBuild build, unsigned n)
-{
-    auto fwd = atLevel (build, [n] { return std::make_unique<vMRV_FFT::Fwd_RtoC<T>> (n); });
-    auto inv = atLevel (build, [n] { return std::make_unique<vMRV_FFT::Inv_CtoR<T>> (n); });
-    Aligned<T> x (n), re (n / 2), im (n / 2), y (n);
-    for (auto _ : state)
-    {
-        fwd->execute (x.p, re.p, im.p);
-        inv->execute (re.p, im.p, y.p);
-        benchmark::DoNotOptimize (y.p);
-    }
-}
-
-template <typename T>
-void oursComplex (benchmark::State& state, vForceBuild build, unsigned n)
-{
-    auto fwd = atLevel (build, [n] { return std::make_unique<vMRV_FFT::Fwd_CtoC<T>> (n); });
-    auto inv = atLevel (build, [n] { return std::make_unique<vMRV_FFT::Inv_CtoC<T>> (n); });
-    Aligned<T> xr (n), xi (n), zr (n), zi (n), yr (n), yi (n);
-    for (auto _ : state)
-    {
-        fwd->execute (xr.p, xi.p, zr.p, zi.p);
-        inv->execute (zr.p, zi.p, yr.p, yi.p);
-        benchmark::DoNotOptimize (yr.p);
-    }
-}
-
-template <typename T>
 void fftwReal (benchmark::State& state, unsigned n, unsigned flags)
 {
     using F = accelerate::FFTWOf<T>;
@@ -145,6 +122,115 @@ void fftwComplex (benchmark::State& state, unsigned n, unsigned flags)
     }
     F::destroy (f);
     F::destroy (b);
+}
+
+// One forward + inverse pair of ours and of FFTW_MEASURE, as callables.
+template <typename T>
+struct RealPairs
+{
+    explicit RealPairs (vForceBuild build, unsigned n)
+        : fwd (atLevel (build, [n] { return std::make_unique<vMRV_FFT::Fwd_RtoC<T>> (n); })),
+          inv (atLevel (build, [n] { return std::make_unique<vMRV_FFT::Inv_CtoR<T>> (n); })), x (n), re (n / 2),
+          im (n / 2), y (n), fx (n), fy (n), fz (n + 2)
+    {
+        using F = accelerate::FFTWOf<T>;
+        auto* c = reinterpret_cast<typename F::Complex*> (fz.p);
+        f = F::r2c ((int) n, fx.p, c, FFTW_MEASURE);
+        b = F::c2r ((int) n, c, fy.p, FFTW_MEASURE);
+    }
+    ~RealPairs()
+    {
+        accelerate::FFTWOf<T>::destroy (f);
+        accelerate::FFTWOf<T>::destroy (b);
+    }
+    void ours()
+    {
+        fwd->execute (x.p, re.p, im.p);
+        inv->execute (re.p, im.p, y.p);
+        benchmark::DoNotOptimize (y.p);
+    }
+    void fftw()
+    {
+        accelerate::FFTWOf<T>::execute (f);
+        accelerate::FFTWOf<T>::execute (b);
+        benchmark::DoNotOptimize (fy.p);
+    }
+    std::unique_ptr<vMRV_FFT::Fwd_RtoC<T>> fwd;
+    std::unique_ptr<vMRV_FFT::Inv_CtoR<T>> inv;
+    Aligned<T> x, re, im, y, fx, fy, fz;
+    typename accelerate::FFTWOf<T>::Plan f {}, b {};
+};
+
+template <typename T>
+struct ComplexPairs
+{
+    explicit ComplexPairs (vForceBuild build, unsigned n)
+        : fwd (atLevel (build, [n] { return std::make_unique<vMRV_FFT::Fwd_CtoC<T>> (n); })),
+          inv (atLevel (build, [n] { return std::make_unique<vMRV_FFT::Inv_CtoC<T>> (n); })), xr (n), xi (n), zr (n),
+          zi (n), yr (n), yi (n), fx (2 * n), fz (2 * n)
+    {
+        using F = accelerate::FFTWOf<T>;
+        auto* cx = reinterpret_cast<typename F::Complex*> (fx.p);
+        auto* cz = reinterpret_cast<typename F::Complex*> (fz.p);
+        f = F::c2c ((int) n, cx, cz, FFTW_FORWARD, FFTW_MEASURE);
+        b = F::c2c ((int) n, cz, cx, FFTW_BACKWARD, FFTW_MEASURE);
+    }
+    ~ComplexPairs()
+    {
+        accelerate::FFTWOf<T>::destroy (f);
+        accelerate::FFTWOf<T>::destroy (b);
+    }
+    void ours()
+    {
+        fwd->execute (xr.p, xi.p, zr.p, zi.p);
+        inv->execute (zr.p, zi.p, yr.p, yi.p);
+        benchmark::DoNotOptimize (yr.p);
+    }
+    void fftw()
+    {
+        accelerate::FFTWOf<T>::execute (f);
+        accelerate::FFTWOf<T>::execute (b);
+        benchmark::DoNotOptimize (fx.p);
+    }
+    std::unique_ptr<vMRV_FFT::Fwd_CtoC<T>> fwd;
+    std::unique_ptr<vMRV_FFT::Inv_CtoC<T>> inv;
+    Aligned<T> xr, xi, zr, zi, yr, yi, fx, fz;
+    typename accelerate::FFTWOf<T>::Plan f {}, b {};
+};
+
+double median (std::vector<double> v)
+{
+    std::sort (v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// Each iteration is one round: a batch of ours, then a batch of FFTW's, each
+// about 20 µs long; counters hold the medians over the rounds.
+template <typename Pairs>
+void paired (benchmark::State& state, vForceBuild build, unsigned n)
+{
+    Pairs pairs (build, n);
+    using Clock = std::chrono::steady_clock;
+    const int batch = std::max (1, (int) (40000u / (n * 5u)));
+    std::vector<double> ours, fftw, ratio;
+    for (auto _ : state)
+    {
+        const auto t0 = Clock::now();
+        for (int i = 0; i < batch; ++i)
+            pairs.ours();
+        const auto t1 = Clock::now();
+        for (int i = 0; i < batch; ++i)
+            pairs.fftw();
+        const auto t2 = Clock::now();
+        const double o = std::chrono::duration<double, std::nano> (t1 - t0).count() / batch;
+        const double f = std::chrono::duration<double, std::nano> (t2 - t1).count() / batch;
+        ours.push_back (o);
+        fftw.push_back (f);
+        ratio.push_back (o / f);
+    }
+    state.counters["ours_ns"] = median (ours);
+    state.counters["fftw_measure_ns"] = median (fftw);
+    state.counters["ratio"] = median (ratio);
 }
 
 std::string name (const std::string& who, const char* kind, const char* type, unsigned n)
@@ -189,27 +275,24 @@ void registerAll()
         {
             const vForceBuild b = level.build;
             benchmark::RegisterBenchmark (name (level.name, "real", t, n).c_str(),
-                                          [b, n] (benchmark::State& s) { oursReal<T> (s, b, n); });
+                                          [b, n] (benchmark::State& s) { paired<RealPairs<T>> (s, b, n); });
             benchmark::RegisterBenchmark (name (level.name, "complex", t, n).c_str(),
-                                          [b, n] (benchmark::State& s) { oursComplex<T> (s, b, n); });
+                                          [b, n] (benchmark::State& s) { paired<ComplexPairs<T>> (s, b, n); });
         }
     }
     for (unsigned n : kSizes)
     {
         benchmark::RegisterBenchmark (name ("fftw-estimate", "real", t, n).c_str(),
                                       [n] (benchmark::State& s) { fftwReal<T> (s, n, FFTW_ESTIMATE); });
-        benchmark::RegisterBenchmark (name ("fftw-measure", "real", t, n).c_str(),
-                                      [n] (benchmark::State& s) { fftwReal<T> (s, n, FFTW_MEASURE); });
         benchmark::RegisterBenchmark (name ("fftw-estimate", "complex", t, n).c_str(),
                                       [n] (benchmark::State& s) { fftwComplex<T> (s, n, FFTW_ESTIMATE); });
-        benchmark::RegisterBenchmark (name ("fftw-measure", "complex", t, n).c_str(),
-                                      [n] (benchmark::State& s) { fftwComplex<T> (s, n, FFTW_MEASURE); });
     }
 }
 
 void printSummary (const SummaryReporter& times)
 {
-    std::printf ("\nForward + inverse, ns per pair, and ratios ours / FFTW_MEASURE (1.00 = as fast, below 1 faster)\n");
+    std::printf (
+        "\nForward + inverse, ns per pair; in brackets ours / FFTW_MEASURE from paired runs (below 1: faster)\n");
     std::printf ("%-8s %-7s %6s %10s %10s", "kind", "type", "N", "measure", "estimate");
     for (const Level& level : kLevels)
         std::printf (" %20s", level.name);
@@ -218,17 +301,20 @@ void printSummary (const SummaryReporter& times)
         for (const char* type : { "float", "double" })
             for (unsigned n : kSizes)
             {
-                const double m = times.get (name ("fftw-measure", kind, type, n));
+                double measure = 0;
+                for (const Level& level : kLevels)
+                    if (measure == 0) measure = times.counter (name (level.name, kind, type, n), "fftw_measure_ns");
                 const double e = times.get (name ("fftw-estimate", kind, type, n));
-                if (m == 0) continue;
-                std::printf ("%-8s %-7s %6u %10.0f %10.0f", kind, type, n, m, e);
+                if (measure == 0 && e == 0) continue;
+                std::printf ("%-8s %-7s %6u %10.0f %10.0f", kind, type, n, measure, e);
                 for (const Level& level : kLevels)
                 {
-                    const double o = times.get (name (level.name, kind, type, n));
+                    const std::string run = name (level.name, kind, type, n);
+                    const double o = times.counter (run, "ours_ns"), r = times.counter (run, "ratio");
                     if (o == 0)
                         std::printf (" %20s", "-");
                     else
-                        std::printf (" %11.0f (%5.2f)", o, o / m);
+                        std::printf (" %11.0f (%5.2f)", o, r);
                 }
                 std::printf ("\n");
             }

@@ -282,10 +282,12 @@ inline void pass8 (const In x, const Halves<typename V::T> y, const std::size_t 
 }
 
 // The passes across registers for M-point transforms, as a list of radices
-// (2, 4 or 8) whose product is M: radix 8 where there are 32 registers, else
-// radix 4 with one radix-2 pass for an odd bit (with 16 registers a radix-8
-// pass spills and costs more than the pass it saves), and an odd count when
-// asked for, by splitting one pass in two.
+// (2, 4 or 8) whose product is M: with 32 registers one radix-8 pass first,
+// then radix 4, with one radix-2 pass for an odd bit; and an odd count when
+// asked for, by splitting one pass in two. A radix-8 pass pays off only as
+// the first pass, whose inner loop runs once per twiddle set: later ones keep
+// fourteen twiddle registers live across their inner loop and spill, as does
+// any radix-8 pass with 16 registers (measured with bench_fft).
 struct PassPlan
 {
     unsigned radix[16];
@@ -299,13 +301,10 @@ inline PassPlan passPlan (unsigned M, bool odd, bool manyRegisters)
         ++bits;
     PassPlan plan {};
     auto add = [&plan] (unsigned r) { plan.radix[plan.passes++] = r; };
-    if (manyRegisters)
+    if (manyRegisters && bits >= 3 && bits != 4)
     {
-        while (bits >= 3 && bits != 4)
-        {
-            add (8);
-            bits -= 3;
-        }
+        add (8);
+        bits -= 3;
     }
     while (bits >= 2)
     {
