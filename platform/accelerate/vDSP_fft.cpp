@@ -102,7 +102,8 @@ struct OwnPlan
 
     // Complex length n with `lanes` lanes; real: the tables for 2n real
     // samples.
-    OwnPlan (unsigned n, unsigned lanes, bool real)
+    // `roots` are of order n (complex) or 2n (real).
+    OwnPlan (unsigned n, unsigned lanes, bool real, const UnitRoots& roots)
     {
         const unsigned m = n / lanes;
         const std::size_t passCount = m, blockCount = (std::size_t) n, realCount = real ? n / 2 + 1 : 0;
@@ -117,8 +118,7 @@ struct OwnPlan
         T *blockRe = take (blockCount), *blockIm = take (blockCount);
         T *realRe = take (realCount), *realIm = take (realCount);
         // Every root needed is a power of ω_(2n) (real) or ω_n (complex).
-        const std::uint64_t order = real ? 2 * (std::uint64_t) n : n, step = real ? 2 : 1;
-        const UnitRoots roots (order);
+        const std::uint64_t step = real ? 2 : 1;
         for (unsigned k = 0; k < m; ++k)
             roots.get ((std::uint64_t) k * lanes * step, passRe[k], passIm[k]);
         for (unsigned k2 = 0; k2 < m; ++k2)
@@ -184,10 +184,16 @@ struct Plans
         {
             routines = &routinesOf<T> (*level);
             const unsigned widest = std::is_same_v<T, float> ? level->maxLanesFloat : level->maxLanesDouble;
-            if (const unsigned lanes = ownLanes<T> ((unsigned) n, widest))
-                ownComplex = std::make_unique<OwnPlan<T>> ((unsigned) n, lanes, false);
-            if (const unsigned lanes = n >= 2 ? ownLanes<T> ((unsigned) n / 2, widest) : 0)
-                ownReal = std::make_unique<OwnPlan<T>> ((unsigned) n / 2, lanes, true);
+            const unsigned complexLanes = ownLanes<T> ((unsigned) n, widest);
+            const unsigned realLanes = n >= 2 ? ownLanes<T> ((unsigned) n / 2, widest) : 0;
+            if (complexLanes != 0 || realLanes != 0)
+            {
+                // Both take their twiddles from the n-th roots of unity.
+                const UnitRoots roots ((std::uint64_t) n);
+                if (complexLanes != 0)
+                    ownComplex = std::make_unique<OwnPlan<T>> ((unsigned) n, complexLanes, false, roots);
+                if (realLanes != 0) ownReal = std::make_unique<OwnPlan<T>> ((unsigned) n / 2, realLanes, true, roots);
+            }
         }
         return (ownComplex && ownReal) || makeFFTW (n);
     }
