@@ -9,12 +9,13 @@
 // (W² ≤ N, M = N / W): the signal is read as M registers, register j holding
 // x[W·j … W·j + W − 1]. Lane n1 of every register belongs to the sub-sequence
 // x[W·n2 + n1], so W transforms of length M run side by side, one per lane,
-// as a Stockham radix-4 (and one radix-2) pass sequence over whole registers:
-// no shuffles, natural order, and the same code for every W. Then each
-// result M·k1 + k2 is twiddled by ω_N^(n1·k2), blocks of W registers are
-// transposed, and a W-point transform across the registers, held in
-// registers, completes X[k2 + M·k1] for W consecutive k2 at once, which are
-// stored as whole registers. A real transform of length 2N is the complex
+// as a sequence of Stockham passes over whole registers (radix 4, a first
+// radix-8 pass where there are 32 registers, one radix-2 pass for an odd
+// bit): no shuffles, natural order, and the same code for every W. The last
+// pass also twiddles each result M·k1 + k2 by ω_N^(n1·k2); then blocks of W
+// registers are transposed, and a W-point transform across the registers,
+// held in registers, completes X[k2 + M·k1] for W consecutive k2 at once,
+// which are stored as whole registers. A real transform of length 2N is the complex
 // transform of length N of the even (real) and odd (imaginary) samples, with
 // one pass that separates (forward) or joins (inverse) the two halves.
 //

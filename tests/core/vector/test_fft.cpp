@@ -488,8 +488,10 @@ TYPED_TEST (FFT, MisalignedAndOverlappingArraysGiveTheSameValues)
     }
 }
 
-// The copy passes around FFTW run in the vector build of the elementary
-// functions; they are exact, so every build gives the same bits.
+// The transforms do not depend on which vector build of the elementary
+// functions is installed: the copy passes around FFTW run in it but are
+// exact, and the stand-in's own transforms do not use it; every build gives
+// the same bits.
 TYPED_TEST (FFT, EveryVectorBuildGivesTheSameValues)
 {
     using T = TypeParam;
