@@ -64,12 +64,15 @@ struct Routines
     }
 };
 
-// Every transform works in the object's buffers. The real transforms keep
-// FFTW's interleaved half spectrum in the split pair's first half and stage a
-// misaligned signal in its second (which starts at the stand-in's staging
-// offset for that reason). The complex ones interleave the signal across the
-// split pair and transform it into the scratch pair, which holds the 2N
-// values for every N up to 65536 (beyond, they transform in place).
+// Every transform works in the object's buffers. The real transforms use the
+// split pair as the stand-in's work buffer: its second half starts at the
+// stand-in's staging offset, so that the one-argument forward transform can
+// leave its result in the pair itself (FFTW keeps its interleaved half
+// spectrum in the first half and stages a misaligned signal in the second;
+// the own transforms ping-pong between the two halves and the space after
+// them). The complex ones use the split pair and the scratch pair, which
+// holds the 2N values for every N up to 65536 (beyond, FFTW transforms in
+// place).
 template <DataType D, typename T>
 T* workOf (FFTData<D, T>* data)
 {
