@@ -162,29 +162,29 @@ void MRVFFTConvolver<T>::finishTail()
     (void) written;
 }
 
-// A call of up to one partition is one piece. A longer one would overrun the
+// A call of up to one partition is one segment. A longer one would overrun the
 // direct head's history and the input ring, so it is cut at the partition
-// grid: the pieces are no longer than a partition, and those in the middle
+// grid: the segments are no longer than a partition, and those in the middle
 // are whole grid partitions, which take the cheaper frequency-domain head.
 template <typename T>
 void MRVFFTConvolver<T>::process (const T* const* in, T* const* out, unsigned n, unsigned offset)
 {
     if (n <= kB)
     {
-        if (n > 0) processPiece (in, out, n, offset);
+        if (n > 0) processSegment (in, out, n, offset);
         return;
     }
     while (n > 0)
     {
-        const unsigned piece = std::min (n, kB - mInputRing.fill());
-        processPiece (in, out, piece, offset);
-        offset += piece;
-        n -= piece;
+        const unsigned segment = std::min (n, kB - mInputRing.fill());
+        processSegment (in, out, segment, offset);
+        offset += segment;
+        n -= segment;
     }
 }
 
 template <typename T>
-void MRVFFTConvolver<T>::processPiece (const T* const* in, T* const* out, unsigned n, unsigned offset)
+void MRVFFTConvolver<T>::processSegment (const T* const* in, T* const* out, unsigned n, unsigned offset)
 {
     const MRVSIMD& k = *vMRV_simdInstance;
     mInputRing.write (const_cast<T* const*> (in), offset, n);

@@ -70,8 +70,8 @@ public:
     unsigned getNumPartitions() const { return mPartitions; }
 
 private:
-    // One piece of a call, at most one partition long.
-    void processPiece (const T* const* in, T* const* out, unsigned n, unsigned offset);
+    // One segment of a call, at most one partition long.
+    void processSegment (const T* const* in, T* const* out, unsigned n, unsigned offset);
     void pushPartition();
     void finishTail();
     // acc[c] += X_c(delay-line position) · H(kernel slot) for every channel;
