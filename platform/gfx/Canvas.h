@@ -9,8 +9,10 @@
 // until the state that set them is restored. Every draw respects the
 // current matrix and clip; clear() and drawColor() fill the clip.
 //
-// Text is drawn by the text layer built on this one (gfx text), which reaches
-// the renderer through CairoAccess.h.
+// Text: the drawing functions below take glyphs of a Font (gfx/Font.h) or
+// a TextBlob (gfx/TextBlob.h, made by the shaper); they are built in
+// TextDraw.cpp on CairoAccess.h and draw glyph outlines with the whole
+// paint treatment.
 //
 // A canvas is used by one thread at a time (in the editor, the thread that
 // paints). Nothing here throws; geometry that is not finite, or a matrix that
@@ -25,7 +27,10 @@
 #include "gfx/RRect.h"
 #include "gfx/Sampling.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <string>
 
 struct _cairo;
 struct _cairo_surface;
@@ -33,8 +38,12 @@ struct _cairo_surface;
 namespace gfx
 {
 
+class Font;
 class GpuContext;
 class Surface;
+class TextBlob;
+enum class TextEncoding;
+using GlyphID = std::uint16_t;
 
 enum class ClipOp
 {
@@ -121,6 +130,21 @@ public:
                         const Paint* paint = nullptr);
     void drawImageRect (const Image& image, const Rect& src, const Rect& dst, const SamplingOptions& sampling,
                         const Paint* paint);
+
+    // -------------------------------------------------------------- text
+    // Glyph outlines, filled or stroked after the paint's style, with its
+    // colour or shader, filters and blend mode; anti-aliased unless the
+    // font's edging is alias (the paint's anti-alias flag does not apply).
+    // (x, y) is the origin: the baseline's start for simple text.
+    void drawTextBlob (const TextBlob& blob, float x, float y, const Paint& paint);
+    void drawTextBlob (const std::shared_ptr<const TextBlob>& blob, float x, float y, const Paint& paint);
+    // The text's nominal glyphs, unshaped (see gfx/Font.h): the pen
+    // advances exactly as Font::measureText counts.
+    void drawSimpleText (const void* text, std::size_t byteLength, TextEncoding encoding, float x, float y,
+                         const Font& font, const Paint& paint);
+    void drawString (const std::string& utf8, float x, float y, const Font& font, const Paint& paint);
+    void drawGlyphs (int count, const GlyphID glyphs[], const Point positions[], Point origin, const Font& font,
+                     const Paint& paint);
 
     // ------------------------------------------------------------ device
     // The surface's size and format.
