@@ -348,6 +348,7 @@ void ParagraphData::layout (float width)
                 }
                 visibleEnd = keep;
                 hiddenEnd = count;
+                exceeded = true;
                 withEllipsis = ellipsis.advance.x <= width + widthSlack && ! ellipsis.glyphs.empty();
             }
             else

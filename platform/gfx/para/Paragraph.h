@@ -118,7 +118,8 @@ public:
                                            RectWidthStyle widthStyle) const;
     // The caret position nearest to the point (relative to the top-left).
     PositionWithAffinity getGlyphPositionAtCoordinate (float dx, float dy) const;
-    // The word (or run of spaces or punctuation) at the code point.
+    // The word (or run of spaces or punctuation) at the code point; an
+    // offset at or past the end gives the last one.
     TextRange getWordBoundary (std::size_t offset) const;
 
     std::size_t codePointCount() const;
