@@ -104,6 +104,7 @@ public:
         std::weak_ptr<QWKRenderTarget> renderTarget;
         // Guards palette replacement only.
         std::mutex mutex;
+        // The process's look-and-feel, taken at construction.
         std::shared_ptr<QWKLookAndFeel> lookAndFeel;
 
         // Marks the contents for repainting (either thread).
@@ -115,6 +116,15 @@ public:
         void storePainter (std::shared_ptr<PainterBase> p) { painter.store (std::move (p)); }
         std::shared_ptr<QWKColorPalette> loadPalette() const { return palette.load(); }
         void storePalette (std::shared_ptr<QWKColorPalette> p) { palette.store (std::move (p)); }
+
+        // The component's own colour, else the look-and-feel's scheme
+        // colour, else 0. Lock-free (the render thread's painters call it).
+        std::uint32_t getColour (std::int32_t id) const;
+        // Message thread. Changes the colour in place when the component's
+        // palette has the id (nothing when it is the same); otherwise
+        // publishes a new palette with the id added, so readers holding the
+        // old one keep a complete snapshot.
+        void setColour (std::int32_t id, std::uint32_t argb);
 
     private:
         std::atomic<std::shared_ptr<PainterBase>> painter;

@@ -1,0 +1,61 @@
+#pragma once
+
+// The editor's font roles and where their typefaces come from.
+//
+// Fourteen roles, each known to paragraphs under a family name:
+// - the text roles clone the text font (Inter, variable; embedded, see
+//   resources/CMakeLists.txt) with their weight, width and slant; Inter has no
+//   width axis, so the width is a horizontal scale of the glyphs (gfx/Typeface.h);
+// - roles 3 to 5 are our numbers-and-symbols font, 6 the product's emblem
+//   font and 12 the embedded text font, all used in place from the
+//   product's embedded resources (BinaryData);
+// - role 13 is the text font as stored, without variation.
+//
+// Every typeface is made once per process on first use and shared; they
+// are immutable, so the message thread and the render thread use them
+// alike. A font that cannot be loaded gives a null typeface, which text
+// drawing replaces with the system's default typeface.
+
+#include "gfx/Typeface.h"
+#include "gfx/para/FontCollection.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+enum QWKFontRole : std::int32_t
+{
+    QWKTextRegular = 0,
+    QWKTextItalic = 1,
+    QWKTextBold = 2,
+    QWKSymbols = 3,
+    QWKNumbers = 4,
+    QWKNumbersNarrow = 5,
+    QWKPluginSymbols = 6,
+    QWKTextBoldNarrow = 7,
+    QWKTextBoldNumbers = 8,
+    QWKTextNarrowest = 9,
+    QWKTextTableNumbers = 10,
+    QWKSwissNumbers = 11,
+    QWKCustomEmbed = 12,
+    QWKTextVariable = 13
+};
+
+// The family name paragraphs know the role by; any role outside 0..13
+// gives role 0's.
+const char* fontRoleFamilyName (std::int32_t role);
+
+// The role's typeface; roles outside 1..13 (0 included) give role 0's.
+std::shared_ptr<const gfx::Typeface> getTypeface (std::int32_t role);
+
+// The text font cloned with the three coordinates (in this order: weight,
+// width, slant). Null when the text font cannot be loaded.
+std::shared_ptr<const gfx::Typeface> makeVariableTextTypeface (float wght, float wdth, float slnt);
+
+// A typeface over embedded bytes, used where they are (no copy), face 0.
+std::shared_ptr<const gfx::Typeface> makeTypefaceFromMemory (const void* bytes, std::size_t size);
+
+// The paragraphs' font collection, made once per process: the role
+// typefaces registered under their family names (all roles but 10 and 12)
+// and the system font manager as the default (and fallback) manager.
+std::shared_ptr<gfx::para::FontCollection> getSharedFontCollection();
