@@ -9,6 +9,7 @@
 
 #include "gfx/Canvas.h"
 
+#include <cstdint>
 #include <functional>
 
 struct _cairo;
@@ -23,6 +24,14 @@ struct CanvasAccess
     // be called more than once per draw, and must append the same outline
     // each time). The paint's path effect is ignored.
     static void drawOutline (Canvas& canvas, const Paint& paint, const std::function<void (_cairo*)>& appendOutline);
+
+    // Paints the paint's colour or shader (with its colour filter and
+    // alpha) through an 8-bit coverage mask placed at whole device pixels:
+    // mask pixel (0, 0) lands on device pixel (deviceX, deviceY). Respects
+    // the clip. Only for fills without mask filter or image filter, blended
+    // source-over; returns false (drawing nothing) for any other paint.
+    static bool drawCoverage (Canvas& canvas, const Paint& paint, const std::uint8_t* coverage, int width,
+                              int height, int rowBytes, int deviceX, int deviceY);
 
     // The Cairo context of the canvas, for queries (the current matrix).
     static _cairo* context (Canvas& canvas);

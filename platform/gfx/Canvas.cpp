@@ -656,6 +656,36 @@ struct Canvas::Impl
         cairo_restore (cr);
     }
 
+    // A paint through a coverage mask in device pixels (see CanvasAccess).
+    bool drawCoverage (const Paint& p, cairo_surface_t* mask, int x, int y)
+    {
+        if (p.style() != Paint::Style::fill || p.maskFilter() || p.imageFilter() || p.blendMode() != BlendMode::srcOver)
+            return false;
+        if (! usable || ! alive()) return true;
+        const Target t { cr, 0, 0 };
+        const IRect area = IRect { x, y, cairo_image_surface_get_width (mask), cairo_image_surface_get_height (mask) }
+                               .intersected (clipBounds (t));
+        if (area.isEmpty()) return true;
+        Source src;
+        prepareSource (src, p, area);
+        cairo_save (cr);
+        cairo_set_operator (cr, CAIRO_OPERATOR_OVER);
+        src.apply (cr);
+        cairo_identity_matrix (cr);
+        if (src.pattern && src.patternAlpha < 1.0)
+        {
+            cairo_push_group (cr);
+            src.apply (cr);
+            cairo_mask_surface (cr, mask, x, y);
+            cairo_pop_group_to_source (cr);
+            cairo_paint_with_alpha (cr, src.patternAlpha);
+        }
+        else
+            cairo_mask_surface (cr, mask, x, y);
+        cairo_restore (cr);
+        return true;
+    }
+
     void draw (const Shape& shape, const Paint& paint, const ImageSource* image = nullptr)
     {
         if (! usable || ! alive()) return;
@@ -1041,6 +1071,24 @@ void CanvasAccess::drawOutline (Canvas& canvas, const Paint& paint, const std::f
     Paint p = paint;
     p.setPathEffect (nullptr);
     canvas.impl->draw (s, p);
+}
+
+bool CanvasAccess::drawCoverage (Canvas& canvas, const Paint& paint, const std::uint8_t* coverage, int width,
+                                 int height, int rowBytes, int deviceX, int deviceY)
+{
+    if (coverage == nullptr || width <= 0 || height <= 0) return true;
+    // Cairo wants its own row alignment; the mask is copied once.
+    CairoSurfaceHandle mask (cairo_image_surface_create (CAIRO_FORMAT_A8, width, height));
+    if (! mask.ok()) return true;
+    cairo_surface_flush (mask.s);
+    std::uint8_t* data = cairo_image_surface_get_data (mask.s);
+    const int stride = cairo_image_surface_get_stride (mask.s);
+    for (int y = 0; y < height; ++y)
+        std::copy (coverage + static_cast<std::ptrdiff_t> (y) * rowBytes,
+                   coverage + static_cast<std::ptrdiff_t> (y) * rowBytes + width,
+                   data + static_cast<std::ptrdiff_t> (y) * stride);
+    cairo_surface_mark_dirty (mask.s);
+    return canvas.impl->drawCoverage (paint, mask.s, deviceX, deviceY);
 }
 
 _cairo* CanvasAccess::context (Canvas& canvas) { return canvas.impl->cr; }

@@ -132,9 +132,12 @@ public:
                         const Paint* paint);
 
     // -------------------------------------------------------------- text
-    // Glyph outlines, filled or stroked after the paint's style, with its
-    // colour or shader, filters and blend mode; anti-aliased unless the
-    // font's edging is alias (the paint's anti-alias flag does not apply).
+    // Glyphs, filled or stroked after the paint's style, with its colour or
+    // shader, filters and blend mode; anti-aliased unless the font's edging
+    // is alias (the paint's anti-alias flag does not apply). Filled text on
+    // a canvas that is only scaled and translated is drawn from cached
+    // glyph coverage at quarter-pixel positions; anything else from the
+    // outlines.
     // (x, y) is the origin: the baseline's start for simple text.
     void drawTextBlob (const TextBlob& blob, float x, float y, const Paint& paint);
     void drawTextBlob (const std::shared_ptr<const TextBlob>& blob, float x, float y, const Paint& paint);

@@ -100,7 +100,10 @@ TEST (Font, MeasureTextSumsNominalAdvances)
 
 TEST (Font, MeasureTextBoundsHoldTheInk)
 {
-    const Font font (texttest::inter(), 30.0f);
+    // Subpixel positioning: without it glyphs land on whole pixels and the
+    // ink may move half a pixel from the measured place.
+    Font font (texttest::inter(), 30.0f);
+    font.setSubpixel (true);
     const std::string text = "Wag!";
     Rect bounds;
     const float advance = font.measureText (text.data(), text.size(), TextEncoding::utf8, &bounds);

@@ -68,16 +68,23 @@ TEST (TextThreads, ShapingWhileAnotherThreadRasterisesTheSameTypeface)
     StartLine start;
     constexpr int rounds = 40;
 
-    // The shaping thread makes blobs and hands each one over whole.
+    // The shaping thread makes blobs and hands each one over whole; it
+    // also measures and draws a little itself (both threads fill the
+    // typeface's outline cache and the glyph coverage cache).
     std::vector<std::promise<std::shared_ptr<const TextBlob>>> handOver (rounds);
     std::thread shaping ([&] {
+        auto own = Surface::makeRaster (ImageInfo::makeNative (300, 20));
         start.arriveAndWait (2);
         for (int i = 0; i < rounds; ++i)
         {
             const std::string label = "Threshold " + std::to_string (i) + " dB \xe2\x9c\x94 Release";
             BlobHandler handler;
             shaper->shape (label.data(), label.size(), font, true, 5000, &handler);
-            handOver[static_cast<std::size_t> (i)].set_value (handler.builder.make());
+            auto blob = handler.builder.make();
+            Path outline;
+            font.getPath (font.unicharToGlyph ('0' + i % 10), &outline);
+            own->canvas()->drawTextBlob (blob, 2, 15, Paint (colors::black));
+            handOver[static_cast<std::size_t> (i)].set_value (std::move (blob));
         }
     });
 
