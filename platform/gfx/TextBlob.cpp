@@ -1,5 +1,6 @@
 #include "gfx/TextBlob.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -61,10 +62,22 @@ std::shared_ptr<const TextBlob> TextBlobBuilder::make()
         if (p.positionsFromAdvances)
             p.run.font.getPos (p.run.glyphs.data(), static_cast<int> (p.run.glyphs.size()), p.run.positions.data(),
                                p.origin);
-        std::vector<Rect> ink (p.run.glyphs.size());
-        p.run.font.getWidths (p.run.glyphs.data(), static_cast<int> (p.run.glyphs.size()), nullptr, ink.data());
-        for (std::size_t i = 0; i < ink.size(); ++i)
-            blob->blobBounds = blob->blobBounds.joined (ink[i].offset (p.run.positions[i].x, p.run.positions[i].y));
+        // Conservative: the font's box of all glyphs (head table) at the
+        // extreme positions, without touching any glyph's outline.
+        FontMetrics m;
+        p.run.font.getMetrics (&m);
+        float minX = p.run.positions[0].x, maxX = minX, minY = p.run.positions[0].y, maxY = minY;
+        for (const Point& q : p.run.positions)
+        {
+            minX = std::min (minX, q.x), maxX = std::max (maxX, q.x);
+            minY = std::min (minY, q.y), maxY = std::max (maxY, q.y);
+        }
+        // A skewed font leans its tops and bottoms sideways.
+        const float lean1 = p.run.font.skewX() * m.top, lean2 = p.run.font.skewX() * m.bottom;
+        const Rect fontBox = Rect::fromLTRB (std::min (m.xMin, 0.0f) + std::min ({ 0.0f, lean1, lean2 }), m.top,
+                                             std::max (m.xMax, 0.0f) + std::max ({ 0.0f, lean1, lean2 }), m.bottom);
+        blob->blobBounds = blob->blobBounds.joined (
+            Rect::fromLTRB (minX + fontBox.left, minY + fontBox.top, maxX + fontBox.right, maxY + fontBox.bottom));
         blob->blobRuns.push_back (std::move (p.run));
     }
     pending.clear();

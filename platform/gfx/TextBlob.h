@@ -32,7 +32,8 @@ public:
     };
 
     const std::vector<Run>& runs() const { return blobRuns; }
-    // Conservative bounds of the ink: every glyph's box at its position.
+    // Conservative bounds of the ink: the font's box of all its glyphs at
+    // the outermost glyph positions.
     const Rect& bounds() const { return blobBounds; }
     std::uint32_t uniqueID() const { return id; }
 
