@@ -262,6 +262,16 @@ TEST (TextBlob, RunsKeepTheirPositionsAndDrawAtTheOrigin)
     // Ink of the second glyph around (60 + ink centre, 40 - a bit).
     EXPECT_GT (gfxtest::alphaAt (*surface, static_cast<int> (60 + ink.centreX()), 35), 200);
     EXPECT_EQ (gfxtest::alphaAt (*surface, static_cast<int> (60 + ink.centreX()), 45), 0);
+    // The blob's bounds hold all of its ink.
+    const Rect held = blob->bounds().offset (10, 30).outset (1, 1);
+    for (int y = 0; y < surface->height(); ++y)
+        for (int x = 0; x < surface->width(); ++x)
+        {
+            if (gfxtest::alphaAt (*surface, x, y) > 0)
+            {
+                EXPECT_TRUE (held.contains (static_cast<float> (x), static_cast<float> (y))) << x << "," << y;
+            }
+        }
 
     // Default-positioned runs follow the advances.
     const auto simple = TextBlob::makeFromString ("II", font);
