@@ -36,9 +36,9 @@ void QWDrawingItem::draw (gfx::Canvas* canvas) const
     if (hasShadow)
     {
         canvas->save();
-        canvas->clipRect (gfx::Rect::fromXYWH (static_cast<float> (shadowArea.getX()), static_cast<float> (shadowArea.getY()),
-                                               static_cast<float> (shadowArea.getWidth()),
-                                               static_cast<float> (shadowArea.getHeight())),
+        canvas->clipRect (gfx::Rect::fromXYWH (
+                              static_cast<float> (shadowArea.getX()), static_cast<float> (shadowArea.getY()),
+                              static_cast<float> (shadowArea.getWidth()), static_cast<float> (shadowArea.getHeight())),
                           gfx::ClipOp::intersect, true);
         drawFill (*this, canvas);
         gfx::Paint shadow (shadowColour);

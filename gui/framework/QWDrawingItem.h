@@ -22,8 +22,8 @@ namespace juce
 
 struct QWDrawingItem
 {
-    Rectangle<float> bounds;       // nominal rectangle, for sizing only
-    gfx::Path path;                // winding fill
+    Rectangle<float> bounds;      // nominal rectangle, for sizing only
+    gfx::Path path;               // winding fill
     std::uint32_t fillColour = 0; // 0: no colour fill
     std::shared_ptr<const gfx::Shader> fillShader;
     std::shared_ptr<const gfx::PathEffect> pathEffect;

@@ -13,7 +13,7 @@
 
 QWKTextLayoutCache::QWKTextLayoutCache (int capacityIn) : capacity (capacityIn) {}
 
-bool QWKTextLayoutCache::Key::operator< (const Key& o) const
+bool QWKTextLayoutCache::Key::operator<(const Key& o) const
 {
     if (text != o.text) return text < o.text; // bytes, shorter first on a common prefix
     return std::make_tuple (style.typefaceId, style.size, style.colour, style.alignment)
@@ -73,12 +73,12 @@ void drawSkiaIntoGraphics (juce::Graphics& g, const std::function<void (gfx::Can
 std::string menuItemIconGlyph (const juce::String& text, bool isHeader)
 {
     if (isHeader) return {};
-    if (text == "Language") return "\xee\x84\x9c";     // U+E11C
-    if (text == "MIDI Learn") return "\xee\x84\xa0";   // U+E120
-    if (text == "Diagnostics") return "\xee\x84\x9e";  // U+E11E
-    if (text == "Preferences") return "\xee\x84\x84";  // U+E104
-    if (text == "Reset Meters") return "\xee\x84\x9f"; // U+E11F
-    if (text.endsWith ("Manual")) return "\xee\x84\x9b"; // U+E11B
+    if (text == "Language") return "\xee\x84\x9c";              // U+E11C
+    if (text == "MIDI Learn") return "\xee\x84\xa0";            // U+E120
+    if (text == "Diagnostics") return "\xee\x84\x9e";           // U+E11E
+    if (text == "Preferences") return "\xee\x84\x84";           // U+E104
+    if (text == "Reset Meters") return "\xee\x84\x9f";          // U+E11F
+    if (text.endsWith ("Manual")) return "\xee\x84\x9b";        // U+E11B
     if (text.startsWith ("Copy as URL")) return "\xee\x84\x9d"; // U+E11D
     return {};
 }
@@ -124,7 +124,10 @@ std::uint32_t argb (std::uint8_t a, std::uint8_t r, std::uint8_t g, std::uint8_t
 
 std::uint32_t grey (float brightness) { return hsbToArgb (0.0f, 0.0f, brightness, 0xFF); }
 
-std::uint32_t withAlpha (std::uint32_t c, std::uint8_t a) { return (c & 0x00FFFFFFu) | (static_cast<std::uint32_t> (a) << 24); }
+std::uint32_t withAlpha (std::uint32_t c, std::uint8_t a)
+{
+    return (c & 0x00FFFFFFu) | (static_cast<std::uint32_t> (a) << 24);
+}
 
 // A colour id of JUCE's as the palette's int.
 template <typename IdEnum>
@@ -225,7 +228,8 @@ void QWKLookAndFeel::setColourScheme (int scheme)
     copyPaletteToJuce();
 }
 
-std::uint32_t QWKLookAndFeel::parameterColour (const std::array<float, 3>& light, const std::array<float, 3>& dark) const
+std::uint32_t QWKLookAndFeel::parameterColour (const std::array<float, 3>& light,
+                                               const std::array<float, 3>& dark) const
 {
     const auto& c = colourScheme.load() == 1 ? dark : light;
     auto channel = [] (float v) -> std::uint32_t {
@@ -246,8 +250,7 @@ void QWKLookAndFeel::drawPopupMenuItemWithOptions (Graphics& g, const Rectangle<
 {
     const auto clip = g.getClipBounds();
     drawSkiaIntoGraphics (
-        g,
-        [&] (gfx::Canvas* canvas) { paintPopupMenuItem (canvas, area, isHighlighted, item, options, false); },
+        g, [&] (gfx::Canvas* canvas) { paintPopupMenuItem (canvas, area, isHighlighted, item, options, false); },
         Rectangle<float> (0.0f, 0.0f, static_cast<float> (clip.getWidth()), static_cast<float> (clip.getHeight())));
 }
 
@@ -284,7 +287,8 @@ void QWKLookAndFeel::paintPopupMenuItem (gfx::Canvas* canvas, Rectangle<int> are
     bool hasSubMenu = false;
     if (item.subMenu != nullptr)
     {
-        if (item.itemID == 0) hasSubMenu = true;
+        if (item.itemID == 0)
+            hasSubMenu = true;
         else
             for (PopupMenu::MenuItemIterator it (*item.subMenu); it.next();)
                 if (! it.getItem().isSeparator)
@@ -349,15 +353,15 @@ void QWKLookAndFeel::paintPopupMenuItem (gfx::Canvas* canvas, Rectangle<int> are
     if (! glyph.empty())
     {
         const int b = std::min (R, hasSubMenu ? 16 : 30);
-        const auto alpha = static_cast<std::uint8_t> (
-            std::min (255, roundHalfEven (static_cast<float> (textColour >> 24) * 0.75f)));
+        const auto alpha =
+            static_cast<std::uint8_t> (std::min (255, roundHalfEven (static_cast<float> (textColour >> 24) * 0.75f)));
         drawAlignedText (canvas, glyph, withAlpha (textColour, alpha), { static_cast<float> (x0 + I + R - b), top },
                          { static_cast<float> (x0 + I + R), bottom }, 14.0f);
     }
 
-    QWKParagraph& p = isHeader ? popupMenuCache.get (item.text.toStdString(),
-                                                     QWKTextStyle (2, textColour, 0, 0xff111111, 0, 14.0f))
-                               : popupMenuCache.getRegular (item.text.toStdString(), textColour);
+    QWKParagraph& p =
+        isHeader ? popupMenuCache.get (item.text.toStdString(), QWKTextStyle (2, textColour, 0, 0xff111111, 0, 14.0f))
+                 : popupMenuCache.getRegular (item.text.toStdString(), textColour);
     if (p.paragraph != nullptr && p.isLaidOut)
         p.paint (canvas, static_cast<float> (x0 + I), static_cast<float> (area.getY() + (isHeader ? 4 : 2)));
 }
@@ -374,7 +378,8 @@ Rectangle<int> QWKLookAndFeel::getTooltipBounds (const String& tipText, Point<in
 
     const float factor = static_cast<float> (uiScalePercent.load()) * 0.01f;
     const auto scaled = parentArea.toFloat() / (factor > 0.0f ? factor : 1.0f);
-    const int left = static_cast<int> (std::floor (scaled.getX())), topEdge = static_cast<int> (std::floor (scaled.getY()));
+    const int left = static_cast<int> (std::floor (scaled.getX())),
+              topEdge = static_cast<int> (std::floor (scaled.getY()));
     const int right = static_cast<int> (std::ceil (scaled.getRight()));
     const int bottomEdge = static_cast<int> (std::ceil (scaled.getBottom()));
 
@@ -407,8 +412,7 @@ std::shared_ptr<QWKLookAndFeel> QWKLookAndFeelWrapper::getShared()
     static std::atomic_flag busy = ATOMIC_FLAG_INIT;
     static std::weak_ptr<QWKLookAndFeel> cached;
     while (busy.test_and_set (std::memory_order_acquire))
-    {
-    }
+    {}
     std::shared_ptr<QWKLookAndFeel> shared = cached.lock();
     if (shared == nullptr)
     {
@@ -429,8 +433,7 @@ std::shared_ptr<QWKLookAndFeel> QWKLookAndFeelWrapper::getShared()
 QWKDrawableCustomComponent::QWKDrawableCustomComponent (const PopupMenu::Item& itemIn, QWDrawingItemList normal,
                                                         QWDrawingItemList highlighted)
     : PopupMenu::CustomComponent (true), item (itemIn), drawings { std::move (normal), std::move (highlighted) }
-{
-}
+{}
 
 void QWKDrawableCustomComponent::paint (Graphics& g)
 {

@@ -52,7 +52,7 @@ private:
     {
         std::string text;
         juce::QWKTextStyle style;
-        bool operator< (const Key& other) const;
+        bool operator<(const Key& other) const;
     };
     std::deque<Key> order;
     std::map<Key, juce::QWKParagraph> entries;
@@ -124,9 +124,8 @@ public:
 
     using LookAndFeel_V4::getIdealPopupMenuItemSize;
     // Also measures section headers (bold, 14 px, no icon).
-    void getIdealPopupMenuItemSize (const String& text, bool isSeparator, int standardMenuItemHeight,
-                                    int& idealWidth, int& idealHeight, const PopupMenu::Options& options,
-                                    bool isHeader);
+    void getIdealPopupMenuItemSize (const String& text, bool isSeparator, int standardMenuItemHeight, int& idealWidth,
+                                    int& idealHeight, const PopupMenu::Options& options, bool isHeader);
     // One menu item (or header, or separator) on a canvas.
     void paintPopupMenuItem (gfx::Canvas* canvas, Rectangle<int> area, bool isHighlighted, const PopupMenu::Item& item,
                              const PopupMenu::Options& options, bool isHeader);

@@ -90,9 +90,9 @@ void shapeTextBlob (QWKTextRun& run, std::string text, const juce::QWKTextStyle&
         report ("no script");
         script = gfx::Shaper::makeTrivialScriptRunIterator (gfx::fourCharTag ('Z', 'y', 'y', 'y'), bytes);
     }
-    auto fonts = gfx::Shaper::makeFontMgrRunIterator (utf8, bytes, run.font, gfx::FontMgr::refDefault(), "Times",
-                                                      gfx::FontStyle (700, 5, gfx::FontStyle::Slant::upright),
-                                                      language.get());
+    auto fonts =
+        gfx::Shaper::makeFontMgrRunIterator (utf8, bytes, run.font, gfx::FontMgr::refDefault(), "Times",
+                                             gfx::FontStyle (700, 5, gfx::FontStyle::Slant::upright), language.get());
     if (fonts == nullptr)
     {
         report ("no font");
@@ -100,18 +100,18 @@ void shapeTextBlob (QWKTextRun& run, std::string text, const juce::QWKTextStyle&
     }
 
     std::vector<gfx::Shaper::Feature> features;
-    if (style.typefaceId == 5) features.push_back ({ ss01, 1, 0, 100 });
+    if (style.typefaceId == 5)
+        features.push_back ({ ss01, 1, 0, 100 });
     else
     {
         features.push_back ({ tnum, 1, 0, 100 });
         features.push_back ({ kern, 1, 0, 1000 });
     }
 
-    shaper->shape (utf8, bytes, *fonts, *bidi, *script, *language, features.data(), features.size(), 5000.0f,
-                   &handler);
+    shaper->shape (utf8, bytes, *fonts, *bidi, *script, *language, features.data(), features.size(), 5000.0f, &handler);
     run.blob = handler.makeBlob();
-    run.bounds = gfx::Rect::fromLTRB (origin.x, origin.y - handler.capHeight(), origin.x + handler.endPoint().x,
-                                      origin.y);
+    run.bounds =
+        gfx::Rect::fromLTRB (origin.x, origin.y - handler.capHeight(), origin.x + handler.endPoint().x, origin.y);
 }
 
 void drawTextInRect (gfx::Canvas* canvas, const char* utf8, const juce::QWKTextStyle& style, int verticalMode,
@@ -149,9 +149,9 @@ void appendGlyphOutline (const gfx::Path* glyphPathOrNull, const gfx::Matrix& gl
     auto* c = static_cast<QWKGlyphOutlineContext*> (context);
     if (c == nullptr || c->position == nullptr) return;
     if (glyphPathOrNull != nullptr && c->path != nullptr)
-        c->path->addPath (*glyphPathOrNull,
-                          gfx::Matrix::translate (c->position->x + c->originX, c->position->y + c->originY)
-                              .preConcat (glyphMatrix));
+        c->path->addPath (
+            *glyphPathOrNull,
+            gfx::Matrix::translate (c->position->x + c->originX, c->position->y + c->originY).preConcat (glyphMatrix));
     ++c->position;
 }
 

@@ -32,15 +32,9 @@ QWKTextStyle::QWKTextStyle() : QWKTextStyle (0, 0xff111111, 1, 0xff111111, 0, 24
 QWKTextStyle::QWKTextStyle (std::int32_t typefaceIdIn, std::uint32_t colourIn, std::int32_t alignmentIn,
                             std::uint32_t secondColourIn, std::int32_t flagsIn, float sizeIn,
                             QWKVariationCoordinates coordinates)
-    : typefaceId (typefaceIdIn),
-      font (makeStyleFont (typefaceIdIn, sizeIn, coordinates)),
-      size (sizeIn),
-      colour (colourIn),
-      alignment (alignmentIn),
-      secondColour (secondColourIn),
-      flags (flagsIn),
+    : typefaceId (typefaceIdIn), font (makeStyleFont (typefaceIdIn, sizeIn, coordinates)), size (sizeIn),
+      colour (colourIn), alignment (alignmentIn), secondColour (secondColourIn), flags (flagsIn),
       variationCoordinates (std::move (coordinates))
-{
-}
+{}
 
 } // namespace juce

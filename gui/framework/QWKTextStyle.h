@@ -33,9 +33,9 @@ public:
     // The role's typeface at `size`: anti-aliased (grey-scale; the layer
     // has no LCD rendering), no hinting, subpixel positions.
     gfx::Font font;
-    float size = 24.0f;               // pixels
+    float size = 24.0f;                // pixels
     std::uint32_t colour = 0xff111111; // ARGB
-    std::int32_t alignment = 1;       // 0 left, 1 centre, 2 right
+    std::int32_t alignment = 1;        // 0 left, 1 centre, 2 right
     std::uint32_t secondColour = 0xff111111;
     // Text runs read it as the outline width in pixels (0: no outline).
     std::int32_t flags = 0;

@@ -13,9 +13,9 @@ constexpr std::uint32_t tagWdth = gfx::fourCharTag ('w', 'd', 't', 'h');
 constexpr std::uint32_t tagSlnt = gfx::fourCharTag ('s', 'l', 'n', 't');
 
 const char* const familyNames[] = {
-    "QWKTextRegular",    "QWKTextItalic",      "QWKTextBold",      "QWKSymbols",          "QWKNumbers",
-    "QWKNumbersNarrow",  "QWKPluginSymbols",   "QWKTextBoldNarrow", "QWKTextBoldNumbers", "QWKTextNarrowest",
-    "QWKTextTableNumbers", "QWKSwissNumbers", "QWKCustomEmbed",   "QWKTextVariable",
+    "QWKTextRegular",      "QWKTextItalic",    "QWKTextBold",       "QWKSymbols",         "QWKNumbers",
+    "QWKNumbersNarrow",    "QWKPluginSymbols", "QWKTextBoldNarrow", "QWKTextBoldNumbers", "QWKTextNarrowest",
+    "QWKTextTableNumbers", "QWKSwissNumbers",  "QWKCustomEmbed",    "QWKTextVariable",
 };
 
 // The text font as stored: Inter, embedded with every product.

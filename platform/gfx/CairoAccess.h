@@ -30,8 +30,8 @@ struct CanvasAccess
     // mask pixel (0, 0) lands on device pixel (deviceX, deviceY). Respects
     // the clip. Only for fills without mask filter or image filter, blended
     // source-over; returns false (drawing nothing) for any other paint.
-    static bool drawCoverage (Canvas& canvas, const Paint& paint, const std::uint8_t* coverage, int width,
-                              int height, int rowBytes, int deviceX, int deviceY);
+    static bool drawCoverage (Canvas& canvas, const Paint& paint, const std::uint8_t* coverage, int width, int height,
+                              int rowBytes, int deviceX, int deviceY);
 
     // The Cairo context of the canvas, for queries (the current matrix).
     static _cairo* context (Canvas& canvas);

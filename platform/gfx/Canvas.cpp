@@ -663,8 +663,9 @@ struct Canvas::Impl
             return false;
         if (! usable || ! alive()) return true;
         const Target t { cr, 0, 0 };
-        const IRect area = IRect { x, y, cairo_image_surface_get_width (mask), cairo_image_surface_get_height (mask) }
-                               .intersected (clipBounds (t));
+        const IRect area =
+            IRect { x, y, cairo_image_surface_get_width (mask), cairo_image_surface_get_height (mask) }.intersected (
+                clipBounds (t));
         if (area.isEmpty()) return true;
         Source src;
         prepareSource (src, p, area);

@@ -141,7 +141,8 @@ std::vector<GlyphID> Font::textToGlyphs (const void* text, std::size_t byteLengt
 int Font::countText (const void* text, std::size_t byteLength, TextEncoding encoding) const
 {
     int n = 0;
-    forEachUnit (text, byteLength, encoding, [&] (Unichar) { ++n; }, [&] (GlyphID) { ++n; });
+    forEachUnit (
+        text, byteLength, encoding, [&] (Unichar) { ++n; }, [&] (GlyphID) { ++n; });
     return n;
 }
 

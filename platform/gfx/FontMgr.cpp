@@ -55,8 +55,9 @@ bool equalsIgnoringCase (const std::string& a, const std::string& b)
 
 bool isGenericFamily (const char* family)
 {
-    static const char* const generic[] = { "sans-serif", "sans", "serif", "monospace", "system-ui", "cursive",
-                                           "fantasy" };
+    static const char* const generic[] = {
+        "sans-serif", "sans", "serif", "monospace", "system-ui", "cursive", "fantasy"
+    };
     for (const char* g : generic)
         if (equalsIgnoringCase (family, g)) return true;
     return false;
@@ -114,7 +115,7 @@ public:
         const std::lock_guard<std::mutex> lock (mutex);
         loadFamilies();
         return index >= 0 && index < static_cast<int> (families.size()) ? families[static_cast<std::size_t> (index)]
-                                                                          : std::string();
+                                                                        : std::string();
     }
 
     std::shared_ptr<const Typeface> matchFamilyStyle (const char* familyName, const FontStyle& style) const override
@@ -141,21 +142,21 @@ public:
     }
 
     std::shared_ptr<const Typeface> matchFamilyStyleCharacter (const char* familyName, const FontStyle& style,
-                                                                const char* bcp47[], int bcp47Count,
-                                                                Unichar character) const override
+                                                               const char* bcp47[], int bcp47Count,
+                                                               Unichar character) const override
     {
         if (config == nullptr || character < 0 || character > 0x10FFFF) return nullptr;
         const std::lock_guard<std::mutex> lock (mutex);
         const std::string family = familyName != nullptr ? familyName : "";
-        const std::string language = (bcp47 != nullptr && bcp47Count > 0 && bcp47[bcp47Count - 1] != nullptr)
-                                         ? bcp47[bcp47Count - 1]
-                                         : "";
-        const auto key = std::make_tuple (family, style.weight, style.width, static_cast<int> (style.slant), language,
-                                          character);
+        const std::string language =
+            (bcp47 != nullptr && bcp47Count > 0 && bcp47[bcp47Count - 1] != nullptr) ? bcp47[bcp47Count - 1] : "";
+        const auto key =
+            std::make_tuple (family, style.weight, style.width, static_cast<int> (style.slant), language, character);
         if (auto it = characterMatches.find (key); it != characterMatches.end()) return it->second;
 
         PatternHandle pattern (makePattern (familyName, style));
-        if (! language.empty()) FcPatternAddString (pattern.p, FC_LANG, reinterpret_cast<const FcChar8*> (language.c_str()));
+        if (! language.empty())
+            FcPatternAddString (pattern.p, FC_LANG, reinterpret_cast<const FcChar8*> (language.c_str()));
         FcCharSet* charset = FcCharSetCreate();
         FcCharSetAddChar (charset, static_cast<FcChar32> (character));
         FcPatternAddCharSet (pattern.p, FC_CHARSET, charset);

@@ -40,8 +40,8 @@ public:
     // (which need not exist), the style and the languages (BCP 47 tags,
     // most important last); null when no font has the character.
     virtual std::shared_ptr<const Typeface> matchFamilyStyleCharacter (const char* familyName, const FontStyle& style,
-                                                                        const char* bcp47[], int bcp47Count,
-                                                                        Unichar character) const = 0;
+                                                                       const char* bcp47[], int bcp47Count,
+                                                                       Unichar character) const = 0;
 
     // matchFamilyStyle, falling back to the default family when the family
     // is unknown.

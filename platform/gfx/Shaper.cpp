@@ -44,8 +44,10 @@ protected:
     // Appends a run, merging it into the last one when the value is the same.
     void add (std::size_t end, Value v, bool (*same) (const Value&, const Value&))
     {
-        if (! runs.empty() && same (runs.back().second, v)) runs.back().first = end;
-        else runs.emplace_back (end, std::move (v));
+        if (! runs.empty() && same (runs.back().second, v))
+            runs.back().first = end;
+        else
+            runs.emplace_back (end, std::move (v));
     }
 
     static constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
@@ -128,8 +130,7 @@ hb_buffer_t* threadBuffer()
 
 detail::ShapedRun detail::shapeStretch (const char* utf8, std::size_t bytes, std::size_t start, std::size_t end,
                                         const Font& font, std::uint8_t level, std::uint32_t script,
-                                        const char* language, const Shaper::Feature* features,
-                                        std::size_t featureCount)
+                                        const char* language, const Shaper::Feature* features, std::size_t featureCount)
 {
     ShapedRun run;
     run.font = font;
@@ -243,12 +244,9 @@ std::unique_ptr<Shaper::FontRunIterator> Shaper::makeTrivialFontRunIterator (con
     return list;
 }
 
-std::unique_ptr<Shaper::FontRunIterator> Shaper::makeFontMgrRunIterator (const char* utf8, std::size_t bytes,
-                                                                         const Font& font,
-                                                                         std::shared_ptr<FontMgr> fallback,
-                                                                         const char* requestName,
-                                                                         FontStyle requestStyle,
-                                                                         const LanguageRunIterator* language)
+std::unique_ptr<Shaper::FontRunIterator> Shaper::makeFontMgrRunIterator (
+    const char* utf8, std::size_t bytes, const Font& font, std::shared_ptr<FontMgr> fallback, const char* requestName,
+    FontStyle requestStyle, const LanguageRunIterator* language)
 {
     auto list = std::make_unique<FontList>();
     if (utf8 == nullptr || bytes == 0) return list;
@@ -262,9 +260,8 @@ std::unique_ptr<Shaper::FontRunIterator> Shaper::makeFontMgrRunIterator (const c
     auto choose = [&] (Unichar u) -> Font {
         if (primary == nullptr || primary->hasGlyph (u)) return font;
         if (haveFallback && lastFallback.typeface()->hasGlyph (u)) return lastFallback;
-        auto face = fallback != nullptr ? fallback->matchFamilyStyleCharacter (requestName, requestStyle,
-                                                                                lang != nullptr ? langs : nullptr,
-                                                                                lang != nullptr ? 1 : 0, u)
+        auto face = fallback != nullptr ? fallback->matchFamilyStyleCharacter (
+                        requestName, requestStyle, lang != nullptr ? langs : nullptr, lang != nullptr ? 1 : 0, u)
                                         : nullptr;
         if (face == nullptr) return font;
         lastFallback = font;
@@ -308,8 +305,10 @@ void Shaper::shape (const char* utf8, std::size_t bytes, FontRunIterator& font, 
     for (RunIterator* it : iterators)
     {
         if (! ready) break;
-        if (it->atEnd()) ready = false;
-        else it->consume();
+        if (it->atEnd())
+            ready = false;
+        else
+            it->consume();
     }
 
     for (std::size_t start = 0; ready && start < bytes;)
@@ -349,8 +348,7 @@ void Shaper::shape (const char* utf8, std::size_t bytes, FontRunIterator& font, 
         for (std::size_t g = 0; g < r.glyphs.size(); ++g)
         {
             if (buffer.glyphs != nullptr) buffer.glyphs[g] = r.glyphs[g];
-            if (buffer.positions != nullptr)
-                buffer.positions[g] = buffer.offsets != nullptr ? pen : pen + r.offsets[g];
+            if (buffer.positions != nullptr) buffer.positions[g] = buffer.offsets != nullptr ? pen : pen + r.offsets[g];
             if (buffer.offsets != nullptr) buffer.offsets[g] = r.offsets[g];
             if (buffer.clusters != nullptr) buffer.clusters[g] = r.clusters[g];
             pen = pen + r.advances[g];

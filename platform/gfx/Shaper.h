@@ -93,8 +93,7 @@ public:
     // Marks, joiners and variation selectors stay with the character
     // before them.
     static std::unique_ptr<FontRunIterator> makeFontMgrRunIterator (const char* utf8, std::size_t bytes,
-                                                                    const Font& font,
-                                                                    std::shared_ptr<FontMgr> fallback,
+                                                                    const Font& font, std::shared_ptr<FontMgr> fallback,
                                                                     const char* requestName, FontStyle requestStyle,
                                                                     const LanguageRunIterator* language);
 
@@ -119,9 +118,9 @@ public:
         {
             const Font& font;
             std::uint8_t bidiLevel;
-            Point advance;           // of the whole run
+            Point advance; // of the whole run
             std::size_t glyphCount;
-            Range utf8Range;          // the run's bytes in the text
+            Range utf8Range; // the run's bytes in the text
         };
 
         // Where the shaper writes a run: glyphs, positions, and when the

@@ -27,7 +27,7 @@ public:
         Font font;
         std::vector<GlyphID> glyphs;
         std::vector<Point> positions;
-        std::string text;                   // may be empty
+        std::string text;                    // may be empty
         std::vector<std::uint32_t> clusters; // empty, or one per glyph
     };
 

@@ -92,7 +92,8 @@ void drawMasked (Canvas& canvas, const Paint& paint, const std::vector<GlyphRef>
                                        g.font->edging() != FontEdging::alias);
         if (mask->width == 0) continue;
         const int x = ix + mask->left, y = iy + mask->top;
-        if (placed.empty()) left = x, top = y, right = x + mask->width, bottom = y + mask->height;
+        if (placed.empty())
+            left = x, top = y, right = x + mask->width, bottom = y + mask->height;
         else
         {
             left = std::min (left, x), top = std::min (top, y);
@@ -116,7 +117,8 @@ void drawMasked (Canvas& canvas, const Paint& paint, const std::vector<GlyphRef>
             const std::uint8_t* src = p.mask->coverage.data()
                                       + static_cast<std::size_t> (y - p.y) * static_cast<std::size_t> (p.mask->width)
                                       + static_cast<std::size_t> (x0 - p.x);
-            std::uint8_t* dst = coverage.data() + static_cast<std::size_t> (y - area.y) * static_cast<std::size_t> (area.width)
+            std::uint8_t* dst = coverage.data()
+                                + static_cast<std::size_t> (y - area.y) * static_cast<std::size_t> (area.width)
                                 + static_cast<std::size_t> (x0 - area.x);
             for (int x = x0; x < x1; ++x, ++src, ++dst)
                 *dst = static_cast<std::uint8_t> (std::min (255, *dst + *src));
@@ -139,7 +141,8 @@ void drawOutlines (Canvas& canvas, const Paint& paint, const std::vector<GlyphRe
         if (face == nullptr) continue;
         auto outline = face->glyphPath (g.glyph);
         if (outline == nullptr || outline->isEmpty() || ! g.at.isFinite()) continue;
-        placed.push_back ({ std::move (outline), Matrix::translate (g.at.x, g.at.y).preConcat (g.font->glyphMatrix()) });
+        placed.push_back (
+            { std::move (outline), Matrix::translate (g.at.x, g.at.y).preConcat (g.font->glyphMatrix()) });
     }
     if (placed.empty()) return;
     Paint p = paint;

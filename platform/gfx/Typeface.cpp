@@ -192,8 +192,10 @@ std::shared_ptr<const Typeface> Typeface::fromShared (std::shared_ptr<Shared> da
         data->baseStyle.weight = static_cast<int> (os2.u16 (4));
         data->baseStyle.width = static_cast<int> (os2.u16 (6));
         const unsigned selection = os2.u16 (62);
-        if (selection & 1u) data->baseStyle.slant = FontStyle::Slant::italic;
-        else if (selection & (1u << 9)) data->baseStyle.slant = FontStyle::Slant::oblique;
+        if (selection & 1u)
+            data->baseStyle.slant = FontStyle::Slant::italic;
+        else if (selection & (1u << 9))
+            data->baseStyle.slant = FontStyle::Slant::oblique;
     }
     if (data->baseStyle.weight <= 0) data->baseStyle.weight = 400;
     if (data->baseStyle.width < 1 || data->baseStyle.width > 9) data->baseStyle.width = 5;
@@ -316,8 +318,10 @@ std::shared_ptr<const Typeface> Typeface::makeClone (const std::vector<Variation
     {
         if (c.axis == 0) continue;
         auto it = std::find_if (merged.begin(), merged.end(), [&] (const auto& m) { return m.axis == c.axis; });
-        if (it != merged.end()) it->value = c.value;
-        else merged.push_back (c);
+        if (it != merged.end())
+            it->value = c.value;
+        else
+            merged.push_back (c);
     }
     return std::shared_ptr<const Typeface> (new Typeface (shared, std::move (merged)));
 }

@@ -94,17 +94,17 @@ struct FontStyle
 // The font's vertical metrics in ems, y down (ascent negative).
 struct TypefaceMetrics
 {
-    float ascent = 0.0f;     // typographic ascender (negative)
-    float descent = 0.0f;    // typographic descender (positive)
-    float lineGap = 0.0f;    // extra space between lines
-    float capHeight = 0.0f;  // height of flat capitals (positive), OS/2
-    float xHeight = 0.0f;    // height of flat lower-case letters (positive)
-    float top = 0.0f;        // highest point of any glyph (negative), head table
-    float bottom = 0.0f;     // lowest point of any glyph (positive)
-    float xMin = 0.0f;       // leftmost and rightmost ink of any glyph
+    float ascent = 0.0f;    // typographic ascender (negative)
+    float descent = 0.0f;   // typographic descender (positive)
+    float lineGap = 0.0f;   // extra space between lines
+    float capHeight = 0.0f; // height of flat capitals (positive), OS/2
+    float xHeight = 0.0f;   // height of flat lower-case letters (positive)
+    float top = 0.0f;       // highest point of any glyph (negative), head table
+    float bottom = 0.0f;    // lowest point of any glyph (positive)
+    float xMin = 0.0f;      // leftmost and rightmost ink of any glyph
     float xMax = 0.0f;
     float avgCharWidth = 0.0f;
-    float underlinePosition = 0.0f;  // below the baseline (positive)
+    float underlinePosition = 0.0f; // below the baseline (positive)
     float underlineThickness = 0.0f;
 };
 

@@ -66,9 +66,9 @@ std::shared_ptr<const gfx::TextBlob> shapeLabel (const std::string& text, const 
     auto bidi = gfx::Shaper::makeBiDiRunIterator (utf8, bytes, 254);
     auto language = gfx::Shaper::makeStdLanguageRunIterator (utf8, bytes);
     auto script = gfx::Shaper::makeScriptRunIterator (utf8, bytes, gfx::fourCharTag ('Z', 'y', 'y', 'y'));
-    auto fonts = gfx::Shaper::makeFontMgrRunIterator (utf8, bytes, font, gfx::FontMgr::refDefault(), "Times",
-                                                      gfx::FontStyle (700, 5, gfx::FontStyle::Slant::upright),
-                                                      language.get());
+    auto fonts =
+        gfx::Shaper::makeFontMgrRunIterator (utf8, bytes, font, gfx::FontMgr::refDefault(), "Times",
+                                             gfx::FontStyle (700, 5, gfx::FontStyle::Slant::upright), language.get());
     const gfx::Shaper::Feature features[] = { { gfx::fourCharTag ('t', 'n', 'u', 'm'), 1, 0, 100 },
                                               { gfx::fourCharTag ('k', 'e', 'r', 'n'), 1, 0, 1000 } };
     BlobHandler handler;

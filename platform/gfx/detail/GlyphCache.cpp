@@ -38,9 +38,9 @@ struct KeyHash
             return static_cast<std::size_t> (u);
         };
         std::size_t h = k.face * 0x9E3779B97F4A7C15ull;
-        for (const std::size_t v : { static_cast<std::size_t> (k.glyph), bits (k.sx), bits (k.kx), bits (k.ky),
-                                     bits (k.sy),
-                                     static_cast<std::size_t> (k.subX | (k.subY << 4) | (k.antiAlias ? 256 : 0)) })
+        for (const std::size_t v :
+             { static_cast<std::size_t> (k.glyph), bits (k.sx), bits (k.kx), bits (k.ky), bits (k.sy),
+               static_cast<std::size_t> (k.subX | (k.subY << 4) | (k.antiAlias ? 256 : 0)) })
             h = (h ^ v) * 0x100000001B3ull;
         return h;
     }
@@ -67,8 +67,8 @@ std::shared_ptr<const GlyphMask> render (const Typeface& face, GlyphID glyph, co
     auto mask = std::make_shared<GlyphMask>();
     const auto outline = face.glyphPath (glyph);
     if (outline == nullptr || outline->isEmpty()) return mask;
-    const Matrix m = Matrix::translate (static_cast<float> (subX) * 0.25f, static_cast<float> (subY) * 0.25f)
-                         .preConcat (emToDevice);
+    const Matrix m =
+        Matrix::translate (static_cast<float> (subX) * 0.25f, static_cast<float> (subY) * 0.25f).preConcat (emToDevice);
     const Rect bounds = m.mapRect (outline->bounds());
     if (! bounds.isFinite()) return mask;
     const IRect area = IRect::covering (bounds.outset (1.0f, 1.0f));

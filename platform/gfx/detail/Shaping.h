@@ -30,7 +30,7 @@ struct ShapedRun
 };
 
 ShapedRun shapeStretch (const char* utf8, std::size_t bytes, std::size_t start, std::size_t end, const Font& font,
-                        std::uint8_t level, std::uint32_t script, const char* language,
-                        const Shaper::Feature* features, std::size_t featureCount);
+                        std::uint8_t level, std::uint32_t script, const char* language, const Shaper::Feature* features,
+                        std::size_t featureCount);
 
 } // namespace gfx::detail

@@ -59,11 +59,15 @@ bool setParagraph (UBiDi* b, const DecodedText& text, std::uint8_t level)
 std::uint32_t scriptTag (UScriptCode code)
 {
     const char* name = uscript_getShortName (code);
-    return name != nullptr && std::char_traits<char>::length (name) == 4 ? fourCharTag (name[0], name[1], name[2], name[3])
-                                                                         : fourCharTag ('Z', 'y', 'y', 'y');
+    return name != nullptr && std::char_traits<char>::length (name) == 4
+               ? fourCharTag (name[0], name[1], name[2], name[3])
+               : fourCharTag ('Z', 'y', 'y', 'y');
 }
 
-bool isCommonScript (UScriptCode s) { return s == USCRIPT_COMMON || s == USCRIPT_INHERITED || s == USCRIPT_INVALID_CODE; }
+bool isCommonScript (UScriptCode s)
+{
+    return s == USCRIPT_COMMON || s == USCRIPT_INHERITED || s == USCRIPT_INVALID_CODE;
+}
 
 } // namespace
 
@@ -92,8 +96,10 @@ bool bidiRuns (const char* utf8, std::size_t bytes, std::uint8_t level,
     for (std::size_t i = 0; i < text.size(); ++i)
     {
         const std::size_t end = text.byteOfCodePoint[i + 1];
-        if (! runs.empty() && runs.back().second == levels[i]) runs.back().first = end;
-        else runs.emplace_back (end, levels[i]);
+        if (! runs.empty() && runs.back().second == levels[i])
+            runs.back().first = end;
+        else
+            runs.emplace_back (end, levels[i]);
     }
     return true;
 }
@@ -130,7 +136,8 @@ std::vector<std::uint32_t> resolvedScripts (const DecodedText& text, std::uint32
     {
         const UScriptCode s = codes[i];
         if (isCommonScript (s)) continue;
-        if (isCommonScript (runScript)) runScript = s;
+        if (isCommonScript (runScript))
+            runScript = s;
         else if (s != runScript)
         {
             close (i);
@@ -152,8 +159,10 @@ void scriptRuns (const char* utf8, std::size_t bytes, std::uint32_t defaultScrip
     for (std::size_t i = 0; i < text.size(); ++i)
     {
         const std::size_t end = text.byteOfCodePoint[i + 1];
-        if (! runs.empty() && runs.back().second == tags[i]) runs.back().first = end;
-        else runs.emplace_back (end, tags[i]);
+        if (! runs.empty() && runs.back().second == tags[i])
+            runs.back().first = end;
+        else
+            runs.emplace_back (end, tags[i]);
     }
 }
 
@@ -171,8 +180,8 @@ std::vector<LineBreak> lineBreaks (const DecodedText& text, const std::string& l
     {
         const int32_t status = ubrk_getRuleStatus (breaks.it);
         const std::size_t cp = text.codePointOfUtf16 (static_cast<std::size_t> (b));
-        const bool hard = status >= UBRK_LINE_HARD && status < UBRK_LINE_HARD_LIMIT
-                          && cp > 0 && isLineSeparator (text.codePoints[cp - 1]);
+        const bool hard = status >= UBRK_LINE_HARD && status < UBRK_LINE_HARD_LIMIT && cp > 0
+                          && isLineSeparator (text.codePoints[cp - 1]);
         result.push_back ({ cp, hard });
     }
     if (result.empty() || result.back().position != text.size()) result.push_back ({ text.size(), false });

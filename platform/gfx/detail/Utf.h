@@ -29,9 +29,12 @@ inline char32_t decodeUtf8 (const unsigned char* bytes, std::size_t size, std::s
     }
     int extra = 0;
     char32_t cp = 0, minimum = 0;
-    if (c0 >= 0xC2 && c0 <= 0xDF) extra = 1, cp = c0 & 0x1F, minimum = 0x80;
-    else if (c0 >= 0xE0 && c0 <= 0xEF) extra = 2, cp = c0 & 0x0F, minimum = 0x800;
-    else if (c0 >= 0xF0 && c0 <= 0xF4) extra = 3, cp = c0 & 0x07, minimum = 0x10000;
+    if (c0 >= 0xC2 && c0 <= 0xDF)
+        extra = 1, cp = c0 & 0x1F, minimum = 0x80;
+    else if (c0 >= 0xE0 && c0 <= 0xEF)
+        extra = 2, cp = c0 & 0x0F, minimum = 0x800;
+    else if (c0 >= 0xF0 && c0 <= 0xF4)
+        extra = 3, cp = c0 & 0x07, minimum = 0x10000;
     else
     {
         ++i;
@@ -63,7 +66,8 @@ inline char32_t decodeUtf8 (const unsigned char* bytes, std::size_t size, std::s
 
 inline void appendUtf8 (std::string& out, char32_t cp)
 {
-    if (cp < 0x80) out += static_cast<char> (cp);
+    if (cp < 0x80)
+        out += static_cast<char> (cp);
     else if (cp < 0x800)
     {
         out += static_cast<char> (0xC0 | (cp >> 6));
@@ -133,8 +137,10 @@ struct DecodedText
         while (lo < hi)
         {
             const std::size_t mid = (lo + hi + 1) / 2;
-            if (utf16OfCodePoint[mid] <= u) lo = mid;
-            else hi = mid - 1;
+            if (utf16OfCodePoint[mid] <= u)
+                lo = mid;
+            else
+                hi = mid - 1;
         }
         return lo;
     }

@@ -51,7 +51,7 @@ std::string TypefaceFontProvider::getFamilyName (int index) const
 {
     const std::lock_guard<std::mutex> lock (mutex);
     return index >= 0 && index < static_cast<int> (families.size()) ? families[static_cast<std::size_t> (index)].first
-                                                                      : std::string();
+                                                                    : std::string();
 }
 
 std::shared_ptr<const Typeface> TypefaceFontProvider::matchFamilyStyle (const char* familyName,

@@ -41,7 +41,7 @@ public:
     // not registered, and for a null name.
     std::shared_ptr<const Typeface> matchFamilyStyle (const char* familyName, const FontStyle& style) const override;
     std::shared_ptr<const Typeface> matchFamilyStyleCharacter (const char*, const FontStyle&, const char*[], int,
-                                                                Unichar) const override
+                                                               Unichar) const override
     {
         return nullptr;
     }

@@ -95,7 +95,8 @@ void ParagraphData::shape()
                 break;
             }
         if (faceOf[i] != nullptr) continue;
-        if (lastFallback != nullptr && lastFallback->hasGlyph (u)) faceOf[i] = lastFallback;
+        if (lastFallback != nullptr && lastFallback->hasGlyph (u))
+            faceOf[i] = lastFallback;
         else if (fonts != nullptr)
             if (auto f = fonts->defaultFallback (u, blocks[b].style.getFontStyle(), blocks[b].style.getLocale()))
                 faceOf[i] = lastFallback = std::move (f);
@@ -152,8 +153,10 @@ void ParagraphData::shape()
         };
         std::vector<Group> groups;
         for (std::size_t g = 0; g < run.glyphs.size(); ++g)
-            if (! groups.empty() && groups.back().cluster == run.clusters[g]) ++groups.back().count;
-            else groups.push_back ({ run.clusters[g], g, 1 });
+            if (! groups.empty() && groups.back().cluster == run.clusters[g])
+                ++groups.back().count;
+            else
+                groups.push_back ({ run.clusters[g], g, 1 });
         if (seg.level & 1) std::reverse (groups.begin(), groups.end());
 
         const std::size_t firstCluster = clusters.size();
@@ -480,8 +483,9 @@ void ParagraphData::buildLine (std::size_t begin, std::size_t visibleEnd, std::s
         {
             run.font = ellipsis->font;
             run.isEllipsis = true;
-            const std::size_t styleBlock = visibleEnd > begin ? segments[clusters[visibleEnd - 1].segment].block
-                                           : (begin < clusters.size() ? segments[clusters[begin].segment].block : 0);
+            const std::size_t styleBlock =
+                visibleEnd > begin ? segments[clusters[visibleEnd - 1].segment].block
+                                   : (begin < clusters.size() ? segments[clusters[begin].segment].block : 0);
             run.style = blocks.empty() ? nullptr : &blocks[styleBlock].style;
             float x = line.ellipsisX;
             for (std::size_t g = 0; g < ellipsis->glyphs.size(); ++g)
@@ -549,8 +553,10 @@ void Paragraph::paint (Canvas* canvas, float x, float y) const
         for (const auto& run : line.draws)
         {
             Paint paint;
-            if (run.style != nullptr && run.style->hasForeground()) paint = run.style->getForeground();
-            else paint.setColor (run.style != nullptr ? run.style->getColor() : colors::black);
+            if (run.style != nullptr && run.style->hasForeground())
+                paint = run.style->getForeground();
+            else
+                paint.setColor (run.style != nullptr ? run.style->getColor() : colors::black);
             canvas->drawGlyphs (static_cast<int> (run.glyphs.size()), run.glyphs.data(), run.positions.data(),
                                 { x + line.offsetX, y + line.baseline }, run.font, paint);
         }
@@ -724,8 +730,13 @@ void Paragraph::visit (const std::function<void (const GlyphRunInfo&)>& visitor)
     {
         const auto& line = d->lines[li];
         for (const auto& run : line.draws)
-            visitor ({ li, run.font, { line.offsetX, line.baseline }, static_cast<int> (run.glyphs.size()),
-                       run.glyphs.data(), run.positions.data(), run.isEllipsis,
+            visitor ({ li,
+                       run.font,
+                       { line.offsetX, line.baseline },
+                       static_cast<int> (run.glyphs.size()),
+                       run.glyphs.data(),
+                       run.positions.data(),
+                       run.isEllipsis,
                        run.style != nullptr ? run.style->getColor() : colors::black });
     }
 }

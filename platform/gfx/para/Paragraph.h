@@ -75,11 +75,11 @@ struct TextRange
 struct LineMetrics
 {
     std::size_t startIndex = 0;
-    std::size_t endIndex = 0;                // after trailing spaces, before a line separator
+    std::size_t endIndex = 0; // after trailing spaces, before a line separator
     std::size_t endExcludingWhitespaces = 0;
     std::size_t endIncludingNewline = 0;
     bool hardBreak = false;
-    float ascent = 0.0f;   // positive
+    float ascent = 0.0f; // positive
     float descent = 0.0f;
     float height = 0.0f;
     float width = 0.0f;    // without trailing spaces

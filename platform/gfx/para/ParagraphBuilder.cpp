@@ -10,8 +10,7 @@ namespace gfx::para
 
 ParagraphBuilder::ParagraphBuilder (const ParagraphStyle& s, std::shared_ptr<FontCollection> c)
     : style (s), fonts (std::move (c))
-{
-}
+{}
 
 std::unique_ptr<ParagraphBuilder> ParagraphBuilder::make (const ParagraphStyle& style,
                                                           std::shared_ptr<FontCollection> fontCollection)

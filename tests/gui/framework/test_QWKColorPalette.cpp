@@ -21,8 +21,8 @@ Colour hsv (float h, float s, float v, int alpha) { return Colour (h, s, v, stat
 struct Entry
 {
     std::int32_t id;
-    std::uint32_t light, dark;     // the stated values
-    Colour lightRule, darkRule;    // the rule, through juce::Colour
+    std::uint32_t light, dark;  // the stated values
+    Colour lightRule, darkRule; // the rule, through juce::Colour
 };
 
 std::vector<Entry> entries()
@@ -39,7 +39,8 @@ std::vector<Entry> entries()
           Colours::white.withAlpha (static_cast<uint8> (0xBF)) },
         { 0x3000005, 0xd9000000, 0xd9ffffff, lightText, darkText },
         { 0x3000006, 0xfff2f2f2, 0xff0d0d0d, Colour::greyLevel (0.95f), Colour::greyLevel (0.05f) },
-        { 0x3000007, 0x8cff99a0, 0x8cff4450, hsv (0.9893162f, 0.4f, 1.0f, 140), hsv (0.9893162f, 0.7323943f, 1.0f, 140) },
+        { 0x3000007, 0x8cff99a0, 0x8cff4450, hsv (0.9893162f, 0.4f, 1.0f, 140),
+          hsv (0.9893162f, 0.7323943f, 1.0f, 140) },
         { 0x3000008, 0xfff2f2f2, 0xff393939, Colour::greyLevel (0.95f), Colour::greyLevel (0.225f) },
         { 0x3000009, 0xfff2f2f2, 0xff2a2a2a, Colour::greyLevel (0.95f), Colour::greyLevel (0.165f) },
         { 0x300000A, 0xffb8b8b8, 0xff858585, Colour::greyLevel (0.72f), Colour::greyLevel (0.52f) },
@@ -127,7 +128,9 @@ TEST (QWKColorPalette, HsbConversionMatchesJuce)
 TEST (QWKColorPalette, ConstructionAndLookups)
 {
     const QWKColorPalette palette ({ { 5, 0xff000005 }, { -2, 0xff0000fe }, { 3, 0x11 }, { 5, 0xff000055 } });
-    const std::vector<std::pair<std::int32_t, std::uint32_t>> expected = { { -2, 0xff0000fe }, { 3, 0x11 }, { 5, 0xff000055 } };
+    const std::vector<std::pair<std::int32_t, std::uint32_t>> expected = { { -2, 0xff0000fe },
+                                                                           { 3, 0x11 },
+                                                                           { 5, 0xff000055 } };
     EXPECT_EQ (palette.entries(), expected);
     std::uint32_t c = 7;
     EXPECT_FALSE (palette.lookup (4, c));

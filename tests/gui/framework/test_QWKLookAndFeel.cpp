@@ -13,7 +13,10 @@ using namespace juce;
 namespace
 {
 
-std::shared_ptr<gfx::Surface> surface (int w, int h) { return gfx::Surface::makeRaster (gfx::ImageInfo::makeNative (w, h)); }
+std::shared_ptr<gfx::Surface> surface (int w, int h)
+{
+    return gfx::Surface::makeRaster (gfx::ImageInfo::makeNative (w, h));
+}
 
 PopupMenu::Item menuItem (const String& text)
 {
@@ -119,11 +122,16 @@ TEST (QWKLookAndFeel, MenuItemGlyphs)
         const char* text;
         const char* glyph;
     } cases[] = {
-        { "Language", "\xee\x84\x9c" },         { "MIDI Learn", "\xee\x84\xa0" },
-        { "Diagnostics", "\xee\x84\x9e" },      { "Preferences", "\xee\x84\x84" },
-        { "Reset Meters", "\xee\x84\x9f" },     { "Ostrel3 Manual", "\xee\x84\x9b" },
-        { "Copy as URL (all)", "\xee\x84\x9d" }, { "Reset meters", "" },
-        { "Manual page", "" },                  { "", "" },
+        { "Language", "\xee\x84\x9c" },
+        { "MIDI Learn", "\xee\x84\xa0" },
+        { "Diagnostics", "\xee\x84\x9e" },
+        { "Preferences", "\xee\x84\x84" },
+        { "Reset Meters", "\xee\x84\x9f" },
+        { "Ostrel3 Manual", "\xee\x84\x9b" },
+        { "Copy as URL (all)", "\xee\x84\x9d" },
+        { "Reset meters", "" },
+        { "Manual page", "" },
+        { "", "" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (menuItemIconGlyph (c.text, false), c.glyph) << c.text;
@@ -194,13 +202,12 @@ TEST (QWKLookAndFeel, DrawSkiaIntoGraphics)
     drawSkiaIntoGraphics (g, [&] (gfx::Canvas*) { called = true; }, { 10, 5, 30, 0 });
     EXPECT_FALSE (called);
 
-    drawSkiaIntoGraphics (
-        g,
-        [&] (gfx::Canvas* canvas) {
-            called = true;
-            canvas->drawRect (gfx::Rect::fromWH (30, 20), gfx::Paint (0xffff0000u));
-        },
-        { 10, 5, 30, 20 });
+    drawSkiaIntoGraphics (g,
+                          [&] (gfx::Canvas* canvas) {
+                              called = true;
+                              canvas->drawRect (gfx::Rect::fromWH (30, 20), gfx::Paint (0xffff0000u));
+                          },
+                          { 10, 5, 30, 20 });
     EXPECT_TRUE (called);
     EXPECT_EQ (image.getPixelAt (15, 10).getARGB(), 0xffff0000u);
     EXPECT_EQ (image.getPixelAt (5, 10).getAlpha(), 0);

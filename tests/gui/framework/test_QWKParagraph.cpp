@@ -19,7 +19,10 @@ QWKTextStyle style (std::int32_t role = 0, std::int32_t alignment = 0, std::uint
     return QWKTextStyle (role, colour, alignment, 0xff111111, 0, 14.0f);
 }
 
-std::shared_ptr<gfx::Surface> surface (int w, int h) { return gfx::Surface::makeRaster (gfx::ImageInfo::makeNative (w, h)); }
+std::shared_ptr<gfx::Surface> surface (int w, int h)
+{
+    return gfx::Surface::makeRaster (gfx::ImageInfo::makeNative (w, h));
+}
 
 bool samePixels (gfx::Surface& a, gfx::Surface& b)
 {
@@ -182,7 +185,8 @@ TEST (QWKParagraph, AppendStyledText)
     for (auto& p : paragraphs)
     {
         p.layout (400.0f);
-        p.paragraph->visit ([] (const gfx::para::Paragraph::GlyphRunInfo& run) { EXPECT_EQ (run.colour, 0xff00ff00u); });
+        p.paragraph->visit (
+            [] (const gfx::para::Paragraph::GlyphRunInfo& run) { EXPECT_EQ (run.colour, 0xff00ff00u); });
     }
     EXPECT_EQ (paragraphs[0].paragraph->lineNumber(), 2u);
 

@@ -20,7 +20,10 @@ QWKTextStyle style (std::int32_t role, std::int32_t alignment = 1, float size = 
     return QWKTextStyle (role, 0xff000000, alignment, 0xffff0000, outline, size);
 }
 
-std::shared_ptr<gfx::Surface> surface (int w, int h) { return gfx::Surface::makeRaster (gfx::ImageInfo::makeNative (w, h)); }
+std::shared_ptr<gfx::Surface> surface (int w, int h)
+{
+    return gfx::Surface::makeRaster (gfx::ImageInfo::makeNative (w, h));
+}
 
 // Rows [first, last] and columns holding any ink.
 struct Ink
@@ -210,7 +213,8 @@ TEST (QWKTextRun, GlyphOutlinesIntoOnePath)
 
     // Positions step per glyph: the same glyph twice gives two copies 20 apart.
     const auto& font = arrows.blob->runs()[0].font;
-    const gfx::GlyphID glyphs[] = { font.unicharToGlyph (0xE80C), font.unicharToGlyph (' '), font.unicharToGlyph (0xE80C) };
+    const gfx::GlyphID glyphs[] = { font.unicharToGlyph (0xE80C), font.unicharToGlyph (' '),
+                                    font.unicharToGlyph (0xE80C) };
     const gfx::Point positions[] = { { 0, 0 }, { 10, 0 }, { 20, 0 } };
     gfx::Path collected;
     QWKGlyphOutlineContext context { &collected, 1.0f, 2.0f, positions };

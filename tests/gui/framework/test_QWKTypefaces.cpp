@@ -45,8 +45,8 @@ TEST (QWKTypefaces, TextRolesCloneTheTextFont)
         std::int32_t role;
         float weight, width, slant;
     } roles[] = {
-        { QWKTextRegular, 600, 90, 0 },     { QWKTextItalic, 500, 90, -10 },  { QWKTextBold, 800, 100, 0 },
-        { QWKTextBoldNarrow, 800, 60, 0 },  { QWKTextBoldNumbers, 800, 50, 0 }, { QWKTextNarrowest, 500, 50, -10 },
+        { QWKTextRegular, 600, 90, 0 },      { QWKTextItalic, 500, 90, -10 },    { QWKTextBold, 800, 100, 0 },
+        { QWKTextBoldNarrow, 800, 60, 0 },   { QWKTextBoldNumbers, 800, 50, 0 }, { QWKTextNarrowest, 500, 50, -10 },
         { QWKTextTableNumbers, 550, 80, 0 }, { QWKSwissNumbers, 700, 50, 0 },
     };
     for (const auto& r : roles)

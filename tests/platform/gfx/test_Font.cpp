@@ -157,8 +157,8 @@ TEST (Font, DrawSimpleTextAgreesWithMeasureText)
         auto one = gfxtest::makeSurface (220, 50), two = gfxtest::makeSurface (220, 50);
         one->canvas()->drawSimpleText (whole.data(), whole.size(), TextEncoding::utf8, x0, 35.0f, font, paint);
         two->canvas()->drawSimpleText (c.head, std::strlen (c.head), TextEncoding::utf8, x0, 35.0f, font, paint);
-        two->canvas()->drawSimpleText (c.tail, std::strlen (c.tail), TextEncoding::utf8, x0 + headAdvance, 35.0f,
-                                       font, paint);
+        two->canvas()->drawSimpleText (c.tail, std::strlen (c.tail), TextEncoding::utf8, x0 + headAdvance, 35.0f, font,
+                                       paint);
         EXPECT_LE (maxPixelDifference (*one, *two), 1);
         EXPECT_GT (gfxtest::totalCoverage (*one), 20.0L);
     }
@@ -189,7 +189,8 @@ TEST (Font, GlyphPathsAtTheSize)
         glyphs, 3,
         [] (const Path* p, const Matrix& m, void* ctx) {
             auto* c = static_cast<Collected*> (ctx);
-            if (p == nullptr) ++c->without;
+            if (p == nullptr)
+                ++c->without;
             else
             {
                 ++c->withPath;

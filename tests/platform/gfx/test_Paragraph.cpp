@@ -100,10 +100,8 @@ TEST (Paragraph, LineCountAtAWidth)
         float width;
         std::size_t lines;
     } cases[] = {
-        { harfBuzzWidth (text) + 0.5f, 1 },
-        { harfBuzzWidth ("aaaa aaaa aaaa") + 0.5f, 2 },
-        { harfBuzzWidth ("aaaa aaaa") + 0.5f, 2 },
-        { harfBuzzWidth ("aaaa aaaa") - 0.5f, 4 },
+        { harfBuzzWidth (text) + 0.5f, 1 },        { harfBuzzWidth ("aaaa aaaa aaaa") + 0.5f, 2 },
+        { harfBuzzWidth ("aaaa aaaa") + 0.5f, 2 }, { harfBuzzWidth ("aaaa aaaa") - 0.5f, 4 },
         { harfBuzzWidth ("aaaa") + 0.5f, 4 },
     };
     for (const auto& c : cases)
@@ -218,12 +216,9 @@ TEST (Paragraph, AlignmentOffsets)
         TextDirection direction;
         float left;
     } cases[] = {
-        { TextAlign::left, TextDirection::ltr, 0.0f },
-        { TextAlign::center, TextDirection::ltr, (width - w) / 2 },
-        { TextAlign::right, TextDirection::ltr, width - w },
-        { TextAlign::start, TextDirection::ltr, 0.0f },
-        { TextAlign::end, TextDirection::ltr, width - w },
-        { TextAlign::start, TextDirection::rtl, width - w },
+        { TextAlign::left, TextDirection::ltr, 0.0f },       { TextAlign::center, TextDirection::ltr, (width - w) / 2 },
+        { TextAlign::right, TextDirection::ltr, width - w }, { TextAlign::start, TextDirection::ltr, 0.0f },
+        { TextAlign::end, TextDirection::ltr, width - w },   { TextAlign::start, TextDirection::rtl, width - w },
         { TextAlign::justify, TextDirection::ltr, 0.0f },
     };
     for (const auto& c : cases)
@@ -241,8 +236,7 @@ TEST (Paragraph, AlignmentOffsets)
     }
     const auto p = make (text, {}, width);
     p->setTextAlign (TextAlign::right);
-    EXPECT_NEAR (p->getRectsForRange (0, 5, RectHeightStyle::tight, RectWidthStyle::tight)[0].rect.right, width,
-                 0.05f);
+    EXPECT_NEAR (p->getRectsForRange (0, 5, RectHeightStyle::tight, RectWidthStyle::tight)[0].rect.right, width, 0.05f);
 
     // Trailing spaces hang: they move nothing.
     ParagraphStyle centred;
@@ -260,7 +254,7 @@ TEST (Paragraph, BoxesAndPositionsAgree)
 {
     const char* texts[] = {
         "Hello, world",
-        "abc \xd7\x90\xd7\x91\xd7\x92 def",          // abc אבג def
+        "abc \xd7\x90\xd7\x91\xd7\x92 def",        // abc אבג def
         "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d 123 ok", // שלום 123 ok
         "two\nlines here",
         "fi fl office",
@@ -344,8 +338,8 @@ TEST (Paragraph, RightToLeftRunsInIcuVisualOrder)
         UErrorCode error = U_ZERO_ERROR;
         UBiDi* bidi = ubidi_open();
         ubidi_setPara (bidi, reinterpret_cast<const UChar*> (decoded.utf16.data()),
-                       static_cast<int32_t> (decoded.utf16.size()), c.direction == TextDirection::rtl ? 1 : 0,
-                       nullptr, &error);
+                       static_cast<int32_t> (decoded.utf16.size()), c.direction == TextDirection::rtl ? 1 : 0, nullptr,
+                       &error);
         std::vector<int32_t> map (decoded.utf16.size());
         ubidi_getVisualMap (bidi, map.data(), &error);
         ubidi_close (bidi);
@@ -365,10 +359,16 @@ TEST (Paragraph, WordBoundaries)
         std::size_t offset;
         TextRange word;
     } cases[] = {
-        { 0, { 0, 5 } }, { 2, { 0, 5 } }, { 5, { 5, 6 } }, { 6, { 6, 11 } }, { 10, { 6, 11 } },
-        { 11, { 11, 12 } }, { 13, { 13, 18 } },
+        { 0, { 0, 5 } },
+        { 2, { 0, 5 } },
+        { 5, { 5, 6 } },
+        { 6, { 6, 11 } },
+        { 10, { 6, 11 } },
+        { 11, { 11, 12 } },
+        { 13, { 13, 18 } },
         // At (or past) the end: the last word, which a double click after the text selects.
-        { 18, { 13, 18 } }, { 40, { 13, 18 } },
+        { 18, { 13, 18 } },
+        { 40, { 13, 18 } },
     };
     for (const auto& c : cases)
         EXPECT_EQ (p->getWordBoundary (c.offset), c.word) << c.offset;
@@ -402,7 +402,10 @@ TEST (Paragraph, PaintsItsGlyphsInTheirBoxesInTheStyleColour)
             if (gfxtest::alphaAt (*surface, x, y) == 0) continue;
             bool in = false;
             for (const auto& b : boxes)
-                in = in || b.rect.offset (10.0f, 5.0f).outset (1.0f, 1.0f).contains (static_cast<float> (x), static_cast<float> (y));
+                in = in
+                     || b.rect.offset (10.0f, 5.0f)
+                            .outset (1.0f, 1.0f)
+                            .contains (static_cast<float> (x), static_cast<float> (y));
             (in ? inside : outside) += 1;
             reddest = std::max (reddest, surface->pixel (x, y));
         }
@@ -461,7 +464,8 @@ TEST (FontCollection, FindsFamiliesAndFallsBack)
     EXPECT_NE (tick->unicharToGlyph (0x2714), 0);
 
     // In a paragraph the tick comes from that fallback.
-    const auto p = make ("a\xe2\x9c\x94" "b");
+    const auto p = make ("a\xe2\x9c\x94"
+                         "b");
     std::vector<std::string> families;
     p->visit ([&] (const Paragraph::GlyphRunInfo& run) { families.push_back (run.font.typeface()->familyName()); });
     ASSERT_EQ (families.size(), 3u);
@@ -471,8 +475,8 @@ TEST (FontCollection, FindsFamiliesAndFallsBack)
 
     auto provider = std::make_shared<TypefaceFontProvider>();
     EXPECT_EQ (provider->registerTypeface (texttest::inter()), 1);
-    EXPECT_EQ (provider->registerTypeface (texttest::inter()->makeClone ({ { fourCharTag ('w', 'g', 'h', 't'), 700 } })),
-               2);
+    EXPECT_EQ (
+        provider->registerTypeface (texttest::inter()->makeClone ({ { fourCharTag ('w', 'g', 'h', 't'), 700 } })), 2);
     EXPECT_EQ (provider->countFamilies(), 1);
     EXPECT_EQ (provider->matchFamilyStyle ("Inter", FontStyle::bold())->fontStyle().weight, 700);
     EXPECT_EQ (provider->matchFamilyStyle ("Inter", FontStyle::normal())->fontStyle().weight, 400);

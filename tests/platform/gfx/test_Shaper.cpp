@@ -88,8 +88,8 @@ Recorder shapeWith (const std::string& text, const Font& font, const std::vector
     auto language = Shaper::makeTrivialLanguageRunIterator ("en", text.size());
     auto fonts = Shaper::makeTrivialFontRunIterator (font, text.size());
     Recorder r;
-    shaper->shape (text.data(), text.size(), *fonts, *bidi, *script, *language, features.data(), features.size(),
-                   5000, &r);
+    shaper->shape (text.data(), text.size(), *fonts, *bidi, *script, *language, features.data(), features.size(), 5000,
+                   &r);
     return r;
 }
 
@@ -214,7 +214,7 @@ TEST (Shaper, MixedDirectionTextInIcuVisualOrder)
         const char* text;
         bool leftToRight;
     } cases[] = {
-        { "abc \xd7\x90\xd7\x91\xd7\x92 def", true },          // abc אבג def
+        { "abc \xd7\x90\xd7\x91\xd7\x92 def", true },           // abc אבג def
         { "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d world 42", false }, // שלום world 42
         { "x (\xd7\x90\xd7\x91) 3.5 \xd7\x92", true },
     };
@@ -293,11 +293,12 @@ TEST (Shaper, ScriptRuns)
 TEST (Shaper, RunHandlerProtocol)
 {
     const auto shaper = Shaper::make (FontMgr::refDefault());
-    const std::string text = "a\xe2\x9c\x94" "bc";
+    const std::string text = "a\xe2\x9c\x94"
+                             "bc";
     Recorder r;
     shaper->shape (text.data(), text.size(), Font (texttest::inter(), 12.0f), true, 5000, &r);
-    const std::vector<std::string> expected = { "beginLine", "runInfo",         "runInfo",   "runInfo",
-                                                "commitRunInfo", "runBuffer", "commitRunBuffer", "runBuffer",
+    const std::vector<std::string> expected = { "beginLine",       "runInfo",   "runInfo",         "runInfo",
+                                                "commitRunInfo",   "runBuffer", "commitRunBuffer", "runBuffer",
                                                 "commitRunBuffer", "runBuffer", "commitRunBuffer", "commitLine" };
     EXPECT_EQ (r.calls, expected);
     ASSERT_EQ (r.runs.size(), 3u);
@@ -315,7 +316,8 @@ TEST (Shaper, RunHandlerProtocol)
 TEST (Shaper, MalformedText)
 {
     const auto shaper = Shaper::make();
-    const std::string text = "a\xff\xe2\x9c" "b\xc0";
+    const std::string text = "a\xff\xe2\x9c"
+                             "b\xc0";
     Recorder r;
     shaper->shape (text.data(), text.size(), Font (texttest::inter(), 12.0f), true, 5000, &r);
     std::size_t glyphs = 0;

@@ -60,8 +60,8 @@ struct StartLine
 
 TEST (TextThreads, ShapingWhileAnotherThreadRasterisesTheSameTypeface)
 {
-    const auto face = texttest::inter()->makeClone ({ { fourCharTag ('w', 'g', 'h', 't'), 600 },
-                                                      { fourCharTag ('w', 'd', 't', 'h'), 90 } });
+    const auto face = texttest::inter()->makeClone (
+        { { fourCharTag ('w', 'g', 'h', 't'), 600 }, { fourCharTag ('w', 'd', 't', 'h'), 90 } });
     ASSERT_NE (face, nullptr);
     const Font font (face, 14.0f);
     const auto shaper = Shaper::make (FontMgr::refDefault());

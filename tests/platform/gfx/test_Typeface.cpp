@@ -140,11 +140,11 @@ TEST (Typeface, VariationCoordinatesMatchFreeType)
                 EXPECT_NEAR (-b.top * upem, box.yMax, 1.5);
                 EXPECT_NEAR (-b.bottom * upem, box.yMin, 1.5);
             }
-            const Rect points = t->glyphBounds (g);
-            EXPECT_NEAR (points.left, b.left, 2e-4);
-            EXPECT_NEAR (points.right, b.right, 2e-4);
-            EXPECT_NEAR (points.top, b.top, 2e-4);
-            EXPECT_NEAR (points.bottom, b.bottom, 2e-4);
+            const Rect pointBox = t->glyphBounds (g);
+            EXPECT_NEAR (pointBox.left, b.left, 2e-4);
+            EXPECT_NEAR (pointBox.right, b.right, 2e-4);
+            EXPECT_NEAR (pointBox.top, b.top, 2e-4);
+            EXPECT_NEAR (pointBox.bottom, b.bottom, 2e-4);
         }
     }
 }
