@@ -17,8 +17,10 @@ packages=(
   # A virtual X server for the tests that open windows.
   xvfb
   # Text: the font tests read our fonts with FreeType and HarfBuzz and rebuild
-  # them with fontTools.
-  libharfbuzz-dev python3-fonttools
+  # them with fontTools. The text layer shapes with HarfBuzz, analyses with
+  # ICU (BiDi, scripts, breaks) and finds system fonts with fontconfig; its
+  # tests need a system font with Hebrew and U+2714 for fallback and BiDi.
+  libharfbuzz-dev python3-fonttools libicu-dev libfontconfig-dev fonts-dejavu-core
   # The drawing layer (Cairo on pixman) and its GPU-context tests: a
   # headless OpenGL context through EGL on Mesa's software driver.
   libcairo2-dev libpixman-1-dev libegl-dev libegl1 libegl-mesa0 libgl1-mesa-dri

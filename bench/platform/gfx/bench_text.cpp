@@ -135,7 +135,7 @@ const std::string paragraphText =
     "A preset note that runs on for a while, describing how the compressor was set up for a mix bus: slow "
     "attack, auto release, a gentle ratio and the soft clipper catching the last peaks before the limiter, "
     "with the sidechain filter keeping the low end from pumping and the link set to stereo so the image stays "
-    "put while the meters settle.";
+    "put.";
 
 std::unique_ptr<gfx::para::ParagraphBuilder> paragraphBuilder()
 {
