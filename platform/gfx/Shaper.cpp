@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -113,6 +115,19 @@ bool staysWithPrevious (char32_t c)
            || detail::isMark (c);
 }
 
+// HarfBuzz keeps one process-wide list of languages, extended on first
+// sight of a tag. Tags pass through here under one lock, so the thread that
+// adds one is ordered before every thread that later shapes with it.
+hb_language_t internedLanguage (const char* tag)
+{
+    static std::mutex mutex;
+    static std::map<std::string, hb_language_t> known;
+    const std::lock_guard<std::mutex> lock (mutex);
+    auto it = known.find (tag);
+    if (it == known.end()) it = known.emplace (tag, hb_language_from_string (tag, -1)).first;
+    return it->second;
+}
+
 struct ThreadBuffer
 {
     hb_buffer_t* buffer = hb_buffer_create();
@@ -144,8 +159,7 @@ detail::ShapedRun detail::shapeStretch (const char* utf8, std::size_t bytes, std
     hb_buffer_add_utf8 (buffer, utf8, static_cast<int> (bytes), static_cast<unsigned> (start),
                         static_cast<int> (end - start));
     hb_buffer_set_direction (buffer, (level & 1) ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
-    if (language != nullptr && language[0] != '\0')
-        hb_buffer_set_language (buffer, hb_language_from_string (language, -1));
+    if (language != nullptr && language[0] != '\0') hb_buffer_set_language (buffer, internedLanguage (language));
     const auto hbScript = static_cast<hb_script_t> (script);
     if (hbScript != HB_SCRIPT_COMMON && hbScript != HB_SCRIPT_INHERITED && hbScript != HB_SCRIPT_UNKNOWN
         && hbScript != HB_SCRIPT_INVALID)
@@ -164,7 +178,10 @@ detail::ShapedRun detail::shapeStretch (const char* utf8, std::size_t bytes, std
                                 static_cast<unsigned> (std::min<std::size_t> (f.start, HB_FEATURE_GLOBAL_END)),
                                 static_cast<unsigned> (std::min<std::size_t> (f.end, HB_FEATURE_GLOBAL_END)) });
     }
-    hb_shape (face->harfBuzzFont(), buffer, hbFeatures.data(), static_cast<unsigned> (hbFeatures.size()));
+    {
+        const std::lock_guard<std::mutex> lock (face->harfBuzzMutex());
+        hb_shape (face->harfBuzzFont(), buffer, hbFeatures.data(), static_cast<unsigned> (hbFeatures.size()));
+    }
 
     unsigned count = 0;
     const hb_glyph_info_t* info = hb_buffer_get_glyph_infos (buffer, &count);

@@ -142,6 +142,7 @@ int widthClassFromPercent (float percent)
 
 struct Typeface::Shared
 {
+    std::mutex mutex; // see harfBuzzMutex()
     std::vector<unsigned char> ownedBytes;
     hb_blob_t* blob = nullptr;
     hb_face_t* face = nullptr;
@@ -327,6 +328,7 @@ std::shared_ptr<const Typeface> Typeface::makeClone (const std::vector<Variation
 }
 
 const std::string& Typeface::familyName() const { return shared->family; }
+std::mutex& Typeface::harfBuzzMutex() const { return shared->mutex; }
 int Typeface::unitsPerEm() const { return shared->upem; }
 int Typeface::countGlyphs() const { return shared->glyphCount; }
 int Typeface::faceIndex() const { return shared->index; }
@@ -374,7 +376,10 @@ std::shared_ptr<const Path> Typeface::glyphPath (GlyphID glyph) const
     // threads making the same outline at once just make it twice.
     OutlineSink sink;
     sink.scale = 1.0f / static_cast<float> (emScale);
-    hb_font_get_glyph_shape (font, glyph, outlineFuncs(), &sink);
+    {
+        const std::lock_guard<std::mutex> lock (shared->mutex);
+        hb_font_get_glyph_shape (font, glyph, outlineFuncs(), &sink);
+    }
     auto made = std::make_shared<const Path> (std::move (sink.path));
 
     const std::lock_guard<std::mutex> lock (pathMutex);

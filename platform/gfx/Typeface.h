@@ -167,6 +167,12 @@ public:
     // emScale * syntheticWidth() in x.
     static constexpr int emScale = 1 << 16;
     hb_font_t* harfBuzzFont() const { return font; }
+    // Held while shaping with this typeface's font data and while making
+    // outlines from it. HarfBuzz fills its per-face caches (shape plans,
+    // table accelerators) on first use; serialising those first uses per
+    // face keeps every write to them ordered before any other thread's
+    // read, which ThreadSanitizer can then see too.
+    std::mutex& harfBuzzMutex() const;
 
 private:
     struct Shared;
