@@ -29,9 +29,120 @@ double tapWeight (double t)
     return u * u;
 }
 
+// Two channels' samples in the lanes of one SSE2 register.
+using Pair = double __attribute__ ((vector_size (16)));
+
+template <typename V, unsigned N>
+struct Lanes;
+
+template <>
+struct Lanes<double, 1>
+{
+    static double load (const double* const* p, unsigned i) { return p[0][i]; }
+    static void store (double* const* p, unsigned i, double v) { p[0][i] = v; }
+};
+
+template <>
+struct Lanes<Pair, 2>
+{
+    static Pair load (const double* const* p, unsigned i) { return Pair { p[0][i], p[1][i] }; }
+    static void store (double* const* p, unsigned i, Pair v)
+    {
+        p[0][i] = v[0];
+        p[1][i] = v[1];
+    }
+};
+
+// One sample through the peak section (coefficients b0, b1, b2, a1, a2).
+template <typename V>
+inline V peakStep (const double* k, V& s0, V& s1, V x)
+{
+    const V y = k[0] * x + s0;
+    s0 = (k[1] * x + s1) - k[3] * y;
+    s1 = k[2] * x - k[4] * y;
+    return y;
+}
+
+inline double peakSample (const double* k, double* state, double x) { return peakStep (k, state[0], state[1], x); }
+
 } // namespace
 
-MRVLadderFilterBase::Channel::Channel() : stageInputs (kStages, true), stageOutputs (kStages, true), peak (1) {}
+MRVLadderFilterBase::Channel::Channel() : stageInputs (kStages, true), stageOutputs (kStages, true) {}
+
+// The block with steady coefficients for one or two channels (lane by lane
+// exactly the operations of peakSample and stages(), in the same order, so a
+// channel's output does not depend on whether it runs alone or beside
+// another), all state in locals.
+template <typename V, unsigned N>
+void MRVLadderFilterNoSVF::runBlock (double* const* data, Channel* const* channels, bool peak, double s, unsigned n)
+{
+    using L = Lanes<V, N>;
+    const bool cascade = s != 0.0;
+    if (! cascade)
+        for (unsigned c = 0; c < N; ++c)
+            stages (*channels[c], 0.0, 0.0); // clears stages that were in use
+    if (! peak && ! cascade) return;
+
+    double* states[2][N];
+    double* inputs[N];
+    double* outputs[N];
+    for (unsigned c = 0; c < N; ++c)
+    {
+        states[0][c] = &channels[c]->peak[0];
+        states[1][c] = &channels[c]->peak[1];
+        inputs[c] = channels[c]->stageInputs.data();
+        outputs[c] = channels[c]->stageOutputs.data();
+        if (cascade) channels[c]->stagesUsed = true;
+    }
+    V s0 = L::load (states[0], 0), s1 = L::load (states[1], 0);
+    V xs[kStages], ys[kStages];
+    for (unsigned j = 0; j < kStages; ++j)
+    {
+        xs[j] = L::load (inputs, j);
+        ys[j] = L::load (outputs, j);
+    }
+    const double* const k = mPeak;
+    const double* const w = mWeights.data();
+    const double b0 = mB0, b1 = mB1, a1 = mA1;
+
+    for (unsigned i = 0; i < n; ++i)
+    {
+        V x = L::load (data, i);
+        if (peak) x = peakStep (k, s0, s1, x);
+        if (s < 0.0)
+        {
+            for (unsigned j = 0; j < kStages; ++j)
+            {
+                const V y = b0 * x + b1 * xs[j] - a1 * ys[j];
+                xs[j] = x;
+                ys[j] = y;
+                x = x + w[j + 1] * (x - y);
+            }
+        }
+        else if (s > 0.0)
+        {
+            V acc = w[0] * x;
+            for (unsigned j = 0; j < kStages; ++j)
+            {
+                const V y = b0 * x + b1 * xs[j] - a1 * ys[j];
+                xs[j] = x;
+                ys[j] = y;
+                x = y;
+                acc = acc + w[j + 1] * y;
+            }
+            x = acc;
+        }
+        L::store (data, i, x);
+    }
+
+    L::store (states[0], 0, s0);
+    L::store (states[1], 0, s1);
+    for (unsigned j = 0; j < kStages; ++j)
+    {
+        L::store (inputs, j, xs[j]);
+        L::store (outputs, j, ys[j]);
+    }
+}
 
 MRVLadderFilterBase::MRVLadderFilterBase (unsigned blockSize, unsigned channels, bool kind,
                                           std::shared_ptr<MRVResetter> resetter, double sampleRate, double threshold)
@@ -68,7 +179,7 @@ void MRVLadderFilterBase::reset()
 {
     for (auto& channel : mChannels)
     {
-        channel.peak.clear();
+        channel.peak[0] = channel.peak[1] = 0.0;
         channel.stageInputs.clear();
         channel.stageOutputs.clear();
     }
@@ -172,27 +283,40 @@ void MRVLadderFilterNoSVF::process (MRVAudioBuffer<double>& io, unsigned n)
             {
                 Channel& channel = mChannels[c];
                 double x = io.getChannel (c)[i];
-                if (channel.mode != SectionMode::skipped) channel.peak.processSample (&x);
+                if (channel.mode != SectionMode::skipped) x = peakSample (mPeak, channel.peak, x);
                 io.getChannel (c)[i] = stages (channel, x, s[i]);
             }
         }
     }
     else
     {
+        // Two channels at a time; a lone last channel, or a pair whose peak
+        // sections are not both running, takes the same steps one by one.
         const double s = mSlope.getOutput();
-        for (unsigned c = 0; c < channels; ++c)
+        unsigned c = 0;
+        for (; c + 2 <= channels; c += 2)
         {
-            Channel& channel = mChannels[c];
-            double* const data = io.getChannel (c);
-            if (channel.mode != SectionMode::skipped) channel.peak.process (data, n);
-            if (channel.mode == SectionMode::neutral)
-            {
-                double d[2];
-                channel.peak.getDelays (d);
-                if (std::abs (d[0]) + std::abs (d[1]) < kPeakSilence) channel.mode = SectionMode::skipped;
-            }
-            for (unsigned i = 0; i < n; ++i)
-                data[i] = stages (channel, data[i], s);
+            Channel* const pair[2] = { &mChannels[c], &mChannels[c + 1] };
+            const bool peaks[2] = { pair[0]->mode != SectionMode::skipped, pair[1]->mode != SectionMode::skipped };
+            double* const data[2] = { io.getChannel (c), io.getChannel (c + 1) };
+            if (peaks[0] == peaks[1])
+                runBlock<Pair, 2> (data, pair, peaks[0], s, n);
+            else
+                for (unsigned k = 0; k < 2; ++k)
+                    runBlock<double, 1> (data + k, pair + k, peaks[k], s, n);
+        }
+        if (c < channels)
+        {
+            Channel* const lone[1] = { &mChannels[c] };
+            double* const data[1] = { io.getChannel (c) };
+            runBlock<double, 1> (data, lone, lone[0]->mode != SectionMode::skipped, s, n);
+        }
+        for (unsigned k = 0; k < channels; ++k)
+        {
+            Channel& channel = mChannels[k];
+            if (channel.mode == SectionMode::neutral
+                && std::abs (channel.peak[0]) + std::abs (channel.peak[1]) < kPeakSilence)
+                channel.mode = SectionMode::skipped;
         }
     }
 
@@ -243,11 +367,9 @@ void MRVLadderFilterNoSVF::updateCoefficients (double f, double r, double s)
     if (gain == 0.0)
     {
         static constexpr double identity[5] = { 1.0, 0.0, 0.0, 0.0, 0.0 };
+        std::copy (identity, identity + 5, mPeak);
         for (auto& channel : mChannels)
-        {
-            channel.peak.setCoefficients (1, identity);
             channel.mode = SectionMode::neutral;
-        }
     }
     else
     {
@@ -258,11 +380,9 @@ void MRVLadderFilterNoSVF::updateCoefficients (double f, double r, double s)
         const double a0 = 1.0 + alpha / V;
         const double peak[5] = { (1.0 + alpha * V) / a0, cw / a0, (1.0 - alpha * V) / a0, cw / a0,
                                  (1.0 - alpha / V) / a0 };
+        std::copy (peak, peak + 5, mPeak);
         for (auto& channel : mChannels)
-        {
-            channel.peak.setCoefficients (1, peak);
             channel.mode = SectionMode::active;
-        }
     }
 
     double* const w = mWeights.data();

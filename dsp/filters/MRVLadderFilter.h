@@ -14,13 +14,16 @@
 // of resonance lowers the output by one dB.
 //
 // While a control moves the coefficients are recomputed for every sample;
-// steady controls cost one block pass of the peak section (none once its
-// state has decayed after it turned neutral) and of the stage cascade.
+// steady controls cost one pass over the block, two channels at a time in
+// the lanes of one SSE2 register, through the peak section (skipped once
+// its state has decayed after it turned neutral) and the stage cascade
+// (skipped at slope 0). The peak section is a transposed direct form II,
+// y = b0·x + s0, s0 = (b1·x + s1) − a1·y, s1 = b2·x − a2·y, in this order
+// of operations on every path.
 // Nothing allocates after construction. Double precision throughout; all
 // calls on the thread that processes the owning DSP.
 
 #include "core/vector/MRVArray.h"
-#include "core/vector/biquad/vMRV_biquad.h"
 #include "dsp/base/MRVAudioBase.h"
 #include "dsp/buffers/MRVAudioBuffer.h"
 #include "dsp/smoothing/MRVEasingFloat.h"
@@ -86,7 +89,7 @@ protected:
         explicit Channel();
         MRVArray<double> stageInputs;
         MRVArray<double> stageOutputs;
-        vMRV_biquad::Scalar<double> peak;
+        double peak[2] = {}; // the peak section's state s0, s1
         SectionMode mode = SectionMode::active;
         bool stagesUsed = false;
     };
@@ -102,6 +105,7 @@ protected:
     bool mSlopeSet = false;
     MRVArray<double> mWeights;
     double mB0 = 1.0, mB1 = 0.0, mA1 = 0.0;
+    double mPeak[5] = { 1.0, 0.0, 0.0, 0.0, 0.0 }; // b0, b1, b2, a1, a2 of the peak section
     MRVEasingFloat<double> mCutoff;
     MRVEasingFloat<double> mSlope;
     MRVEasingFloat<double> mResonanceControl;
@@ -125,4 +129,8 @@ protected:
 private:
     // One sample through the eight stages of a channel with slope control s.
     double stages (Channel& channel, double x, double s);
+    // A block with steady coefficients; V is double (N = 1) or a pair of
+    // doubles in one register (N = 2).
+    template <typename V, unsigned N>
+    void runBlock (double* const* data, Channel* const* channels, bool peak, double s, unsigned n);
 };

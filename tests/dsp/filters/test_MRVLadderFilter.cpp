@@ -272,3 +272,40 @@ TEST (LadderFilter, MovingControlsAllocateNothing)
                        filter.process (io, kBlock);
                }));
 }
+
+// Channels run in pairs (and a lone last one) through one pass: each channel
+// of a three-channel filter comes out exactly as a one-channel filter gives
+// it, through settings that move, hold, turn the peak neutral and bypass the
+// stages, and slopes of both signs.
+TEST (LadderFilter, ChannelsComeOutAsIfFilteredAlone)
+{
+    struct Step
+    {
+        double cutoff, resonance, slopeControl;
+    };
+    const Step steps[] = { { 300, 12, 3 },   { 300, 12, 3 }, { 2000, 0, -2 }, { 2000, 0, 0 },
+                           { 800, -6, 5.5 }, { 800, 0, 0 },  { 800, 0, 0 } };
+    for (bool highPass : { false, true })
+    {
+        SCOPED_TRACE (highPass ? "high-pass" : "low-pass");
+        Ladder together (highPass, 3);
+        Ladder alone[3] = { Ladder (highPass), Ladder (highPass), Ladder (highPass) };
+        std::vector<std::vector<double>> x { noise<double> (48000, 1), noise<double> (48000, 2),
+                                             noise<double> (48000, 3) };
+        std::vector<std::vector<double>> y[3] = { { x[0] }, { x[1] }, { x[2] } };
+        const std::size_t stretch = x[0].size() / std::size (steps);
+        for (std::size_t k = 0; k < std::size (steps); ++k)
+        {
+            const auto& s = steps[k];
+            together.set (s.cutoff, s.resonance, s.slopeControl);
+            together.run (x, k * stretch, (k + 1) * stretch);
+            for (unsigned c = 0; c < 3; ++c)
+            {
+                alone[c].set (s.cutoff, s.resonance, s.slopeControl);
+                alone[c].run (y[c], k * stretch, (k + 1) * stretch);
+            }
+        }
+        for (unsigned c = 0; c < 3; ++c)
+            EXPECT_EQ (y[c][0], x[c]) << "channel " << c;
+    }
+}
