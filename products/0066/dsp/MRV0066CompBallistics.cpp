@@ -16,6 +16,10 @@ constexpr double kShortestRelease = 0.015;       // τ of a release never falls 
 constexpr double kReleaseTargetScale = 0.75;     // releases aim less far past the static curve
 constexpr double kFetKnee = 17.87657606349601;   // the fet step shrinks once the gap is below 1/kFetKnee
 constexpr unsigned kLastColumn = MRV0066CompBallistics::kLevelColumns - 1;
+// Up to this Δ/τ the one-pole coefficient e^(−Δ/τ) comes from a short
+// polynomial: every release (Δ/τ ≤ Δ/0.015, 0.0024 at 44.1 kHz) and slow
+// attacks.
+constexpr double kSmallStep = 0x1p-7;
 
 // The level column u of a sample: 22 at 0 dBFS and above, 0 at −66 dBFS and
 // below, read at the threshold when the level is under it.
@@ -73,25 +77,28 @@ void runRecurrence (const MRV0066CompBallistics::Curve& curve, const double* att
     const double longestStep = curve.timeStep / kShortestRelease;
     const double style = curve.releaseStyle;
 
-    // The running sum of the last L outputs and the last output, per lane.
-    double sum[Lanes], last[Lanes];
+    // Per lane: P, the sum of the last L outputs less the last one, and the
+    // last one. The deviation from the mean, (gr − P/L) − prev/L, then waits
+    // for prev through one multiplication and one subtraction only; P itself
+    // is a sample ahead of the chain.
+    double partial[Lanes], last[Lanes];
     for (unsigned c = 0; c < Lanes; ++c)
     {
         double s = 0.0;
         for (unsigned k = 0; k < L; ++k)
             s += io.history[c][k];
-        sum[c] = s;
         last[c] = io.history[c][L - 1];
+        partial[c] = s - last[c];
     }
-    V S, prev;
+    V P, prev;
     if constexpr (Lanes == 1)
     {
-        S = sum[0];
+        P = partial[0];
         prev = last[0];
     }
     else
     {
-        S = V { sum[0], sum[1] };
+        P = V { partial[0], partial[1] };
         prev = V { last[0], last[1] };
     }
 
@@ -109,42 +116,63 @@ void runRecurrence (const MRV0066CompBallistics::Curve& curve, const double* att
         }
         const V gr = io.load (io.reduction, i);
         const V psi = io.load (io.fraction, i);
+        const V nG1 = -(io.table (curve.grTime, j) * gr), nG2 = -(io.table (curve.grTime, j2) * gr);
+        const V D1 = io.table (curve.deltaTime, j), D2 = io.table (curve.deltaTime, j2);
+        const V T1 = io.table (curve.deltaTarget, j), T2 = io.table (curve.deltaTarget, j2);
+        const V ahead = gr - P * invL;
 
-        const V delta = gr - S * invL;
+        const V delta = ahead - prev * invL;
         const auto attack = delta >= 0.0;
         // Attack and release share e^(G·gr + D·|δ|).
-        const V size = select (attack, delta, -delta);
+        const V size = fromBits (toBits (delta) & 0x7fffffffffffffffull);
         const V step = select (attack, splat<V> (attackStep[i]), splat<V> (releaseStep[i]));
         const V targetScale = select (attack, splat<V> (1.0), splat<V> (kReleaseTargetScale));
 
         // Δ/τ = (Δ/v)·e^(−A); a release's τ is at least kShortestRelease.
-        V z1 = step * MRVLaneMath::exp (-(io.table (curve.grTime, j) * gr + io.table (curve.deltaTime, j) * size));
-        V z2 = step * MRVLaneMath::exp (-(io.table (curve.grTime, j2) * gr + io.table (curve.deltaTime, j2) * size));
+        V z1 = step * MRVLaneMath::exp (nG1 - D1 * size);
+        V z2 = step * MRVLaneMath::exp (nG2 - D2 * size);
         z1 = select (attack, z1, MRVLaneMath::min (z1, splat<V> (longestStep)));
         z2 = select (attack, z2, MRVLaneMath::min (z2, splat<V> (longestStep)));
+        V c1, c2;
+        if (all (z1 <= kSmallStep && z2 <= kSmallStep)) // every release, slow attacks
+        {
+            c1 = expNearZero (-z1);
+            c2 = expNearZero (-z2);
+        }
+        else
+        {
+            c1 = MRVLaneMath::exp (-z1);
+            c2 = MRVLaneMath::exp (-z2);
+        }
 
-        const V t1 = MRVLaneMath::max (splat<V> (0.0), gr + targetScale * io.table (curve.deltaTarget, j) * delta);
-        const V t2 = MRVLaneMath::max (splat<V> (0.0), gr + targetScale * io.table (curve.deltaTarget, j2) * delta);
-        const V y1 = t1 + (prev - t1) * MRVLaneMath::exp (-z1);
-        const V y2 = t2 + (prev - t2) * MRVLaneMath::exp (-z2);
-        V y = y1 + (y2 - y1) * psi;
+        const V t1 = MRVLaneMath::max (splat<V> (0.0), gr + targetScale * T1 * delta);
+        const V t2 = MRVLaneMath::max (splat<V> (0.0), gr + targetScale * T2 * delta);
+        const V y1 = t1 + (prev - t1) * c1;
+        const V y2 = t2 + (prev - t2) * c2;
+        V y = y1 * (1.0 - psi) + y2 * psi;
 
         if (style != 0.0)
         {
             const auto releasing = gr < prev;
             if (any (releasing))
             {
+                // −20·log10(e + q) = prev − 20·log10(1 + q/e): with e and 1/e
+                // side by side, q/e is ready a few steps after them and its
+                // logarithm, mostly of a small value, is a short polynomial.
                 const V gT = io.load (io.gain, i);
                 const V e = MRVLaneMath::exp (prev * -kDbToLog);
+                const V u = MRVLaneMath::exp (prev * kDbToLog);
                 const V d = gT - e;
-                const V q = MRVLaneMath::min (MRVLaneMath::min (kFetKnee * d, splat<V> (1.0)) * fetRate[i], d);
-                const V fet = MRVLaneMath::log (e + q) * -kAmpToDb;
-                y = select (releasing, y + (fet - y) * style, y);
+                const V w =
+                    MRVLaneMath::min (MRVLaneMath::min (kFetKnee * d, splat<V> (1.0)) * fetRate[i] * u, gT * u - 1.0);
+                const V rise = all (w <= kSmallStep) ? log1pNearZero (w) : MRVLaneMath::log (1.0 + w);
+                const V fet = prev * style - rise * (kAmpToDb * style);
+                y = select (releasing, y * (1.0 - style) + fet, y);
             }
         }
 
         io.store (out, i, y);
-        S = S + y - io.load (io.history, i);
+        P = (P - io.load (io.history, i)) + prev;
         prev = y;
     }
 }

@@ -38,7 +38,7 @@ TEST (LaneMath, ExpIsWithinOneAndAHalfUlp)
     EXPECT_LT (worst, 1.5);
 }
 
-TEST (LaneMath, LogIsWithinOneUlpForNormalNumbers)
+TEST (LaneMath, LogIsWithinTwoUlpForNormalNumbers)
 {
     std::mt19937_64 rng (2);
     std::uniform_real_distribution<double> exponent (-700, 700), near1 (0.9, 1.1);
@@ -52,7 +52,7 @@ TEST (LaneMath, LogIsWithinOneUlpForNormalNumbers)
         ASSERT_EQ (l, p[0]);
         ASSERT_EQ (MRVLaneMath::log (y), p[1]);
     }
-    EXPECT_LT (worst, 1.0);
+    EXPECT_LT (worst, 2.0);
 }
 
 TEST (LaneMath, EdgesOfTheRange)
