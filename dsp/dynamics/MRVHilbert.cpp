@@ -1,7 +1,9 @@
 #include "dsp/dynamics/MRVHilbert.h"
 
 #include "core/vector/vMRV.h"
+#include "core/vector/MRVDispatch.h"
 #include "dsp/design/MRVKaiser.h"
+#include "dsp/dynamics/MRVHilbertQuadrature.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,14 +40,16 @@ MRVHilbert<T>::MRVHilbert (const MRVAudioSetup& setup, unsigned oversamplingFact
     : MRVAudioBaseM (setup), mFactor (std::max (1u, oversamplingFactor)), mDesignTime (designTime),
       mTaps (2 * halfLengthFor (setup.sampleRate, oversamplingFactor, designTime) + 1),
       mHalfLength (halfLengthFor (setup.sampleRate, oversamplingFactor, designTime)),
-      mInPhase (setup.channelCount, setup.blockSize), mStaging (setup.channelCount, setup.blockSize),
-      mQuadrature (setup.channelCount, setup.blockSize,
-                   2 * halfLengthFor (setup.sampleRate, oversamplingFactor, designTime) + 1)
+      mInPhase (setup.channelCount, setup.blockSize), mStaging (setup.channelCount, setup.blockSize), mKernel (mTaps),
+      mOddTaps ((mHalfLength + 1) / 2, true), mHistory (setup.channelCount, 2 * mHalfLength + setup.blockSize)
 {
     mAlign.setup (setup.channelCount, setup.blockSize, mHalfLength);
-    auto& kernel = mQuadrature.kernel();
-    designKernel (kernel.taps.data(), mHalfLength, kaiserBeta);
-    kernel.identity = false;
+    designKernel (mKernel.taps.data(), mHalfLength, kaiserBeta);
+    mKernel.identity = false;
+    for (unsigned t = 0; t < mOddTaps.size(); ++t)
+        mOddTaps[t] = mKernel.taps[mHalfLength - (2 * t + 1)];
+    const bool avx2 = MRVCPUDetect::instrset_detect() >= 8 && MRVCPUDetect::hasFMA3();
+    mEnvelope = avx2 ? hilbertEnvelopeAVX2FMA : hilbertEnvelopeBaseline;
 }
 
 template <typename T>
@@ -70,15 +74,27 @@ void MRVHilbert<T>::process (const MRVAudioBuffer<T>& in, MRVAudioBuffer<T>& env
 
     mAlign.write (*source, n);
     mAlign.read (mHalfLength, mInPhase, n);
-    firFilterBlock (mQuadrature, *source, envelope, n);
+    const unsigned past = 2 * mHalfLength;
     for (unsigned c = 0; c < channels; ++c)
-        vMRV_zvAbs (mInPhase.getChannel (c), envelope.getChannel (c), envelope.getChannel (c), n);
+    {
+        T* const history = mHistory.getChannel (c);
+        vMRV_vCopy (source->getChannel (c), history + past, n);
+        mEnvelope (history, mOddTaps.data(), mOddTaps.size(), mHalfLength, mInPhase.getChannel (c),
+                   envelope.getChannel (c), n);
+        vMRV_vMove (history + n, history, past);
+    }
 }
 
 template <typename T>
 void MRVHilbert<T>::reset()
 {
-    mQuadrature.clearHistory();
+    mHistory.clear (mHistory.getNumFrames());
+}
+
+void hilbertEnvelopeBaseline (const double* x, const double* c, unsigned terms, unsigned N, const double* p, double* y,
+                              unsigned n)
+{
+    hilbert::envelope<__m128d> (x, c, terms, N, p, y, n);
 }
 
 template class MRVHilbert<double>;

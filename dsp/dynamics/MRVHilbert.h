@@ -3,7 +3,7 @@
 #include "dsp/base/MRVAudioBase.h"
 #include "dsp/buffers/MRVAudioBuffer.h"
 #include "dsp/delay/MRVDelay.h"
-#include "dsp/fir/MRVDirectFIR.h"
+#include "dsp/fir/MRVFIRKernel.h"
 
 // Envelope of multichannel audio as the magnitude of its analytic signal:
 // every channel is split into an in-phase part (the input delayed by N) and a
@@ -17,6 +17,11 @@
 // The kernel is the ideal transformer 2/(πm) at the odd offsets m from the
 // centre (0 at the even ones) under a Kaiser window; the compressor uses a
 // half length of 2.45 ms and β = 3.45, the lookahead limiter 8 ms and β = 2.7.
+//
+// The transformer uses only the kernel's non-zero taps and its odd symmetry:
+// (N + 1)/2 multiplications per sample instead of 2N + 1, in vector lanes
+// (AVX2 with fused multiply-adds where the processor has them), results
+// within rounding of the direct convolution.
 //
 // Everything is allocated by the constructor; process and reset allocate
 // nothing. The envelope lags the input by getHalfLength() samples.
@@ -63,7 +68,7 @@ public:
     double getDesignTime() const { return mDesignTime; }
     unsigned getHalfLength() const { return mHalfLength; }
     unsigned getNumTaps() const { return mTaps; }
-    const MRVFIRKernel<T>& kernel() const { return mQuadrature.kernel(); }
+    const MRVFIRKernel<T>& kernel() const { return mKernel; }
 
 private:
     unsigned mFactor;
@@ -73,7 +78,10 @@ private:
     MRVAudioBuffer<T> mInPhase;
     MRVAudioBuffer<T> mStaging; // the input in this object's channel count when the caller's differs
     MRVDelay<T> mAlign;
-    MRVDirectFIR<T> mQuadrature;
+    MRVFIRKernel<T> mKernel;
+    MRVArray<T> mOddTaps;       // h[N − m] at the odd offsets m = 1, 3, …
+    MRVAudioBuffer<T> mHistory; // per channel the 2N samples before the block, then the block
+    void (*mEnvelope) (const T*, const T*, unsigned, unsigned, const T*, T*, unsigned) = nullptr;
 };
 
 extern template class MRVHilbert<double>;

@@ -7,11 +7,17 @@
 // the latency of one evaluation, so both are short chains of independent
 // steps around a table lookup, without division and without branches.
 //
-// Every function is written once for a plain double and once, through the
-// same template, for MRVLaneMath::Pair, two doubles in one SSE2 register
-// (GCC vector extensions; the baseline x86-64 instruction set). Each lane of
-// a Pair goes through exactly the operations of the scalar version, so a
-// channel computed alone or next to another gives identical results.
+// Every function is written once, as a template over the lane type: a plain
+// double, MRVLaneMath::Pair (two doubles in one SSE2 register, the baseline
+// x86-64 instruction set) or, in code compiled for AVX2, MRVLaneMath::Quad
+// (four doubles), all GCC vector extensions. Each lane goes through exactly
+// the operations of the scalar version, so a value computed in any lane
+// gives the same result.
+//
+// A unit compiled for another instruction set (and possibly with fused
+// multiply-adds) gets its own copies: the contents sit in an inline
+// namespace named after the instruction set, so the copies never stand in
+// for one another at link time.
 //
 // Accuracy, measured against long-double references: exp within 1.5 ulp for
 // −708 ≤ x ≤ 709 (0 below, +∞ above); log within 2 ulp for normal x > 0.
@@ -26,26 +32,48 @@
 
 namespace MRVLaneMath
 {
+#if defined(__AVX2__) && defined(__FMA__)
+inline namespace avx2fma
+{
+#else
+inline namespace baseline
+{
+#endif
 
 using Pair = double __attribute__ ((vector_size (16)));
 using PairBits = std::uint64_t __attribute__ ((vector_size (16)));
+#if defined(__AVX__)
+using Quad = double __attribute__ ((vector_size (32)));
+using QuadBits = std::uint64_t __attribute__ ((vector_size (32)));
+#endif
 
-// The two value types the functions are written for.
+// The value types the functions are written for.
 template <typename V>
-concept Lane = std::is_same_v<V, double> || std::is_same_v<V, Pair>;
+concept Lane = std::is_same_v<V, double> || std::is_same_v<V, Pair>
+#if defined(__AVX__)
+    || std::is_same_v<V, Quad>
+#endif
+    ;
 
 // --- the few operations whose spelling differs between the two types -------
 
 inline std::uint64_t toBits (double x) { return std::bit_cast<std::uint64_t> (x); }
 inline PairBits toBits (Pair x) { return (PairBits) x; }
+#if defined(__AVX__)
+inline QuadBits toBits (Quad x) { return (QuadBits) x; }
+inline Quad fromBits (QuadBits b) { return (Quad) b; }
+#endif
 inline double fromBits (std::uint64_t b) { return std::bit_cast<double> (b); }
 inline Pair fromBits (PairBits b) { return (Pair) b; }
 
 template <typename V>
 inline V splat (double x)
 {
-    if constexpr (std::is_same_v<V, Pair>)
-        return Pair { x, x };
+    if constexpr (std::is_same_v<V, Pair>) return Pair { x, x };
+#if defined(__AVX__)
+    else if constexpr (std::is_same_v<V, Quad>)
+        return Quad { x, x, x, x };
+#endif
     else
         return x;
 }
@@ -61,6 +89,15 @@ inline auto gather (const T* table, Bits index)
         else
             return PairBits { table[index[0]], table[index[1]] };
     }
+#if defined(__AVX__)
+    else if constexpr (std::is_same_v<Bits, QuadBits>)
+    {
+        if constexpr (std::is_same_v<T, double>)
+            return Quad { table[index[0]], table[index[1]], table[index[2]], table[index[3]] };
+        else
+            return QuadBits { table[index[0]], table[index[1]], table[index[2]], table[index[3]] };
+    }
+#endif
     else
         return table[index];
 }
@@ -89,13 +126,19 @@ inline bool any (bool m) { return m; }
 template <typename M>
 inline bool any (M m)
 {
-    return (m[0] | m[1]) != 0;
+    if constexpr (sizeof (M) == 32)
+        return (m[0] | m[1] | m[2] | m[3]) != 0;
+    else
+        return (m[0] | m[1]) != 0;
 }
 inline bool all (bool m) { return m; }
 template <typename M>
 inline bool all (M m)
 {
-    return (m[0] & m[1]) != 0;
+    if constexpr (sizeof (M) == 32)
+        return (m[0] & m[1] & m[2] & m[3]) != 0;
+    else
+        return (m[0] & m[1]) != 0;
 }
 
 // The result for arguments outside [lo, hi]: 0 below, +∞ above, NaN for NaN.
@@ -359,4 +402,5 @@ inline V log1pNearZero (V x)
     return (a + x4 * b) + (x4 * x4) * (-1.0 / 8.0);
 }
 
+} // namespace avx2fma or baseline
 } // namespace MRVLaneMath

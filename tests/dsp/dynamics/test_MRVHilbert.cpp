@@ -1,5 +1,8 @@
 #include "dsp/dynamics/MRVHilbert.h"
 
+#include "core/vector/MRVDispatch.h"
+#include "dsp/dynamics/MRVHilbertQuadrature.h"
+
 #include "tests/dsp/dynamics/HilbertKernelReference.h"
 #include "tests/dsp/support/AllocationCounter.h"
 
@@ -286,3 +289,47 @@ TEST (Hilbert, ProcessAllocatesNothing)
 }
 
 } // namespace
+
+// Both builds of the envelope kernel (the one for the baseline instruction
+// set and, where the processor has them, the one for AVX2 with fused
+// multiply-adds) against the direct long-double convolution with the whole
+// kernel, for run lengths that leave every possible tail.
+TEST (Hilbert, BothBuildsOfTheEnvelopeKernelMatchTheDirectForm)
+{
+    const bool avx2 = MRVCPUDetect::instrset_detect() >= 8 && MRVCPUDetect::hasFMA3();
+    for (unsigned N : { 55u, 59u, 118u })
+    {
+        std::vector<double> taps (2 * N + 1), odd ((N + 1) / 2);
+        MRVHilbert<double>::designKernel (taps.data(), N, 3.45);
+        for (unsigned t = 0; t < odd.size(); ++t)
+            odd[t] = taps[N - (2 * t + 1)];
+        std::mt19937 rng (N);
+        std::normal_distribution<double> d (0, 0.5);
+        for (unsigned n : { 1u, 7u, 8u, 16u, 17u, 300u })
+        {
+            SCOPED_TRACE (testing::Message() << "N " << N << ", n " << n);
+            std::vector<double> history (2 * N + n), inPhase (n), baseline (n), fused (n);
+            for (auto& v : history)
+                v = d (rng);
+            for (auto& v : inPhase)
+                v = d (rng);
+            hilbertEnvelopeBaseline (history.data(), odd.data(), (unsigned) odd.size(), N, inPhase.data(),
+                                     baseline.data(), n);
+            if (avx2)
+                hilbertEnvelopeAVX2FMA (history.data(), odd.data(), (unsigned) odd.size(), N, inPhase.data(),
+                                        fused.data(), n);
+            for (unsigned i = 0; i < n; ++i)
+            {
+                LD q = 0;
+                for (unsigned k = 0; k <= 2 * N; ++k)
+                    q += (LD) taps[k] * (LD) history[2 * N + i - k];
+                const LD e = std::sqrt ((LD) inPhase[i] * inPhase[i] + q * q);
+                ASSERT_NEAR ((double) e, baseline[i], 1e-15) << i;
+                if (avx2)
+                {
+                    ASSERT_NEAR ((double) e, fused[i], 1e-15) << i;
+                }
+            }
+        }
+    }
+}
