@@ -28,8 +28,10 @@
 //   functions; the reference the fast one is held to.
 // - process: the static curve, the dB conversion and the level columns as
 //   whole-block vector passes (vMRV_ elementary functions), the recurrence
-//   for two channels at a time in SSE2 lanes with inline exponentials
-//   (MRVLaneMath), Δ/τ formed as (Δ/v)·e^(−A) without a division.
+//   for two channels at a time in vector lanes with inline exponentials
+//   (MRVLaneMath), Δ/τ formed as (Δ/v)·e^(−A) without a division, short
+//   polynomials where the steps are small, and the fet step as
+//   prev − 20·log10(1 + q/e).
 // From the same state, a block of the fast path stays within kFastTolerance
 // dB of the exact one. Over long runs each path keeps its own state, and the
 // recurrence can amplify rounding: with a fast attack near the top of the
@@ -90,6 +92,20 @@ public:
     void processExact (const Curve& curve, const Controls& controls, Channel channel, unsigned n) const;
     void process (const Curve& curve, const Controls& controls, const Channel* channels, unsigned count, unsigned n);
 
+    // The recurrence of process: built for the baseline instruction set, or
+    // for AVX2 with fused multiply-adds (both table columns of two channels
+    // in one register), which `automatic` picks where the processor has
+    // them. False, and nothing changed, when the processor lacks what the
+    // kernel needs.
+    enum class Kernel
+    {
+        automatic,
+        baseline,
+        avx2fma,
+    };
+    bool setKernel (Kernel kernel);
+    Kernel getKernel() const { return mKernel; }
+
     unsigned getAverageLength() const { return mAverageLength; }
 
     // The static reduction in dB of a level x in dBFS, as processExact forms
@@ -110,7 +126,10 @@ private:
 
     unsigned mBlockSize;
     unsigned mAverageLength;
-    MRVArray<double> mAttackStep;  // Δ / attack
-    MRVArray<double> mReleaseStep; // Δ / release
+    MRVArray<double> mAttackStep;   // Δ / attack
+    MRVArray<double> mReleaseStep;  // Δ / release
+    MRVArray<double> mSpareHistory; // the outputs of a lone channel's copy
+    void (*mRecurrence) (const Curve&, const struct MRV0066CompRecurrenceIO&, unsigned, unsigned) = nullptr;
+    Kernel mKernel = Kernel::baseline;
     Lane mLanes[2];
 };

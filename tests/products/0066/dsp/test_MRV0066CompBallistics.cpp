@@ -173,55 +173,63 @@ TEST (CompBallistics, ExactFollowsTheLongDoubleModel)
 }
 
 // Each block of the fast path, started from the exact path's state, stays
-// within the stated tolerance of the exact block, for one, two and three
-// channels (pairs in SSE2 lanes and a lone channel); a channel gives the
-// same result whichever lane it runs in.
+// within the stated tolerance of the exact block, with either kernel, for
+// three channels (a pair and a lone channel); a channel gives the same
+// result whichever lane it runs in.
 TEST (CompBallistics, FastStaysWithinToleranceOfExact)
 {
     const unsigned L = 87;
-    for (double ratio : { 1.7, 3.0, 8.0, 20.0 })
-        for (double style : { -100.0, 40.0, 100.0 })
-        {
-            SCOPED_TRACE (testing::Message() << "ratio " << ratio << ", style " << style);
-            const CurveFor c (ratio, -30, style);
-            std::vector<Program> programs;
-            for (unsigned k = 0; k < 3; ++k)
-                programs.emplace_back (100 + k, 30 * kBlock);
-            const auto fetRate = fetRateFor (programs[0].release);
-            const auto& controlsOf = programs[0];
-
-            Ballistics exact (kBlock, L), fast (kBlock, L), alone (kBlock, L);
-            std::vector<std::vector<double>> he (3, std::vector<double> (L + kBlock, 0.0)), hf = he;
-            std::vector<double> ha (L + kBlock, 0.0);
-            double worst = 0;
-            for (std::size_t at = 0; at < controlsOf.peak.size(); at += kBlock)
+    for (auto kernel : { Ballistics::Kernel::baseline, Ballistics::Kernel::avx2fma })
+        for (double ratio : { 1.7, 3.0, 8.0, 20.0 })
+            for (double style : { -100.0, 40.0, 100.0 })
             {
+                SCOPED_TRACE (testing::Message()
+                              << "kernel " << (int) kernel << ", ratio " << ratio << ", style " << style);
+                const CurveFor c (ratio, -30, style);
+                std::vector<Program> programs;
                 for (unsigned k = 0; k < 3; ++k)
-                    std::copy (he[k].begin(), he[k].begin() + L, hf[k].begin());
-                std::copy (he[1].begin(), he[1].begin() + L, ha.begin());
+                    programs.emplace_back (100 + k, 30 * kBlock);
+                const auto fetRate = fetRateFor (programs[0].release);
+                const auto& controlsOf = programs[0];
 
-                const Ballistics::Controls controls { &controlsOf.attack[at], &controlsOf.release[at], &fetRate[at] };
-                Ballistics::Channel fastChannels[3];
-                for (unsigned k = 0; k < 3; ++k)
+                Ballistics exact (kBlock, L), fast (kBlock, L), alone (kBlock, L);
+                if (! fast.setKernel (kernel) || ! alone.setKernel (kernel))
                 {
-                    exact.processExact (c.curve, controls, { &programs[k].peak[at], he[k].data() }, kBlock);
-                    fastChannels[k] = { &programs[k].peak[at], hf[k].data() };
+                    ASSERT_EQ (Ballistics::Kernel::avx2fma, kernel); // the processor lacks AVX2 or FMA
+                    continue;
                 }
-                fast.process (c.curve, controls, fastChannels, 3, kBlock);
-                // Channel 1 alone: above, it ran in the second lane of a pair.
-                const Ballistics::Channel single { &programs[1].peak[at], ha.data() };
-                alone.process (c.curve, controls, &single, 1, kBlock);
+                std::vector<std::vector<double>> he (3, std::vector<double> (L + kBlock, 0.0)), hf = he;
+                std::vector<double> ha (L + kBlock, 0.0);
+                double worst = 0;
+                for (std::size_t at = 0; at < controlsOf.peak.size(); at += kBlock)
+                {
+                    for (unsigned k = 0; k < 3; ++k)
+                        std::copy (he[k].begin(), he[k].begin() + L, hf[k].begin());
+                    std::copy (he[1].begin(), he[1].begin() + L, ha.begin());
 
-                for (unsigned k = 0; k < 3; ++k)
+                    const Ballistics::Controls controls { &controlsOf.attack[at], &controlsOf.release[at],
+                                                          &fetRate[at] };
+                    Ballistics::Channel fastChannels[3];
+                    for (unsigned k = 0; k < 3; ++k)
+                    {
+                        exact.processExact (c.curve, controls, { &programs[k].peak[at], he[k].data() }, kBlock);
+                        fastChannels[k] = { &programs[k].peak[at], hf[k].data() };
+                    }
+                    fast.process (c.curve, controls, fastChannels, 3, kBlock);
+                    // Channel 1 alone: above, it ran in the second lane of a pair.
+                    const Ballistics::Channel single { &programs[1].peak[at], ha.data() };
+                    alone.process (c.curve, controls, &single, 1, kBlock);
+
+                    for (unsigned k = 0; k < 3; ++k)
+                        for (unsigned i = 0; i < kBlock; ++i)
+                            worst = std::max (worst, std::fabs (he[k][L + i] - hf[k][L + i]));
                     for (unsigned i = 0; i < kBlock; ++i)
-                        worst = std::max (worst, std::fabs (he[k][L + i] - hf[k][L + i]));
-                for (unsigned i = 0; i < kBlock; ++i)
-                    ASSERT_EQ (hf[1][L + i], ha[L + i]) << i;
-                for (auto& v : he)
-                    std::copy (v.end() - L, v.end(), v.begin());
+                        ASSERT_EQ (hf[1][L + i], ha[L + i]) << i;
+                    for (auto& v : he)
+                        std::copy (v.end() - L, v.end(), v.begin());
+                }
+                EXPECT_LT (worst, Ballistics::kFastTolerance);
             }
-            EXPECT_LT (worst, Ballistics::kFastTolerance);
-        }
 }
 
 TEST (CompBallistics, BlocksAllocateNothing)
