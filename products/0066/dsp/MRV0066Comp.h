@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/vector/MRVArray.h"
-#include "core/vector/biquad/vMRV_biquad.h"
 #include "dsp/base/MRVAudioBase.h"
 #include "dsp/base/MRVParameterState.h"
 #include "dsp/buffers/MRVAudioBuffer.h"
@@ -91,7 +90,11 @@ public:
     // held value fall a hundred times faster, recovering over ten seconds,
     // so that the measure follows a changed setting at once.
     //
-    // Single precision throughout; nothing allocates after construction.
+    // Single precision throughout; nothing allocates after construction. The
+    // high-pass is a transposed direct form II, y = b0·x + s0, s0 = (b1·x +
+    // s1) − a1·y, s1 = b2·x − a2·y, run on up to four channels at once in
+    // the lanes of one register, squared and summed in channel order in the
+    // same pass.
     class LevelAccumulator
     {
     public:
@@ -126,8 +129,10 @@ public:
         float mSmoothed = 0.0f;
         bool mSmoothedValid = false;
         float mRamp = 1.0f;
-        MRVAudioBuffer<float> mScratch;
-        std::vector<vMRV_biquad::Vectorized<float>> mHighPass;
+        MRVArray<float> mScratch; // the block's sum of squares
+        float mHighPass[5] = {};  // b0, b1, b2, a1, a2
+        MRVArray<float> mState;   // s0, s1 of every channel, four channels per group of eight
+        unsigned mChannels;
         float mPower = 0.0f;
     };
 

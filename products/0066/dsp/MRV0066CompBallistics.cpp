@@ -19,7 +19,9 @@ constexpr double kFetKnee = 17.87657606349601;   // the fet step shrinks once th
 constexpr unsigned kLastColumn = MRV0066CompBallistics::kLevelColumns - 1;
 
 // The level column u of a sample: 22 at 0 dBFS and above, 0 at −66 dBFS and
-// below, read at the threshold when the level is under it.
+// below, read at the threshold when the level is under it. The overshoot is
+// never NaN (a level that is not a number is not over the threshold), so u
+// always lies in 0 … 22.
 inline double levelColumn (double over, double threshold)
 {
     return (double) kLastColumn - std::clamp ((-over - threshold) / 3.0, 0.0, (double) kLastColumn);
@@ -148,9 +150,9 @@ void MRV0066CompBallistics::prepareLane (const Curve& curve, const double* peak,
     for (unsigned i = 0; i < n; ++i)
     {
         const double u = levelColumn (gr[i], th);
-        const double j = std::floor (u);
-        column[i] = (int) j;
-        psi[i] = u - j;
+        const int j = (int) u; // u ≥ 0: the same as floor
+        column[i] = j;
+        psi[i] = u - (double) j;
     }
 
     // k = a·tanh(b·over^1.07), tanh z = 1 − 2/(e^(2z) + 1); an overshoot of

@@ -6,7 +6,8 @@
 #include <cmath>
 
 MRV0066Comp::LevelAccumulator::LevelAccumulator (double sampleRate, unsigned blockSize, unsigned channels)
-    : mSampleRate (sampleRate), mChannelDivisor (std::max (1u, channels)), mScratch (channels, blockSize)
+    : mSampleRate (sampleRate), mChannelDivisor (std::max (1u, channels)), mScratch (blockSize, true),
+      mState (8 * ((channels + 3) / 4), true), mChannels (channels)
 {
     // The high-pass of the loudness meter's K-weighting: 38.1 Hz, Q 0.5003,
     // +0.032 dB, without the shelf.
@@ -15,12 +16,8 @@ MRV0066Comp::LevelAccumulator::LevelAccumulator (double sampleRate, unsigned blo
     const double a0 = 1.0 + alpha;
     const double g = (1.0 + std::cos (w0)) * 1.003713542945104;
     const double section[5] = { 0.5 * g / a0, -g / a0, 0.5 * g / a0, -2.0 * std::cos (w0) / a0, (1.0 - alpha) / a0 };
-    mHighPass.reserve (channels);
-    for (unsigned c = 0; c < channels; ++c)
-    {
-        mHighPass.emplace_back (1u);
-        mHighPass.back().setCoefficients (1, section);
-    }
+    for (unsigned k = 0; k < 5; ++k)
+        mHighPass[k] = (float) section[k];
 }
 
 void MRV0066Comp::LevelAccumulator::clear()
@@ -41,23 +38,50 @@ void MRV0066Comp::LevelAccumulator::process (const MRVAudioBuffer<double>& in, u
     if (mHeldValid) mHeld = (mHeld - kFloor) * std::exp (-2.8134108f / (blocksPerSecond * mRamp * 10.0f)) + kFloor;
     const float c = std::exp (-4.605171f / (fs * 0.3f));
 
-    // Channel 0 of the scratch becomes the sum of the squares of every
-    // high-passed channel the input feeds.
-    const unsigned channels = mScratch.getNumChannels();
-    float* sum = mScratch.getChannel (0);
+    // The scratch becomes the sum of the squares of every high-passed
+    // channel the input feeds, four channels at a time.
+    using Four = float __attribute__ ((vector_size (16)));
+    float* const sum = mScratch.data();
+    const float* const k = mHighPass;
     bool first = true;
-    for (unsigned ch = 0; ch < channels; ++ch)
+    for (unsigned group = 0; group * 4 < mChannels; ++group)
     {
-        const int s = sourceChannelFor (ch, in.getNumChannels(), channels);
-        if (s < 0) continue;
-        float* x = mScratch.getChannel (ch);
-        vMRV_vCopy (in.getChannel ((unsigned) s), x, n);
-        mHighPass[ch].process (x, n);
-        vMRV_vSq (x, n);
-        if (first)
-            first = false;
-        else
-            vMRV_vAdd (x, sum, n);
+        const double* source[4] = {};
+        unsigned fed = 0;
+        for (unsigned l = 0; l < 4 && group * 4 + l < mChannels; ++l)
+        {
+            const int s = sourceChannelFor (group * 4 + l, in.getNumChannels(), mChannels);
+            if (s >= 0) source[fed++] = in.getChannel ((unsigned) s);
+        }
+        if (fed == 0) continue;
+        // Lanes beyond the fed channels filter silence and add nothing.
+        float* const state = mState.data() + 8 * group;
+        Four s0, s1;
+        for (unsigned l = 0; l < 4; ++l)
+        {
+            s0[l] = state[l];
+            s1[l] = state[4 + l];
+        }
+        for (unsigned i = 0; i < n; ++i)
+        {
+            Four x {};
+            for (unsigned l = 0; l < fed; ++l)
+                x[l] = (float) source[l][i];
+            const Four y = k[0] * x + s0;
+            s0 = (k[1] * x + s1) - k[3] * y;
+            s1 = k[2] * x - k[4] * y;
+            const Four sq = y * y;
+            float total = first ? sq[0] : sum[i] + sq[0];
+            for (unsigned l = 1; l < fed; ++l)
+                total = total + sq[l];
+            sum[i] = total;
+        }
+        for (unsigned l = 0; l < 4; ++l)
+        {
+            state[l] = s0[l];
+            state[4 + l] = s1[l];
+        }
+        first = false;
     }
     if (first) vMRV_vClr (sum, n);
 

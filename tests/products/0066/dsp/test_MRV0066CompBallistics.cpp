@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -246,6 +247,35 @@ TEST (CompBallistics, BlocksAllocateNothing)
                    b.process (c.curve, controls, channels, 2, kBlock);
                    b.processExact (c.curve, controls, channels[0], kBlock);
                }));
+}
+
+} // namespace
+
+namespace
+{
+
+// A detector level that is not a number counts as under the threshold and an
+// infinite one as at 0 dBFS: both paths keep to the tables' columns and go on
+// with finite values before them.
+TEST (CompBallistics, LevelsThatAreNotNumbersStayInsideTheTables)
+{
+    const CurveFor c (4, -20, 50);
+    std::vector<double> p (kBlock, 0.5), a (kBlock, 0.5), r (kBlock, 0.5), f (kBlock, 1e-4);
+    p[3] = std::numeric_limits<double>::quiet_NaN();
+    p[9] = std::numeric_limits<double>::infinity();
+    p[10] = -std::numeric_limits<double>::quiet_NaN();
+    for (auto kernel : { Ballistics::Kernel::baseline, Ballistics::Kernel::avx2fma })
+    {
+        Ballistics b (kBlock, 44);
+        if (! b.setKernel (kernel)) continue;
+        std::vector<double> exact (44 + kBlock, 0.0), fast (44 + kBlock, 0.0);
+        const Ballistics::Controls controls { a.data(), r.data(), f.data() };
+        b.processExact (c.curve, controls, { p.data(), exact.data() }, kBlock);
+        const Ballistics::Channel ch[2] = { { p.data(), fast.data() }, { p.data(), fast.data() } };
+        b.process (c.curve, controls, ch, 1, kBlock);
+        EXPECT_FALSE (std::isnan (exact[44 + 2]));
+        EXPECT_FALSE (std::isnan (fast[44 + 2]));
+    }
 }
 
 } // namespace
