@@ -129,9 +129,11 @@ public:
         float mSmoothed = 0.0f;
         bool mSmoothedValid = false;
         float mRamp = 1.0f;
-        MRVArray<float> mScratch; // the block's sum of squares
-        float mHighPass[5] = {};  // b0, b1, b2, a1, a2
-        MRVArray<float> mState;   // s0, s1 of every channel, four channels per group of eight
+        MRVArray<double> mScratch; // the block's sum of squares (each a float)
+        MRVArray<double> mPowers;  // c^(B − 1) … c^0
+        float mPowersOf = -1.0f;   // the c they were made for
+        float mHighPass[5] = {};   // b0, b1, b2, a1, a2
+        MRVArray<float> mState;    // s0, s1 of every channel, four channels per group of eight
         unsigned mChannels;
         float mPower = 0.0f;
     };

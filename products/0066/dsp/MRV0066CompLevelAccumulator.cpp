@@ -7,7 +7,7 @@
 
 MRV0066Comp::LevelAccumulator::LevelAccumulator (double sampleRate, unsigned blockSize, unsigned channels)
     : mSampleRate (sampleRate), mChannelDivisor (std::max (1u, channels)), mScratch (blockSize, true),
-      mState (8 * ((channels + 3) / 4), true), mChannels (channels)
+      mPowers (blockSize, true), mState (8 * ((channels + 3) / 4), true), mChannels (channels)
 {
     // The high-pass of the loudness meter's K-weighting: 38.1 Hz, Q 0.5003,
     // +0.032 dB, without the shelf.
@@ -41,7 +41,7 @@ void MRV0066Comp::LevelAccumulator::process (const MRVAudioBuffer<double>& in, u
     // The scratch becomes the sum of the squares of every high-passed
     // channel the input feeds, four channels at a time.
     using Four = float __attribute__ ((vector_size (16)));
-    float* const sum = mScratch.data();
+    double* const sum = mScratch.data();
     const float* const k = mHighPass;
     bool first = true;
     for (unsigned group = 0; group * 4 < mChannels; ++group)
@@ -71,7 +71,7 @@ void MRV0066Comp::LevelAccumulator::process (const MRVAudioBuffer<double>& in, u
             s0 = (k[1] * x + s1) - k[3] * y;
             s1 = k[2] * x - k[4] * y;
             const Four sq = y * y;
-            float total = first ? sq[0] : sum[i] + sq[0];
+            float total = first ? sq[0] : (float) sum[i] + sq[0];
             for (unsigned l = 1; l < fed; ++l)
                 total = total + sq[l];
             sum[i] = total;
@@ -85,10 +85,27 @@ void MRV0066Comp::LevelAccumulator::process (const MRVAudioBuffer<double>& in, u
     }
     if (first) vMRV_vClr (sum, n);
 
-    float power = mPower;
-    for (unsigned i = 0; i < n; ++i)
-        power = (power - sum[i]) * c + sum[i];
-    mPower = power;
+    // The one-pole (power − x)·c + x = c·power + (1 − c)·x over the block,
+    // in closed form: c^n·power + (1 − c)·Σ c^(n−1−i)·x_i, the sum a dot
+    // product with the powers of c (in double; the sequential float loop
+    // would round at every step).
+    if (c != mPowersOf)
+    {
+        // c^k for k = B − 1 down to 0.
+        const unsigned B = mScratch.size();
+        double p = 1.0;
+        for (unsigned k = 0; k < B; ++k)
+        {
+            mPowers[B - 1 - k] = p;
+            p *= (double) c;
+        }
+        mPowersOf = c;
+    }
+    const unsigned B = mScratch.size();
+    double weighted = 0.0;
+    vMRV_dotProduct (sum, mPowers.data() + (B - n), &weighted, n);
+    const double cn = mPowers[B - n] * (double) c;
+    mPower = (float) (cn * (double) mPower + (1.0 - (double) c) * weighted);
 
     const float v = std::max (mPower / (float) mChannelDivisor, kFloor);
     if (! mHeldValid || mHeld < v)
