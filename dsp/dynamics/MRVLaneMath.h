@@ -21,9 +21,8 @@
 //
 // Accuracy, measured against long-double references: exp within 1.5 ulp for
 // −708 ≤ x ≤ 709 (0 below, +∞ above); log within 2 ulp for normal x > 0.
-// Both propagate NaN and
-// touch neither errno nor the floating-point state. The tables come from
-// make_lane_math_tables.py in this folder.
+// Both propagate NaN and touch neither errno nor the floating-point state.
+// The tables come from make_lane_math_tables.py in this folder.
 
 #include <bit>
 #include <cstdint>
@@ -141,7 +140,7 @@ inline bool all (M m)
         return (m[0] & m[1]) != 0;
 }
 
-// The result for arguments outside [lo, hi]: 0 below, +∞ above, NaN for NaN.
+// exp's result outside its working range: 0 below, +∞ above, NaN for NaN.
 template <Lane V>
 inline V outside (V x)
 {
