@@ -89,19 +89,18 @@ void MRV0066Comp::LevelAccumulator::process (const MRVAudioBuffer<double>& in, u
     // in closed form: c^n·power + (1 − c)·Σ c^(n−1−i)·x_i, the sum a dot
     // product with the powers of c (in double; the sequential float loop
     // would round at every step).
+    const unsigned B = mScratch.size();
     if (c != mPowersOf)
     {
-        // c^k for k = B − 1 down to 0.
-        const unsigned B = mScratch.size();
+        // c^e for e = B − 1 down to 0.
         double p = 1.0;
-        for (unsigned k = 0; k < B; ++k)
+        for (unsigned e = 0; e < B; ++e)
         {
-            mPowers[B - 1 - k] = p;
+            mPowers[B - 1 - e] = p;
             p *= (double) c;
         }
         mPowersOf = c;
     }
-    const unsigned B = mScratch.size();
     double weighted = 0.0;
     vMRV_dotProduct (sum, mPowers.data() + (B - n), &weighted, n);
     const double cn = mPowers[B - n] * (double) c;
