@@ -27,6 +27,7 @@
 
 class QWKTexture;
 class QWKRenderTarget;
+class QWKGPURenderer;
 struct QWKPainterAnimation;
 
 namespace juce
@@ -111,6 +112,21 @@ public:
         void markDirty() { dirty.exchange (true); }
         // Takes the dirty flag (render thread): true when it was set.
         bool takeDirty() { return dirty.exchange (false); }
+
+        // The frame's per-component steps (render thread, see
+        // QWKRenderTree.h): copy a node's geometry in (then the children's);
+        // make or replace the texture and render target for the size, scale
+        // and alpha and repaint or move as needed; repaint and upload.
+        struct PaintContext
+        {
+            QWKTexture& texture;
+            QWKRenderTarget* renderTarget; // null unless drawn with alpha below 1
+            gfx::Canvas& canvas;
+            bool setMatrix; // the surface is new: its matrix must be set
+        };
+        static void updateFromNode (Scaffold& scaffold, const QWKRenderNode& node);
+        static void prepareTexture (Scaffold& scaffold, QWKGPURenderer& renderer);
+        static void paintAndUpload (Scaffold& scaffold, const PaintContext& context);
 
         std::shared_ptr<PainterBase> loadPainter() const { return painter.load(); }
         void storePainter (std::shared_ptr<PainterBase> p) { painter.store (std::move (p)); }

@@ -157,7 +157,7 @@ TEST (QWKSkiaComponentScaffold, PainterSwapIsAtomicAndMarksDirty)
 
 struct FakeTexture : public QWKTexture
 {
-    FakeTexture() : QWKTexture (4, 4) {}
+    FakeTexture() : QWKTexture (4, 4, WithoutGLObject {}) {}
     void release() override { ++released; }
     int released = 0;
 };

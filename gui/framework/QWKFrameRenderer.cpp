@@ -1,0 +1,319 @@
+#include "gui/framework/QWKFrameRenderer.h"
+
+#include <chrono>
+#include <cmath>
+
+namespace juce
+{
+
+using namespace gl;
+
+namespace
+{
+
+std::int64_t nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+constexpr std::int64_t minFrameSpacingNs = 4'000'000;
+
+// An OpenGL frame-buffer image of the size, cleared: the old one when it
+// fits, else a new one.
+void makeClearedGLImage (Image& image, int width, int height)
+{
+    if (image.isValid() && OpenGLImageType::getFrameBufferFrom (image) != nullptr && image.getWidth() == width
+        && image.getHeight() == height)
+    {
+        image.clear (image.getBounds());
+        return;
+    }
+    image = Image (OpenGLImageType().create (Image::ARGB, width, height, true));
+}
+
+// Covers its parent and tells the user why the window stays empty.
+class GLFailureNotice : public Component
+{
+public:
+    GLFailureNotice() { setOpaque (true); }
+    void paint (Graphics& g) override { QWKFrameRenderer::paintGLFailureNotice (g, getLocalBounds()); }
+    void parentSizeChanged() override
+    {
+        if (auto* parent = getParentComponent()) setBounds (parent->getLocalBounds());
+    }
+};
+
+OpenGLFrameBuffer* frameBufferOf (const Image& image)
+{
+    return image.isValid() ? OpenGLImageType::getFrameBufferFrom (image) : nullptr;
+}
+
+} // namespace
+
+QWKFrameRenderer::QWKFrameRenderer (Component& ownerIn, float paneTravelIn) : owner (ownerIn), paneTravel (paneTravelIn)
+{}
+
+QWKFrameRenderer::~QWKFrameRenderer()
+{
+    detachContext();
+    if (notice != nullptr) owner.removeChildComponent (notice.get());
+}
+
+void QWKFrameRenderer::attachContext()
+{
+    OpenGLPixelFormat format (8, 8, 16, 0);
+    format.multisamplingLevel = 4;
+    context.setPixelFormat (format);
+    context.setMultisamplingEnabled (true);
+    context.setComponentPaintingEnabled (false);
+    context.setOpenGLVersionRequired (OpenGLContext::openGL3_2);
+    context.setContinuousRepainting (false);
+    context.setRenderer (this);
+    context.attachTo (owner);
+}
+
+void QWKFrameRenderer::detachContext()
+{
+    if (context.isAttached()) context.detach();
+}
+
+bool QWKFrameRenderer::handOverFrame (Component& root, float slideOffset,
+                                      std::shared_ptr<const QWKFocusRing::Data> focusData)
+{
+    std::vector<QWKRenderNode> roots;
+    collectRenderNodes (roots, &root);
+
+    if (glState.load() == glFailed)
+    {
+        // Nothing will draw again through this context: JUCE paints the
+        // owner from now on, covered by the notice.
+        detachContext();
+        if (notice == nullptr)
+        {
+            notice = std::make_unique<GLFailureNotice>();
+            owner.addAndMakeVisible (*notice);
+            notice->setBounds (owner.getLocalBounds());
+        }
+        notice->toFront (false);
+        return false;
+    }
+
+    {
+        auto tree = renderTrees.write();
+        tree->slideOffset = slideOffset;
+        tree->roots = std::move (roots);
+        tree->focusData = std::move (focusData);
+    }
+    treePublished.store (true, std::memory_order_release);
+
+    if (nowNs() - lastFrameStart.load() >= minFrameSpacingNs) requestFrame();
+    return true;
+}
+
+void QWKFrameRenderer::paintGLFailureNotice (Graphics& g, Rectangle<int> area)
+{
+    g.fillAll (Colour (0xff202124));
+    const auto box = area.withSizeKeepingCentre (std::min (area.getWidth() - 16, 420), 72);
+    g.setColour (Colour (0xff3c3f44));
+    g.fillRoundedRectangle (box.toFloat(), 6.0f);
+    g.setColour (Colour (0xffe8eaed));
+    g.setFont (15.0f);
+    g.drawFittedText ("The interface cannot be drawn: it needs OpenGL 3.2,\n"
+                      "which this computer's graphics driver does not provide.",
+                      box.reduced (12, 8), Justification::centred, 3);
+}
+
+const char* QWKFrameRenderer::glVersionText() { return reinterpret_cast<const char*> (glGetString (GL_VERSION)); }
+
+void QWKFrameRenderer::newOpenGLContextCreated()
+{
+    releaseGLResources();
+    sketchContextCreated();
+    loadGLExtensionFunctions (context);
+    renderer = std::make_unique<QWKGPURenderer>();
+    renderer->interfaceScale = interfaceScale.load();
+    layersNeedRebuild.store (true);
+}
+
+void QWKFrameRenderer::openGLContextClosing() { releaseGLResources(); }
+
+void QWKFrameRenderer::releaseGLResources()
+{
+    normalLayerImage = {};
+    advancedLayerImage = {};
+    sketchImage = {};
+    releaseMultisampleFramebuffer (msaaTarget);
+    sketchReleaseGraphics();
+    if (renderer) renderer->releaseAll();
+}
+
+bool QWKFrameRenderer::rebuildLayers (int w, int h, float renderScale, float pixelScale)
+{
+    lastViewportSize = { w, h };
+    lastRenderScale = renderScale;
+
+    const int wide = static_cast<int> (std::ceil (pixelScale * 2.0f * (paneTravel + 4.0f))) + w;
+    makeClearedGLImage (normalLayerImage, w, h);
+    makeClearedGLImage (advancedLayerImage, wide, h);
+    makeClearedGLImage (sketchImage, wide, h);
+    createMultisampleFramebuffer (msaaTarget, context, wide, h);
+
+    for (auto* image : { &normalLayerImage, &advancedLayerImage, &sketchImage })
+        if (! image->isValid() || image->createLowLevelContext() == nullptr) return false;
+
+    if (auto* layer = backgroundLayer (false)) renderComponentToImage (*layer, normalLayerImage, pixelScale);
+    if (auto* layer = backgroundLayer (true)) renderComponentToImage (*layer, advancedLayerImage, pixelScale);
+
+    sketchFullRedraw();
+    if (renderer)
+    {
+        renderer->quad->viewportWidth = w;
+        renderer->quad->viewportHeight = h;
+    }
+    return true;
+}
+
+void QWKFrameRenderer::compositeSketchViews (int w, int h, bool drawSketch)
+{
+    auto* advanced = frameBufferOf (advancedLayerImage);
+    if (advanced != nullptr && advanced->getTextureID() != 0 && msaaTarget.exists())
+    {
+        glViewport (0, 0, advancedLayerImage.getWidth(), advancedLayerImage.getHeight());
+        glBindFramebuffer (GL_FRAMEBUFFER, msaaTarget.framebufferId);
+        glClear (GL_COLOR_BUFFER_BIT);
+        glBindTexture (GL_TEXTURE_2D, advanced->getTextureID());
+        const auto area = advancedLayerImage.getBounds();
+        context.copyTexture (area, area, area.getWidth(), area.getHeight(), false);
+        glBindFramebuffer (GL_FRAMEBUFFER, 0);
+        glViewport (0, 0, w, h);
+    }
+
+    if (drawSketch) sketchRenderFrame();
+
+    if (msaaTarget.exists())
+    {
+        glBindFramebuffer (GL_FRAMEBUFFER, msaaTarget.framebufferId);
+        glViewport (0, 0, msaaTarget.width, msaaTarget.height);
+        if (drawSketch) sketchComposite();
+
+        auto* sketch = frameBufferOf (sketchImage);
+        if (sketch != nullptr && context.blitFramebuffer != nullptr)
+        {
+            glBindFramebuffer (GL_READ_FRAMEBUFFER, msaaTarget.framebufferId);
+            glBindFramebuffer (GL_DRAW_FRAMEBUFFER, sketch->getFrameBufferID());
+            context.blitFramebuffer (0, 0, msaaTarget.width, msaaTarget.height, 0, 0, msaaTarget.width,
+                                     msaaTarget.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        }
+        glBindFramebuffer (GL_FRAMEBUFFER, 0);
+        glViewport (0, 0, w, h);
+    }
+}
+
+void QWKFrameRenderer::renderOpenGL()
+{
+    const auto start = nowNs();
+    lastFrameStart.store (start);
+    const bool wasRunning = glState.load() == glRunning;
+    frameStarting();
+
+    if (! wasRunning)
+    {
+        if (OpenGLContext::getCurrentContext() != &context || ! context.areShadersAvailable()
+            || ! isGLVersionAtLeast3_2 (glVersionText()))
+        {
+            glState.store (glFailed);
+            return;
+        }
+    }
+    if (! renderer) return; // only before the context announced itself
+
+    GLint viewport[4] {};
+    glGetIntegerv (GL_VIEWPORT, viewport);
+    const int w = viewport[2], h = viewport[3];
+    context.interfaceScale = interfaceScale.load();
+    context.hostScale = hostScale.load();
+    const auto displayScale = static_cast<float> (context.getRenderingScale());
+    const float renderScale = displayScale * context.hostScale;
+    renderer->renderScale = renderScale;
+    renderer->interfaceScale = context.interfaceScale;
+    const float pixelScale = context.interfaceScale * renderScale;
+
+    QWKRenderTarget window (0.0f, 0.0f, static_cast<float> (w), static_cast<float> (h));
+    renderer->pushRenderTarget (&window);
+    glEnable (GL_MULTISAMPLE);
+    glClearColor (0.2f, 0.2f, 0.2f, 1.0f);
+    glClear (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+
+    // Background layers: painted through JUCE only when they changed, the
+    // window size or the scale changed, and never while the host resizes.
+    if (frameBufferOf (normalLayerImage) == nullptr) layersNeedRebuild.store (true);
+    if (! resizing.load())
+    {
+        const bool requested = layersNeedRebuild.exchange (false);
+        if (requested || w != lastViewportSize.width || h != lastViewportSize.height || renderScale != lastRenderScale)
+        {
+            const bool built = rebuildLayers (w, h, renderScale, pixelScale);
+            // Painting the layers through JUCE binds the images' framebuffers
+            // and viewports: the window's are put back.
+            glBindFramebuffer (GL_FRAMEBUFFER, 0);
+            glViewport (0, 0, w, h);
+            if (! built)
+            {
+                glState.store (glFailed);
+                renderer->popRenderTarget();
+                return;
+            }
+        }
+    }
+
+    if (! treePublished.load (std::memory_order_acquire))
+    {
+        renderer->popRenderTarget(); // only the clear colour this frame
+        return;
+    }
+    const QWKRenderTree& tree = renderTrees.read();
+    sketchSlideOffset (tree.slideOffset);
+    const bool drawSketch = wasRunning && sketchViewsShown();
+
+    compositeSketchViews (w, h, drawSketch);
+
+    if (auto* sketch = frameBufferOf (sketchImage))
+    {
+        glBindTexture (GL_TEXTURE_2D, sketch->getTextureID());
+        const auto area = sketchImage.getBounds();
+        const float offsetX = displayScale * context.hostScale * context.interfaceScale * tree.slideOffset
+                              / static_cast<float> (sketchImage.getWidth());
+        context.copyTextureOffset (area, area, lastViewportSize.width, lastViewportSize.height, offsetX, 0.0f);
+    }
+    if (auto* normal = frameBufferOf (normalLayerImage))
+    {
+        glBindTexture (GL_TEXTURE_2D, normal->getTextureID());
+        const auto area = normalLayerImage.getBounds();
+        context.copyTexture (area, area, w, h, false);
+    }
+    if (drawSketch) sketchFinishFrame();
+
+    glEnable (GL_BLEND);
+    glBlendFunc (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBindBuffer (GL_ARRAY_BUFFER, 0);
+    glBindBuffer (GL_ELEMENT_ARRAY_BUFFER, 0);
+    if (focusRingOverlay != nullptr) focusRingOverlay->syncFromFrame (tree.focusData);
+
+    // Component textures hold premultiplied colour.
+    glBlendFunc (GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    const auto roots = tree.roots;
+    for (const auto& node : roots)
+        if (node.scaffold) QWKSkiaComponent::Scaffold::updateFromNode (*node.scaffold, node);
+    for (const auto& node : roots)
+        if (node.scaffold) paintScaffoldTree (*node.scaffold, renderer.get());
+    for (const auto& node : roots)
+        if (node.scaffold) compositeScaffoldTree (*node.scaffold, renderer.get());
+    glBlendFunc (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+
+    renderer->popRenderTarget();
+    glState.store (glRunning);
+    frameFinished (start, nowNs());
+}
+
+} // namespace juce

@@ -1,0 +1,26 @@
+#pragma once
+
+// What a process needs before it opens JUCE windows on Linux: a display
+// (a virtual X server is started when none is given) and Xlib set up for
+// JUCE's threads with a non-fatal error handler (without a window manager
+// some requests fail, which would otherwise end the process).
+
+#include <sys/types.h>
+
+class VirtualDisplay
+{
+public:
+    // Starts Xvfb with -displayfd (it picks a free display number) and sets
+    // DISPLAY, unless DISPLAY is already set.
+    VirtualDisplay();
+    // Stops the server it started.
+    ~VirtualDisplay();
+    VirtualDisplay (const VirtualDisplay&) = delete;
+    VirtualDisplay& operator= (const VirtualDisplay&) = delete;
+
+private:
+    pid_t pid = 0;
+};
+
+// XInitThreads and the non-fatal X error handler; before JUCE starts.
+void prepareXlibForJuce();
