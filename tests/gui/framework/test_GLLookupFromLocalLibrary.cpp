@@ -1,0 +1,29 @@
+// The GL entry points the frame looks up by name are found from a library
+// loaded with RTLD_LOCAL. This executable links no OpenGL itself: the GL
+// library comes in only as the loaded library's own dependency.
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+TEST (GLLookupFromLocalLibrary, EntryPointsAreFoundThroughTheGLLoader)
+{
+    void* library = ::dlopen (GL_LOOKUP_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE (library, nullptr) << ::dlerror();
+
+    // The setting this guards against: the process's global symbols hold no
+    // GL, so looking the names up there finds nothing.
+    void* process = ::dlopen (nullptr, RTLD_LAZY);
+    EXPECT_EQ (::dlsym (process, "glTexImage2DMultisample"), nullptr);
+    EXPECT_EQ (::dlsym (process, "glBlitFramebuffer"), nullptr);
+    ::dlclose (process);
+
+    using LookUp = void (*) (void**, void**);
+    auto lookUp = reinterpret_cast<LookUp> (::dlsym (library, "lookUpMultisampleEntryPoints"));
+    ASSERT_NE (lookUp, nullptr);
+    void* texImage2DMultisample = nullptr;
+    void* blitFramebuffer = nullptr;
+    lookUp (&texImage2DMultisample, &blitFramebuffer);
+    EXPECT_NE (texImage2DMultisample, nullptr);
+    EXPECT_NE (blitFramebuffer, nullptr);
+}
