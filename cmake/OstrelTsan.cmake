@@ -3,7 +3,8 @@
 # The tests of code that runs on several threads (the data mover, the work
 # thread, later the meter FIFOs and the DSP host) are also run in a second
 # build tree compiled with -fsanitize=thread. Only those test executables are
-# built there, which keeps that build short; they must therefore not link JUCE.
+# built there, which keeps that build short. The GL frame hand-over test links
+# JUCE, so this tree compiles JUCE too (once; ccache keeps it).
 #
 #   cmake -S . -B build-tsan -DOSTREL_TSAN=ON -DOSTREL_BUILD_BENCHMARKS=OFF \
 #         -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -5,7 +5,7 @@
 #include "gui/framework/QWKOpenGLContext.h"
 
 extern "C" __attribute__ ((visibility ("default"))) void lookUpMultisampleEntryPoints (void** texImage2DMultisample,
-                                                                                     void** blitFramebuffer)
+                                                                                       void** blitFramebuffer)
 {
     juce::QWKOpenGLContext context;
     juce::loadGLExtensionFunctions (context);

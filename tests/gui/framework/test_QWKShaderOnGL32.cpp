@@ -66,7 +66,8 @@ TEST (QuadShaderOnGL32, CompilesLinksAndComposites)
         ours = compiles (GL_VERTEX_SHADER, SingleQuadRender::vertexShaderSource)
                && compiles (GL_FRAGMENT_SHADER, SingleQuadRender::fragmentShaderSource);
         // The same program marked for GLSL 3.30 is refused by such a driver.
-        newer = compiles (GL_VERTEX_SHADER, withVersionLine (SingleQuadRender::vertexShaderSource, "#version 330 core"));
+        newer =
+            compiles (GL_VERTEX_SHADER, withVersionLine (SingleQuadRender::vertexShaderSource, "#version 330 core"));
     });
     ASSERT_EQ (version.rfind ("3.2", 0), 0u) << version;
     EXPECT_EQ (language.rfind ("1.50", 0), 0u) << language;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,12 +21,21 @@ VirtualDisplay::VirtualDisplay()
     if (::pipe (fds) != 0) return;
 
     // -displayfd lets the server pick a free display number. The screen is
-    // large enough for the biggest test window at scale 2.
+    // large enough for the biggest test window at scale 2. -terminate ends
+    // the server when its last client goes, so a test process that dies
+    // without running destructors leaves no server behind; and the server
+    // gets none of our standard streams, which would otherwise keep the
+    // test runner's pipes open after such a death.
     const std::string fd = std::to_string (fds[1]);
-    const char* argv[] = {
-        "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "2048x1024x24", "-nolisten", "tcp", nullptr
-    };
-    if (::posix_spawnp (&pid, "Xvfb", nullptr, nullptr, const_cast<char**> (argv), environ) != 0) pid = 0;
+    const char* argv[] = { "Xvfb",         "-displayfd", fd.c_str(), "-screen",    "0",
+                           "2048x1024x24", "-nolisten",  "tcp",      "-terminate", nullptr };
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init (&actions);
+    for (const int stream : { 0, 1, 2 })
+        ::posix_spawn_file_actions_addopen (&actions, stream, "/dev/null", stream == 0 ? O_RDONLY : O_WRONLY, 0);
+    ::posix_spawn_file_actions_addclose (&actions, fds[0]);
+    if (::posix_spawnp (&pid, "Xvfb", &actions, nullptr, const_cast<char**> (argv), environ) != 0) pid = 0;
+    ::posix_spawn_file_actions_destroy (&actions);
     ::close (fds[1]);
 
     std::string number;

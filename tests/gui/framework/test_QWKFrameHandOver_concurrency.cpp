@@ -1,0 +1,134 @@
+// The tick-to-frame hand-over with both threads busy at once: the message
+// thread keeps changing, creating and destroying widgets and publishing
+// trees while JUCE's render thread composites them. Run under
+// ThreadSanitizer, any unsynchronised access between the two fails the
+// test; the checks at the end catch lost releases.
+
+#include "CompositingTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <dlfcn.h>
+#include <link.h>
+
+using namespace juce;
+using namespace compositing_test;
+
+// Mesa's software driver is not instrumented: its own threads lock and
+// destroy its own mutexes in ways the sanitizer only half sees, so calls
+// made from inside the GL libraries are left out. The driver's code
+// generator registers its code with the unwinder while JUCE's render thread
+// holds its own locks, which looks like a lock-order cycle but never runs the
+// other way round. Everything of ours and JUCE's stays checked for races.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "called_from_lib:libGLX.so.0\n"
+           "called_from_lib:libGLdispatch.so.0\n"
+           "called_from_lib:libOpenGL.so.0\n"
+           "called_from_lib:libGL.so.1\n"
+           "called_from_lib:swrast_dri.so\n"
+           "called_from_lib:libGLX_mesa.so.0\n"
+           "called_from_lib:libglapi.so.0\n"
+           "called_from_lib:libLLVM-15.so.1\n"
+           "deadlock:__register_frame_info_bases\n";
+}
+
+// Xlib's display lock (with XCB's beneath it, locked and unlocked from every
+// X library) is recursive by its own bookkeeping over plain mutexes, which
+// the sanitizer reports as double locks and foreign unlocks. Such misuse
+// reports are off; the locks still order memory for the race checks.
+extern "C" const char* __tsan_default_options() { return "report_mutex_bugs=0 report_destroy_locked=0"; }
+
+namespace
+{
+
+// The sanitizer stops the process when a library named in a suppression is
+// unloaded, as Mesa unloads its driver when the display closes: every GL
+// library already loaded is kept loaded.
+void keepGLLibrariesLoaded()
+{
+    std::vector<std::string> paths;
+    ::dl_iterate_phdr (
+        [] (dl_phdr_info* info, std::size_t, void* out) {
+            const std::string path = info->dlpi_name != nullptr ? info->dlpi_name : "";
+            for (const char* name : { "swrast_dri", "libGL", "libOpenGL", "libglapi", "libLLVM" })
+                if (path.find (name) != std::string::npos)
+                    static_cast<std::vector<std::string>*> (out)->push_back (path);
+            return 0;
+        },
+        &paths);
+    for (const auto& path : paths)
+        ::dlopen (path.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+} // namespace
+
+TEST (FrameHandOver, WidgetsChangeAndDieWhileFramesComposite)
+{
+    QWKGLTestWindow window (96, 64);
+    std::vector<std::unique_ptr<FilledWidget>> widgets;
+    const auto addWidget = [&] (gfx::Color c, Rectangle<int> r) {
+        widgets.push_back (std::make_unique<FilledWidget> (c));
+        window.content.addAndMakeVisible (*widgets.back());
+        widgets.back()->setBounds (r);
+    };
+    for (int i = 0; i < 6; ++i)
+        addWidget (0xFF000000u | static_cast<gfx::Color> (0x203040 * (i + 1)), { 4 + 14 * i, 4, 12, 12 });
+    // A child inside a fading parent: drawn through a render target.
+    auto child = std::make_unique<FilledWidget> (0xFFFFFFFF);
+    widgets[0]->addAndMakeVisible (*child);
+    child->setBounds (2, 2, 4, 4);
+    window.capture = true;
+    ASSERT_TRUE (window.open());
+    keepGLLibrariesLoaded();
+
+    std::mt19937 random (12345);
+    std::vector<std::weak_ptr<QWKTexture>> texturesOfTheDead;
+    const int rounds = 300;
+    for (int round = 0; round < rounds; ++round)
+    {
+        auto& w = *widgets[random() % widgets.size()];
+        switch (random() % 6)
+        {
+            case 0: w.setTopLeftPosition (static_cast<int> (random() % 80), static_cast<int> (random() % 50)); break;
+            case 1: w.setSize (4 + static_cast<int> (random() % 20), 4 + static_cast<int> (random() % 20)); break;
+            case 2: w.setAlpha (w.getAlpha() < 1.0f ? 1.0f : 0.5f); break;
+            case 3:
+                w.setPainter (std::make_shared<FillPainter> (0xFF000000u | static_cast<gfx::Color> (random())));
+                break;
+            case 4: w.scaffold->markDirty(); break;
+            default:
+            {
+                // A widget dies on the message thread while the render thread
+                // may still hold its Scaffold; a new one takes its place.
+                const auto i = random() % widgets.size();
+                if (widgets[i].get() == child->getParentComponent()) break;
+                texturesOfTheDead.push_back (widgets[i]->scaffold->texture);
+                widgets.erase (widgets.begin() + static_cast<long> (i));
+                addWidget (0xFF000000u | static_cast<gfx::Color> (random()), { 40, 30, 10, 10 });
+                break;
+            }
+        }
+        window.tick();
+        window.context.triggerRepaint(); // no waiting: ticks and frames overlap
+    }
+
+    // Let the last trees reach the render thread; every Scaffold that died
+    // has by then let go of its texture, and a frame end has released it.
+    ASSERT_TRUE (window.renderFrames (4));
+    for (const auto& t : texturesOfTheDead)
+        EXPECT_TRUE (t.expired());
+
+    // The final picture is the final tree: a fresh opaque widget on top.
+    widgets[1]->setAlpha (1.0f);
+    widgets[1]->setPainter (std::make_shared<FillPainter> (0xFF10E010));
+    widgets[1]->setBounds (70, 40, 20, 20);
+    widgets[1]->toFront (false);
+    ASSERT_TRUE (window.renderFrames (1));
+    EXPECT_TRUE (pixelNear (window.lastFrame().at (80, 50), premultiplied (0xFF10E010)));
+}
