@@ -14,8 +14,9 @@ packages=(
   juce-modules-source-data libasound2-dev libfreetype-dev libx11-dev libxext-dev
   libxinerama-dev libxrandr-dev libxcursor-dev libxrender-dev libxcomposite-dev
   libgl-dev libpng-dev libjpeg-dev
-  # A virtual X server for the tests that open windows.
-  xvfb
+  # A virtual X server for the tests that open windows, with Mesa's GLX so
+  # the compositor's OpenGL windows run on the software driver.
+  xvfb libglx-mesa0
   # Text: the font tests read our fonts with FreeType and HarfBuzz and rebuild
   # them with fontTools. The text layer shapes with HarfBuzz, analyses with
   # ICU (BiDi, scripts, breaks) and finds system fonts with fontconfig; its
