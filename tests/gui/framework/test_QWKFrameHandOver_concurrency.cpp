@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,12 @@ using namespace compositing_test;
 // made from inside the GL libraries are left out. The driver's code
 // generator registers its code with the unwinder while JUCE's render thread
 // holds its own locks, which looks like a lock-order cycle but never runs the
-// other way round. Everything of ours and JUCE's stays checked for races.
+// other way round. GCC 12's std::atomic<std::shared_ptr> guards its pointer
+// with a lock bit that load() releases with a relaxed store, so the sanitizer
+// cannot order a load's read of the pointer before the next store's write
+// (harmless on x86-64, where every store releases); races inside that class
+// are left out, while the objects it hands over stay checked. Everything
+// else of ours and JUCE's stays checked for races.
 extern "C" const char* __tsan_default_suppressions()
 {
     return "called_from_lib:libGLX.so.0\n"
@@ -35,7 +41,8 @@ extern "C" const char* __tsan_default_suppressions()
            "called_from_lib:libGLX_mesa.so.0\n"
            "called_from_lib:libglapi.so.0\n"
            "called_from_lib:libLLVM-15.so.1\n"
-           "deadlock:__register_frame_info_bases\n";
+           "deadlock:__register_frame_info_bases\n"
+           "race:std::_Sp_atomic\n";
 }
 
 // Xlib's display lock (with XCB's beneath it, locked and unlocked from every
@@ -88,9 +95,9 @@ TEST (FrameHandOver, WidgetsChangeAndDieWhileFramesComposite)
     keepGLLibrariesLoaded();
 
     std::mt19937 random (12345);
-    std::vector<std::weak_ptr<QWKTexture>> texturesOfTheDead;
-    const int rounds = 300;
-    for (int round = 0; round < rounds; ++round)
+    // Ticks go on while 40 frames composite (many ticks per frame).
+    const int framesBefore = window.framesRendered.load();
+    for (int round = 0; round < 100000 && window.framesRendered.load() - framesBefore < 40; ++round)
     {
         auto& w = *widgets[random() % widgets.size()];
         switch (random() % 6)
@@ -108,21 +115,35 @@ TEST (FrameHandOver, WidgetsChangeAndDieWhileFramesComposite)
                 // may still hold its Scaffold; a new one takes its place.
                 const auto i = random() % widgets.size();
                 if (widgets[i].get() == child->getParentComponent()) break;
-                texturesOfTheDead.push_back (widgets[i]->scaffold->texture);
                 widgets.erase (widgets.begin() + static_cast<long> (i));
                 addWidget (0xFF000000u | static_cast<gfx::Color> (random()), { 40, 30, 10, 10 });
                 break;
             }
         }
         window.tick();
-        window.context.triggerRepaint(); // no waiting: ticks and frames overlap
+        window.askForFrame(); // no waiting: ticks and frames overlap
     }
 
-    // Let the last trees reach the render thread; every Scaffold that died
-    // has by then let go of its texture, and a frame end has released it.
+    EXPECT_GE (window.framesRendered.load() - framesBefore, 40) << "frames ran while the ticks went on";
+
+    // Let the last trees reach the render thread. Every Scaffold that died
+    // has by then let go of its texture and render target, and a frame end
+    // has released them: the renderer holds exactly what live widgets use.
     ASSERT_TRUE (window.renderFrames (4));
-    for (const auto& t : texturesOfTheDead)
-        EXPECT_TRUE (t.expired());
+    std::set<const QWKGPUReleasable*> inUse;
+    const auto note = [&inUse] (const QWKSkiaComponent& c) {
+        if (const auto t = c.scaffold->texture.lock()) inUse.insert (t.get());
+        if (const auto r = c.scaffold->renderTarget.lock()) inUse.insert (r.get());
+    };
+    for (const auto& w : widgets)
+        note (*w);
+    note (*child);
+    note (window.focusRing);
+    std::set<const QWKGPUReleasable*> held;
+    for (const auto& r : window.renderer->resources)
+        held.insert (r.get());
+    EXPECT_EQ (held, inUse);
+    EXPECT_EQ (held.size(), window.renderer->resources.size());
 
     // The final picture is the final tree: a fresh opaque widget on top.
     widgets[1]->setAlpha (1.0f);

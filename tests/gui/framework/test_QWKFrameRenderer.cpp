@@ -332,3 +332,60 @@ TEST (Frame, BackgroundLayersAndTheSlidingPane)
         EXPECT_TRUE (pixelNear (probe (pixels, scale, 50, 62), clearColour()));
     }
 }
+
+// A component drawn through its render target (alpha below 1) that moves:
+// the target moves with it, so its picture and its children's arrive whole
+// at the new place.
+TEST (Frame, FadingComponentThatMovesKeepsItsPictureTogether)
+{
+    QWKGLTestWindow window (120, 60);
+    FilledWidget parent (0xFF00FF00), child (0xFFFFFFFF);
+    window.content.addAndMakeVisible (parent);
+    parent.setBounds (60, 10, 40, 40);
+    parent.addAndMakeVisible (child);
+    child.setBounds (10, 10, 10, 10);
+    parent.setAlpha (0.5f);
+    window.capture = true;
+    ASSERT_TRUE (window.open());
+
+    const long double fade = 128.0L / 255.0L; // JUCE's alpha byte for 0.5
+    const Rgba green = over (scaled (premultiplied (0xFF00FF00), fade), clearColour());
+    const Rgba white = over (scaled (premultiplied (0xFFFFFFFF), fade), clearColour());
+    parent.setTopLeftPosition (20, 10);
+    for (int frame = 0; frame < 4; ++frame) // the move, then until the repaint
+    {
+        SCOPED_TRACE (frame);
+        ASSERT_TRUE (window.renderFrames (1));
+        const auto pixels = window.lastFrame();
+        EXPECT_TRUE (pixelNear (pixels.at (25, 15), green));
+        EXPECT_TRUE (pixelNear (pixels.at (35, 25), white)) << "the child inside the moved parent";
+        EXPECT_TRUE (pixelNear (pixels.at (75, 25), clearColour())) << "nothing left at the old place";
+    }
+}
+
+// Scrolled out of sight a component gets no node, but keeps its texture for
+// when it comes back; it is released only with its Scaffold.
+TEST (Frame, ComponentOutOfSightKeepsItsTexture)
+{
+    QWKGLTestWindow window (60, 40);
+    Component viewport;
+    FilledWidget w (0xFF884422);
+    window.content.addAndMakeVisible (viewport);
+    viewport.setBounds (0, 0, 60, 40);
+    viewport.addAndMakeVisible (w);
+    w.setBounds (10, 10, 20, 20);
+    ASSERT_TRUE (window.open());
+    const std::weak_ptr<QWKTexture> texture = w.scaffold->texture;
+    ASSERT_FALSE (texture.expired());
+
+    w.setTopLeftPosition (10, 100);
+    ASSERT_TRUE (window.renderFrames (3));
+    EXPECT_FALSE (texture.expired());
+    EXPECT_EQ (w.painter->paints.load(), 1);
+
+    w.setTopLeftPosition (10, 10);
+    window.capture = true;
+    ASSERT_TRUE (window.renderFrames (1));
+    EXPECT_EQ (w.scaffold->texture.lock(), texture.lock());
+    EXPECT_TRUE (pixelNear (window.lastFrame().at (20, 20), premultiplied (0xFF884422)));
+}

@@ -201,9 +201,9 @@ TEST_F (RenderThread, RenderTargetResize)
         glGetIntegerv (GL_FRAMEBUFFER_BINDING, &bindingBefore);
 
         // Framebuffer 0 stands for the window: resizing it does nothing.
-        QWKRenderTarget window (0, 0, 32, 32);
-        window.resize();
-        windowTargetUntouched = window.colourTexture == nullptr && window.framebufferId == 0;
+        QWKRenderTarget windowTarget (0, 0, 32, 32);
+        windowTarget.resize();
+        windowTargetUntouched = windowTarget.colourTexture == nullptr && windowTarget.framebufferId == 0;
 
         auto target = QWKRenderTarget::withOwnFramebuffer (3.5f, 4.0f, 10.7f, 7.9f);
         target->resize();

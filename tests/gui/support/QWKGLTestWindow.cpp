@@ -54,13 +54,20 @@ bool QWKGLTestWindow::renderFrames (int count, bool tickFirst)
 {
     for (int i = 0; i < count; ++i)
     {
-        const int target = framesRendered.load() + 1;
         if (tickFirst) tick();
         if (! context.isAttached()) return false;
+        const int target = framesWanted.fetch_add (1) + 1;
         context.triggerRepaint();
         if (! waitForFrame (target)) return false;
     }
     return true;
+}
+
+void QWKGLTestWindow::askForFrame()
+{
+    // At most one frame waits: a burst of requests is one frame, as in JUCE.
+    if (framesWanted.load() <= framesRendered.load()) framesWanted.fetch_add (1);
+    context.triggerRepaint();
 }
 
 void QWKGLTestWindow::requestFrame()
@@ -71,18 +78,19 @@ void QWKGLTestWindow::requestFrame()
 
 bool QWKGLTestWindow::waitForFrame (int target)
 {
-    // Waits on the frame's signal. Until the first frame the repaint is
-    // asked for again now and then, in case the request reached JUCE before
-    // its render thread was ready for it; later frames are asked for once,
-    // so that frame counts stay exact. The overall bound only turns a
-    // context that never renders into a failure instead of a hang.
+    // Waits on the frame's signal. The repaint is asked for again when a
+    // while passes without it: JUCE merges requests that arrive while a frame
+    // runs, and drops one that comes before its render thread is ready. Only
+    // wanted frames draw, so asking again never adds a frame. The overall
+    // bound only turns a context that never renders into a failure instead
+    // of a hang.
     std::unique_lock lock (frameMutex);
     for (int attempt = 0; attempt < 1200; ++attempt)
     {
         if (frameDone.wait_for (lock, std::chrono::milliseconds (50),
                                 [this, target] { return framesRendered.load() >= target; }))
             return true;
-        if (framesRendered.load() == 0) context.triggerRepaint();
+        context.triggerRepaint();
     }
     return false;
 }
@@ -94,6 +102,8 @@ void QWKGLTestWindow::runOnRenderThread (std::function<void()> fn)
 
 void QWKGLTestWindow::renderOpenGL()
 {
+    if (! ticking.load() && framesRendered.load() >= framesWanted.load()) return; // not one of ours
+
     GLint viewport[4] {};
     glGetIntegerv (GL_VIEWPORT, viewport); // the window's, as JUCE set it
     const auto start = std::chrono::steady_clock::now();

@@ -8,7 +8,9 @@
 // The content is laid out in base units and shown at `scale` (a transform on
 // the content, as the interface scale of the editor), so the window is
 // scale times larger. Tests drive frames one at a time with renderFrames();
-// the window then asks for no frames of its own, so frame counts are exact.
+// the window then asks for no frames of its own and lets the frames JUCE
+// starts by itself (a child that moves repaints the window at once) pass
+// without drawing, so every frame a test counts saw the tree of its tick.
 
 #include "gui/framework/QWKComponent.h"
 #include "gui/framework/QWKFocusRing.h"
@@ -40,6 +42,9 @@ public:
     // Ticks (unless tickFirst is false) and renders count frames, one after
     // the other. False when a frame did not come (the context is gone).
     bool renderFrames (int count = 1, bool tickFirst = true);
+    // Asks for a frame without waiting for it (frames then overlap the next
+    // ticks); requests made while one is still waiting are one frame.
+    void askForFrame();
     // Runs fn on the render thread with the context current and waits.
     void runOnRenderThread (std::function<void()> fn);
     // Ticks at the rate, as the editor's timer does (frames are then asked
@@ -67,6 +72,7 @@ public:
     // Runs on the render thread after each frame (after the capture).
     std::function<void()> afterFrame;
 
+    std::atomic<int> framesWanted { 0 };
     std::atomic<int> framesRendered { 0 };
     std::atomic<int> framesRequested { 0 };
     // The renderOpenGL time of the last frame, in nanoseconds.
@@ -82,7 +88,7 @@ private:
     bool waitForFrame (int target);
 
     const float scale;
-    bool ticking = false;
+    std::atomic<bool> ticking { false };
     mutable std::mutex frameMutex;
     std::condition_variable frameDone;
     Pixels pixels;
