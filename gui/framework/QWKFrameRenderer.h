@@ -22,7 +22,9 @@
 // What belongs to the editor alone (the processor's queues, the audio
 // configuration, the sketch host, the background layers, the modal viewer,
 // the GUI load record) reaches the frame through the virtual hooks below,
-// each called at its place in the frame; their defaults do nothing.
+// each called at its place in the frame; their defaults do nothing. As the
+// render thread calls those hooks, the owner detaches the context first
+// thing in its own destructor, before any of its members go.
 
 #include "core/utils/MRVDataMover.h"
 #include "gui/framework/QWKFocusRing.h"
