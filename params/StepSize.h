@@ -8,4 +8,6 @@ struct StepSize
 {
     std::int32_t numerator = 1;
     std::int32_t denominator = 1;
+
+    bool operator== (const StepSize&) const = default;
 };

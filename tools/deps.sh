@@ -9,6 +9,8 @@ packages=(
   libfftw3-dev libsleef-dev
   # The reference implementation the loudness meter is tested against.
   libebur128-dev
+  # Generates the parameter tables from their data files (needs tomllib, 3.11).
+  python3
   # JUCE modules and what they compile against (lean set; the CMake package
   # itself is extracted below without its heavy dependencies).
   juce-modules-source-data libasound2-dev libfreetype-dev libx11-dev libxext-dev

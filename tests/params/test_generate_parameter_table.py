@@ -1,0 +1,179 @@
+#!/usr/bin/env python3
+"""The parameter-table generator refuses data files it cannot turn into
+complete tables: every member of every row must come from exactly one place.
+
+Usage: test_generate_parameter_table.py <path of generate_parameter_table.py>
+"""
+
+import importlib.util
+import sys
+import textwrap
+import tomllib
+import unittest
+
+GENERATOR = sys.argv.pop(1) if len(sys.argv) > 1 else "params/generate_parameter_table.py"
+spec = importlib.util.spec_from_file_location("generator", GENERATOR)
+generator = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(generator)
+
+# A two-row table that gives every member once; the tests break it.
+VALID = textwrap.dedent(
+    """
+    product = "test"
+    count = 2
+
+    [defaults]
+    versionHint = 1
+    linkedParameters = []
+    dspLinkTargets = []
+    linkFloorIndex = -1
+    linkCeilingIndex = -1
+    linkFactor = -1
+    hatchRect = [0, 0, 0, 0]
+    useHatchRect = false
+    holeRects = []
+    inverted = false
+    suppressPainterFlag = false
+    passThroughA = 0
+    passThroughB = 0
+    passThroughC = 0
+    disableMode = 0
+    allowedConfigurations = {}
+    choiceValues = []
+    entryPatterns = []
+    spareRecords = []
+    momentary = 0
+    tapScale = 0
+    finerBelowTen = false
+    sketchId = -1
+    choiceRects = []
+    choiceLabels = []
+    longLabels = []
+    localizedChoiceLabels = {}
+    specialValues = []
+    excludedValues = []
+    shownByChoice = []
+    hiddenByChoice = []
+    disabledByValue = {}
+    sketchesDisabledByValue = {}
+    switchLinks = {}
+    sourceSwitch = 0
+    isValueSource = false
+    sourceTargets = []
+    followSource = 0
+    isFollower = false
+    followSwitch = 0
+    followInverted = 0
+    layoutAvailability = []
+    detents = []
+    scaleMarks = []
+    tags = []
+    markerInsets = [1, 1, 1, 1]
+    magnitudeSteps = false
+    unscaledFineStep = false
+    snapDivisions = -1
+    subUnitSteps = false
+    powerOfTwoSteps = false
+    subUnitStepsAlt = false
+    curve = { family = "linear" }
+
+    [main]
+    columns = ["index", "shortCode", "name", "minValue", "maxValue", "defaultValue", "unit", "format", "valueKind", "automationKind", "numValues", "normalStep", "fineStep", "coarseStep", "displayRule"]
+    rows = [
+      [0, "a", "A/1", 0, 1, 0, "", "%1.0f", 2, 1, 2, "1/1", "1/1", "1/1", 0],
+      [1, "b", "B", -1, 1, 0, "dB", "%0.1f", 4, 0, 21, "1/10", "1/10", "1/1", 0],
+    ]
+
+    [layout]
+    columns = ["index", "x", "y", "width", "height", "cornerRadius", "horizontal", "widgetKind", "widgetStyle", "valueTextLayout", "handleSize", "section", "focusOrder", "advancedPage", "spareFlagA"]
+    rows = [
+      [0, 0, 0, 10, 10, 0, true, 1, 0, 0, 10, 0, 1, -1, false],
+      [1, 10, 0, 10, 10, 0, true, 0, 0, 0, 10, 0, 0, -1, false],
+    ]
+
+    [[group]]
+    rows = "0-1"
+    primaryColour = [1, 2, 3]
+    secondaryColour = [1, 2, 3]
+
+    [[group]]
+    rows = "0"
+    textStyles = [{ typeface = 0, size = 10, axes = "none" }]
+    contentInsets = [1, 1, 1, 1]
+
+    [[group]]
+    rows = "1"
+    textStyles = [{ typeface = 4, size = 12, axes = { wght = 700 } }]
+    contentInsets = [2, 2, 2, 2]
+
+    [row.0]
+    choiceLabels = ["Off", "On"]
+    choiceRect = [1, 1, 8, 8]
+    disabledByValue = { "0" = "1" }
+    """
+)
+
+
+def generate(text):
+    data = tomllib.loads(text)
+    count, defaults, rows = generator.read(data)
+    return generator.resolve(count, defaults, rows)
+
+
+class Generator(unittest.TestCase):
+    def refuses(self, text, message):
+        with self.assertRaises(generator.DataError) as caught:
+            rows = generate(text)
+            for row in rows:  # values are checked while they are written out
+                for member, kind in generator.DESCRIPTOR:
+                    generator.emit(kind, row[member], f"row {row['index']}, {member}", len(rows))
+                generator.short_info(row, "row")
+                generator.emit_curve(row["curve"], "row")
+        self.assertIn(message, str(caught.exception))
+
+    def test_valid_table_resolves_with_derived_members(self):
+        rows = generate(VALID)
+        self.assertEqual(rows[0]["helpAnchor"], "A1")
+        self.assertEqual(rows[0]["shortCodes"], ["a"])
+        self.assertEqual(rows[1]["contentRect"], [2, 2, 6, 6])
+        self.assertEqual(rows[0]["choiceRects"], [[1, 1, 8, 8]] * 2)
+        self.assertEqual(rows[0]["disableTargets"], [1])
+        header, source = generator.generate_text(VALID, "test.toml", "ns", "decl.h")
+        self.assertIn("kParameterCount = 2", header)
+        self.assertIn("static_assert (aggregateArity<ParameterDescriptor>() == 79)", source)
+
+    def test_overlapping_groups(self):
+        self.refuses(VALID.replace('rows = "1"\ntextStyles', 'rows = "0-1"\ntextStyles'), 'row 0: "textStyles" is given by')
+
+    def test_group_leaving_a_row_without_a_value(self):
+        self.refuses(VALID.replace('rows = "0-1"\nprimaryColour', 'rows = "0"\nprimaryColour'), 'row 1: no value for "primaryColour"')
+
+    def test_member_given_twice(self):
+        self.refuses(VALID.replace("[row.0]\n", "[row.0]\nfocusOrder = 3\n"), 'row 0: "focusOrder" is given by')
+
+    def test_unknown_member(self):
+        self.refuses(VALID.replace("[row.0]\n", "[row.0]\nfocusOrdr = 3\n"), 'unknown member "focusOrdr"')
+
+    def test_missing_main_line(self):
+        self.refuses(VALID.replace('  [1, "b", "B"', '  # [1, "b", "B"'), "[main]: no line for rows [1]")
+
+    def test_row_outside_the_table(self):
+        self.refuses(VALID.replace('rows = "0-1"\nprimaryColour', 'rows = "0-2"\nprimaryColour'), "row 2 is outside 0 .. 1")
+
+    def test_bad_values(self):
+        self.refuses(VALID.replace('"1/10", "1/10"', '"1/10", "1/0"'), "step parts must be positive")
+        self.refuses(VALID.replace("primaryColour = [1, 2, 3]", "primaryColour = [1, 2, 300]"), "colour components")
+        self.refuses(VALID.replace('curve = { family = "linear" }', 'curve = { family = "linear", a = 1 }'), "takes no constants")
+        self.refuses(VALID.replace("layoutAvailability = []", "layoutAvailability = [{ input = -1, output = -1, state = 2 }]"),
+                     "must carry a value")
+
+    def test_given_and_derived(self):
+        self.refuses(VALID.replace("[row.0]\n", "[row.0]\nchoiceRects = [[1, 1, 8, 8], [1, 1, 8, 8]]\n"),
+                     '"choiceRects" is given and also derived')
+
+    def test_texts_are_escaped_for_cpp(self):
+        self.assertEqual(generator.cpp_string('R\u00f8d "x" ?\\'), '"R\\303\\270d \\"x\\" \\077\\\\"')
+
+
+if __name__ == "__main__":
+    unittest.main()
