@@ -3,6 +3,8 @@
 #include "params/StepSize.h"
 
 #include <cstdint>
+#include <span>
+#include <string_view>
 
 // The compact record of one parameter: what code that must not touch the
 // full descriptor needs (range, default, step sizes and their rounding
@@ -46,3 +48,13 @@ struct ParameterShortInfo
     bool powerOfTwoSteps = false;
     bool subUnitStepsAlt = false;
 };
+
+// The index of the record with a short code, or -1. A scan, usable in
+// constant expressions: products check their named parameter indices
+// against the generated table with it at compile time.
+constexpr std::int32_t findShortCode (std::span<const ParameterShortInfo> infos, std::string_view code)
+{
+    for (const auto& info : infos)
+        if (info.shortCode != nullptr && std::string_view (info.shortCode) == code) return info.index;
+    return -1;
+}

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <regex>
 #include <stdexcept>
 #include <string>
 
@@ -72,11 +71,32 @@ long long decimalsFor (StepSize step)
     return std::clamp ((long long) std::ceil (-std::log10 (r) - 1e-9), 0LL, 15LL);
 }
 
-// The row's format with every ".<digits>f" given `decimals` digits instead.
+// The row's format with every ".<digits>f" given `decimals` digits instead
+// (what the regular expression \.(\d+)f replaced by ".<decimals>f" does,
+// match by match from the left).
 std::string withDecimals (const std::string& pattern, long long decimals)
 {
-    static const std::regex precision (R"(\.(\d+)f)", std::regex::ECMAScript);
-    return std::regex_replace (pattern, precision, precisionSuffix (decimals));
+    const auto isDigit = [] (char c) { return c >= '0' && c <= '9'; };
+    std::string out;
+    std::size_t i = 0;
+    while (i < pattern.size())
+    {
+        std::size_t end = i + 1;
+        if (pattern[i] == '.')
+            while (end < pattern.size() && isDigit (pattern[end]))
+                ++end;
+        if (pattern[i] == '.' && end > i + 1 && end < pattern.size() && pattern[end] == 'f')
+        {
+            out += precisionSuffix (decimals);
+            i = end + 1;
+        }
+        else
+        {
+            out += pattern[i];
+            ++i;
+        }
+    }
+    return out;
 }
 
 juce::String numberText (const ParameterTable& table, unsigned index, bool exactZero, float x)

@@ -8,7 +8,6 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -39,6 +38,29 @@ std::vector<float> sampleValues (const ParameterTable& t, unsigned i)
     std::sort (values.begin(), values.end());
     values.erase (std::unique (values.begin(), values.end()), values.end());
     return values;
+}
+
+// printf with one double argument: exactly one conversion, "%" with flags,
+// width and precision, then "f".
+bool isOneFloatConversion (const char* format)
+{
+    if (format == nullptr) return false;
+    const std::string f = format;
+    const auto percent = f.find ('%');
+    if (percent == std::string::npos || f.find ('%', percent + 1) != std::string::npos) return false;
+    std::size_t i = percent + 1;
+    while (i < f.size() && std::strchr ("-+ #0", f[i]) != nullptr)
+        ++i;
+    while (i < f.size() && std::isdigit ((unsigned char) f[i]))
+        ++i;
+    if (i < f.size() && f[i] == '.')
+    {
+        const auto digits = ++i;
+        while (i < f.size() && std::isdigit ((unsigned char) f[i]))
+            ++i;
+        if (i == digits) return false;
+    }
+    return i < f.size() && f[i] == 'f';
 }
 
 float stepAt (const ParameterShortInfo& info, float x)
@@ -108,8 +130,7 @@ TEST_P (ParameterTableInvariants, RowsAreConsistent)
 
         // The format is handed to printf with one double: it must hold exactly
         // one conversion, a floating one.
-        static const std::regex oneFloat (R"(^[^%]*%[-+ #0]*\d*(\.\d+)?f[^%]*$)");
-        EXPECT_TRUE (row.format && std::regex_match (row.format, oneFloat)) << row.format;
+        EXPECT_TRUE (isOneFloatConversion (row.format)) << row.format;
 
         EXPECT_FALSE (row.textStyles.empty());
         for (const auto& c : { row.primaryColour, row.secondaryColour })

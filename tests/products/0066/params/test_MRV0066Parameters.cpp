@@ -478,6 +478,12 @@ TEST (MRV0066Parameters, KeyboardFocusOrder)
     EXPECT_EQ (nextInFocusOrder (t, 51), 53);
 }
 
+// Short codes are found at compile time, as product code that names
+// parameters by index checks its constants.
+static_assert (findShortCode (MRV0066::parameterShortInfos, "power") == 0);
+static_assert (findShortCode (MRV0066::parameterShortInfos, "ppog") == 56);
+static_assert (findShortCode (MRV0066::parameterShortInfos, "none") == -1);
+
 // What the host sees of the rows: names, short codes of the parameters the
 // DSP host reads, automation kinds and version hints.
 TEST (MRV0066Parameters, HostFacingMembers)
