@@ -255,6 +255,11 @@ QWDrawingJSON::QWDrawingJSON (const void* gzippedJSON, std::size_t size, File la
     document.store (std::make_shared<const Json> (parseGzippedJSON (gzippedJSON, size)));
 }
 
+QWDrawingJSON::QWDrawingJSON (Json parsedDocument, File languageFileIn) : languageFile (std::move (languageFileIn))
+{
+    document.store (std::make_shared<const Json> (std::move (parsedDocument)));
+}
+
 std::shared_ptr<QWDrawingJSON> QWDrawingJSON::getShared()
 {
     static SpinLock lock;

@@ -59,6 +59,9 @@ public:
     // parse) with the language file that extends it.
     QWDrawingJSON (const void* gzippedJSON, std::size_t size, File languageFile);
 
+    // A description from a parsed document (previews, tests).
+    QWDrawingJSON (nlohmann::json parsedDocument, File languageFile);
+
     QWDrawingJSON (const QWDrawingJSON&) = delete;
     QWDrawingJSON& operator= (const QWDrawingJSON&) = delete;
 

@@ -1,0 +1,593 @@
+#!/usr/bin/python3
+"""Builds the editors' drawing descriptions from products.py:
+
+  resources/drawing/0066/QWDrawing.json    the compressor
+  resources/drawing/0067/QWDrawing.json    the soft clipper
+  resources/drawing/0066/0066_i18n.fr.gz   a French language file for the
+                                           compressor (installed as
+                                           Morvane/v3.12.2/0066_i18n.gz)
+  resources/drawing/<N>/layout.json        where the controls sit (for the
+                                           preview and the tests)
+
+Deterministic: the same input gives the same bytes (a test rebuilds and
+compares). Needs python3-fonttools; the plug-in build only gzips the JSON.
+
+    /usr/bin/python3 tools/drawing/build_drawing.py [output root]
+"""
+
+import gzip
+import hashlib
+import io
+import json
+import math
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import products  # noqa: E402
+from geometry import Path, r2  # noqa: E402
+from text import Face  # noqa: E402
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+
+# ---------------------------------------------------------------------------
+# Colours, ARGB, per style: (default, dark).
+
+
+def argb(hexrgb, alpha=1.0):
+    return (round(alpha * 255) << 24) | int(hexrgb, 16)
+
+
+PALETTE = {
+    "backdrop": ("C9CFD8", "14161A"),
+    "base0": ("ECEEF1", "26292F"),
+    "base1": ("E2E5EA", "202328"),
+    "column": ("DCE0E6", "1C1E23"),
+    "band0": ("D9DDE3", "1B1D21"),
+    "band1": ("D1D5DC", "17191C"),
+    "card0": ("F7F8FA", "2F333A"),
+    "card1": ("EDEFF2", "292C32"),
+    "cardEdge": ("D2D6DD", "3B4048"),
+    "well": ("D5DAE1", "17191D"),
+    "wellEdge": ("B9BFC9", "0E0F12"),
+    "rim": ("FFFFFF", "3E434C"),
+    "title": ("566072", "9AA3B1"),
+    "label": ("474F5E", "BAC0CA"),
+    "scale": ("7B8392", "7F8795"),
+    "tick": ("A3AAB6", "575D68"),
+    "track": ("C2C7D0", "3A3F48"),
+    "field": ("FBFCFD", "1B1E23"),
+    "fieldEdge": ("CBD0D8", "3A3F48"),
+    "face": ("4F5767", "C4C9D2"),
+}
+
+
+def colour(name, alpha=1.0):
+    light, dark = PALETTE[name]
+    return argb(light, alpha), argb(dark, alpha)
+
+
+def accentColour(rgb, alpha=1.0):
+    r, g, b = rgb
+    return (round(alpha * 255) << 24) | (r << 16) | (g << 8) | b
+
+
+# ---------------------------------------------------------------------------
+# Items.
+
+
+def item(tag, path, default, dark, extra=None):
+    x0, y0, x1, y1 = path.bounds()
+    it = {"tag": tag, "default": default, "dark": dark, "sk_pts": path.pts, "sk_verbs": path.verbs,
+          "bounds": [r2(x0), r2(y0), r2(x1 - x0), r2(y1 - y0)]}
+    if extra:
+        it.update(extra)
+    return it
+
+
+def solid(tag, path, name, alpha=1.0, extra=None):
+    light, dark = colour(name, alpha)
+    return item(tag, path, {"fill": ["f", light]}, {"fill": ["f", dark]}, extra)
+
+
+def solidRGB(tag, path, light, dark, extra=None):
+    return item(tag, path, {"fill": ["f", light]}, {"fill": ["f", dark]}, extra)
+
+
+def vertical(tag, path, top, bottom, y0, y1, extra=None):
+    (lt, dt), (lb, db) = colour(top), colour(bottom)
+
+    def g(a, b):
+        return {"fill": ["g", [[a, [0, r2(y0)]], [b, [0, r2(y1)]]]]}
+
+    return item(tag, path, g(lt, lb), g(dt, db), extra)
+
+
+def horizontalFade(tag, path, name, alphas, x0, x1):
+    light, dark = PALETTE[name]
+
+    def g(hexrgb):
+        return {"fill": ["g", [[argb(hexrgb, alphas[0]), [r2(x0), 0]], [argb(hexrgb, alphas[1]), [r2(x1), 0]]]]}
+
+    return item(tag, path, g(light), g(dark))
+
+
+def stroked(tag, path, name, width, alpha=1.0):
+    light, dark = colour(name, alpha)
+    return item(tag, path, {"stroke": [light, width]}, {"stroke": [dark, width]})
+
+
+def shadow(tag, path, radius, opacities, area, dy=2.0):
+    """A soft shadow of the path, moved down a little and kept inside area.
+    Drawn before the shape it belongs to, which then covers its middle."""
+    p = path.translated(0, dy)
+    x, y, w, h = area
+    return item(tag, p, {"shadow": [radius, opacities[0], [x, y, w, h], 0xFF000000]},
+                {"shadow": [radius, opacities[1], [x, y, w, h], 0xFF000000]})
+
+
+def grown(rect, by, within=None):
+    x, y, w, h = rect
+    g = [math.floor(x - by), math.floor(y - by), math.ceil(w + 2 * by), math.ceil(h + 2 * by)]
+    if within:
+        wx, wy, ww, wh = within
+        x0, y0 = max(g[0], wx), max(g[1], wy)
+        x1, y1 = min(g[0] + g[2], wx + ww), min(g[1] + g[3], wy + wh)
+        g = [x0, y0, x1 - x0, y1 - y0]
+    return g
+
+
+# ---------------------------------------------------------------------------
+# Text.
+
+TITLE = Face(weight=650)
+LABEL = Face(weight=600)
+FACE = Face(weight=560)
+NUMBERS = Face("MrvNumbersCompressed.ttf")
+
+TITLE_SIZE, TITLE_TRACK = 8.5, 0.12
+LABEL_SIZE, LABEL_TRACK = 7.5, 0.08
+SCALE_SIZE = 7.0
+CAPTION_SIZE, CAPTION_TRACK = 6.0, 0.06
+
+
+def textItem(tag, face, text, size, x, baseline, align="left", tracking=0.0, name="label", rgb=None):
+    path, width = face.outline(text, size, x, baseline, align, tracking)
+    if rgb is not None:
+        return solidRGB(tag, path, rgb[0], rgb[1]), width
+    return solid(tag, path, name), width
+
+
+def fitSize(face, text, size, width, tracking=0.0):
+    """The largest size up to `size` at which the text fits the width."""
+    w = face.width(text, size, tracking)
+    return size if w <= width else size * width / w
+
+
+# ---------------------------------------------------------------------------
+# Icons drawn as strokes.
+
+
+def arc(path, cx, cy, r, a0, a1, move=True):
+    """A circular arc from angle a0 to a1 (radians, y down) in cubics of at
+    most a quarter turn."""
+    n = max(1, math.ceil(abs(a1 - a0) / (math.pi / 2) - 1e-9))
+    step = (a1 - a0) / n
+    k = 4 / 3 * math.tan(step / 4)
+    x, y = cx + r * math.cos(a0), cy + r * math.sin(a0)
+    if move:
+        path.move(x, y)
+    for i in range(n):
+        t0, t1 = a0 + i * step, a0 + (i + 1) * step
+        x1, y1 = cx + r * math.cos(t1), cy + r * math.sin(t1)
+        path.cubic(x - k * r * math.sin(t0), y + k * r * math.cos(t0),
+                   x1 + k * r * math.sin(t1), y1 - k * r * math.cos(t1), x1, y1)
+        x, y = x1, y1
+    return path
+
+
+def powerIcon(cx, cy, r):
+    p = Path()
+    arc(p, cx, cy, r, -math.pi / 2 + 0.75, 3 * math.pi / 2 - 0.75)
+    p.move(cx, cy - r - 1.2).line(cx, cy - r * 0.2)
+    return p
+
+
+# ---------------------------------------------------------------------------
+# Per-control drawings, in the control's own coordinates.
+
+
+def sliderBackground(c):
+    """Track, ticks and scale labels: the slider draws only its value box."""
+    items = []
+    w, h = c.size
+    vx, vy, vw, vh = c.valueRect
+    small = (w < 40) if not c.horizontal else (h < 40)
+    if not c.horizontal:
+        tx = vx + 2.5 if not small else w / 2
+        items.append(solid("track", Path().rrect(tx - 1, vy, 2, vh, 1), "track"))
+        ticks = Path()
+        for text, a, b in c.marks:
+            y = (a + b) / 2
+            if small:
+                ticks.rect(tx - 5.5, y - 0.5, 3, 1).rect(tx + 2.5, y - 0.5, 3, 1)
+            else:
+                ticks.rect(tx + 2.5, y - 0.5, 4, 1)
+        items.append(solid("ticks", ticks, "tick"))
+        if not small:
+            for text, a, b in c.marks:
+                y = (a + b) / 2
+                it, _ = textItem("scale", NUMBERS, text, SCALE_SIZE, vx + vw - 1, y + SCALE_SIZE * NUMBERS.capHeight / 2,
+                                 "right", name="scale")
+                items.append(it)
+    else:
+        ty = vy + vh / 2 if small else vy + vh / 2 - 2
+        items.append(solid("track", Path().rrect(vx, ty - 1, vw, 2, 1), "track"))
+        ticks = Path()
+        for text, a, b in c.marks:
+            x = (a + b) / 2
+            if small:
+                ticks.rect(x - 0.5, ty - 6, 1, 3).rect(x - 0.5, ty + 3, 1, 3)
+            else:
+                ticks.rect(x - 0.5, ty + 3, 1, 4)
+        items.append(solid("ticks", ticks, "tick"))
+        if not small:
+            for text, a, b in c.marks:
+                x = (a + b) / 2
+                it, _ = textItem("scale", NUMBERS, text, SCALE_SIZE, x, h - 3.5, "centre", name="scale")
+                items.append(it)
+    return items
+
+
+def fieldBackground(c):
+    w, h = c.size
+    p = Path().rrect(1.5, 1.5, w - 3, h - 3, 3)
+    return [solid("field", p, "field"), stroked("field edge", p, "fieldEdge", 1.0)]
+
+
+def trayBackground(c):
+    """The recessed tray a toggle's positions sit in."""
+    w, h = c.size
+    p = Path().rrect(1, 1, w - 2, h - 2, 4)
+    return [solid("tray", p, "field", 0.7), stroked("tray edge", p, "fieldEdge", 1.0)]
+
+
+def isOnOff(c):
+    return tuple(c.choices) == products.ONOFF
+
+
+def paramLabel(c):
+    """The name of the parameter where its control has room for it."""
+    w, h = c.size
+    vx, vy, vw, vh = c.valueRect
+    text = c.label
+    if c.face is not None:
+        # Small buttons: the face is the label (the same as their value
+        # drawings, so pressing only animates it).
+        return faceDrawing(c, 0, local=True)
+    if c.kind == products.SLIDER:
+        if not c.horizontal and w >= 40:
+            size = fitSize(LABEL, text, LABEL_SIZE, w - 4, LABEL_TRACK)
+            return [textItem("label", LABEL, text, size, vx + vw / 2, h - 2.5, "centre", LABEL_TRACK)[0]]
+        if not c.horizontal:
+            size = fitSize(LABEL, text, CAPTION_SIZE, w - 2, CAPTION_TRACK)
+            return [textItem("label", LABEL, text, size, w / 2, 7.5, "centre", CAPTION_TRACK)[0]]
+        if h >= 40:
+            return [textItem("label", LABEL, text, LABEL_SIZE, vx, 9.5, "left", LABEL_TRACK)[0]]
+        return [textItem("label", LABEL, text, CAPTION_SIZE, 2, 7, "left", CAPTION_TRACK)[0]]
+    if c.kind == products.SKETCH:
+        # Edited inside a live view that several parameters share: their
+        # names form a legend along the view's top edge, each at its slot.
+        slot, slots = c.legendSlot
+        x = 8 + slot * (w - 16) / slots
+        size = fitSize(LABEL, text, CAPTION_SIZE, (w - 16) / slots - 3, CAPTION_TRACK)
+        return [textItem("label", LABEL, text, size, x, 3 + CAPTION_SIZE * LABEL.capHeight, "left", CAPTION_TRACK,
+                         name="scale")[0]]
+    if c.kind == products.TOGGLE:
+        # In the first position's left corner, clear of its centred choice.
+        rx, ry, rw, rh = c.choiceRects[0]
+        x, y = rx - c.bounds[0] + 3, ry - c.bounds[1] + 2 + CAPTION_SIZE * LABEL.capHeight
+        return [textItem("label", LABEL, text, CAPTION_SIZE, x, y, "left", CAPTION_TRACK, name="scale")[0]]
+    if (c.kind == products.NUMBER or c.kind in (products.INDEXED1, products.INDEXED2)) and w >= 80:
+        # Wide fields and switches: the name left, the value to its right.
+        return [textItem("label", LABEL, text, LABEL_SIZE, 7, h / 2 + LABEL_SIZE * LABEL.capHeight / 2, "left",
+                         LABEL_TRACK)[0]]
+    # Small fields and menus: a caption along the top edge.
+    size = fitSize(LABEL, text, CAPTION_SIZE, w - 6, CAPTION_TRACK)
+    return [textItem("label", LABEL, text, size, w / 2, 1.5 + size * LABEL.capHeight, "centre", CAPTION_TRACK,
+                     name="scale")[0]]
+
+
+def faceDrawing(c, value, local=False):
+    """A small button's face: its symbol, centred in the value area."""
+    vx, vy, vw, vh = c.valueRect
+    face = c.face[value] if isinstance(c.face, tuple) else c.face
+    cx, cy = vx + vw / 2, vy + vh / 2
+    if face == "\u23FB":
+        r = min(vw, vh) * 0.32
+        p = powerIcon(cx, cy + 0.5, r)
+        light, dark = colour("face")
+        return [item("face", p, {"stroke": [light, 1.6]}, {"stroke": [dark, 1.6]})]
+    size = fitSize(FACE, face, 10.5, vw - 2)
+    it, _ = textItem("face", FACE, face, size, cx, cy + size * FACE.capHeight / 2, "centre", name="face")
+    return [it]
+
+
+def relativeTo(it, x, y, w, h):
+    """An item of the control's coordinates moved to a value-area origin,
+    claiming the whole value area as its rectangle."""
+    it["sk_pts"] = [[r2(a - x), r2(b - y)] for a, b in it["sk_pts"]]
+    it["bounds"] = [0, 0, r2(w), r2(h)]
+    return it
+
+
+def choiceDrawing(c, value):
+    """The drawing of one choice ("param-string-translations"): placed by
+    its painter, which centres the union of the item rectangles in the
+    value area."""
+    vx, vy, vw, vh = c.valueRect
+    if c.face is not None:
+        # Keep the face where the label has it: the drawing is placed
+        # relative to the value area, whose whole rectangle it claims.
+        return [relativeTo(it, vx, vy, vw, vh) for it in faceDrawing(c, value)]
+    text = c.choices[value]
+    w, h = c.size
+    if c.kind in (products.INDEXED1, products.INDEXED2) and w >= 80:
+        # Beside the name: right-aligned in the value area, whose whole
+        # rectangle is the drawing's, so the painter leaves it in place.
+        label = text.upper()
+        it, _ = textItem("choice", LABEL, label, LABEL_SIZE, vx + vw - 6,
+                         vy + vh / 2 + LABEL_SIZE * LABEL.capHeight / 2, "right", LABEL_TRACK, name="face")
+        return [relativeTo(it, vx, vy, vw, vh)]
+    if c.kind == products.TOGGLE:
+        rx, ry, rw, rh = c.choiceRects[value]
+        size = fitSize(FACE, text, 8.5, rw - 8)
+    else:
+        size = fitSize(FACE, text, 9.5 if h >= 22 else 8.5, vw - 14 if c.kind == products.MENU else vw - 4)
+    path, width = FACE.outline(text, size, 0, size * FACE.capHeight)
+    light, dark = colour("face")
+    it = solidRGB("choice", path, light, dark)
+    it["bounds"] = [0, 0, r2(width), r2(size * FACE.capHeight)]
+    return [it]
+
+
+# ---------------------------------------------------------------------------
+# Layers.
+
+
+def card(tag, rect, dark_strength=1.0, holes=()):
+    x, y, w, h = rect
+    p = Path().rrect(x, y, w, h, 6)
+    for hx, hy, hw, hh in holes:
+        p.rrect(hx, hy, hw, hh, 3, reverse=True)
+    outline = Path().rrect(x + 0.5, y + 0.5, w - 1, h - 1, 5.5)
+    return [
+        shadow(tag + " shadow", Path().rrect(x, y, w, h, 6), 14, (0.16, 0.55), grown(rect, 14)),
+        vertical(tag, p, "card0", "card1", y, y + h),
+        stroked(tag + " edge", outline, "cardEdge", 1.0),
+        # A highlight along the top edge catches the light.
+        solid(tag + " rim", Path().rect(x + 6, y + 0.5, w - 12, 1), "rim", 0.9),
+    ]
+
+
+def well(tag, rect):
+    """A recessed display area under a live view."""
+    x, y, w, h = rect
+    p = Path().rrect(x, y, w, h, 4)
+    return [solid(tag, p, "well"), stroked(tag + " edge", Path().rrect(x + 0.5, y + 0.5, w - 1, h - 1, 3.5),
+                                          "wellEdge", 1.0)]
+
+
+def groupTitle(tag, title, rect):
+    if not title:
+        return []
+    x, y, w, h = rect
+    it, width = textItem(tag, TITLE, title, TITLE_SIZE, x + 14, y + 14, "left", TITLE_TRACK, name="title")
+    return [it]
+
+
+def intersects(a, b):
+    return a[0] < b[0] + b[2] and b[0] < a[0] + a[2] and a[1] < b[1] + b[3] and b[1] < a[1] + a[3]
+
+
+def placeholder(tag, indices, rect):
+    x, y, w, h = rect
+    p = Path().rrect(x + 1.5, y + 1.5, w - 3, h - 3, 3)
+    extra = {"hideIfParametersVisible": list(indices)}
+    dash, _ = LABEL.outline("\u2014", 8, x + w / 2, y + h / 2 + 3, "centre")
+    return [item(tag, p, {"stroke": [colour("fieldEdge")[0], 1.0]}, {"stroke": [colour("fieldEdge")[1], 1.0]}, extra),
+            solid(tag + " dash", dash, "tick", 1.0, extra)]
+
+
+def normalLayer(prod):
+    """The normal layer lies over the advanced pages and the live views of
+    the main pane: everything here is opaque except the page window
+    (pane x to the editor's width, above the strip) and the view holes."""
+    W, H, pane = prod.width, prod.height, prod.pane
+    items = []
+    base = Path().rect(0, 0, pane, H)
+    for v in prod.mainViews:
+        if v[0] + v[2] <= pane:
+            base.rect(*v, reverse=True)
+    base.rect(pane, 384, W - pane, H - 384)
+    items.append(vertical("panel", base, "base0", "base1", 0, H))
+
+    # The column of task buttons and meters.
+    col = Path().rect(prod.mainWidth, 0, prod.columnWidth, 384)
+    for v in prod.mainViews:
+        if v[0] >= prod.mainWidth and v[0] < pane:
+            col.rect(*v, reverse=True)
+    items.append(solid("column", col, "column"))
+    items.append(horizontalFade("column shade", Path().rect(prod.mainWidth, 0, 4, 384), "band1", (0.8, 0.0),
+                                prod.mainWidth, prod.mainWidth + 4))
+
+    # The toolbar band under the main pane and the strip under the pages.
+    band = Path().rect(0, 384, W, H - 384)
+    items.append(vertical("toolbar band", band, "band0", "band1", 384, H))
+    items.append(solid("toolbar rim", Path().rect(0, 384, W, 1), "rim", 0.6))
+
+    for layer, page, title, x, y, w, h in prod.groups:
+        if layer != "main":
+            continue
+        holes = [v for v in prod.mainViews if intersects(v, (x, y, w, h))]
+        items += card((title or "group").lower(), (x, y, w, h), holes=holes)
+
+    # Bezels round the live views.
+    for v in prod.mainViews:
+        x, y, w, h = v
+        items.append(stroked("view bezel", Path().rect(x - 0.5, y - 0.5, w + 1, h + 1), "wellEdge", 1.0, ))
+
+    # The page window: a shade along its left edge (the pages slide in
+    # under it) and the page selector's tray in the strip.
+    items.append(horizontalFade("page shade", Path().rect(pane, 0, 10, 384), "backdrop", (0.0, 0.0), pane, pane + 10))
+    items[-1]["default"]["fill"][1][0][0] = argb("000000", 0.16)
+    items[-1]["dark"]["fill"][1][0][0] = argb("000000", 0.45)
+    items.append(stroked("page frame", Path().rect(pane - 0.5, -1, W - pane + 2, 385.5), "wellEdge", 1.0))
+
+    for layer, indices, rect in prod.placeholders:
+        if layer == "main":
+            items += placeholder("hidden control", indices, rect)
+    return items
+
+
+def advancedLayer(prod):
+    LW, H = prod.layerWidth, prod.height
+    items = [solid("backdrop", Path().rect(0, 0, LW, H), "backdrop")]
+    for page in range(prod.pages):
+        x, y, w, h = prod.pageRect(page)
+        items.append(vertical("page", Path().rect(x, y, w, h), "base0", "base1", 0, H))
+    for layer, page, title, x, y, w, h in prod.groups:
+        if layer == "adv":
+            items += card((title or "group").lower(), (x, y, w, h))
+    for v in prod.pageViews:
+        items += well("view well", v)
+    for layer, indices, rect in prod.placeholders:
+        if layer == "adv":
+            items += placeholder("hidden control", indices, rect)
+    return items
+
+
+def groupLabels(prod, layer):
+    items = []
+    for l, page, title, x, y, w, h in prod.groups:
+        if l == layer:
+            items += groupTitle("group", title, (x, y, w, h))
+            if not title:
+                continue
+            # A short accent before the title.
+            items.append(solidRGB("group mark", Path().rrect(x + 7, y + 7.5, 3, 7, 1.5),
+                                  accentColour(products.RED), accentColour((222, 99, 107))))
+    for l, text, x, y, align in prod.captions:
+        if l == layer or (layer == "main" and l == "strip"):
+            items.append(textItem("caption", LABEL, text, LABEL_SIZE, x, y, align, LABEL_TRACK, name="title")[0])
+    return items
+
+
+def document(prod, translate=None):
+    t = translate or (lambda s: s)
+    doc = {
+        "bg": normalLayer(prod),
+        "bg-adv": advancedLayer(prod),
+        "clump-labels": {"en": groupLabels(prod, "main")},
+        "clump-labels-adv": {"en": groupLabels(prod, "adv")},
+        "param-labels": {},
+        "param-bgs": {},
+        "param-string-translations": {},
+        "hud-controls": {},
+        "flags": {"arm": []},
+    }
+    for c in prod.controls:
+        key = str(c.index)
+        doc["param-labels"][key] = {"en": paramLabel(c)}
+        if c.kind == products.SLIDER:
+            doc["param-bgs"][key] = sliderBackground(c)
+        elif c.kind == products.NUMBER:
+            doc["param-bgs"][key] = fieldBackground(c)
+        elif c.kind == products.TOGGLE:
+            doc["param-bgs"][key] = trayBackground(c)
+        if c.choices and c.kind in (products.INDEXED1, products.INDEXED2, products.INDEXED3, products.MENU,
+                                    products.TOGGLE):
+            doc["param-string-translations"][key] = {str(v): {"en": choiceDrawing(c, v)}
+                                                     for v in range(len(c.choices))}
+    return doc
+
+
+def serialise(doc):
+    body = json.dumps(doc, separators=(",", ":"), sort_keys=False, ensure_ascii=False)
+    doc = dict(doc)
+    doc["md5"] = hashlib.md5(body.encode("utf-8")).hexdigest()
+    return (json.dumps(doc, separators=(",", ":"), ensure_ascii=False) + "\n").encode("utf-8")
+
+
+# ---------------------------------------------------------------------------
+# The French language file of the compressor: the same drawings for "fr".
+
+FRENCH = {
+    "COMPRESSOR": "COMPRESSEUR", "LEVEL": "NIVEAU", "TIMING": "TEMPS", "SATURATION": "SATURATION",
+    "LIMITER": "LIMITEUR", "GAIN STAGING": "GAINS", "SIDECHAIN FILTER": "FILTRE DE D\u00c9TECTION",
+    "DETECTOR": "D\u00c9TECTEUR", "COMPRESSOR LINK": "COUPLAGE COMPRESSEUR", "LIMITER LINK": "COUPLAGE LIMITEUR",
+    "LFE": "LFE", "CENTRE": "CENTRE", "LINKING": "COUPLAGE", "SHAPE": "FORME", "VU": "VU", "GAIN": "GAIN",
+    "THRESHOLD": "SEUIL", "MAKEUP": "COMPENSATION", "ATTACK": "ATTAQUE", "RELEASE": "REL\u00c2CHEMENT",
+    "STYLE": "STYLE", "MIX": "M\u00c9LANGE", "RATIO": "TAUX", "INPUT": "ENTR\u00c9E", "OUTPUT": "SORTIE",
+    "DRIVE": "DRIVE", "TILT": "PENTE", "TRIM": "AJUSTEMENT", "BLEND": "DOSAGE", "SOURCE": "SOURCE",
+    "SIDE GAIN": "GAIN C\u00d4T\u00c9S", "STEREO": "ST\u00c9R\u00c9O", "AMOUNT": "QUANTIT\u00c9",
+    "READOUT": "AFFICHAGE", "CEILING": "PLAFOND", "MODE": "MODE", "REF": "R\u00c9F", "IN": "ENTR.", "OUT": "SORT.",
+    "SLEW": "PENTE", "LEFT/RIGHT": "GAUCHE/DROITE", "FRONT/BACK": "AVANT/ARRI\u00c8RE", "LINK": "COUPLAGE",
+    "PAGE": "PAGE", "ON": "MARCHE", "Off": "Arr\u00eat", "On": "Marche", "internal": "interne", "external": "externe",
+    "Follows Mix": "Suit le m\u00e9lange", "Brickwall": "Mur", "Left/Right": "Gauche/Droite",
+    "Mid/Side": "Milieu/C\u00f4t\u00e9s", "Hybrid": "Hybride", "Full": "Complet", "Soft Clip": "Saturation",
+    "Sidechain": "D\u00e9tection", "Linking": "Couplage",
+}
+
+
+def french(prod):
+    def tr(s):
+        return FRENCH.get(s, s)
+
+    for c in prod.controls:
+        c.label = tr(c.label)
+        c.choices = tuple(tr(s) for s in c.choices)
+    prod.groups = [(l, p, t and tr(t), x, y, w, h) for l, p, t, x, y, w, h in prod.groups]
+    prod.captions = [(l, tr(t), x, y, a) for l, t, x, y, a in prod.captions]
+    d = document(prod)
+    out = {"clump-labels": {"fr": d["clump-labels"]["en"]},
+           "clump-labels-adv": {"fr": d["clump-labels-adv"]["en"]},
+           "param-labels": {k: {"fr": v["en"]} for k, v in d["param-labels"].items()},
+           "param-string-translations": {k: {vk: {"fr": vv["en"]} for vk, vv in v.items()}
+                                         for k, v in d["param-string-translations"].items()}}
+    raw = (json.dumps(out, separators=(",", ":"), ensure_ascii=False) + "\n").encode("utf-8")
+    buf = io.BytesIO()
+    with gzip.GzipFile(filename="", mode="wb", fileobj=buf, mtime=0, compresslevel=9) as z:
+        z.write(raw)
+    return buf.getvalue()
+
+
+def layout(prod):
+    """What the preview and the tests need to place each control's drawings
+    (the editor takes the same from the parameter table)."""
+    return {
+        "product": prod.number, "width": prod.width, "height": prod.height, "pane": prod.pane,
+        "pages": prod.pages, "layerWidth": prod.layerWidth,
+        "controls": [{"index": c.index, "bounds": list(c.bounds), "kind": c.kind, "valueRect": list(c.valueRect),
+                      "choices": len(c.choices), "choiceRects": [list(r) for r in c.choiceRects]}
+                     for c in prod.controls],
+    }
+
+
+def main():
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "resources", "drawing")
+    for prod in (products.compressor(), products.softClip()):
+        folder = os.path.join(out, prod.number)
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "QWDrawing.json"), "wb") as f:
+            f.write(serialise(document(prod)))
+        with open(os.path.join(folder, "layout.json"), "w") as f:
+            json.dump(layout(prod), f, indent=1)
+            f.write("\n")
+    with open(os.path.join(out, "0066", "0066_i18n.fr.gz"), "wb") as f:
+        f.write(french(products.compressor()))
+
+
+if __name__ == "__main__":
+    main()
