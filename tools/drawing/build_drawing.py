@@ -356,14 +356,16 @@ def choiceDrawing(c, value):
 # Layers.
 
 
-def card(tag, rect, dark_strength=1.0, holes=()):
+def card(tag, rect, within, holes=()):
+    """A raised panel; its shadow stays inside `within` (its page, or the
+    editor), so nothing spills onto a neighbouring page."""
     x, y, w, h = rect
     p = Path().rrect(x, y, w, h, 6)
     for hx, hy, hw, hh in holes:
         p.rrect(hx, hy, hw, hh, 3, reverse=True)
     outline = Path().rrect(x + 0.5, y + 0.5, w - 1, h - 1, 5.5)
     return [
-        shadow(tag + " shadow", Path().rrect(x, y, w, h, 6), 14, (0.16, 0.55), grown(rect, 14)),
+        shadow(tag + " shadow", Path().rrect(x, y, w, h, 6), 14, (0.16, 0.55), grown(rect, 14, within)),
         vertical(tag, p, "card0", "card1", y, y + h),
         stroked(tag + " edge", outline, "cardEdge", 1.0),
         # A highlight along the top edge catches the light.
@@ -431,19 +433,26 @@ def normalLayer(prod):
         if layer != "main":
             continue
         holes = [v for v in prod.mainViews if intersects(v, (x, y, w, h))]
-        items += card((title or "group").lower(), (x, y, w, h), holes=holes)
+        items += card((title or "group").lower(), (x, y, w, h), (0, 0, prod.mainWidth, 384), holes=holes)
 
     # Bezels round the live views.
+    # Strokes stay half a unit inside the editor's edges.
+    def inset(x0, y0, x1, y1):
+        x0, y0 = max(x0, 0.5), max(y0, 0.5)
+        x1, y1 = min(x1, W - 0.5), min(y1, H - 0.5)
+        return x0, y0, x1 - x0, y1 - y0
+
     for v in prod.mainViews:
         x, y, w, h = v
-        items.append(stroked("view bezel", Path().rect(x - 0.5, y - 0.5, w + 1, h + 1), "wellEdge", 1.0, ))
+        items.append(stroked("view bezel", Path().rect(*inset(x - 0.5, y - 0.5, x + w + 0.5, y + h + 0.5)),
+                             "wellEdge", 1.0))
 
     # The page window: a shade along its left edge (the pages slide in
     # under it) and the page selector's tray in the strip.
     items.append(horizontalFade("page shade", Path().rect(pane, 0, 10, 384), "backdrop", (0.0, 0.0), pane, pane + 10))
     items[-1]["default"]["fill"][1][0][0] = argb("000000", 0.16)
     items[-1]["dark"]["fill"][1][0][0] = argb("000000", 0.45)
-    items.append(stroked("page frame", Path().rect(pane - 0.5, -1, W - pane + 2, 385.5), "wellEdge", 1.0))
+    items.append(stroked("page frame", Path().rect(*inset(pane - 0.5, 0, W, 384.5)), "wellEdge", 1.0))
 
     for layer, indices, rect in prod.placeholders:
         if layer == "main":
@@ -459,7 +468,7 @@ def advancedLayer(prod):
         items.append(vertical("page", Path().rect(x, y, w, h), "base0", "base1", 0, H))
     for layer, page, title, x, y, w, h in prod.groups:
         if layer == "adv":
-            items += card((title or "group").lower(), (x, y, w, h))
+            items += card((title or "group").lower(), (x, y, w, h), prod.pageRect(page))
     for v in prod.pageViews:
         items += well("view well", v)
     for layer, indices, rect in prod.placeholders:
