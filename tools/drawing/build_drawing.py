@@ -68,6 +68,11 @@ def colour(name, alpha=1.0):
     return argb(light, alpha), argb(dark, alpha)
 
 
+def lighter(rgb):
+    """The accent for the dark style: a quarter of the way to white."""
+    return tuple(round(v + (255 - v) * 0.25) for v in rgb)
+
+
 def accentColour(rgb, alpha=1.0):
     r, g, b = rgb
     return (round(alpha * 255) << 24) | (r << 16) | (g << 8) | b
@@ -333,9 +338,19 @@ def choiceDrawing(c, value):
         return [relativeTo(it, vx, vy, vw, vh) for it in faceDrawing(c, value)]
     text = c.choices[value]
     w, h = c.size
+    if c.kind in (products.INDEXED1, products.INDEXED2) and w >= 80 and isOnOff(c):
+        # Beside the name, a lamp at the right end of the value area: a
+        # ring when off, lit in the control's colour when on. The drawing
+        # claims the whole value area, so the painter leaves it in place.
+        cx, cy = vx + vw - 9, vy + vh / 2
+        if value == 0:
+            light, dark = colour("tick")
+            it = item("lamp", Path().circle(cx, cy, 3), {"stroke": [light, 1.2]}, {"stroke": [dark, 1.2]})
+        else:
+            it = solidRGB("lamp", Path().circle(cx, cy, 3.5), accentColour(c.accent), accentColour(lighter(c.accent)))
+        return [relativeTo(it, vx, vy, vw, vh)]
     if c.kind in (products.INDEXED1, products.INDEXED2) and w >= 80:
-        # Beside the name: right-aligned in the value area, whose whole
-        # rectangle is the drawing's, so the painter leaves it in place.
+        # Beside the name: right-aligned in the value area.
         label = text.upper()
         it, _ = textItem("choice", LABEL, label, LABEL_SIZE, vx + vw - 6,
                          vy + vh / 2 + LABEL_SIZE * LABEL.capHeight / 2, "right", LABEL_TRACK, name="face")
