@@ -259,7 +259,7 @@ def trayBackground(c):
 
 
 def isOnOff(c):
-    return tuple(c.choices) == products.ONOFF
+    return c.onOff
 
 
 def paramLabel(c):
@@ -292,11 +292,15 @@ def paramLabel(c):
     if c.kind == products.TOGGLE:
         # In the first position's left corner, clear of its centred choice.
         rx, ry, rw, rh = c.choiceRects[0]
-        x, y = rx - c.bounds[0] + 3, ry - c.bounds[1] + 2 + CAPTION_SIZE * LABEL.capHeight
-        return [textItem("label", LABEL, text, CAPTION_SIZE, x, y, "left", CAPTION_TRACK, name="scale")[0]]
+        size = CAPTION_SIZE - 0.5
+        x, y = rx - c.bounds[0] + 3, ry - c.bounds[1] + 2 + size * LABEL.capHeight
+        return [textItem("label", LABEL, text, size, x, y, "left", CAPTION_TRACK, name="scale")[0]]
     if (c.kind == products.NUMBER or c.kind in (products.INDEXED1, products.INDEXED2)) and w >= 80:
-        # Wide fields and switches: the name left, the value to its right.
-        return [textItem("label", LABEL, text, LABEL_SIZE, 7, h / 2 + LABEL_SIZE * LABEL.capHeight / 2, "left",
+        # Wide fields and switches: the name left, the value to its right
+        # (a switch's lamp, or a choice or number in the right half).
+        room = (vx + vw - 9 - 3.5 - 5 - 7) if c.onOff else (w / 2 - 10)
+        size = fitSize(LABEL, text, LABEL_SIZE, room, LABEL_TRACK)
+        return [textItem("label", LABEL, text, size, 7, h / 2 + size * LABEL.capHeight / 2, "left",
                          LABEL_TRACK)[0]]
     # Small fields and menus: a caption along the top edge.
     size = fitSize(LABEL, text, CAPTION_SIZE, w - 6, CAPTION_TRACK)
@@ -357,7 +361,7 @@ def choiceDrawing(c, value):
         return [relativeTo(it, vx, vy, vw, vh)]
     if c.kind == products.TOGGLE:
         rx, ry, rw, rh = c.choiceRects[value]
-        size = fitSize(FACE, text, 8.5, rw - 8)
+        size = fitSize(FACE, text, 8.0, rw - 8)
     else:
         size = fitSize(FACE, text, 9.5 if h >= 22 else 8.5, vw - 14 if c.kind == products.MENU else vw - 4)
     path, width = FACE.outline(text, size, 0, size * FACE.capHeight)

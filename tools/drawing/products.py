@@ -27,6 +27,7 @@ class Control:
         self.face = face              # text on the button face of small buttons
         self.accent = accent
         self.legendSlot = (0, 1)      # sketch controls: place in the view's legend
+        self.onOff = tuple(choices) == ("Off", "On")  # a switch (whatever the language)
 
     @property
     def size(self):
@@ -181,6 +182,7 @@ def softClip():
         n.legendSlot = r.legendSlot
         for k, v in changes.items():
             setattr(n, k, v)
+        n.onOff = tuple(n.choices) == ONOFF
         return n
 
     rows = [moved(0, 0, -76), moved(13, 1, -76, choices=("LMTR", "DRIVE", "OUT")), moved(14, 2, -76)]
