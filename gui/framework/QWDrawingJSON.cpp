@@ -5,7 +5,6 @@
 
 #include <juce_core/juce_core.h>
 
-#include <cfenv>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -107,12 +106,12 @@ std::uint8_t opacityToAlpha (float opacity)
 {
     if (! (opacity > 0.0f)) return 0;
     if (opacity >= 1.0f) return 255;
-    // Round half to even, whatever rounding mode the host left set.
-    const int saved = std::fegetround();
-    std::fesetround (FE_TONEAREST);
-    const auto a = static_cast<std::uint8_t> (std::nearbyint (opacity * 255.0f));
-    std::fesetround (saved);
-    return a;
+    // Round half to even (127.5 gives 128, 2.5 gives 2).
+    const float x = opacity * 255.0f;
+    const float below = std::floor (x);
+    const float fraction = x - below;
+    const bool up = fraction > 0.5f || (fraction == 0.5f && std::fmod (below, 2.0f) != 0.0f);
+    return static_cast<std::uint8_t> (below + (up ? 1.0f : 0.0f));
 }
 
 void applyStyle (QWDrawingItem& item, const Json& style)
