@@ -381,10 +381,12 @@ def card(tag, rect, within, holes=()):
     x, y, w, h = rect
     p = Path().rrect(x, y, w, h, 6)
     for hx, hy, hw, hh in holes:
-        p.rrect(hx, hy, hw, hh, 3, reverse=True)
+        p.rect(hx, hy, hw, hh, reverse=True)  # square, as the views and their bezels are
     outline = Path().rrect(x + 0.5, y + 0.5, w - 1, h - 1, 5.5)
+    # The shadow has the panel's holes too: the live views under them stay
+    # clear, with only a soft edge.
     return [
-        shadow(tag + " shadow", Path().rrect(x, y, w, h, 6), 14, (0.16, 0.55), grown(rect, 14, within)),
+        shadow(tag + " shadow", p, 14, (0.16, 0.55), grown(rect, 14, within)),
         vertical(tag, p, "card0", "card1", y, y + h),
         stroked(tag + " edge", outline, "cardEdge", 1.0),
         # A highlight along the top edge catches the light.
