@@ -251,12 +251,14 @@ File languageFilePath()
 QWDrawingJSON::QWDrawingJSON (const void* gzippedJSON, std::size_t size, File languageFileIn)
     : languageFile (std::move (languageFileIn))
 {
-    document.store (std::make_shared<const Json> (parseGzippedJSON (gzippedJSON, size)));
+    std::atomic_store (
+        &document, std::shared_ptr<const Json> (std::make_shared<const Json> (parseGzippedJSON (gzippedJSON, size))));
 }
 
 QWDrawingJSON::QWDrawingJSON (Json parsedDocument, File languageFileIn) : languageFile (std::move (languageFileIn))
 {
-    document.store (std::make_shared<const Json> (std::move (parsedDocument)));
+    std::atomic_store (&document,
+                       std::shared_ptr<const Json> (std::make_shared<const Json> (std::move (parsedDocument))));
 }
 
 std::shared_ptr<QWDrawingJSON> QWDrawingJSON::getShared()
@@ -280,7 +282,7 @@ void mergeLanguageDrawing (QWDrawingJSON& drawing)
         MemoryBlock bytes;
         if (! file.loadFileAsData (bytes)) return;
 
-        auto merged = std::make_shared<Json> (*drawing.document.load());
+        auto merged = std::make_shared<Json> (*std::atomic_load (&drawing.document));
         const Json extension = parseGzippedJSON (bytes.getData(), bytes.getSize());
         if (extension.is_null()) return;
         // Only an object can be merged; anything else comes from a damaged
@@ -289,7 +291,7 @@ void mergeLanguageDrawing (QWDrawingJSON& drawing)
         if (merged->is_null()) *merged = Json::object();
         if (! merged->is_object()) return;
         merged->update (extension, true);
-        drawing.document.store (std::move (merged));
+        std::atomic_store (&drawing.document, std::shared_ptr<const Json> (std::move (merged)));
     });
 }
 

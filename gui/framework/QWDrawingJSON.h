@@ -67,7 +67,7 @@ public:
 
     // The current document (never null; a null JSON value when the resource
     // was missing or damaged).
-    std::shared_ptr<const nlohmann::json> getDocument() const { return document.load(); }
+    std::shared_ptr<const nlohmann::json> getDocument() const { return std::atomic_load (&document); }
 
     const File& getLanguageFile() const { return languageFile; }
 
@@ -78,7 +78,12 @@ private:
     friend void mergeLanguageDrawing (QWDrawingJSON& drawing);
 
     const File languageFile;
-    std::atomic<std::shared_ptr<const nlohmann::json>> document;
+    // Read and replaced only with std::atomic_load and std::atomic_store.
+    // Not std::atomic<std::shared_ptr>: the standard library this builds
+    // with releases that type's internal lock with relaxed ordering after a
+    // load, which is a race by the memory model (ThreadSanitizer reports it
+    // when a merge publishes while a painter reads).
+    std::shared_ptr<const nlohmann::json> document;
 };
 
 // Merges the installed language file into the description, once: the file
