@@ -335,7 +335,10 @@ TEST (DrawingDocument, InstalledLanguageFileMergesOnce)
     EXPECT_EQ (installed, root.getChildFile ("Morvane/v3.12.2/" + String (product) + "_i18n.gz"));
 
     const File french (sourceDir + "/resources/drawing/0066/0066_i18n.fr.gz");
-    if (product == "0066") ASSERT_TRUE (installed.create().wasOk() && french.copyFileTo (installed));
+    if (product == "0066")
+    {
+        ASSERT_TRUE (installed.create().wasOk() && french.copyFileTo (installed));
+    }
 
     int size = 0;
     const char* data = BinaryData::getNamedResource ("QWDrawing_json_gz", size);
