@@ -514,8 +514,7 @@ def groupLabels(prod, layer):
     return items
 
 
-def document(prod, translate=None):
-    t = translate or (lambda s: s)
+def document(prod):
     doc = {
         "bg": normalLayer(prod),
         "bg-adv": advancedLayer(prod),

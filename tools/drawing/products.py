@@ -1,11 +1,22 @@
 """The readable description of both editors' artwork input: each product's
 parameter geometry (bounds, control kind and style, value area, scale
-marks, choices) as its parameter table gives it, the label texts we show,
+marks, choices, colour) from its parameter table, the label texts we show,
 and the panels and group labels we lay around the controls.
+
+The compressor's geometry is read from its parameter table's data file
+(products/0066/params/parameter_table.toml). The soft clipper's table says
+its rows are the compressor's, renumbered and moved left by fixed amounts
+with a few differences; softClip() applies exactly that.
 
 Coordinates are the editor's base layout (946 x 436 for the compressor,
 870 x 436 for the soft clipper). The advanced pages lie side by side from
 the advanced pane's x, 388 apart (384 wide, a gap of 4)."""
+
+import os
+import sys
+import tomllib
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 
 # Widget kinds.
 SLIDER, INDEXED1, INDEXED2, INDEXED3, NUMBER, TOGGLE, SKETCH, MENU = 0, 1, 2, 3, 6, 7, 12, 13
@@ -40,101 +51,74 @@ class Control:
         return (l, t, w - l - r, h - t - b)
 
 
-RED = (213, 57, 67)
-SLATE = (114, 133, 161)
-DEEP = (90, 108, 135)
-WHITE = (255, 255, 255)
+RED = (213, 57, 67)  # the accent of group titles
 
 ONOFF = ("Off", "On")
 
 
-def _marks(pairs):
-    return tuple((t, a, a + 16) for t, a in pairs)
+# The names we show for each parameter of the compressor, and the faces of
+# its small buttons (text, or the power symbol).
+COMPRESSOR_LABELS = {
+    0: "POWER", 1: "RATIO", 2: "GR RANGE", 3: "THRESHOLD", 4: "LISTEN", 5: "MAKEUP", 6: "APPLY", 7: "ATTACK",
+    8: "RELEASE", 9: "STYLE", 10: "MIX", 11: "COMPRESSOR", 12: "SOFT CLIP", 13: "VU", 14: "REF",
+    15: "SATURATION", 16: "MODE", 17: "SLEW", 18: "READOUT", 19: "LIMITER", 20: "CEILING", 21: "SLEW", 22: "LINK",
+    23: "INPUT", 24: "DRIVE", 25: "GAIN COMP", 26: "MIX", 27: "OUTPUT", 28: "ON", 29: "TILT", 30: "LOW FREQ",
+    31: "LOW RES", 32: "LOW SLOPE", 33: "HIGH FREQ", 34: "HIGH RES", 35: "HIGH SLOPE", 36: "SCALE", 37: "TRIM",
+    38: "SOURCE", 39: "LISTEN", 40: "BLEND", 41: "MODE", 42: "SIDE GAIN", 43: "STEREO", 44: "LEFT/RIGHT",
+    45: "FRONT/BACK", 46: "LINK", 47: "SIDE GAIN", 48: "AMOUNT", 49: "TRIM", 50: "AMOUNT", 51: "TRIM", 52: "PAGE",
+    53: "HQ", 54: "RESET", 55: "IN", 56: "OUT",
+}
+COMPRESSOR_FACES = {0: "\u23FB", 4: "L", 6: "A", 22: "\u221E", 25: ("A", "M"), 28: "\u23FB", 39: "L", 53: "HQ",
+                    54: "\u21BA"}
+# The parameters edited inside the sidechain filter's live view share its
+# rectangle; their names form a legend along its top edge.
+COMPRESSOR_LEGEND = {i: (i - 30, 7) for i in range(30, 37)}
+
+TABLE_0066 = os.path.join(ROOT, "products", "0066", "params", "parameter_table.toml")
+
+
+def _tableRows(path):
+    """The rows of a product's parameter table, every member resolved, read
+    with the parameter model's own generator."""
+    sys.path.insert(0, os.path.join(ROOT, "params"))
+    try:
+        import generate_parameter_table as table
+    finally:
+        sys.path.pop(0)
+    with open(path, "rb") as f:
+        count, defaults, rows = table.read(tomllib.load(f))
+    return table.resolve(count, defaults, rows)
+
+
+def _markText(row, value):
+    """A scale label: a special value's word, thousands as "k", a true minus."""
+    for v, word in row["specialValues"]:
+        if abs(value - v) <= 0.01:
+            return word.upper()
+    if abs(value) >= 1000:
+        text = "%gk" % (abs(value) / 1000)
+    else:
+        text = "%g" % abs(value)
+    return ("\u2212" if value < 0 else "") + text
 
 
 def compressor():
-    c = Control
-    rows = [
-        c(0, "POWER", (505, 251, 52, 52), INDEXED1, 5, True, (3, 3, 3, 3), choices=ONOFF, face="\u23FB", accent=WHITE),
-        c(1, "RATIO", (86, 96, 136, 48), NUMBER, 11, True, (12, 6, 12, 6), accent=RED),
-        c(2, "GR RANGE", (247, 0, 253, 384), SKETCH, 0, True, (6, 6, 6, 6), accent=RED),
-        c(3, "THRESHOLD", (10, 192, 76, 120), SLIDER, 11, False, (8, 12, 6, 12), _marks([("\u221260", 100), ("0", 4)])),
-        c(4, "LISTEN", (63, 168, 20, 24), INDEXED1, 4, True, (3, 3, 3, 3), choices=ONOFF, face="L"),
-        c(5, "MAKEUP", (86, 192, 76, 120), SLIDER, 11, False, (8, 12, 6, 12),
-          _marks([("0", 100), ("30", 4), ("6", 52)])),
-        c(6, "APPLY", (162, 202, 22, 52), INDEXED1, 11, True, (3, 1, 3, 1), choices=ONOFF, face="A", accent=RED),
-        c(7, "ATTACK", (239, 192, 77, 120), SLIDER, 11, False, (8, 12, 6, 12),
-          _marks([("1", 100), ("5k", 4), ("50", 52)]), accent=RED),
-        c(8, "RELEASE", (316, 192, 77, 120), SLIDER, 11, False, (8, 12, 6, 12),
-          _marks([("1", 100), ("5k", 4), ("250", 52)]), accent=RED),
-        c(9, "STYLE", (393, 192, 85, 120), SLIDER, 11, False, (8, 12, 27, 12),
-          _marks([("OPTO", 100), ("FET", 4), ("0", 52)]), accent=RED),
-        c(10, "MIX", (71, 336, 260, 48), SLIDER, 0, True, (25, 0, 25, 0),
-          _marks([("0", 17), ("100", 227), ("50", 122), ("25", 69.5), ("75", 174.5)]), accent=RED),
-        c(11, "COMPRESSOR", (387, 336, 83, 24), INDEXED1, 1, True, (4, 3, 4, 3), choices=ONOFF, accent=RED),
-        c(12, "SOFT CLIP", (387, 360, 83, 24), INDEXED1, 1, True, (4, 3, 4, 3), choices=ONOFF, accent=RED),
-        c(13, "VU", (509, 133, 44, 20), INDEXED2, 0, True, (2, 2, 2, 2), choices=("LMTR", "DRIVE", "OUT", "COMP"),
-          accent=WHITE),
-        c(14, "REF", (507, 157, 50, 20), NUMBER, 9, False, (3, 3, 3, 3), accent=WHITE),
-        c(15, "SATURATION", (612, 0, 106, 24), INDEXED1, 11, True, (3, 3, 3, 3), choices=ONOFF, accent=RED),
-        c(16, "MODE", (662, 24, 100, 96), TOGGLE, 1, True, (0, 0, 0, 0), choices=("Chino", "R\u00f8dovre", "Detroit", "Melbourn"),
-          choiceRects=((664, 26, 96, 18.5), (664, 50.5, 96, 18.5), (664, 75, 96, 18.5), (664, 99.5, 96, 18.5)), accent=RED),
-        c(17, "SLEW", (714, 144, 52, 24), NUMBER, 9, False, (3, 3, 3, 3), accent=RED),
-        c(18, "READOUT", (813, 0, 76, 24), MENU, 0, True, (3, 2, 3, 2),
-          choices=("LMTR GR", "LUFS (LT)", "LRA") + tuple("Reserved %d" % i for i in range(1, 10))),
-        c(19, "LIMITER", (612, 192, 82, 24), INDEXED1, 11, True, (3, 3, 3, 3), choices=ONOFF),
-        c(20, "CEILING", (709, 192, 126, 24), MENU, 0, True, (2, 2, 2, 2), choices=("Follows Mix", "Brickwall")),
-        c(21, "SLEW", (890, 192, 52, 24), NUMBER, 9, False, (3, 3, 3, 3)),
-        c(22, "LINK", (882, 241.5, 30, 22), INDEXED1, 4, True, (3, 3, 3, 3), choices=ONOFF, face="\u221E"),
-        c(23, "INPUT", (634, 264, 72, 120), SLIDER, 11, False, (8, 12, 6, 12),
-          _marks([("\u221230", 100), ("30", 4), ("0", 52)])),
-        c(24, "DRIVE", (706, 264, 72, 120), SLIDER, 11, False, (8, 12, 6, 12),
-          _marks([("0", 100), ("200", 4), ("100", 52)]), accent=RED),
-        c(25, "GAIN COMP", (747, 240.5, 24, 24), INDEXED2, 0, True, (2, 2, 2, 2), choices=("Auto", "Manual"),
-          face=("A", "M"), accent=RED),
-        c(26, "MIX", (778, 264, 72, 120), SLIDER, 11, False, (8, 12, 6, 12),
-          _marks([("0", 100), ("100", 4), ("50", 52), ("25", 76), ("75", 28)]), accent=RED),
-        c(27, "OUTPUT", (850, 264, 72, 120), SLIDER, 11, False, (8, 12, 6, 12),
-          _marks([("\u221230", 100), ("30", 4), ("0", 52)])),
-        c(28, "ON", (1299, 0, 31, 24), INDEXED1, 4, True, (3, 3, 3, 3), choices=ONOFF, face="\u23FB", accent=DEEP),
-        c(29, "TILT", (1046, 0, 250, 24), SLIDER, 10, True, (16, 0, 16, 0),
-          _marks([("\u221230", 8), ("30", 226), ("0", 117), ("\u221212", 73.4), ("12", 160.6)]), accent=DEEP),
-    ]
-    rows += [c(i, "FILTER", (1022, 24, 273, 240), SKETCH, 0, True, (6, 6, 6, 6), accent=DEEP) for i in range(30, 37)]
-    labels = {30: "LOW FREQ", 31: "LOW RES", 32: "LOW SLOPE", 33: "HIGH FREQ", 34: "HIGH RES", 35: "HIGH SLOPE", 36: "SCALE"}
-    for r in rows[30:37]:
-        r.label = labels[r.index]
-        r.legendSlot = (r.index - 30, 7)
-    rows += [
-        c(37, "TRIM", (1299, 24, 31, 216), SLIDER, 10, False, (0, 14, 0, 14),
-          _marks([("0", 68.698), ("\u221296", 194), ("36", 6), ("\u221224", 110.497), ("\u221212", 89.597),
-                  ("12", 47.799), ("24", 26.899)]), accent=DEEP),
-        c(38, "SOURCE", (1022, 312, 96, 48), TOGGLE, 1, True, (0, 0, 0, 0), choices=("internal", "external"),
-          choiceRects=((1025, 315, 90, 18), (1025, 339, 90, 18)), accent=DEEP),
-        c(39, "LISTEN", (1098, 288, 20, 24), INDEXED1, 4, True, (3, 3, 3, 3), choices=ONOFF, face="L", accent=DEEP),
-        c(40, "BLEND", (1118, 312, 168, 48), SLIDER, 10, True, (16, 0, 16, 0),
-          _marks([("50", 76), ("0", 8), ("100", 144), ("25", 42), ("75", 110)]), accent=DEEP),
-        c(41, "MODE", (1389, 144, 151, 24), INDEXED2, 0, True, (0, 3, 0, 3), choices=("Left/Right", "Mid/Side")),
-        c(42, "SIDE GAIN", (1389, 168, 151, 24), NUMBER, 9, False, (3, 3, 3, 3)),
-        c(43, "STEREO", (1389, 192, 151, 24), NUMBER, 9, False, (3, 3, 3, 3)),
-        c(44, "LEFT/RIGHT", (1389, 144, 151, 24), NUMBER, 9, False, (3, 3, 3, 3)),
-        c(45, "FRONT/BACK", (1389, 168, 151, 24), NUMBER, 9, False, (3, 3, 3, 3)),
-        c(46, "LINK", (1557, 144, 151, 24), INDEXED2, 0, True, (0, 3, 0, 3), choices=("Off", "Hybrid", "Full")),
-        c(47, "SIDE GAIN", (1557, 168, 151, 24), NUMBER, 9, False, (3, 3, 3, 3)),
-        c(48, "AMOUNT", (1389, 312, 151, 24), NUMBER, 9, False, (3, 3, 3, 3)),
-        c(49, "TRIM", (1389, 336, 151, 24), NUMBER, 9, False, (3, 3, 3, 3)),
-        c(50, "AMOUNT", (1557, 312, 151, 24), NUMBER, 9, False, (3, 3, 3, 3)),
-        c(51, "TRIM", (1557, 336, 151, 24), NUMBER, 9, False, (3, 3, 3, 3)),
-        c(52, "PAGE", (564, 386, 380, 27), TOGGLE, 1, True, (0, 0, 0, 0), choices=("Soft Clip", "Sidechain", "Linking"),
-          choiceRects=((567, 390, 120, 19), (693, 390, 121, 19), (820, 390, 121, 19)), accent=RED),
-        c(53, "HQ", (566, 414, 30, 22), INDEXED2, 0, True, (0, 2, 0, 2), choices=ONOFF, face="HQ", accent=WHITE),
-        c(54, "RESET", (594, 414, 26, 22), INDEXED1, 0, True, (0, 2, 0, 2), choices=ONOFF, face="\u21BA", accent=WHITE),
-        c(55, "IN", (712, 414, 42, 21), NUMBER, 9, False, (3, 3, 3, 3), accent=WHITE),
-        c(56, "OUT", (754, 414, 42, 21), NUMBER, 9, False, (3, 3, 3, 3), accent=WHITE),
-    ]
-    for r in rows:
-        if 41 <= r.index <= 51 or r.index in (3, 4, 5, 6, 22):
-            r.accent = r.accent if r.accent != (114, 133, 161) else SLATE
+    rows = []
+    for row in _tableRows(TABLE_0066):
+        i = row["index"]
+        x, y, w, h = row["bounds"]
+        cx, cy, cw, ch = row["contentRect"]
+        kind = row["widgetKind"]
+        control = Control(
+            i, COMPRESSOR_LABELS[i], tuple(row["bounds"]), kind, row["widgetStyle"], bool(row["horizontal"]),
+            (cx, cy, w - cx - cw, h - cy - ch),
+            marks=tuple((_markText(row, v), a, b) for v, a, b in row["scaleMarks"]),
+            choices=tuple(row["choiceLabels"]) if kind != SKETCH else (),
+            choiceRects=tuple(tuple(r) for r in row["choiceRects"]) if kind == TOGGLE else (),
+            face=COMPRESSOR_FACES.get(i), accent=tuple(row["primaryColour"]))
+        if i in COMPRESSOR_LEGEND:
+            control.legendSlot = COMPRESSOR_LEGEND[i]
+        rows.append(control)
     return Product(
         number="0066", width=946, height=436, mainWidth=500, columnWidth=62, pane=562, pages=3, controls=rows,
         # Views the editor draws live under the normal layer (holes in it)
@@ -192,11 +176,6 @@ def softClip():
     rows += [moved(52, 35, -76, choices=("Emphasis", "Linking"),
                    choiceRects=((617, 390, 121, 19), (744, 390, 121, 19))),
              moved(53, 36, -76), moved(54, 37, -76), moved(55, 38, -76), moved(56, 39, -76)]
-    # Its own value areas where they differ from the shared rows.
-    rows[3 + 4].insets = (3, 3, 3, 3)    # limiter switch
-    rows[13 + 16].insets = (0, 3, 0, 3)
-    for r in rows[16:29]:
-        r.accent = DEEP
     return Product(
         number="0067", width=870, height=436, mainWidth=424, columnWidth=62, pane=486, pages=2, controls=rows,
         mainViews=[(246, 0, 168, 168), (424, 71, 62, 62)],
