@@ -77,7 +77,10 @@ void QWKSketchPublic::updateAudioConfiguration (std::weak_ptr<MeterMessaging> hu
 
     if (! configuration.isUsable())
     {
+        // Remembered, so that the configuration before it coming back makes
+        // a sketch again.
         dropProductSketch();
+        audioConfiguration = configuration;
         return;
     }
 
