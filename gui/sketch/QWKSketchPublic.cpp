@@ -2,6 +2,7 @@
 
 #include "gui/framework/QWKOpenGLContext.h"
 
+#include <algorithm>
 #include <bit>
 #include <limits>
 #include <set>
@@ -60,6 +61,11 @@ void QWKSketchPublic::detachHub (MeterMessaging* hub)
 void QWKSketchPublic::dropProductSketch()
 {
     if (productSketch == nullptr) return;
+    // Gestures it opened on host parameters stay open until a release, in
+    // whichever sketch (or none) is there by then.
+    for (const int index : productSketch->openGestures)
+        if (std::find (carriedGestures.begin(), carriedGestures.end(), index) == carriedGestures.end())
+            carriedGestures.push_back (index);
     productSketch->releaseGraphics();
     productSketch.reset();
 }
@@ -101,6 +107,8 @@ void QWKSketchPublic::updateAudioConfiguration (std::weak_ptr<MeterMessaging> hu
         return;
     }
     if (productSketch == nullptr) return;
+    productSketch->openGestures = std::move (carriedGestures);
+    carriedGestures.clear();
     if (meterHub != nullptr) meterHub->resume();
     productSketch->addSketchComponents (sketchComponents);
     rescalePending = true;
@@ -372,7 +380,11 @@ void QWKSketchPublic::applyParameterChanges()
 bool QWKSketchPublic::handleSketchMouseEvent (SketchMouseEventKind kind, const juce::MouseEvent& event)
 {
     const std::lock_guard lock (sketchMutex);
-    if (productSketch == nullptr) return false;
+    if (productSketch == nullptr)
+    {
+        if (kind == SketchMouseEventKind::up) closeCarriedGestures();
+        return false;
+    }
 
     // Whatever happens, this event's actions and marks end with it.
     struct Clear
@@ -421,6 +433,14 @@ bool QWKSketchPublic::handleSketchMouseEvent (SketchMouseEventKind kind, const j
 
     applyParameterChanges();
     return handled;
+}
+
+void QWKSketchPublic::closeCarriedGestures()
+{
+    for (const int index : carriedGestures)
+        if (hostParameters.exists (static_cast<unsigned> (index)))
+            hostParameters.endGestureFrom (static_cast<unsigned> (index), 0);
+    carriedGestures.clear();
 }
 
 SketchFocusRingData QWKSketchPublic::focusedSketchBounds()

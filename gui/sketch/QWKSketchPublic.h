@@ -162,11 +162,15 @@ public:
     std::atomic<bool> disabledPending { false };
     std::vector<ParameterAction> actions;
     std::vector<GestureMark> marks;
+    // Gestures a replaced sketch left open: handed to the next sketch, or
+    // closed by the next release when there is none.
+    std::vector<int> carriedGestures;
 
 private:
     // Clears the hub's subscribers and activity and pauses its producers.
     static void detachHub (MeterMessaging* hub);
     void dropProductSketch();
+    void closeCarriedGestures();
     void applyDarkMode();
     void applyFocusedControl();
     // Applies the marks and actions of one event and clears them.

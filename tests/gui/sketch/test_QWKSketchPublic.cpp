@@ -420,3 +420,33 @@ TEST (SketchComponent, DestructionSilencesTheMeterHubBeforeTheSketchGoes)
     hub->deliverToSubscribers();
     EXPECT_EQ (delivered, 1);
 }
+
+TEST (SketchComponent, GestureOfAReplacedSketchIsClosedByTheNextRelease)
+{
+    for (const bool replacedByNone : { false, true })
+    {
+        Fixture f;
+        const auto script = [] (K kind, std::vector<ParameterAction>& actions) {
+            if (kind == K::down) actions.push_back ({ 6, 0.5f });
+            return true;
+        };
+        f.scripted().onMouse = script;
+        f.event (K::down, { 65, 25 });
+        EXPECT_EQ (f.parameters.openCount[6], 1);
+
+        // The configuration changes in the middle of the drag.
+        auto next = stereo48k;
+        next.blockSize = 128;
+        if (replacedByNone) next.outputChannels = 0;
+        f.view.updateAudioConfiguration ({}, next);
+        EXPECT_EQ (f.view.hasProductSketch(), ! replacedByNone);
+        if (! replacedByNone) f.factory.last->sketch (0).onMouse = script;
+
+        f.event (K::up, { 65, 25 });
+        EXPECT_EQ (f.parameters.openCount[6], 0) << replacedByNone;
+        EXPECT_EQ (f.parameters.calls.back(), (ParameterCall { "end", 6, 0.0f, 0 })) << replacedByNone;
+        const auto begins = std::count_if (f.parameters.calls.begin(), f.parameters.calls.end(),
+                                           [] (const ParameterCall& c) { return c.what == "begin"; });
+        EXPECT_EQ (begins, 1) << replacedByNone;
+    }
+}
