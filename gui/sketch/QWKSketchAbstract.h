@@ -111,7 +111,7 @@ public:
     void renderToTextures (juce::QWKOpenGLContext* context, bool rescale);
     // Draws what changed into the textures and the textures into target
     // (null: the bound framebuffer 0 at the current viewport). Pane sketches
-    // (spec kind 4) take part only without a target, the others only with
+    // (layout kind 4) take part only without a target, the others only with
     // one; zOrder must lie in [minZ, maxZ].
     void composite (juce::QWKOpenGLContext* context, QWKRenderTarget* target, int minZ, int maxZ);
     void renderSketchTexture (SkiaCanvasWithBackingTexture& texture, MRVSketch& sketch, bool all);
@@ -186,7 +186,7 @@ protected:
     // The pane rules of drawing and hit testing: pane sketches only while
     // the pane is open, and a kind-4 one only while it overlaps the pane.
     bool paneAllows (const SketchElementSpec& spec) const;
-    // The x shift of a sketch in layout units: its spec x, plus the pane
+    // The x shift of a sketch in layout units: its layout x, plus the pane
     // offset for kind-4 sketches.
     float horizontalOffset (const SketchElementSpec& spec) const;
 
