@@ -231,7 +231,10 @@ float QWKSketchAbstract::horizontalOffset (const SketchElementSpec& spec) const
 
 void QWKSketchAbstract::renderToTextures (juce::QWKOpenGLContext* context, bool rescale)
 {
-    if (context == nullptr || ! context->isActive()) return;
+    // JUCE's current-context pointer, not isActive(): that one takes the X
+    // display lock, which must never be taken under the sketch mutex (the
+    // message thread may hold the display lock when it asks for the mutex).
+    if (context == nullptr || juce::OpenGLContext::getCurrentContext() != context) return;
 
     if (rescale)
     {
