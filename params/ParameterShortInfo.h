@@ -19,9 +19,9 @@ struct ParameterShortInfo
     float maxValue = 1.0f;     // plain range end
     float defaultValue = 0.0f; // plain default
 
-    StepSize fineStep;   // step mode 0, and the resolution values snap to
-    StepSize coarseStep; // step mode 2
-    StepSize normalStep; // step mode 1
+    StepSize fineStep {};   // step mode 0, and the resolution values snap to
+    StepSize coarseStep {}; // step mode 2
+    StepSize normalStep {}; // step mode 1
 
     // The step keeps three significant digits: its numerator is multiplied
     // by round(10^max(0, floor(log10 |v|) - 2)).

@@ -1,7 +1,7 @@
 #include "dsp/delay/MRVDelay.h"
 
-#include "accelerate/vDSP.h"
-#include "accelerate/vDSP_generate.h"
+#include "platform/accelerate/vDSP.h"
+#include "platform/accelerate/vDSP_generate.h"
 #include "core/vector/MRVDispatch.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "dsp/fades/MRVBypassMixer.h"
 
-#include "accelerate/vDSP.h"
+#include "platform/accelerate/vDSP.h"
 #include "core/vector/MRVDispatch.h"
 
 #include <algorithm>

@@ -24,7 +24,7 @@
 // may wait for the work thread to finish its previous job.
 
 #include "core/utils/QWKSignals.h"
-#include "dsp/base/MRVAbstractDSP.h"
+#include "dsp/productbase/MRVAbstractDSP.h"
 #include "dsp/base/MRVSingleFunctionWorkThread.h"
 #include "dsp/buffers/MRVAudioBuffer.h"
 #include "dsp/fades/MRVBypassMixer.h"
@@ -82,6 +82,12 @@ public:
     // gains (their next targets jump) and resets the active DSP. Until the
     // next processBlock changes take effect at once.
     void reset();
+
+    // Returns once the work thread has finished every build and clean-up
+    // handed to it so far. For a caller that needs the background part of a
+    // switch done before it goes on (an offline render, a test); never on
+    // the audio thread.
+    void waitForWorkThread() { mWorkThread.waitUntilIdle(); }
 
     // The DSP that processes audio. The caller sets transport details and the
     // offline flag on it directly and reads its host meter values.

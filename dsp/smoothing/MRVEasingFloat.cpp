@@ -1,8 +1,8 @@
 #include "dsp/smoothing/MRVEasingFloat.h"
 
-#include "accelerate/vDSP.h"
-#include "accelerate/vDSP_generate.h"
-#include "accelerate/vForce.h"
+#include "platform/accelerate/vDSP.h"
+#include "platform/accelerate/vDSP_generate.h"
+#include "platform/accelerate/vForce.h"
 #include "core/vector/MRVDispatch.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "preferences/PreferenceStore.h"
+#include "platform/preferences/PreferenceStore.h"
 
 #include <nlohmann/json.hpp>
 

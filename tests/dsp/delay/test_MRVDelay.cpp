@@ -1,7 +1,7 @@
 #include "dsp/delay/MRVDelay.h"
 #include "dsp/delay/MRVLatencySanitizer.h"
 
-#include "tests/dsp/support/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -151,7 +151,7 @@ TYPED_TEST (Delay, IndexedReadLooksUpTruncatedPositions)
 TEST (Delay, ProcessingAllocatesNothing)
 {
     // The counter sees what it must see: a vector and an aligned array.
-    EXPECT_EQ (test_support::countsAlignedAllocations() ? 2u : 1u, test_support::allocationsDuring ([] {
+    EXPECT_EQ (test_support::countsCAllocations() ? 2u : 1u, test_support::allocationsDuring ([] {
                    std::vector<int> v (3);
                    MRVArray<float> a (16, true);
                }));

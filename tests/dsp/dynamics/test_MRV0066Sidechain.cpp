@@ -1,6 +1,6 @@
 #include "dsp/dynamics/MRV0066Sidechain.h"
 
-#include "tests/dsp/support/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "dsp/fades/MRVCrossfaded.h"
 #include "dsp/fades/MRVFaded.h"
 
-#include "tests/dsp/support/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 

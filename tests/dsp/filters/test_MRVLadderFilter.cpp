@@ -1,11 +1,14 @@
 #include "dsp/filters/MRVLadderFilter.h"
 
 #include "tests/dsp/filters/BiquadReference.h"
-#include "tests/dsp/support/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/Blocks.h"
+#include "tests/support/Noise.h"
 
 #include <gtest/gtest.h>
 
 using namespace biquad_reference;
+using test_support::noise;
 
 namespace
 {
@@ -108,15 +111,11 @@ std::vector<LadderRow> ladderRows()
 void runFilter (MRVLadderFilterNoSVF& filter, std::vector<std::vector<double>>& x, std::size_t from, std::size_t to)
 {
     MRVAudioBuffer<double> io ((unsigned) x.size(), kBlock);
-    for (std::size_t i = from; i < to; i += kBlock)
-    {
-        const unsigned n = (unsigned) std::min<std::size_t> (kBlock, to - i);
-        for (unsigned c = 0; c < x.size(); ++c)
-            std::copy_n (x[c].data() + i, n, io.getChannel (c));
+    test_support::forEachBlock (from, to, kBlock, [&] (std::size_t offset, unsigned n) {
+        test_support::loadFrames (x, offset, n, io);
         filter.process (io, n);
-        for (unsigned c = 0; c < x.size(); ++c)
-            std::copy_n (io.getChannel (c), n, x[c].data() + i);
-    }
+        test_support::storeFrames (io, n, x, offset);
+    });
 }
 
 // A filter whose controls were reset, so the settings below take effect at
@@ -221,7 +220,7 @@ TEST (LadderFilter, ThresholdSwitchesToNeutralAndBack)
         Ladder ladder (r.highPass, 1, 5000);
         ladder.set (r.inside, 12, 3);
         ASSERT_TRUE (ladder.filter.isActive());
-        std::vector<std::vector<double>> x { noise<double> (48000) };
+        std::vector<std::vector<double>> x { noise<double> (48000, 1) };
         const auto input = x;
         ladder.run (x, 0, 4800);
         EXPECT_NE (input[0][4799], x[0][4799]);

@@ -1,7 +1,8 @@
 #include "dsp/fir/MRVFAMEQ.h"
 
-#include "tests/dsp/fir/FIRTestSignals.h"
-#include "tests/dsp/support/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/Blocks.h"
+#include "tests/support/Noise.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +21,8 @@ constexpr double kFs = 48000.0;
 constexpr unsigned kFade = 3600;            // 75 ms at 48 kHz
 const double kPlus6 = std::pow (10.0, 0.3); // +6 dB as a gain, 1.9953
 
-using fir_test::noise;
-using fir_test::Signal;
+using test_support::noise;
+using Signal = test_support::Signal<double>;
 
 Signal constant (unsigned channels, std::size_t frames, double v)
 {
@@ -47,20 +48,13 @@ Run run (
         largest = std::max (largest, n);
     MRVAudioBuffer<T> buffer (M, largest);
     Run result { Signal (M, std::vector<double> (x[0].size())), {} };
-    std::size_t t = 0;
-    for (std::size_t b = 0; t < x[0].size(); ++b)
-    {
-        const unsigned n = (unsigned) std::min<std::size_t> (blocks[std::min (b, blocks.size() - 1)], x[0].size() - t);
-        atBlock (t);
-        for (unsigned c = 0; c < M; ++c)
-            for (unsigned i = 0; i < n; ++i)
-                buffer.getChannel (c)[i] = (T) x[c][t + i];
-        result.changed.push_back (eq.process (buffer, n));
-        for (unsigned c = 0; c < M; ++c)
-            for (unsigned i = 0; i < n; ++i)
-                result.y[c][t + i] = buffer.getChannel (c)[i];
-        t += n;
-    }
+    test_support::forEachBlock (x[0].size(), blocks, test_support::AfterLast::repeatLast,
+                                [&] (std::size_t t, unsigned n) {
+                                    atBlock (t);
+                                    test_support::loadFrames (x, t, n, buffer);
+                                    result.changed.push_back (eq.process (buffer, n));
+                                    test_support::storeFrames (buffer, n, result.y, t);
+                                });
     return result;
 }
 

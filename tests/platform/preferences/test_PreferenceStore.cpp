@@ -1,4 +1,4 @@
-#include "preferences/PreferenceStore.h"
+#include "platform/preferences/PreferenceStore.h"
 #include "tests/platform/preferences/ScopedConfigFolder.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +64,7 @@ protected:
     ScopedConfigFolder config;
     const std::filesystem::path folder = config.path;
 
-    json onDisk (const std::string& domain) const { return json::parse (slurp (preferences::domainFile (domain))); }
+    json onDisk (const std::string& name) const { return json::parse (slurp (preferences::domainFile (name))); }
 
     const std::string domain = "com.example.product";
 };
