@@ -2,6 +2,7 @@
 
 #include "params/StepSize.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // The compact record of one parameter: what code that must not touch the
@@ -46,3 +47,17 @@ struct ParameterShortInfo
     bool powerOfTwoSteps = false;
     bool subUnitStepsAlt = false;
 };
+
+// The DSP base and the product tables write a row as a braced list, relying
+// on the leading fields being index, minimum, maximum and default, in that
+// order and with those types, followed by the fine, coarse and normal steps.
+static_assert (
+    [] {
+        constexpr ParameterShortInfo row { 3, -60.0f, 0.0f, -18.0f, { 1, 10 }, { 3, 1 }, { 1, 2 } };
+        return row.index == 3 && row.minValue == -60.0f && row.maxValue == 0.0f && row.defaultValue == -18.0f
+               && row.fineStep.denominator == 10 && row.coarseStep.numerator == 3 && row.normalStep.denominator == 2;
+    }(),
+    "a braced row must fill index, range, default and the three steps in that order");
+static_assert (offsetof (ParameterShortInfo, index) == 0 && offsetof (ParameterShortInfo, minValue) == 4
+                   && offsetof (ParameterShortInfo, maxValue) == 8 && offsetof (ParameterShortInfo, defaultValue) == 12,
+               "the leading fields are four 4-byte values");

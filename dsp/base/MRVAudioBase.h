@@ -44,6 +44,13 @@ struct MRVAudioSetup
     unsigned int channelCount = 0;
 };
 
+// Creators write a setup as a braced list in this field order; designated
+// initialisers out of declaration order do not compile, so this fails the
+// build if the order changes.
+static_assert (requires {
+    MRVAudioSetup { .blockSize = 1u, .sampleRate = 1.0, .resetter = nullptr, .channelCount = 1u };
+});
+
 class MRVResettable
 {
 public:

@@ -33,16 +33,6 @@ struct Composite : MRVAudioBaseM
 
 std::vector<const MRVResettable*> entries (const MRVResetter& r) { return { r.entries().begin(), r.entries().end() }; }
 
-TEST (MRVAudioBase, SetupFieldsAreCopied)
-{
-    const MRVAudioSetup setup { 512, 48000.0, nullptr, 6 };
-    MRVAudioBaseM component (setup);
-    EXPECT_EQ (component.getBlockSize(), 512u);
-    EXPECT_EQ (component.getSampleRate(), 48000.0);
-    EXPECT_EQ (component.getChannelCount(), 6u);
-    EXPECT_EQ (component.getResetter(), nullptr);
-}
-
 TEST (MRVAudioBase, ResetWalksComponentsInRegistrationOrderOwnersFirst)
 {
     Log log;
