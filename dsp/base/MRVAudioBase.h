@@ -40,7 +40,7 @@ struct MRVAudioSetup
 {
     unsigned int blockSize = 0; // largest frame count of any one processing call
     double sampleRate = 0.0;    // frames per second the component runs at
-    std::shared_ptr<MRVResetter> resetter;
+    std::shared_ptr<MRVResetter> resetter {};
     unsigned int channelCount = 0;
 };
 

@@ -8,10 +8,10 @@
 #include <cstring>
 
 template <typename T>
-void MRVDelay<T>::setup (unsigned channels, unsigned blockSize, unsigned maxDelay)
+void MRVDelay<T>::setup (const MRVAudioSetup& setup, unsigned maxDelay)
 {
-    mIndexScratch = MRVArray<T> (blockSize, true);
-    mRing = std::make_unique<MRVCircularBuffer<T>> (channels, maxDelay + blockSize, true);
+    mIndexScratch = MRVArray<T> (setup.blockSize, true);
+    mRing = std::make_unique<MRVCircularBuffer<T>> (setup.channelCount, maxDelay + setup.blockSize, true);
     mMaxDelay = maxDelay;
     mLastWrite = 0;
     mPrepared = true;

@@ -126,7 +126,8 @@ struct Ladder
     MRVLadderFilterNoSVF filter;
 
     Ladder (bool highPass, unsigned channels = 1, double threshold = 0.0)
-        : filter (kBlock, channels, highPass, resetter, kFs, threshold)
+        : filter ({ .blockSize = kBlock, .sampleRate = kFs, .resetter = resetter, .channelCount = channels }, highPass,
+                  threshold)
     {
         resetter->resetAll();
     }
@@ -150,7 +151,8 @@ TEST (LadderFilter, NewFilterIsTransparent)
 {
     for (bool highPass : { false, true })
     {
-        MRVLadderFilterNoSVF filter (kBlock, 2, highPass, nullptr, kFs, 0.0);
+        MRVLadderFilterNoSVF filter ({ .blockSize = kBlock, .sampleRate = kFs, .resetter = nullptr, .channelCount = 2 },
+                                     highPass, 0.0);
         std::vector<std::vector<double>> x { noise<double> (700, 1), noise<double> (700, 2) };
         const auto input = x;
         runFilter (filter, x, 0, 700);
@@ -258,7 +260,8 @@ TEST (LadderFilter, ResetClearsEveryChannel)
 
 TEST (LadderFilter, MovingControlsAllocateNothing)
 {
-    MRVLadderFilterNoSVF filter (kBlock, 2, false, nullptr, kFs, 5000);
+    MRVLadderFilterNoSVF filter ({ .blockSize = kBlock, .sampleRate = kFs, .resetter = nullptr, .channelCount = 2 },
+                                 false, 5000);
     MRVAudioBuffer<double> io (2, kBlock);
     EXPECT_EQ (0u, test_support::allocationsDuring ([&] {
                    filter.setFrequency (800);

@@ -93,7 +93,7 @@ public:
         if (mDelaySamples > 0)
         {
             mDelay = std::make_unique<MRVDelay<float>>();
-            mDelay->setup (outputChannels, blockSize, mDelaySamples);
+            mDelay->setup ({ .blockSize = blockSize, .channelCount = outputChannels }, mDelaySamples);
         }
         unsigned latency = mDelaySamples;
         if (const unsigned extra = MRVLatencySanitizer<float>::extraDelayFor (oversamplingFactor, latency); extra > 0)

@@ -310,7 +310,7 @@ TEST (SRC, UpDownPairDelaysAnImpulseByTheReportedLatency)
     for (const auto& r : rows)
     {
         MRVResamplerPair pair;
-        pair.setup (512, 1, 2, r.quality, r.rate);
+        pair.setup ({ .blockSize = 512, .sampleRate = r.rate, .channelCount = 1 }, 2, r.quality);
         EXPECT_EQ (r.latency, pair.getLatency()) << r.rate << " preset " << r.quality;
 
         MRVSRC<double> up, down;
@@ -345,7 +345,7 @@ TEST (SRC, UpDownPairDelaysAnImpulseByTheReportedLatency)
 TEST (SRC, PairResetsToAFillLevel)
 {
     MRVResamplerPair pair;
-    pair.setup (64, 2, 4, 8, 48000.0);
+    pair.setup ({ .blockSize = 64, .sampleRate = 48000.0, .channelCount = 2 }, 4, 8);
     const Signal ones (2, std::vector<float> (256, 1.0f));
     auto roundTrip = [&] {
         const auto staged = feed (pair.up(), ones, { 64 }, 2);
@@ -399,7 +399,7 @@ TEST (SRC, TonesSurviveTheRoundTripWithinThePresetsErrorBound)
         EXPECT_LE (worst, std::max (bound, 1.2e-7)) << "preset " << q;
 
         MRVResamplerPair pair;
-        pair.setup (512, 1, 2, q, rate);
+        pair.setup ({ .blockSize = 512, .sampleRate = rate, .channelCount = 1 }, 2, q);
         const auto pairBack = feed (pair.down(), feed (pair.up(), tones, { 512 }, 1).out, { 1024 }, 1).out[0];
         double worstFloat = 0;
         for (unsigned i = 2000; i < pairBack.size(); ++i)
@@ -589,12 +589,14 @@ TEST (SRC, ProcessingAllocatesNothing)
 TEST (ResamplerPair, SetupOnceAndCleanFailure)
 {
     MRVResamplerPair failed;
-    EXPECT_EQ ("MRVSRC: source Sr is out of bounds", errorText ([&] { failed.setup (512, 2, 2, 8, 7000.0); }));
+    EXPECT_EQ ("MRVSRC: source Sr is out of bounds",
+               errorText ([&] { failed.setup ({ .blockSize = 512, .sampleRate = 7000.0, .channelCount = 2 }, 2, 8); }));
     EXPECT_FALSE (failed.isSetUp());
 
     MRVResamplerPair pair;
-    pair.setup (512, 2, 2, 8, 48000.0);
-    EXPECT_EQ ("MRVSRC: can't call setup twice", errorText ([&] { pair.setup (256, 1, 4, 0, 44100.0); }));
+    pair.setup ({ .blockSize = 512, .sampleRate = 48000.0, .channelCount = 2 }, 2, 8);
+    EXPECT_EQ ("MRVSRC: can't call setup twice",
+               errorText ([&] { pair.setup ({ .blockSize = 256, .sampleRate = 44100.0, .channelCount = 1 }, 4, 0); }));
     ASSERT_TRUE (pair.isSetUp());
     EXPECT_EQ (1024u, pair.up().getMaxDestLength());
     EXPECT_EQ (1024u, pair.down().getMaxSourceLength());
@@ -609,7 +611,7 @@ TEST (ResamplerPair, Preset8BuildsDownToTheLowestRate)
     {
         const unsigned factor = 16 / std::max (1u, (unsigned) (rate / 88200.0));
         MRVResamplerPair pair;
-        pair.setup (64, 2, factor, 8, rate);
+        pair.setup ({ .blockSize = 64, .sampleRate = rate, .channelCount = 2 }, factor, 8);
         EXPECT_LT (pair.up().getDesign().p, pair.up().getDesign().s) << rate;
         EXPECT_LT (pair.up().getDesign().K, 4000u) << rate;
         const auto o = feed (pair.up(), noise<float> (2, 128, 15), { 64 }, 2);
