@@ -15,8 +15,8 @@
 #   cmake --build build-asan --target ostrel_tests
 #   ctest --test-dir build-asan
 #
-# tools/test.sh runs both stages after the normal Release run; the run-time
-# options each stage needs are set there (tools/sanitizer-env.sh).
+# tools/test.sh runs both stages after the normal Release run, with the
+# run-time options each needs (and the leak suppressions, tools/lsan.supp).
 include_guard(GLOBAL)
 
 set(OSTREL_SANITIZER "" CACHE STRING "Instrument the whole tree: address (with leak and undefined) or thread")
@@ -36,11 +36,4 @@ elseif(OSTREL_SANITIZER STREQUAL "thread")
   add_link_options(-fsanitize=thread)
 elseif(NOT OSTREL_SANITIZER STREQUAL "")
   message(FATAL_ERROR "OSTREL_SANITIZER must be empty, address or thread, not '${OSTREL_SANITIZER}'")
-endif()
-
-# True in a tree whose allocation functions belong to a sanitizer.
-if(OSTREL_SANITIZER STREQUAL "")
-  set(OSTREL_SANITIZED OFF)
-else()
-  set(OSTREL_SANITIZED ON)
 endif()

@@ -85,11 +85,15 @@ endfunction()
 #   [OWN_MAIN]            the test defines main() (default: GoogleTest's)
 #   [TSAN]                also built and run by the ThreadSanitizer stage
 #                         (tests of code that runs on several threads)
+#   [NO_LEAK_CHECK]       the address-sanitizer stage checks these tests for
+#                         invalid accesses and undefined behaviour but not
+#                         for leaks (for code whose leaks lie outside ours;
+#                         say why where it is used)
 #   [DISCOVERY_TIMEOUT <seconds>])
 #
 # The executable's tests are registered with CTest one by one.
 function(ostrel_add_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "OWN_MAIN;TSAN" "DISCOVERY_TIMEOUT" "SOURCES;LINKS;SYSTEM_LINKS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "OWN_MAIN;TSAN;NO_LEAK_CHECK" "DISCOVERY_TIMEOUT" "SOURCES;LINKS;SYSTEM_LINKS")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "ostrel_add_test(${name}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
   endif()
@@ -116,7 +120,13 @@ function(ostrel_add_test name)
   set(extra "")
   if(arg_TSAN)
     add_dependencies(tsan_tests ${name})
-    set(extra PROPERTIES LABELS tsan)
+    list(APPEND extra LABELS tsan)
+  endif()
+  if(arg_NO_LEAK_CHECK AND OSTREL_SANITIZER STREQUAL "address")
+    list(APPEND extra ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:halt_on_error=1:strict_string_checks=1")
+  endif()
+  if(extra)
+    list(PREPEND extra PROPERTIES)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT ${arg_DISCOVERY_TIMEOUT} ${extra})
   ostrel_check_target(${name})
