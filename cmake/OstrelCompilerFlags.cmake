@@ -9,10 +9,16 @@
 # the libraries load on any processor; the dispatcher picks the kernel build.
 add_compile_options(-ffp-contract=off)
 
-# Warnings for our own sources (JUCE gets its own, quieter set).
+# Warnings for our own sources (JUCE, GoogleTest and the system headers are
+# included as system headers and keep their own). A warning fails the build:
+# a shadowed name or a dropped result is a fault waiting to happen, and a
+# warning that scrolls past in a build log is never read. OSTREL_WERROR=OFF
+# turns the failures back into warnings, e.g. for a newer compiler's new
+# warnings.
+option(OSTREL_WERROR "Treat warnings in our own code as errors" ON)
 add_library(ostrel_warnings INTERFACE)
 target_compile_options(ostrel_warnings INTERFACE
-  -Wall -Wextra -Wno-unused-parameter)
+  -Wall -Wextra -Wshadow -Wno-unused-parameter $<$<BOOL:${OSTREL_WERROR}>:-Werror>)
 
 # Per-kernel-build instruction-set flags.
 set(OSTREL_FLAGS_SSE41     -msse4.1)

@@ -9,7 +9,17 @@
 # includes a JUCE header sees exactly the configuration the modules were built
 # with.
 
-find_package(JUCE 7.0.5 CONFIG REQUIRED)
+# tools/deps.sh extracts Debian's JUCE CMake package into the project's cache
+# folder (.cache/juce, or $OSTREL_CACHE_DIR/juce); an installed package is
+# the fallback.
+if(DEFINED ENV{OSTREL_CACHE_DIR})
+  set(OSTREL_JUCE_PACKAGE_ROOT "$ENV{OSTREL_CACHE_DIR}/juce" CACHE PATH "Where tools/deps.sh extracted JUCE's CMake package")
+else()
+  set(OSTREL_JUCE_PACKAGE_ROOT "${PROJECT_SOURCE_DIR}/.cache/juce" CACHE PATH "Where tools/deps.sh extracted JUCE's CMake package")
+endif()
+find_package(JUCE 7.0.5 CONFIG REQUIRED
+  HINTS ${OSTREL_JUCE_PACKAGE_ROOT}/usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5)
+message(STATUS "JUCE CMake package: ${JUCE_DIR}")
 
 set(OSTREL_JUCE_MODULES
   juce_core
@@ -56,11 +66,23 @@ target_compile_definitions(juce_modules PUBLIC
   JUCE_USE_OGGVORBIS=0
   JUCE_WEB_BROWSER=0
   JUCE_USE_CURL=0
-  JUCE_DISPLAY_SPLASH_SCREEN=0)
+  JUCE_DISPLAY_SPLASH_SCREEN=0
+  # The modules are compiled with DEBUG and _DEBUG in a Debug tree (JUCE's
+  # own rule), which turns JUCE_DEBUG on and changes class layouts; every
+  # unit that includes a JUCE header must agree, or the link fails.
+  $<$<CONFIG:Debug>:DEBUG=1>
+  $<$<CONFIG:Debug>:_DEBUG=1>)
 
 # GCC 12 reports false dangling-pointer warnings from JUCE's listener list,
 # also where consumers instantiate it.
 target_compile_options(juce_modules PUBLIC -Wno-dangling-pointer)
+
+# The address-sanitizer tree compiles JUCE without optimisation: the modules
+# are a third of that tree's compile time, and the tests that reach JUCE
+# (GUI and plug-in parts) spend little time in it. Still instrumented.
+if(OSTREL_SANITIZER STREQUAL "address")
+  target_compile_options(juce_modules PRIVATE -O0)
+endif()
 
 set_target_properties(juce_modules PROPERTIES
   CXX_VISIBILITY_PRESET hidden

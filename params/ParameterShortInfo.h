@@ -2,6 +2,7 @@
 
 #include "params/StepSize.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -21,9 +22,9 @@ struct ParameterShortInfo
     float maxValue = 1.0f;     // plain range end
     float defaultValue = 0.0f; // plain default
 
-    StepSize fineStep;   // step mode 0, and the resolution values snap to
-    StepSize coarseStep; // step mode 2
-    StepSize normalStep; // step mode 1
+    StepSize fineStep {};   // step mode 0, and the resolution values snap to
+    StepSize coarseStep {}; // step mode 2
+    StepSize normalStep {}; // step mode 1
 
     // The step keeps three significant digits: its numerator is multiplied
     // by round(10^max(0, floor(log10 |v|) - 2)).
@@ -48,6 +49,20 @@ struct ParameterShortInfo
     bool powerOfTwoSteps = false;
     bool subUnitStepsAlt = false;
 };
+
+// The DSP base and the product tables write a row as a braced list, relying
+// on the leading fields being index, minimum, maximum and default, in that
+// order and with those types, followed by the fine, coarse and normal steps.
+static_assert (
+    [] {
+        constexpr ParameterShortInfo row { 3, -60.0f, 0.0f, -18.0f, { 1, 10 }, { 3, 1 }, { 1, 2 } };
+        return row.index == 3 && row.minValue == -60.0f && row.maxValue == 0.0f && row.defaultValue == -18.0f
+               && row.fineStep.denominator == 10 && row.coarseStep.numerator == 3 && row.normalStep.denominator == 2;
+    }(),
+    "a braced row must fill index, range, default and the three steps in that order");
+static_assert (offsetof (ParameterShortInfo, index) == 0 && offsetof (ParameterShortInfo, minValue) == 4
+                   && offsetof (ParameterShortInfo, maxValue) == 8 && offsetof (ParameterShortInfo, defaultValue) == 12,
+               "the leading fields are four 4-byte values");
 
 // The index of the record with a short code, or -1. A scan, usable in
 // constant expressions: products check their named parameter indices

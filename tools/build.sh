@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# Configures and builds everything (release, with tests and benchmarks) into
-# build/. Installs missing system packages first.
+# Configures and builds, installing missing system packages first.
 #
-#   bash tools/build.sh          the normal build, into build/
-#   bash tools/build.sh --tsan   only the ThreadSanitizer test executables,
-#                                into build-tsan/ (see cmake/OstrelTsan.cmake)
+#   bash tools/build.sh           Release: everything (libraries, tests,
+#                                 benchmarks) into build/
+#   bash tools/build.sh --asan    Debug with address, leak and undefined-
+#                                 behaviour sanitizers: every test executable,
+#                                 into build-asan/
+#   bash tools/build.sh --tsan    ThreadSanitizer: the concurrency test
+#                                 executables only, into build-tsan/
 #
-# OSTREL_BUILD_DIR moves the normal build elsewhere; the sanitizer build then
-# goes to "$OSTREL_BUILD_DIR-tsan". OSTREL_JOBS sets the number of parallel jobs
-# (default: every core).
+# (cmake/OstrelSanitizers.cmake describes the sanitizer trees.) Each tree
+# compiles JUCE at most once. OSTREL_BUILD_DIR moves the Release tree; the
+# sanitizer trees then go to "$OSTREL_BUILD_DIR-asan" and "-tsan".
+# OSTREL_JOBS sets the number of parallel jobs (default: every core).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${OSTREL_BUILD_DIR:-$root/build}
@@ -16,15 +20,23 @@ bash "$root/tools/deps.sh"
 export CCACHE_SLOPPINESS=time_macros
 jobs=${OSTREL_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
-if [ "${1:-}" = "--tsan" ]; then
-  tsan=-fsanitize=thread
-  cmake -S "$root" -B "$build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DOSTREL_TSAN=ON -DOSTREL_BUILD_BENCHMARKS=OFF \
-    -DCMAKE_C_FLAGS="$tsan" -DCMAKE_CXX_FLAGS="$tsan" \
-    -DCMAKE_EXE_LINKER_FLAGS="$tsan" -DCMAKE_SHARED_LINKER_FLAGS="$tsan" >/dev/null
-  cmake --build "$build-tsan" -j "$jobs" --target tsan_tests
-  exit 0
-fi
+configure() { cmake -S "$root" -B "$1" -G Ninja "${@:2}" >/dev/null; }
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j "$jobs"
+case "${1:-}" in
+  --asan)
+    configure "$build-asan" -DCMAKE_BUILD_TYPE=Debug -DOSTREL_SANITIZER=address -DOSTREL_BUILD_BENCHMARKS=OFF
+    cmake --build "$build-asan" -j "$jobs" --target ostrel_tests
+    ;;
+  --tsan)
+    configure "$build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_SANITIZER=thread -DOSTREL_BUILD_BENCHMARKS=OFF
+    cmake --build "$build-tsan" -j "$jobs" --target tsan_tests
+    ;;
+  "")
+    configure "$build" -DCMAKE_BUILD_TYPE=Release
+    cmake --build "$build" -j "$jobs"
+    ;;
+  *)
+    echo "usage: bash tools/build.sh [--asan | --tsan]" >&2
+    exit 2
+    ;;
+esac

@@ -1,7 +1,16 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian 12 machine lacks to build and test the project.
-# Idempotent and quiet; needs root (uses sudo when not root and sudo exists).
+# Idempotent and quiet; needs root for apt-get (uses sudo when not root and
+# sudo exists).
+#
+# JUCE's CMake package (with juceaide and the LV2 helper) is not installed
+# from its Debian package, which would drag in ~430 GUI and codec packages:
+# it is extracted into the project's own cache folder, .cache/juce (or
+# $OSTREL_CACHE_DIR/juce), which cmake/OstrelJuce.cmake looks in first. No
+# root is needed for that step and nothing lands outside the project.
 set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cache=${OSTREL_CACHE_DIR:-$root/.cache}
 
 packages=(
   g++ cmake ninja-build pkgconf make python3
@@ -11,8 +20,7 @@ packages=(
   libebur128-dev
   # Generates the parameter tables from their data files (needs tomllib, 3.11).
   python3
-  # JUCE modules and what they compile against (lean set; the CMake package
-  # itself is extracted below without its heavy dependencies).
+  # JUCE modules and what they compile against (the lean set).
   juce-modules-source-data libasound2-dev libfreetype-dev libx11-dev libxext-dev
   libxinerama-dev libxrandr-dev libxcursor-dev libxrender-dev libxcomposite-dev
   libgl-dev libpng-dev libjpeg-dev
@@ -31,29 +39,57 @@ packages=(
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then
-  if command -v sudo >/dev/null 2>&1; then SUDO="sudo"; else
-    echo "deps.sh: not root and no sudo; install these packages by hand: ${packages[*]}" >&2
-    exit 1
-  fi
+  if command -v sudo >/dev/null 2>&1; then SUDO="sudo"; else SUDO="none"; fi
 fi
+
+export DEBIAN_FRONTEND=noninteractive
+lists_updated=false
+update_lists() {
+  if ! $lists_updated; then
+    $SUDO apt-get update -qq >/dev/null
+    lists_updated=true
+  fi
+}
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 
-export DEBIAN_FRONTEND=noninteractive
 if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$SUDO" = "none" ]; then
+    echo "deps.sh: not root and no sudo; install these packages by hand: ${missing[*]}" >&2
+    exit 1
+  fi
   echo "deps.sh: installing ${missing[*]}"
-  $SUDO apt-get update -qq >/dev/null
+  update_lists
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# JUCE's CMake package, juceaide and the LV2 helper, without the ~430 GUI and
-# codec packages the Debian package would drag in.
-if [ ! -f /usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5/JUCEConfig.cmake ]; then
-  echo "deps.sh: extracting juce-modules-source"
+# JUCE's CMake package into the cache. The package names its files by
+# absolute /usr paths; they are rewritten to the cache folder, except the
+# modules, which juce-modules-source-data installs in /usr/share/juce.
+juce_dir="$cache/juce"
+juce_config="$juce_dir/usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5/JUCEConfig.cmake"
+if [ ! -f "$juce_config" ]; then
+  echo "deps.sh: extracting juce-modules-source into $juce_dir"
   tmp=$(mktemp -d)
-  (cd "$tmp" && apt-get download -qq juce-modules-source >/dev/null && $SUDO dpkg-deb -x juce-modules-source_*.deb /)
-  rm -rf "$tmp"
+  trap 'rm -rf "$tmp"' EXIT
+  # apt-get download needs the package lists, which a pre-built image may
+  # ship empty even with every package above installed.
+  if ! (cd "$tmp" && apt-get download -qq juce-modules-source >/dev/null 2>&1); then
+    if [ "$SUDO" = "none" ]; then
+      echo "deps.sh: cannot download juce-modules-source and cannot update the package lists" >&2
+      exit 1
+    fi
+    update_lists
+    (cd "$tmp" && apt-get download -qq juce-modules-source >/dev/null)
+  fi
+  rm -rf "$juce_dir.partial"
+  mkdir -p "$juce_dir.partial"
+  dpkg-deb -x "$tmp"/juce-modules-source_*.deb "$juce_dir.partial"
+  find "$juce_dir.partial/usr/lib/x86_64-linux-gnu/cmake" -type f -name '*.cmake' \
+    -exec sed -i "s#/usr/lib/x86_64-linux-gnu/#$juce_dir/usr/lib/x86_64-linux-gnu/#g" {} +
+  rm -rf "$juce_dir"
+  mv "$juce_dir.partial" "$juce_dir"
 fi

@@ -1,16 +1,60 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite, then runs the concurrency
-# tests again in a ThreadSanitizer build (only those executables are built
-# there; see cmake/OstrelTsan.cmake).
+# Builds and runs the whole test suite in three stages (all of them by
+# default, or those named):
+#
+#   bash tools/test.sh [release] [asan] [tsan]
+#
+#   release  the Release build, every test
+#   asan     a Debug build with address, leak and undefined-behaviour
+#            sanitizers, every test; any leak, invalid access or undefined
+#            operation fails its test
+#   tsan     a ThreadSanitizer build of the concurrency tests (label tsan)
+#
+# The sanitizer stages run with address-space randomisation off (setarch -R):
+# GCC 12's sanitizers map their shadow memory at fixed addresses, which a
+# kernel with many random mmap bits (vm.mmap_rnd_bits above 30, common in
+# containers) may already have used ("unexpected memory mapping").
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${OSTREL_BUILD_DIR:-$root/build}
 jobs=${OSTREL_JOBS:-$(nproc 2>/dev/null || echo 2)}
+stages=("$@")
+[ ${#stages[@]} -gt 0 ] || stages=(release asan tsan)
 
-bash "$root/tools/build.sh"
-ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600
+# Runs a command without address-space randomisation where the kernel lets
+# us; elsewhere as it is.
+norandom() {
+  if setarch "$(uname -m)" -R true 2>/dev/null; then
+    setarch "$(uname -m)" -R "$@"
+  else
+    "$@"
+  fi
+}
 
-bash "$root/tools/build.sh" --tsan
-# halt_on_error: the first race fails the test instead of only printing it.
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  ctest --test-dir "$build-tsan" -L tsan -j "$jobs" --output-on-failure --timeout 600
+for stage in "${stages[@]}"; do
+  echo "== test stage: $stage"
+  case "$stage" in
+    release)
+      bash "$root/tools/build.sh"
+      ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600
+      ;;
+    asan)
+      bash "$root/tools/build.sh" --asan
+      # halt_on_error: the first fault fails the test instead of only
+      # printing it; detect_leaks: a leak at exit fails the test.
+      ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0:strict_string_checks=1" \
+      LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0" \
+      UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+        norandom ctest --test-dir "$build-asan" -j "$jobs" --output-on-failure --timeout 1200
+      ;;
+    tsan)
+      bash "$root/tools/build.sh" --tsan
+      TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+        norandom ctest --test-dir "$build-tsan" -L tsan -j "$jobs" --output-on-failure --timeout 600
+      ;;
+    *)
+      echo "tools/test.sh: unknown stage '$stage' (release, asan, tsan)" >&2
+      exit 2
+      ;;
+  esac
+done

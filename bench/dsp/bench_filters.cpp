@@ -88,7 +88,8 @@ void BM_BiquadCrossfade (benchmark::State& state)
 
 void ladder (benchmark::State& state, bool moving)
 {
-    MRVLadderFilterNoSVF filter (kBlock, 2, false, nullptr, kFs, 0.0);
+    MRVLadderFilterNoSVF filter ({ .blockSize = kBlock, .sampleRate = kFs, .resetter = nullptr, .channelCount = 2 },
+                                 false, 0.0);
     filter.setFrequency (800);
     filter.setResonance (12);
     filter.setSlope (-0.4);
@@ -122,7 +123,7 @@ void BM_STFT (benchmark::State& state)
     settings.bandSizes =
         state.range (0) == 1 ? std::vector<unsigned> { 4096 } : std::vector<unsigned> { 4096, 1024, 256 };
     settings.bandCount = (unsigned) settings.bandSizes.size();
-    MRVMultirateSTFT<float> stft (1, kBlock, settings);
+    MRVMultirateSTFT<float> stft ({ .blockSize = kBlock, .channelCount = 1 }, settings);
     const auto frame = noise<float> (4096);
     for (auto _ : state)
     {

@@ -72,7 +72,7 @@ template <typename T>
 void DirectFIR (benchmark::State& state)
 {
     const auto taps = noise<T> ((std::size_t) state.range (0), 1);
-    MRVDirectFIR<T> fir (kChannels, kBlock, (unsigned) taps.size());
+    MRVDirectFIR<T> fir ({ .blockSize = kBlock, .channelCount = kChannels }, (unsigned) taps.size());
     std::copy (taps.begin(), taps.end(), fir.kernel().taps.data());
     MRVAudioBuffer<T> in (kChannels, kBlock), out (kChannels, kBlock);
     fillNoise (in, kBlock);

@@ -66,7 +66,8 @@ void BM_RoundTripDouble (benchmark::State& state)
 void BM_RoundTripPair (benchmark::State& state)
 {
     MRVResamplerPair pair;
-    pair.setup (kBlock, kChannels, 2, (unsigned) state.range (1), (double) state.range (0));
+    pair.setup ({ .blockSize = kBlock, .sampleRate = (double) state.range (0), .channelCount = kChannels }, 2,
+                (unsigned) state.range (1));
     roundTrip (state, pair.up(), pair.down());
     report (state, pair.getLatency());
 }

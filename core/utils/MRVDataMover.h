@@ -28,7 +28,7 @@ public:
     class WriteHandle
     {
     public:
-        WriteHandle (T* record, std::function<void()> commit) : record (record), commit (std::move (commit)) {}
+        WriteHandle (T* pending, std::function<void()> publish) : record (pending), commit (std::move (publish)) {}
 
         WriteHandle (WriteHandle&& other) noexcept
             : record (other.record), commit (std::exchange (other.commit, nullptr))

@@ -193,7 +193,7 @@ class Connection final : public ConnectionBase
 public:
     using Ring = SlotRing<Signature>;
 
-    Connection (Ring** ringField, typename Ring::SlotNode* node) : ring (ringField), node (node) {}
+    Connection (Ring** ringField, typename Ring::SlotNode* slotNode) : ring (ringField), node (slotNode) {}
     ~Connection() override { disconnect(); }
 
     Connection (const Connection&) = delete;

@@ -2,7 +2,7 @@
 
 #include "core/vector/MRVDispatch.h"
 
-#include "accelerate/vDSP.h"
+#include "platform/accelerate/vDSP.h"
 
 #include <cstdlib>
 #include <cstring>

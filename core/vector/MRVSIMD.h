@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MRVTypes.h"
+#include "core/vector/MRVTypes.h"
 
 // The kernel interface. Every array operation of the system goes through one
 // process-wide object implementing it (vMRV_simdInstance), chosen for the

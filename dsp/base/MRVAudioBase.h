@@ -40,9 +40,16 @@ struct MRVAudioSetup
 {
     unsigned int blockSize = 0; // largest frame count of any one processing call
     double sampleRate = 0.0;    // frames per second the component runs at
-    std::shared_ptr<MRVResetter> resetter;
+    std::shared_ptr<MRVResetter> resetter {};
     unsigned int channelCount = 0;
 };
+
+// Creators write a setup as a braced list in this field order; designated
+// initialisers out of declaration order do not compile, so this fails the
+// build if the order changes.
+static_assert (requires {
+    MRVAudioSetup { .blockSize = 1u, .sampleRate = 1.0, .resetter = nullptr, .channelCount = 1u };
+});
 
 class MRVResettable
 {

@@ -1,6 +1,6 @@
 #include "dsp/delay/MRVConsecMax.h"
 
-#include "accelerate/vDSP.h"
+#include "platform/accelerate/vDSP.h"
 
 #include <algorithm>
 

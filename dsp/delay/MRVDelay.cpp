@@ -1,17 +1,17 @@
 #include "dsp/delay/MRVDelay.h"
 
-#include "accelerate/vDSP.h"
-#include "accelerate/vDSP_generate.h"
+#include "platform/accelerate/vDSP.h"
+#include "platform/accelerate/vDSP_generate.h"
 #include "core/vector/MRVDispatch.h"
 
 #include <algorithm>
 #include <cstring>
 
 template <typename T>
-void MRVDelay<T>::setup (unsigned channels, unsigned blockSize, unsigned maxDelay)
+void MRVDelay<T>::setup (const MRVAudioSetup& setup, unsigned maxDelay)
 {
-    mIndexScratch = MRVArray<T> (blockSize, true);
-    mRing = std::make_unique<MRVCircularBuffer<T>> (channels, maxDelay + blockSize, true);
+    mIndexScratch = MRVArray<T> (setup.blockSize, true);
+    mRing = std::make_unique<MRVCircularBuffer<T>> (setup.channelCount, maxDelay + setup.blockSize, true);
     mMaxDelay = maxDelay;
     mLastWrite = 0;
     mPrepared = true;

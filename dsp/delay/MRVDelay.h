@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/vector/MRVArray.h"
+#include "dsp/base/MRVAudioBase.h"
 #include "dsp/buffers/MRVAudioBuffer.h"
 #include "dsp/buffers/MRVCircularBuffer.h"
 
@@ -54,9 +55,10 @@ public:
     // (available: samples stored in front of the most recent write).
     virtual void copyDelayed (const T* source, unsigned available, unsigned delay, T* out, unsigned n);
 
-    // Allocates the ring (channels × (maxDelay + blockSize) frames, replacing
-    // any earlier one) and the scratch of the indexed read.
-    void setup (unsigned channels, unsigned blockSize, unsigned maxDelay);
+    // Allocates the ring (setup's channels × (maxDelay + block size) frames,
+    // replacing any earlier one) and the scratch of the indexed read. Only
+    // the block size and the channel count of the setup are read.
+    void setup (const MRVAudioSetup& setup, unsigned maxDelay);
 
     void setBaseDelay (unsigned d) { mBaseDelay = d; }
     unsigned getBaseDelay() const { return mBaseDelay; }

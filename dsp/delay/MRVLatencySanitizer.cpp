@@ -5,7 +5,7 @@ MRVLatencySanitizer<T>::MRVLatencySanitizer (const MRVAudioSetup& setup, unsigne
     : MRVAudioBaseM (setup), mFactor (factor), mExtraDelay (extraDelayFor (factor, latency)),
       mDelay (std::make_unique<MRVDelay<T>>())
 {
-    mDelay->setup (mChannelCount, mBlockSize, factor < 2 ? 0u : factor - 1);
+    mDelay->setup ({ .blockSize = mBlockSize, .channelCount = mChannelCount }, factor < 2 ? 0u : factor - 1);
     reset();
 }
 

@@ -27,8 +27,7 @@ unsigned MRV0066Sidechain::tiltLengthFor (double sampleRate)
 
 MRV0066Sidechain::MRV0066Sidechain (const MRVAudioSetup& setup)
     : MRVAudioBaseM (setup), mSignal (setup.channelCount, setup.blockSize), mBlendScratch (setup.blockSize, true),
-      mHighFilter (setup.blockSize, setup.channelCount, false, setup.resetter, setup.sampleRate, -1.0),
-      mLowFilter (setup.blockSize, setup.channelCount, true, setup.resetter, setup.sampleRate, -1.0),
+      mHighFilter (setup, false, -1.0), mLowFilter (setup, true, -1.0),
       mTilt (tiltLengthFor (setup.sampleRate), setup.blockSize, setup.sampleRate, setup.channelCount),
       mTrim (setup.blockSize, setup.resetter, setup.sampleRate), mSourceBlend (setup), mListen (setup)
 {

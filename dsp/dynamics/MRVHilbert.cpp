@@ -43,7 +43,7 @@ MRVHilbert<T>::MRVHilbert (const MRVAudioSetup& setup, unsigned oversamplingFact
       mInPhase (setup.channelCount, setup.blockSize), mStaging (setup.channelCount, setup.blockSize), mKernel (mTaps),
       mOddTaps ((mHalfLength + 1) / 2, true), mHistory (setup.channelCount, 2 * mHalfLength + setup.blockSize)
 {
-    mAlign.setup (setup.channelCount, setup.blockSize, mHalfLength);
+    mAlign.setup (setup, mHalfLength);
     designKernel (mKernel.taps.data(), mHalfLength, kaiserBeta);
     mKernel.identity = false;
     for (unsigned t = 0; t < mOddTaps.size(); ++t)

@@ -1,19 +1,19 @@
 #include "dsp/fades/MRVBypassMixer.h"
 
-#include "accelerate/vDSP.h"
+#include "platform/accelerate/vDSP.h"
 #include "core/vector/MRVDispatch.h"
 
 #include <algorithm>
 #include <cstring>
 
-MRVBypassMixer::MRVBypassMixer (unsigned channels, unsigned maxDelay, unsigned blockSize, double sampleRate)
-    : mChannels (channels), mMaxDelay (maxDelay), mDry (channels, blockSize),
-      mFade (blockSize, sampleRate, MRVCrossfaded<float, bool>::linear)
+MRVBypassMixer::MRVBypassMixer (const MRVAudioSetup& setup, unsigned maxDelay)
+    : mChannels (setup.channelCount), mMaxDelay (maxDelay), mDry (setup.channelCount, setup.blockSize),
+      mFade (setup.blockSize, setup.sampleRate, MRVCrossfaded<float, bool>::linear)
 {
     if (maxDelay > 0)
     {
         mDelay = std::make_unique<MRVDelay<float>>();
-        mDelay->setup (channels, blockSize, maxDelay);
+        mDelay->setup (setup, maxDelay);
     }
 }
 

@@ -16,9 +16,10 @@
 class MRVBypassMixer
 {
 public:
-    // channels: the channel count of the output (the dry copy is kept that
-    // wide); maxDelay: the longest latency mix() will be given, 0 for none.
-    MRVBypassMixer (unsigned channels, unsigned maxDelay, unsigned blockSize, double sampleRate);
+    // The setup's channel count is that of the output (the dry copy is kept
+    // that wide); maxDelay: the longest latency mix() will be given, 0 for
+    // none.
+    MRVBypassMixer (const MRVAudioSetup& setup, unsigned maxDelay);
 
     // true = processed signal, false = dry signal.
     void setProcessed (bool on) { mFade.setState (on); }

@@ -144,13 +144,14 @@ void MRVLadderFilterNoSVF::runBlock (double* const* data, Channel* const* channe
     }
 }
 
-MRVLadderFilterBase::MRVLadderFilterBase (unsigned blockSize, unsigned channels, bool kind,
-                                          std::shared_ptr<MRVResetter> resetter, double sampleRate, double threshold)
-    : MRVResettable (resetter), mSampleRate (sampleRate), mHighPass (kind), mWeights (kStages + 1, true),
-      mCutoff (blockSize, resetter, sampleRate), mSlope (blockSize, resetter, sampleRate),
-      mResonanceControl (blockSize, resetter, sampleRate), mCompensation (blockSize, resetter, sampleRate),
-      mChannels (channels)
+MRVLadderFilterBase::MRVLadderFilterBase (const MRVAudioSetup& setup, bool kind, double threshold)
+    : MRVResettable (setup.resetter), mSampleRate (setup.sampleRate), mHighPass (kind), mWeights (kStages + 1, true),
+      mCutoff (setup.blockSize, setup.resetter, setup.sampleRate),
+      mSlope (setup.blockSize, setup.resetter, setup.sampleRate),
+      mResonanceControl (setup.blockSize, setup.resetter, setup.sampleRate),
+      mCompensation (setup.blockSize, setup.resetter, setup.sampleRate), mChannels (setup.channelCount)
 {
+    const double sampleRate = setup.sampleRate;
     if (threshold > 0.0)
     {
         mThreshold = threshold;

@@ -38,8 +38,9 @@ public:
     // filter turns neutral (resonance and slope ramp to 0) while the cutoff
     // lies at or above min(threshold, 0.99 of Nyquist) for the low-pass kind,
     // at or below the threshold for the high-pass kind.
-    MRVLadderFilterBase (unsigned blockSize, unsigned channels, bool kind, std::shared_ptr<MRVResetter> resetter,
-                         double sampleRate, double threshold);
+    // Built for the setup's block size, rate and channel count; its controls
+    // enter the setup's resetter.
+    MRVLadderFilterBase (const MRVAudioSetup& setup, bool kind, double threshold);
     ~MRVLadderFilterBase() override;
 
     MRVLadderFilterBase (const MRVLadderFilterBase&) = delete;

@@ -6,8 +6,9 @@
 #include <cstring>
 
 template <typename T>
-MRVDirectFIR<T>::MRVDirectFIR (unsigned channels, unsigned blockSize, unsigned taps)
-    : mKernel (taps), mChannels (channels), mBlockSize (blockSize), mHistory (channels, taps + blockSize)
+MRVDirectFIR<T>::MRVDirectFIR (const MRVAudioSetup& setup, unsigned taps)
+    : mKernel (taps), mChannels (setup.channelCount), mBlockSize (setup.blockSize),
+      mHistory (setup.channelCount, taps + setup.blockSize)
 {}
 
 template <typename T>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/base/MRVAudioBase.h"
 #include "dsp/buffers/MRVAudioBuffer.h"
 #include "dsp/fir/MRVFIRKernel.h"
 
@@ -22,8 +23,9 @@ template <typename T>
 class MRVDirectFIR
 {
 public:
-    // A unit-impulse kernel of `taps` taps and zeroed histories.
-    MRVDirectFIR (unsigned channels, unsigned blockSize, unsigned taps);
+    // A unit-impulse kernel of `taps` taps and zeroed histories for the
+    // setup's channel count and block size (the rest is not read).
+    MRVDirectFIR (const MRVAudioSetup& setup, unsigned taps);
 
     MRVDirectFIR (const MRVDirectFIR&) = delete;
     MRVDirectFIR& operator= (const MRVDirectFIR&) = delete;

@@ -1,5 +1,6 @@
 #include "dsp/fir/MRVFAMEQ.h"
 
+#include "core/utils/MRVPrecondition.h"
 #include "core/vector/MRVDispatch.h"
 #include "dsp/design/MRVFIRDesigner.h"
 #include "dsp/design/MRVKaiser.h"
@@ -26,10 +27,13 @@ template <typename T, typename U>
 MRVFAMEQ<T, U>::~MRVFAMEQ() = default;
 
 template <typename T, typename U>
-void MRVFAMEQ<T, U>::setup (unsigned blockSize, unsigned channels, unsigned firLength, bool linearPhase,
-                            double sampleRate, double windowFactor)
+void MRVFAMEQ<T, U>::setup (const MRVAudioSetup& setup, unsigned firLength, bool linearPhase, double windowFactor)
 {
+    const unsigned blockSize = setup.blockSize, channels = setup.channelCount;
+    double sampleRate = setup.sampleRate;
     const unsigned N = firLength;
+    MRV_PRECONDITION (N >= 2 && (N & (N - 1)) == 0, "the FIR length is a power of two");
+    MRV_PRECONDITION (blockSize >= 1 && channels >= 1, "a block and a channel at least");
     mLinearPhase = linearPhase;
     mFIRLength = N;
     mResponsePoints = N / 2;
@@ -49,8 +53,8 @@ void MRVFAMEQ<T, U>::setup (unsigned blockSize, unsigned channels, unsigned firL
     mDirectB.reset();
     if (mDirectMode)
     {
-        mDirectA = std::make_unique<MRVDirectFIR<T>> (channels, blockSize, N);
-        mDirectB = std::make_unique<MRVDirectFIR<T>> (channels, blockSize, N);
+        mDirectA = std::make_unique<MRVDirectFIR<T>> (setup, N);
+        mDirectB = std::make_unique<MRVDirectFIR<T>> (setup, N);
     }
     else
     {
@@ -118,6 +122,7 @@ void MRVFAMEQ<T, U>::setMagnitudesDb (const U* dB)
 template <typename T, typename U>
 void MRVFAMEQ<T, U>::setResponse (U* frequencies, const U* dB, unsigned count)
 {
+    MRV_PRECONDITION (count >= 1, "a response of one point at least");
     const U nyquist = mSampleRate / 2;
     for (unsigned i = 0; i < count; ++i)
         frequencies[i] = std::clamp (frequencies[i], U (1), nyquist);

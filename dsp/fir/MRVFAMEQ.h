@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/vector/MRVArray.h"
+#include "dsp/base/MRVAudioBase.h"
 #include "dsp/buffers/MRVAudioBuffer.h"
 #include "dsp/buffers/MRVCircularBuffer.h"
 #include "dsp/fir/MRVDirectFIR.h"
@@ -20,8 +21,7 @@ template <typename U>
 class MRVFAMEQBase
 {
 public:
-    virtual void setup (unsigned blockSize, unsigned channels, unsigned firLength, bool linearPhase, double sampleRate,
-                        double windowFactor) = 0;
+    virtual void setup (const MRVAudioSetup& setup, unsigned firLength, bool linearPhase, double windowFactor) = 0;
     virtual ~MRVFAMEQBase() = default;
     virtual void reset() = 0;
     virtual void setFadeTime (double milliseconds) = 0;
@@ -67,12 +67,12 @@ public:
     MRVFAMEQ (const MRVFAMEQ&) = delete;
     MRVFAMEQ& operator= (const MRVFAMEQ&) = delete;
 
-    // (Re)builds everything for B frames per call, M channels and N taps;
-    // the Kaiser window's shape is windowFactor · 61440 / N (half window,
+    // (Re)builds everything for the setup's block size B, channel count M
+    // and rate (its resetter is not used) and N taps, N a power of two; the
+    // Kaiser window's shape is windowFactor · 61440 / N (half window,
     // minimum phase) or windowFactor · 30720 / N (full window, linear
     // phase). Starts from the identity, loaded by the first process().
-    void setup (unsigned blockSize, unsigned channels, unsigned firLength, bool linearPhase, double sampleRate,
-                double windowFactor) override;
+    void setup (const MRVAudioSetup& setup, unsigned firLength, bool linearPhase, double windowFactor) override;
 
     // Loads a waiting design at once (unless a crossfade runs, which goes
     // on) and clears the signal state of every engine; the next design after

@@ -18,10 +18,10 @@ unsigned partitionsFor (unsigned length) { return std::max (2u, (length + kB - 1
 template <typename T>
 MRVFFTConvolver<T>::MRVFFTConvolver (unsigned channels, unsigned kernelLength)
     : mChannels (channels), mLength (kernelLength), mPartitions (partitionsFor (kernelLength)),
-      mHead (channels, kB, kHeadTaps), mKernelRe (mPartitions * kB, true), mKernelIm (mPartitions * kB, true),
-      mSumRe (channels, kB), mSumIm (channels, kB), mTailOverlap (channels, kB), mHeadOverlap (channels, kB),
-      mResult (channels, kTransformSize), mPush (kTransformSize, true), mTime (kTransformSize, true), mSplit (2, kB),
-      mForward (std::make_unique<vMRV_FFT::Fwd_RtoC<T>> (kTransformSize)),
+      mHead ({ .blockSize = kB, .channelCount = channels }, kHeadTaps), mKernelRe (mPartitions * kB, true),
+      mKernelIm (mPartitions * kB, true), mSumRe (channels, kB), mSumIm (channels, kB), mTailOverlap (channels, kB),
+      mHeadOverlap (channels, kB), mResult (channels, kTransformSize), mPush (kTransformSize, true),
+      mTime (kTransformSize, true), mSplit (2, kB), mForward (std::make_unique<vMRV_FFT::Fwd_RtoC<T>> (kTransformSize)),
       mInverse (std::make_unique<vMRV_FFT::Inv_CtoR<T>> (kTransformSize)), mInputRing (channels, kTransformSize, false),
       mOutputRing (channels, kTransformSize, false)
 {

@@ -9,9 +9,9 @@
 template <typename T>
 struct MRVFIRKernel
 {
-    explicit MRVFIRKernel (unsigned length) : length (length), identity (true), taps (length, true)
+    explicit MRVFIRKernel (unsigned tapCount) : length (tapCount), identity (true), taps (tapCount, true)
     {
-        if (length > 0) taps[0] = T (1);
+        if (tapCount > 0) taps[0] = T (1);
     }
 
     // Back to the unit impulse at tap `at`, identity set.

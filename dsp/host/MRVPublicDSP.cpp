@@ -1,5 +1,6 @@
 #include "dsp/host/MRVPublicDSP.h"
 
+#include "core/utils/MRVPrecondition.h"
 #include "core/vector/MRVDispatch.h"
 #include "core/vector/vMRV.h"
 
@@ -86,12 +87,14 @@ MRVPublicDSP::MRVPublicDSP (const MRVHostedProduct& product, unsigned blockSize,
     mSwitching = hq;
     // Constructed in HQ Mode: the oversampled DSP takes over now and the
     // host-rate one is released here. Otherwise it waits, ready.
-    switchToUpcomingDSP (false, false);
+    switchToUpcomingDSP (SwapWhen::now, ReleaseOld::here);
     mLatency = latencyOf (*mActive);
     // The waiting DSP's latency is what a switch to it will announce.
     mUpcomingLatency = mUpcoming != nullptr ? latencyOf (*mUpcoming) : mLatency.load();
 
-    mBypass = std::make_unique<MRVBypassMixer> (outputChannels, maxDryDelay, blockSize, sampleRate);
+    mBypass = std::make_unique<MRVBypassMixer> (
+        MRVAudioSetup { .blockSize = blockSize, .sampleRate = sampleRate, .channelCount = outputChannels },
+        maxDryDelay);
     mBypass->fade().setFadeTime (kBypassFadeMilliseconds);
     mBypass->fade().jumpTo (true);
 
@@ -197,24 +200,25 @@ void MRVPublicDSP::processSubBlock (const MRVAudioBuffer<float>& in, MRVAudioBuf
 
     recoverFromFailedBuild();
     if (mHQChangeDeferred && ! mSwitching.load()) requestHQ (hqParameterIsOn());
-    switchToUpcomingDSP (true, true);
+    switchToUpcomingDSP (SwapWhen::silent, ReleaseOld::onWorkThread);
 
     mActive->beginBlock();
 
     mSwitchGain.process (n);
-    const bool steady = ! mSwitchGain.isRamping() && mSwitchGain.getOutput() == 1.0f;
+    const SwitchFade fade =
+        ! mSwitchGain.isRamping() && mSwitchGain.getOutput() == 1.0f ? SwitchFade::none : SwitchFade::applied;
 
     if (mHQActive.load())
-        processHQPath (n, steady, sidechainPresent);
+        processHQPath (n, fade, sidechainPresent);
     else
-        processHostRatePath (n, steady, sidechainPresent);
+        processHostRatePath (n, fade, sidechainPresent);
 
     mActive->endBlock();
 }
 
-void MRVPublicDSP::processHostRatePath (unsigned n, bool steady, bool sidechainPresent)
+void MRVPublicDSP::processHostRatePath (unsigned n, SwitchFade fade, bool sidechainPresent)
 {
-    if (! steady) applyGain (mSwitchGain, mInput, n);
+    if (fade == SwitchFade::applied) applyGain (mSwitchGain, mInput, n);
     mInputGain.process (n);
     applyGain (mInputGain, mMainInput, n);
 
@@ -225,17 +229,23 @@ void MRVPublicDSP::processHostRatePath (unsigned n, bool steady, bool sidechainP
     mOutputGain.process (n);
     applyGain (mOutputGain, mOutputView, n);
     mBypass->mix (mOutputView, n, mLatency.load());
-    if (! steady) applyGain (mSwitchGain, mOutputView, n);
+    if (fade == SwitchFade::applied) applyGain (mSwitchGain, mOutputView, n);
 }
 
-void MRVPublicDSP::processHQPath (unsigned n, bool steady, bool sidechainPresent)
+void MRVPublicDSP::processHQPath (unsigned n, SwitchFade fade, bool sidechainPresent)
 {
-    if (! steady) applyGain (mSwitchGain, mInput, n);
+    if (fade == SwitchFade::applied) applyGain (mSwitchGain, mInput, n);
     mInputGain.process (n);
     applyGain (mInputGain, mMainInput, n);
 
+    // The converters are built with the host for its block size, and
+    // processBlock never runs more than that: these hold by construction.
+    // A release build still skips a converter rather than overrun it.
     unsigned m = 0;
+    MRV_PRECONDITION (mUp.isSetUp() && n <= mUp.getMaxSourceLength(), "the up converter takes the block");
     if (mUp.isSetUp() && n <= mUp.getMaxSourceLength()) mUp.processSrc (mMainInput, n, mHQMain, m);
+    MRV_PRECONDITION (mSidechainChannels == 0 || (mSidechainUp.isSetUp() && n <= mSidechainUp.getMaxSourceLength()),
+                      "the sidechain converter takes the block");
     if (mSidechainChannels > 0 && mSidechainUp.isSetUp() && n <= mSidechainUp.getMaxSourceLength())
     {
         unsigned sidechainFrames = 0;
@@ -246,13 +256,14 @@ void MRVPublicDSP::processHQPath (unsigned n, bool steady, bool sidechainPresent
     if (auto* sanitizer = mActive->getLatencySanitizer()) sanitizer->process (mHQOutput, m);
 
     unsigned hostFrames = 0;
+    MRV_PRECONDITION (mDown.isSetUp() && m <= mDown.getMaxSourceLength(), "the down converter takes the block");
     if (mDown.isSetUp() && m <= mDown.getMaxSourceLength()) mDown.processSrc (mHQOutput, m, mOutputView, hostFrames);
     mActive->processHostRate (&mOutputView, hostFrames);
 
     mOutputGain.process (n);
     applyGain (mOutputGain, mOutputView, n);
     mBypass->mix (mOutputView, n, mLatency.load());
-    if (! steady) applyGain (mSwitchGain, mOutputView, n);
+    if (fade == SwitchFade::applied) applyGain (mSwitchGain, mOutputView, n);
 }
 
 // ---- Parameters -------------------------------------------------------------
@@ -298,7 +309,7 @@ void MRVPublicDSP::requestHQ (bool on)
             if (mRunning)
                 mSwitchGain.setTarget (0.0f, kRampTime);
             else
-                switchToUpcomingDSP (false, true);
+                switchToUpcomingDSP (SwapWhen::now, ReleaseOld::onWorkThread);
         }
         else
             startBuild();
@@ -322,7 +333,7 @@ void MRVPublicDSP::startBuild()
         return;
     }
     initUpcomingDSP();
-    switchToUpcomingDSP (false, true);
+    switchToUpcomingDSP (SwapWhen::now, ReleaseOld::onWorkThread);
     recoverFromFailedBuild();
 }
 
@@ -365,10 +376,10 @@ void MRVPublicDSP::recoverFromFailedBuild()
     mSwitching = false;
 }
 
-void MRVPublicDSP::switchToUpcomingDSP (bool checkFade, bool async)
+void MRVPublicDSP::switchToUpcomingDSP (SwapWhen when, ReleaseOld release)
 {
     if (! mSwitching.load()) return;
-    if (checkFade && mSwitchGain.getOutput() != 0.0f) return;
+    if (when == SwapWhen::silent && mSwitchGain.getOutput() != 0.0f) return;
     if (! mUpcomingReady.exchange (false)) return;
 
     mHQActive = mHQRequested.load();
@@ -392,7 +403,7 @@ void MRVPublicDSP::switchToUpcomingDSP (bool checkFade, bool async)
     else
         mSwitchGain.jumpTo (1.0f);
 
-    if (async)
+    if (release == ReleaseOld::onWorkThread)
         postCleanup();
     else
     {
@@ -428,7 +439,7 @@ void MRVPublicDSP::reset()
     if (mDown.isSetUp()) mDown.reset();
 
     recoverFromFailedBuild();
-    switchToUpcomingDSP (false, true);
+    switchToUpcomingDSP (SwapWhen::now, ReleaseOld::onWorkThread);
 
     mBypass->reset();
     mInputGain.reset();

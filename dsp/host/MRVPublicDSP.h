@@ -24,7 +24,7 @@
 // may wait for the work thread to finish its previous job.
 
 #include "core/utils/QWKSignals.h"
-#include "dsp/base/MRVAbstractDSP.h"
+#include "dsp/productbase/MRVAbstractDSP.h"
 #include "dsp/base/MRVSingleFunctionWorkThread.h"
 #include "dsp/buffers/MRVAudioBuffer.h"
 #include "dsp/fades/MRVBypassMixer.h"
@@ -83,6 +83,12 @@ public:
     // next processBlock changes take effect at once.
     void reset();
 
+    // Returns once the work thread has finished every build and clean-up
+    // handed to it so far. For a caller that needs the background part of a
+    // switch done before it goes on (an offline render, a test); never on
+    // the audio thread.
+    void waitForWorkThread() { mWorkThread.waitUntilIdle(); }
+
     // The DSP that processes audio. The caller sets transport details and the
     // offline flag on it directly and reads its host meter values.
     MRVAbstractDSP& getActiveDSP() { return *mActive; }
@@ -117,8 +123,14 @@ private:
     void gather (const MRVAudioBuffer<float>& in, const MRVAudioBuffer<float>& sidechain, unsigned offset, unsigned n,
                  bool sidechainPresent);
     void readHostParameters();
-    void processHostRatePath (unsigned n, bool steady, bool sidechainPresent);
-    void processHQPath (unsigned n, bool steady, bool sidechainPresent);
+    // Whether the switch gain must be applied to this block.
+    enum class SwitchFade
+    {
+        none,    // the gain is steady at 1
+        applied, // a switch fades out or back in
+    };
+    void processHostRatePath (unsigned n, SwitchFade fade, bool sidechainPresent);
+    void processHQPath (unsigned n, SwitchFade fade, bool sidechainPresent);
 
     std::shared_ptr<MRVAbstractDSP> buildDSP (bool oversampled) const;
     unsigned latencyOf (const MRVAbstractDSP& dsp) const;
@@ -132,7 +144,19 @@ private:
     // Builds the DSP HQ requested asks for (work thread, or the caller's when
     // not running). A failing build leaves the old DSP in charge.
     void initUpcomingDSP();
-    void switchToUpcomingDSP (bool checkFade, bool async);
+    // When a waiting DSP may be swapped in.
+    enum class SwapWhen
+    {
+        silent, // only once the fade-out has reached silence
+        now,    // at once (not running, or a reset)
+    };
+    // Where the DSP swapped out is released.
+    enum class ReleaseOld
+    {
+        onWorkThread, // handed to the work thread, which ends the switch
+        here,         // on the calling thread, which ends the switch itself
+    };
+    void switchToUpcomingDSP (SwapWhen when, ReleaseOld release);
     // Work thread: drops the DSP swapped out (or the one never swapped in).
     void cleanupInactiveDSP();
     // Caller's thread: after a failed build, fades back in and ends the switch.

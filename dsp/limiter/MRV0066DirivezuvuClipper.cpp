@@ -57,7 +57,7 @@ std::unique_ptr<MRVResamplerPair> makeTruePeakResampler (const MRVAudioSetup& s,
     // Below 2 there is nothing between the samples to look at.
     if (std::max (1u, dspFactor) < 2 || factor < 2) return nullptr;
     auto pair = std::make_unique<MRVResamplerPair>();
-    pair->setup (s.blockSize, s.channelCount, factor, MRV0066DirivezuvuClipper::kTruePeakQuality, s.sampleRate);
+    pair->setup (s, factor, MRV0066DirivezuvuClipper::kTruePeakQuality);
     return pair;
 }
 
@@ -169,8 +169,8 @@ MRV0066DirivezuvuClipper::MRV0066DirivezuvuClipper (const MRVAudioSetup& mainSet
     mLimiterMixFade.setFadeTime (kMixFadeMilliseconds);
     mLimiterMixFade.jumpTo ({ 0.0, false });
 
-    mLookaheadDelay.setup (mChannelCount, mBlockSize, mLookahead);
-    mAlignDelay.setup (mChannelCount, mBlockSize, mSectionLatency);
+    mLookaheadDelay.setup ({ .blockSize = mBlockSize, .channelCount = mChannelCount }, mLookahead);
+    mAlignDelay.setup ({ .blockSize = mBlockSize, .channelCount = mChannelCount }, mSectionLatency);
 
     if (mChannelCount > 0)
     {
@@ -210,7 +210,8 @@ MRV0066DirivezuvuClipper::MRV0066DirivezuvuClipper (const MRVAudioSetup& mainSet
             a /= total;
     }
     if (mTruePeakResampler)
-        mTruePeakDelay.setup (mChannelCount, mBlockSize, (unsigned) mTruePeakResampler->getLatency());
+        mTruePeakDelay.setup ({ .blockSize = mBlockSize, .channelCount = mChannelCount },
+                              (unsigned) mTruePeakResampler->getLatency());
 
     reset();
 }

@@ -3,9 +3,10 @@
 #include <cmath>
 #include <stdexcept>
 
-void MRVResamplerPair::setup (unsigned blockSize, unsigned channels, unsigned factor, unsigned quality,
-                              double sampleRate)
+void MRVResamplerPair::setup (const MRVAudioSetup& setup, unsigned factor, unsigned quality)
 {
+    const unsigned blockSize = setup.blockSize, channels = setup.channelCount;
+    const double sampleRate = setup.sampleRate;
     if (mUp != nullptr) throw std::runtime_error ("MRVSRC: can't call setup twice");
     const double stageRate = factor * sampleRate;
     try

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/base/MRVAudioBase.h"
 #include "dsp/resampling/MRVSRC.h"
 
 #include <memory>
@@ -10,10 +11,11 @@
 class MRVResamplerPair
 {
 public:
-    // up: rate → factor × rate, largest block blockSize; down: back, largest
-    // block the up converter's largest output. Once only; if either setup
-    // throws, both converters are gone before the exception leaves.
-    void setup (unsigned blockSize, unsigned channels, unsigned factor, unsigned quality, double sampleRate);
+    // up: the setup's rate → factor × rate, largest block the setup's block
+    // size; down: back, largest block the up converter's largest output;
+    // both for the setup's channel count. Once only; if either setup throws,
+    // both converters are gone before the exception leaves.
+    void setup (const MRVAudioSetup& setup, unsigned factor, unsigned quality);
 
     MRVSRC<float>& up() { return *mUp; }
     MRVSRC<float>& down() { return *mDown; }

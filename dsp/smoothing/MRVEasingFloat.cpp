@@ -1,127 +1,24 @@
 #include "dsp/smoothing/MRVEasingFloat.h"
 
-#include "accelerate/vDSP.h"
-#include "accelerate/vDSP_generate.h"
-#include "accelerate/vForce.h"
 #include "core/vector/MRVDispatch.h"
+#include "core/vector/vMRV.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <numbers>
 
 namespace
 {
-// The platform routines in one spelling for both sample types.
-namespace vf
-{
-inline void exp (float* x, unsigned n)
-{
-    const int k = (int) n;
-    accelerate::vvexpf (x, x, &k);
-}
-inline void exp (double* x, unsigned n)
-{
-    const int k = (int) n;
-    accelerate::vvexp (x, x, &k);
-}
-inline void log (float* x, unsigned n)
-{
-    const int k = (int) n;
-    accelerate::vvlogf (x, x, &k);
-}
-inline void log (double* x, unsigned n)
-{
-    const int k = (int) n;
-    accelerate::vvlog (x, x, &k);
-}
-inline void sqrt (float* x, unsigned n)
-{
-    const int k = (int) n;
-    accelerate::vvsqrtf (x, x, &k);
-}
-inline void sqrt (double* x, unsigned n)
-{
-    const int k = (int) n;
-    accelerate::vvsqrt (x, x, &k);
-}
-inline void sin (float* x, unsigned n)
-{
-    const int k = (int) n;
-    accelerate::vvsinf (x, x, &k);
-}
-inline void sin (double* x, unsigned n)
-{
-    const int k = (int) n;
-    accelerate::vvsin (x, x, &k);
-}
-inline void cos (float* x, unsigned n)
-{
-    const int k = (int) n;
-    accelerate::vvcosf (x, x, &k);
-}
-inline void cos (double* x, unsigned n)
-{
-    const int k = (int) n;
-    accelerate::vvcos (x, x, &k);
-}
-inline void sincos (float* s, float* c, const float* x, unsigned n)
-{
-    const int k = (int) n;
-    accelerate::vvsincosf (s, c, x, &k);
-}
-inline void sincos (double* s, double* c, const double* x, unsigned n)
-{
-    const int k = (int) n;
-    accelerate::vvsincos (s, c, x, &k);
-}
-// y = base^exponent
-inline void pow (float* y, const float* exponent, const float* base, unsigned n)
-{
-    const int k = (int) n;
-    accelerate::vvpowf (y, exponent, base, &k);
-}
-inline void pow (double* y, const double* exponent, const double* base, unsigned n)
-{
-    const int k = (int) n;
-    accelerate::vvpow (y, exponent, base, &k);
-}
-inline void abs (float* x, unsigned n) { accelerate::vDSP_vabs (x, 1, x, 1, n); }
-inline void abs (double* x, unsigned n) { accelerate::vDSP_vabsD (x, 1, x, 1, n); }
-// x = x · m + a
-inline void smsa (float* x, float m, float a, unsigned n) { accelerate::vDSP_vsmsa (x, 1, &m, &a, x, 1, n); }
-inline void smsa (double* x, double m, double a, unsigned n) { accelerate::vDSP_vsmsaD (x, 1, &m, &a, x, 1, n); }
-// y = y / z
-inline void div (float* y, const float* z, unsigned n) { accelerate::vDSP_vdiv (z, 1, y, 1, y, 1, n); }
-inline void div (double* y, const double* z, unsigned n) { accelerate::vDSP_vdivD (z, 1, y, 1, y, 1, n); }
-inline void clip (float* x, float lo, float hi, unsigned n) { accelerate::vDSP_vclip (x, 1, &lo, &hi, x, 1, n); }
-inline void clip (double* x, double lo, double hi, unsigned n) { accelerate::vDSP_vclipD (x, 1, &lo, &hi, x, 1, n); }
-// x[i] = start + i · step, each formed from its index
-inline void ramp (float start, float step, float* x, unsigned n) { accelerate::vDSP_vramp (&start, &step, x, 1, n); }
-inline void ramp (double start, double step, double* x, unsigned n)
-{
-    accelerate::vDSP_vrampD (&start, &step, x, 1, n);
-}
-// x below lo becomes lo
-inline void thr (float* x, float lo, unsigned n) { accelerate::vDSP_vthr (x, 1, &lo, x, 1, n); }
-inline void thr (double* x, double lo, unsigned n) { accelerate::vDSP_vthrD (x, 1, &lo, x, 1, n); }
-} // namespace vf
-
+// Constants in the sample type; the scalar path converts levels with the
+// same factor as vMRV_vDecibelsToAmp, so both paths agree.
 template <typename T>
-struct Constants;
-template <>
-struct Constants<float>
+struct Constants
 {
-    static constexpr float dB = 0.115129255f;
-    static constexpr float halfPi = 1.5707964f;
-    static constexpr float third = 0.33333334f;
-};
-template <>
-struct Constants<double>
-{
-    static constexpr double dB = 0.11512925464970228;
-    static constexpr double halfPi = 1.5707963267948966;
-    static constexpr double third = 1.0 / 3.0;
+    static constexpr T dB = (T) (std::numbers::ln10 / 20.0); // e^(x · dB) = 10^(x / 20)
+    static constexpr T halfPi = std::numbers::pi_v<T> / 2;
+    static constexpr T third = (T) 1 / (T) 3;
 };
 
 // A sample count from a real: NaN and negatives count 0, huge values saturate.
@@ -276,11 +173,11 @@ void MRVEasingFloat<T>::clampBuffer (unsigned n)
     const T lo = mLowerSet ? mLower : mFloor;
     const T hi = mUpperSet ? mUpper : mCeiling;
     if (hasLo && hasHi)
-        vf::clip (mBuffer.data(), lo, hi, n);
+        vMRV_vClip (mBuffer.data(), lo, hi, mBuffer.data(), n);
     else if (hasLo)
-        vf::thr (mBuffer.data(), lo, n);
+        vMRV_vThreshold (mBuffer.data(), lo, mBuffer.data(), n, false);
     else if (hasHi)
-        vf::clip (mBuffer.data(), -std::numeric_limits<T>::infinity(), hi, n);
+        vMRV_vClip (mBuffer.data(), -std::numeric_limits<T>::infinity(), hi, mBuffer.data(), n);
 }
 
 template <typename T>
@@ -296,7 +193,7 @@ void MRVEasingFloat<T>::process (unsigned n)
         const T du = (T) 1 / (T) mRampLength;
         const unsigned remaining = mRampLength - mRampPosition;
         const unsigned m = std::min (remaining, n);
-        vf::ramp (u0, du, b, m);
+        vMRV_vRamp (u0, du, b, m);
         if (m < n) kernel().vFill (b + m, (T) 1, n - m);
         mRampPosition += m;
 
@@ -370,26 +267,15 @@ void MRVEasingFloat<T>::applyVector (const ChainEntry& e, unsigned n)
     {
         switch (mUnary[(std::size_t) e.index])
         {
-            case dBToGain:
-                kernel().vsMul (b, Constants<T>::dB, b, n);
-                vf::exp (b, n);
-                break;
-            case exponential: vf::exp (b, n); break;
-            case absoluteValue: vf::abs (b, n); break;
+            case dBToGain: vMRV_vDecibelsToAmp (b, b, n); break;
+            case exponential: vMRV_vExp (b, b, n); break;
+            case absoluteValue: vMRV_vAbs (b, b, n); break;
             case square: kernel().vSq (b, n); break;
-            case squareRoot: vf::sqrt (b, n); break;
-            case cubeRoot:
-                vf::log (b, n);
-                kernel().vsMul (b, Constants<T>::third, b, n);
-                vf::exp (b, n);
-                break;
-            case fourthRoot:
-                vf::log (b, n);
-                kernel().vsMul (b, (T) 0.25, b, n);
-                vf::exp (b, n);
-                break;
-            case oneMinus: vf::smsa (b, (T) -1, (T) 1, n); break;
-            case naturalLog: vf::log (b, n); break;
+            case squareRoot: vMRV_vSqrt (b, b, n); break;
+            case cubeRoot: vMRV_vConstantPow (b, Constants<T>::third, b, n); break;
+            case fourthRoot: vMRV_vConstantPow (b, (T) 0.25, b, n); break;
+            case oneMinus: vMRV_vsMulsAdd (b, (T) -1, (T) 1, b, n); break;
+            case naturalLog: vMRV_vLog (b, b, n); break;
             default: break;
         }
         return;
@@ -399,9 +285,9 @@ void MRVEasingFloat<T>::applyVector (const ChainEntry& e, unsigned n)
     switch (op.code)
     {
         case times: kernel().vMul (z, b, n); break;
-        case dividedBy: vf::div (b, z, n); break;
-        case toThePowerOf: vf::pow (b, z, b, n); break;
-        case raisedTo: vf::pow (b, b, z, n); break;
+        case dividedBy: vMRV_vDiv (b, z, b, n); break;
+        case toThePowerOf: vMRV_vPow (b, z, b, n); break;
+        case raisedTo: vMRV_vPow (z, b, b, n); break;
         default: break;
     }
 }
@@ -486,10 +372,10 @@ void MRVEasingFloat<T>::crossfade (T* work, const T* a, const T* b, T* out, unsi
         // weight at a time.
         auto inPlace = [&] (bool outTakesSine, const T* other) {
             kernel().vsMul (v, halfPi, work, n);
-            outTakesSine ? vf::sin (work, n) : vf::cos (work, n);
+            outTakesSine ? vMRV_vSin (work, work, n) : vMRV_vCos (work, work, n);
             kernel().vMul (work, out, n);
             kernel().vsMul (v, halfPi, work, n);
-            outTakesSine ? vf::cos (work, n) : vf::sin (work, n);
+            outTakesSine ? vMRV_vCos (work, work, n) : vMRV_vSin (work, work, n);
             kernel().vMulAdd (other, work, out, out, n);
         };
         if (out == a)
@@ -499,7 +385,7 @@ void MRVEasingFloat<T>::crossfade (T* work, const T* a, const T* b, T* out, unsi
         else
         {
             kernel().vsMul (v, halfPi, work, n);
-            vf::sincos (work, out, work, n); // sine into work, cosine into out
+            vMRV_vSinCos (work, work, out, n); // sine into work, cosine into out
             kernel().vMulMulAdd (a, work, b, out, out, n);
         }
         return;
@@ -520,8 +406,8 @@ void MRVEasingFloat<T>::applyAsExponent (T* x, unsigned n)
     if (n == 0) return;
     if (isRamping())
     {
-        vf::thr (x, (T) 0, n);
-        vf::pow (x, mBuffer.data(), x, n);
+        vMRV_vThreshold (x, (T) 0, x, n, false);
+        vMRV_vPow (x, mBuffer.data(), x, n);
         return;
     }
     const T v = mBuffer[0];
@@ -530,13 +416,8 @@ void MRVEasingFloat<T>::applyAsExponent (T* x, unsigned n)
         kernel().vFill (x, (T) 1, n);
         return;
     }
-    vf::thr (x, (T) 0, n);
-    if (v != (T) 1)
-    {
-        vf::log (x, n);
-        kernel().vsMul (x, v, x, n);
-        vf::exp (x, n);
-    }
+    vMRV_vThreshold (x, (T) 0, x, n, false);
+    if (v != (T) 1) vMRV_vConstantPow (x, v, x, n);
 }
 
 template class MRVEasingFloat<float>;

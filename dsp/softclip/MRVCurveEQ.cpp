@@ -25,7 +25,7 @@ template <typename T>
 std::unique_ptr<MRVFAMEQ<T, double>> makeEq (unsigned fftSize, unsigned blockSize, double sampleRate, unsigned channels)
 {
     auto eq = std::make_unique<MRVFAMEQ<T, double>>();
-    eq->setup (blockSize, channels, fftSize, false, sampleRate, 1.0);
+    eq->setup ({ .blockSize = blockSize, .sampleRate = sampleRate, .channelCount = channels }, fftSize, false, 1.0);
     return eq;
 }
 } // namespace

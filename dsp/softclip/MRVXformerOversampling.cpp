@@ -25,7 +25,7 @@ std::unique_ptr<MRVResamplerPair> makeResampler (const MRVAudioSetup& s, bool en
 {
     if (! enabled) return nullptr;
     auto pair = std::make_unique<MRVResamplerPair>();
-    pair->setup (s.blockSize, s.channelCount, factor, saturationResamplerQuality, s.sampleRate);
+    pair->setup (s, factor, saturationResamplerQuality);
     return pair;
 }
 
@@ -55,7 +55,7 @@ XformerOversampling::XformerOversampling (const MRVAudioSetup& mainSetup, unsign
     if (mEnabled)
     {
         const auto latency = (unsigned) mResampler->getLatency();
-        mDryDelay.setup (mChannelCount, mBlockSize, latency);
+        mDryDelay.setup ({ .blockSize = mBlockSize, .channelCount = mChannelCount }, latency);
         mDryDelay.setBaseDelay (latency);
     }
 }

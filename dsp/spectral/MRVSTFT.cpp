@@ -35,8 +35,8 @@ void hannWindow (float* w, unsigned n)
 
 } // namespace
 
-MRVMultirateSTFT<float>::MRVMultirateSTFT (unsigned channels, unsigned largestBlock, const MRVSTFTSettings& settings)
-    : mSettings (settings), mChannels (channels), mLargestBlock (largestBlock)
+MRVMultirateSTFT<float>::MRVMultirateSTFT (const MRVAudioSetup& setup, const MRVSTFTSettings& settings)
+    : mSettings (settings), mChannels (setup.channelCount), mLargestBlock (setup.blockSize)
 {
     if (mSettings.bandCount != mSettings.bandSizes.size())
         throw std::runtime_error ("MRVMultirateSTFT: band count does not match the band sizes");
@@ -67,7 +67,7 @@ MRVMultirateSTFT<float>::MRVMultirateSTFT (unsigned channels, unsigned largestBl
         simd.vsMul (w, (float) ((double) size / sum), w, size);
 
         band.offset = (mSettings.maxSize - size) / 2;
-        band.spectrum = std::make_shared<MRVSpectrum::Cartesian<float>> (channels, size / 2 + 1);
+        band.spectrum = std::make_shared<MRVSpectrum::Cartesian<float>> (mChannels, size / 2 + 1);
         mBands.push_back (std::move (band));
     }
     mScratch = MRVArray<float> (mSettings.maxSize, true);
@@ -119,7 +119,7 @@ MRVSTFTSettings singleBand (unsigned size, unsigned hop, unsigned mode, bool kai
 
 } // namespace
 
-MRVSingleSTFT<float>::MRVSingleSTFT (unsigned channels, unsigned largestBlock, unsigned size, unsigned hop,
-                                     unsigned mode, bool kaiser)
-    : MRVMultirateSTFT<float> (channels, largestBlock, singleBand (size, hop, mode, kaiser))
+MRVSingleSTFT<float>::MRVSingleSTFT (const MRVAudioSetup& setup, unsigned size, unsigned hop, unsigned mode,
+                                     bool kaiser)
+    : MRVMultirateSTFT<float> (setup, singleBand (size, hop, mode, kaiser))
 {}

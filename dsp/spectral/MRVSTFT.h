@@ -16,6 +16,7 @@
 
 #include "core/vector/MRVArray.h"
 #include "core/vector/fft/vMRV_FFT.h"
+#include "dsp/base/MRVAudioBase.h"
 #include "dsp/spectral/MRVSpectrum.h"
 
 #include <memory>
@@ -43,7 +44,9 @@ public:
     // "MRVMultirateSTFT: band size above the largest transform size",
     // "MRVMultirateSTFT: band size below 2"; and "vMRV_FFT: FFT length is not
     // a power of two".
-    MRVMultirateSTFT (unsigned channels, unsigned largestBlock, const MRVSTFTSettings& settings);
+    // The setup gives the channel count and the largest block (the rest is
+    // not read).
+    MRVMultirateSTFT (const MRVAudioSetup& setup, const MRVSTFTSettings& settings);
     virtual ~MRVMultirateSTFT();
 
     MRVMultirateSTFT (const MRVMultirateSTFT&) = delete;
@@ -90,6 +93,5 @@ class MRVSingleSTFT<float> : public MRVMultirateSTFT<float>
 {
 public:
     using MRVMultirateSTFT<float>::MRVMultirateSTFT;
-    MRVSingleSTFT (unsigned channels, unsigned largestBlock, unsigned size, unsigned hop, unsigned mode = 1,
-                   bool kaiser = false);
+    MRVSingleSTFT (const MRVAudioSetup& setup, unsigned size, unsigned hop, unsigned mode = 1, bool kaiser = false);
 };

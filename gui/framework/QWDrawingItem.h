@@ -5,11 +5,11 @@
 // with the description); they are immutable once made, and their effect
 // objects are shared between copies.
 
-#include "gfx/Canvas.h"
-#include "gfx/MaskFilter.h"
-#include "gfx/Path.h"
-#include "gfx/PathEffect.h"
-#include "gfx/Shader.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/MaskFilter.h"
+#include "platform/gfx/Path.h"
+#include "platform/gfx/PathEffect.h"
+#include "platform/gfx/Shader.h"
 
 #include <juce_graphics/juce_graphics.h>
 

@@ -1,6 +1,6 @@
 #include "gui/framework/QWKFocusRing.h"
 
-#include "gfx/PathMeasure.h"
+#include "platform/gfx/PathMeasure.h"
 
 #include <cmath>
 

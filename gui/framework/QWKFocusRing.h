@@ -12,8 +12,8 @@
 // copy (atomic shared-pointer store), so the render thread always reads a
 // complete record, never one that is half written.
 
-#include "gfx/Color.h"
-#include "gfx/Path.h"
+#include "platform/gfx/Color.h"
+#include "platform/gfx/Path.h"
 #include "gui/framework/QWKComponent.h"
 
 #include <array>

@@ -1,7 +1,7 @@
 #include "gui/framework/QWKLookAndFeel.h"
 
-#include "gfx/Font.h"
-#include "gfx/Surface.h"
+#include "platform/gfx/Font.h"
+#include "platform/gfx/Surface.h"
 #include "gui/framework/QWKTypefaces.h"
 
 #include <algorithm>

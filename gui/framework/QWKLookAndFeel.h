@@ -10,7 +10,7 @@
 // (the palette's colours are atomic and it never changes size). The text
 // caches and JUCE's colour table belong to the message thread.
 
-#include "gfx/Canvas.h"
+#include "platform/gfx/Canvas.h"
 #include "gui/framework/QWDrawingItem.h"
 #include "gui/framework/QWKColorPalette.h"
 #include "gui/framework/QWKParagraph.h"

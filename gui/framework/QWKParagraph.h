@@ -9,9 +9,9 @@
 // A paragraph is used by one thread at a time: built on one, handed over
 // whole (for instance as a shared_ptr to a painter).
 
-#include "gfx/Canvas.h"
-#include "gfx/para/Paragraph.h"
-#include "gfx/para/ParagraphBuilder.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/para/Paragraph.h"
+#include "platform/gfx/para/ParagraphBuilder.h"
 #include "gui/framework/QWKTextStyle.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // JUCE paths (the widgets' hit shapes and handle outlines) into gfx paths
 // for drawing.
 
-#include "gfx/Path.h"
+#include "platform/gfx/Path.h"
 
 #include <juce_graphics/juce_graphics.h>
 

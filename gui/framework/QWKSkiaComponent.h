@@ -14,8 +14,8 @@
 // thread always holds a complete painter (old or new) without a lock.
 
 #include "core/vector/MRVArray.h"
-#include "gfx/Canvas.h"
-#include "gfx/Surface.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/Surface.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

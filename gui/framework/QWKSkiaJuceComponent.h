@@ -5,8 +5,8 @@
 // layout layers).
 
 #include "core/utils/QWKSignals.h"
-#include "gfx/Canvas.h"
-#include "gfx/Surface.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/Surface.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
 #include "gui/framework/QWKTextRun.h"
 
-#include "gfx/FontMgr.h"
+#include "platform/gfx/FontMgr.h"
 
 #include <algorithm>
 #include <climits>

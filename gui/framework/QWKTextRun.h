@@ -10,10 +10,10 @@
 // text-data records are handed over whole (a new record replaces the old
 // one); nothing in them changes once shaped.
 
-#include "gfx/Canvas.h"
-#include "gfx/Font.h"
-#include "gfx/Shaper.h"
-#include "gfx/TextBlob.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/Font.h"
+#include "platform/gfx/Shaper.h"
+#include "platform/gfx/TextBlob.h"
 #include "gui/framework/QWKTextStyle.h"
 
 #include <array>

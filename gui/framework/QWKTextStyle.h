@@ -3,7 +3,7 @@
 // The style record that every text-drawing part of the editor passes
 // around: a font role, its font at a size, colours and alignment.
 
-#include "gfx/Font.h"
+#include "platform/gfx/Font.h"
 
 #include <cstdint>
 #include <string>

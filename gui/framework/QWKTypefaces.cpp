@@ -1,6 +1,6 @@
 #include "gui/framework/QWKTypefaces.h"
 
-#include "gfx/FontMgr.h"
+#include "platform/gfx/FontMgr.h"
 #include "gui/framework/QWKEmbeddedResources.h"
 
 #include <QWTextFonts.h>

@@ -16,8 +16,8 @@
 // alike. A font that cannot be loaded gives a null typeface, which text
 // drawing replaces with the system's default typeface.
 
-#include "gfx/Typeface.h"
-#include "gfx/para/FontCollection.h"
+#include "platform/gfx/Typeface.h"
+#include "platform/gfx/para/FontCollection.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "gui/sketch/MRVSketch.h"
 
-#include "gfx/MaskFilter.h"
+#include "platform/gfx/MaskFilter.h"
 #include "gui/controls/QWKSketchControl.h"
 #include "gui/framework/QWKComponent.h"
 #include "gui/framework/QWKGPUResources.h"

@@ -19,11 +19,11 @@
 // subclass's drag state) are plain.
 
 #include "core/vector/MRVArray.h"
-#include "gfx/Canvas.h"
-#include "gfx/GpuContext.h"
-#include "gfx/Paint.h"
-#include "gfx/Sampling.h"
-#include "gfx/Surface.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/GpuContext.h"
+#include "platform/gfx/Paint.h"
+#include "platform/gfx/Sampling.h"
+#include "platform/gfx/Surface.h"
 #include "gui/controls/QWKKeyHandler.h"
 #include "gui/sketch/SketchProduct.h"
 #include "gui/sketch/SketchTypes.h"

@@ -21,7 +21,7 @@
 // life; the others keep running.
 
 #include "core/utils/QWKSignals.h"
-#include "gfx/GpuContext.h"
+#include "platform/gfx/GpuContext.h"
 #include "gui/controls/QWKKeyHandler.h"
 #include "gui/sketch/FadeClock.h"
 #include "gui/sketch/MRVSketch.h"

@@ -3,9 +3,9 @@
 // The records that sketches, the sketch host and the sketch component hand
 // each other.
 
-#include "gfx/Canvas.h"
-#include "gfx/Paint.h"
-#include "gfx/Sampling.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/Paint.h"
+#include "platform/gfx/Sampling.h"
 
 #include <cstdint>
 #include <functional>

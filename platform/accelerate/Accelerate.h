@@ -7,9 +7,9 @@
 // Only the vMRV_ vector functions and the few DSP classes that call a routine
 // directly use this layer.
 
-#include "accelerate/cblas.h"
-#include "accelerate/vDSP.h"
-#include "accelerate/vDSP_complex.h"
-#include "accelerate/vDSP_fft.h"
-#include "accelerate/vDSP_generate.h"
-#include "accelerate/vForce.h"
+#include "platform/accelerate/cblas.h"
+#include "platform/accelerate/vDSP.h"
+#include "platform/accelerate/vDSP_complex.h"
+#include "platform/accelerate/vDSP_fft.h"
+#include "platform/accelerate/vDSP_generate.h"
+#include "platform/accelerate/vForce.h"

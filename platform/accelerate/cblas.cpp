@@ -1,4 +1,4 @@
-#include "accelerate/cblas.h"
+#include "platform/accelerate/cblas.h"
 
 namespace accelerate
 {

@@ -1,5 +1,5 @@
-#include "accelerate/vDSP.h"
-#include "accelerate/vDSP_loops.h"
+#include "platform/accelerate/vDSP.h"
+#include "platform/accelerate/vDSP_loops.h"
 
 #include <cmath>
 #include <utility>

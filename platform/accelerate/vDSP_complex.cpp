@@ -1,6 +1,6 @@
-#include "accelerate/vDSP_complex.h"
+#include "platform/accelerate/vDSP_complex.h"
 
-#include "vDSP_loops.h"
+#include "platform/accelerate/vDSP_loops.h"
 
 #include <cmath>
 

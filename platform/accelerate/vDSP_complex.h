@@ -5,7 +5,7 @@
 // Conventions as in vDSP.h; a split vector's stride applies to both of its
 // arrays.
 
-#include "accelerate/vDSP.h"
+#include "platform/accelerate/vDSP.h"
 
 namespace accelerate
 {

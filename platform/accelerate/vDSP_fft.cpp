@@ -1,9 +1,9 @@
-#include "accelerate/vDSP_fft.h"
+#include "platform/accelerate/vDSP_fft.h"
 
-#include "accelerate/FFTWOf.h"
-#include "accelerate/vForce.h"
-#include "fft/FFTLevels.h"
-#include "vforce/VForceTable.h"
+#include "platform/accelerate/FFTWOf.h"
+#include "platform/accelerate/vForce.h"
+#include "platform/accelerate/fft/FFTLevels.h"
+#include "platform/accelerate/vforce/VForceTable.h"
 
 #include "core/vector/cpu/MRVCPUDetect.h"
 

@@ -19,9 +19,9 @@
 // in or out, so a caller reaches its own convention in one pass over the data.
 // X[k] = sum over n of x[n]·e^(−2πikn/N) is the unnormalised DFT throughout.
 
-#include "accelerate/vDSP.h"
-#include "accelerate/vDSP_complex.h"
-#include "accelerate/vForce.h"
+#include "platform/accelerate/vDSP.h"
+#include "platform/accelerate/vDSP_complex.h"
+#include "platform/accelerate/vForce.h"
 
 namespace accelerate
 {

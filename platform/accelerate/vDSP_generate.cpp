@@ -1,7 +1,7 @@
-#include "accelerate/vDSP_generate.h"
+#include "platform/accelerate/vDSP_generate.h"
 
-#include "vDSP_loops.h"
-#include "vforce/VForceTable.h"
+#include "platform/accelerate/vDSP_loops.h"
+#include "platform/accelerate/vforce/VForceTable.h"
 
 #include <cmath>
 #include <limits>

@@ -4,7 +4,7 @@
 // lookups and phase wrapping: ramps, the Hann window, interpolating table
 // lookups and the fractional part. Conventions as in vDSP.h.
 
-#include "accelerate/vDSP.h"
+#include "platform/accelerate/vDSP.h"
 
 namespace accelerate
 {

@@ -4,7 +4,7 @@
 // formula once as a lambda; these loops walk the strides, with a separate
 // unit-stride path the compiler can vectorise.
 
-#include "accelerate/vDSP.h"
+#include "platform/accelerate/vDSP.h"
 
 namespace accelerate::loops
 {

@@ -1,4 +1,4 @@
-#include "accelerate/vDSP.h"
+#include "platform/accelerate/vDSP.h"
 
 #include <cmath>
 #include <limits>

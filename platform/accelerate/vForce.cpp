@@ -1,6 +1,6 @@
-#include "accelerate/vForce.h"
+#include "platform/accelerate/vForce.h"
 
-#include "vforce/VForceTable.h"
+#include "platform/accelerate/vforce/VForceTable.h"
 
 #include "core/vector/cpu/MRVCPUDetect.h"
 

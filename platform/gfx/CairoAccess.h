@@ -7,7 +7,7 @@
 // canvas's matrix and clip). Only such layers include this header; the rest
 // of the program uses Canvas.
 
-#include "gfx/Canvas.h"
+#include "platform/gfx/Canvas.h"
 
 #include <cstdint>
 #include <functional>

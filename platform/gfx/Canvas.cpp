@@ -17,12 +17,12 @@
 // bad input, so every matrix is checked before it reaches Cairo and
 // non-finite geometry is dropped.
 
-#include "gfx/Canvas.h"
+#include "platform/gfx/Canvas.h"
 
-#include "gfx/CairoAccess.h"
-#include "gfx/Surface.h"
-#include "gfx/detail/Blur.h"
-#include "gfx/detail/Resample.h"
+#include "platform/gfx/CairoAccess.h"
+#include "platform/gfx/Surface.h"
+#include "platform/gfx/detail/Blur.h"
+#include "platform/gfx/detail/Resample.h"
 
 #include <cairo.h>
 

@@ -18,14 +18,14 @@
 // paints). Nothing here throws; geometry that is not finite, or a matrix that
 // cannot be inverted, draws nothing.
 
-#include "gfx/Geometry.h"
-#include "gfx/Image.h"
-#include "gfx/ImageInfo.h"
-#include "gfx/Matrix.h"
-#include "gfx/Paint.h"
-#include "gfx/Path.h"
-#include "gfx/RRect.h"
-#include "gfx/Sampling.h"
+#include "platform/gfx/Geometry.h"
+#include "platform/gfx/Image.h"
+#include "platform/gfx/ImageInfo.h"
+#include "platform/gfx/Matrix.h"
+#include "platform/gfx/Paint.h"
+#include "platform/gfx/Path.h"
+#include "platform/gfx/RRect.h"
+#include "platform/gfx/Sampling.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "gfx/Color.h"
+#include "platform/gfx/Color.h"
 
 #include <algorithm>
 #include <cmath>

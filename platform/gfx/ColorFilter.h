@@ -5,7 +5,7 @@
 // a restored layer. They work on unpremultiplied colours. Immutable and
 // shared.
 
-#include "gfx/Color.h"
+#include "platform/gfx/Color.h"
 
 #include <array>
 #include <cstdint>

@@ -1,10 +1,10 @@
 // Shaders, mask filters, image filters and colour filters: the immutable
 // descriptions. The renderer (Canvas.cpp) turns them into pixels.
 
-#include "gfx/ColorFilter.h"
-#include "gfx/ImageFilter.h"
-#include "gfx/MaskFilter.h"
-#include "gfx/Shader.h"
+#include "platform/gfx/ColorFilter.h"
+#include "platform/gfx/ImageFilter.h"
+#include "platform/gfx/MaskFilter.h"
+#include "platform/gfx/Shader.h"
 
 #include <algorithm>
 #include <cmath>

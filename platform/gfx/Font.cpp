@@ -1,7 +1,7 @@
-#include "gfx/Font.h"
+#include "platform/gfx/Font.h"
 
-#include "gfx/FontMgr.h"
-#include "gfx/detail/Utf.h"
+#include "platform/gfx/FontMgr.h"
+#include "platform/gfx/detail/Utf.h"
 
 #include <cmath>
 #include <cstring>

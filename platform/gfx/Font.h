@@ -19,10 +19,10 @@
 // glyphs at exactly these advances, so measureText and drawSimpleText
 // always agree. Shaped text goes through gfx::Shaper.
 
-#include "gfx/Geometry.h"
-#include "gfx/Matrix.h"
-#include "gfx/Path.h"
-#include "gfx/Typeface.h"
+#include "platform/gfx/Geometry.h"
+#include "platform/gfx/Matrix.h"
+#include "platform/gfx/Path.h"
+#include "platform/gfx/Typeface.h"
 
 #include <cstddef>
 #include <memory>

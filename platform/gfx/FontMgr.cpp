@@ -8,7 +8,7 @@
 // font file and face, and every character fallback found, so the lock is
 // taken briefly and fontconfig's sorting runs once per character.
 
-#include "gfx/FontMgr.h"
+#include "platform/gfx/FontMgr.h"
 
 #include <fontconfig/fontconfig.h>
 #include <hb-ot.h>

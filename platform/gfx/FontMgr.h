@@ -12,7 +12,7 @@
 // Other managers (a provider of registered typefaces for paragraphs, see
 // gfx/para/FontCollection.h) derive from FontMgr.
 
-#include "gfx/Typeface.h"
+#include "platform/gfx/Typeface.h"
 
 #include <memory>
 #include <string>

@@ -1,8 +1,8 @@
 // The GPU stand-in: contexts and texture uploads (see GpuContext.h).
 
-#include "gfx/GpuContext.h"
+#include "platform/gfx/GpuContext.h"
 
-#include "gfx/Surface.h"
+#include "platform/gfx/Surface.h"
 
 #include <GL/gl.h>
 

@@ -16,7 +16,7 @@
 // was made (the editor's render thread); its surfaces upload only while a
 // GL context is current on that thread.
 
-#include "gfx/ImageInfo.h"
+#include "platform/gfx/ImageInfo.h"
 
 #include <cstddef>
 #include <memory>

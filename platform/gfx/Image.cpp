@@ -1,4 +1,4 @@
-#include "gfx/Image.h"
+#include "platform/gfx/Image.h"
 
 #include <cairo.h>
 

@@ -8,9 +8,9 @@
 // Image:  immutable pixels in the layer's native format (see ImageInfo.h),
 //         shared by std::shared_ptr<const Image>; what the canvas draws.
 
-#include "gfx/Color.h"
-#include "gfx/Geometry.h"
-#include "gfx/ImageInfo.h"
+#include "platform/gfx/Color.h"
+#include "platform/gfx/Geometry.h"
+#include "platform/gfx/ImageInfo.h"
 
 #include <cstdint>
 #include <memory>

@@ -6,8 +6,8 @@
 // Immutable and shared; a filter may take another filter's result as its
 // input (null input: the picture itself).
 
-#include "gfx/Color.h"
-#include "gfx/Shader.h"
+#include "platform/gfx/Color.h"
+#include "platform/gfx/Shader.h"
 
 #include <memory>
 

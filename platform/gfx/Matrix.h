@@ -9,7 +9,7 @@
 // Composition follows the usual reading: a.preConcat (b) maps a point through
 // b first, then a, as the canvas does when its matrix is concatenated.
 
-#include "gfx/Geometry.h"
+#include "platform/gfx/Geometry.h"
 
 #include <array>
 

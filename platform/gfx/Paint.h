@@ -4,12 +4,12 @@
 // A small value type; the effect objects it points to are immutable and
 // shared, so copying a paint is cheap.
 
-#include "gfx/Color.h"
-#include "gfx/ColorFilter.h"
-#include "gfx/ImageFilter.h"
-#include "gfx/MaskFilter.h"
-#include "gfx/PathEffect.h"
-#include "gfx/Shader.h"
+#include "platform/gfx/Color.h"
+#include "platform/gfx/ColorFilter.h"
+#include "platform/gfx/ImageFilter.h"
+#include "platform/gfx/MaskFilter.h"
+#include "platform/gfx/PathEffect.h"
+#include "platform/gfx/Shader.h"
 
 #include <memory>
 

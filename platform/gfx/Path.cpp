@@ -1,4 +1,4 @@
-#include "gfx/Path.h"
+#include "platform/gfx/Path.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,9 +9,9 @@
 // parsed drawing item does not copy its points, and a path built on one
 // thread may be drawn on another once it is no longer changed.
 
-#include "gfx/Geometry.h"
-#include "gfx/Matrix.h"
-#include "gfx/RRect.h"
+#include "platform/gfx/Geometry.h"
+#include "platform/gfx/Matrix.h"
+#include "platform/gfx/RRect.h"
 
 #include <cstdint>
 #include <memory>

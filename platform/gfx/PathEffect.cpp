@@ -1,6 +1,6 @@
-#include "gfx/PathEffect.h"
+#include "platform/gfx/PathEffect.h"
 
-#include "gfx/PathMeasure.h"
+#include "platform/gfx/PathMeasure.h"
 
 #include <cmath>
 #include <numeric>

@@ -5,7 +5,7 @@
 // factory returns null for arguments that describe no effect, and a null
 // effect leaves the geometry as it is.
 
-#include "gfx/Path.h"
+#include "platform/gfx/Path.h"
 
 #include <cstdint>
 #include <memory>

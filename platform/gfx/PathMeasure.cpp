@@ -1,4 +1,4 @@
-#include "gfx/PathMeasure.h"
+#include "platform/gfx/PathMeasure.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 // lengths are exact for straight contours and agree with the curves to
 // well below a pixel otherwise.
 
-#include "gfx/Path.h"
+#include "platform/gfx/Path.h"
 
 #include <vector>
 

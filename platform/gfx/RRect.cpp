@@ -1,4 +1,4 @@
-#include "gfx/RRect.h"
+#include "platform/gfx/RRect.h"
 
 #include <algorithm>
 #include <cmath>

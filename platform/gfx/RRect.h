@@ -6,7 +6,7 @@
 // side they are all scaled down by the same factor, so the shape is always
 // well formed.
 
-#include "gfx/Geometry.h"
+#include "platform/gfx/Geometry.h"
 
 #include <array>
 

@@ -3,9 +3,9 @@
 // Shaders: colour that varies over the plane. Gradients here; images are
 // drawn with Canvas::drawImage*. Immutable and shared.
 
-#include "gfx/Color.h"
-#include "gfx/Geometry.h"
-#include "gfx/Matrix.h"
+#include "platform/gfx/Color.h"
+#include "platform/gfx/Geometry.h"
+#include "platform/gfx/Matrix.h"
 
 #include <memory>
 #include <vector>

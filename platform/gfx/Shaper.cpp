@@ -1,10 +1,10 @@
 // Shaping on HarfBuzz with ICU's BiDi, script and character properties.
 
-#include "gfx/Shaper.h"
+#include "platform/gfx/Shaper.h"
 
-#include "gfx/detail/Shaping.h"
-#include "gfx/detail/TextAnalysis.h"
-#include "gfx/detail/Utf.h"
+#include "platform/gfx/detail/Shaping.h"
+#include "platform/gfx/detail/TextAnalysis.h"
+#include "platform/gfx/detail/Utf.h"
 
 #include <hb.h>
 #include <unicode/ubidi.h>

@@ -21,9 +21,9 @@
 // pass one, but nothing is wrapped (multi-line text is the paragraph's job,
 // gfx/para/Paragraph.h).
 
-#include "gfx/Font.h"
-#include "gfx/FontMgr.h"
-#include "gfx/Geometry.h"
+#include "platform/gfx/Font.h"
+#include "platform/gfx/FontMgr.h"
+#include "platform/gfx/Geometry.h"
 
 #include <cstddef>
 #include <cstdint>

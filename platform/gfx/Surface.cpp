@@ -1,4 +1,4 @@
-#include "gfx/Surface.h"
+#include "platform/gfx/Surface.h"
 
 #include <cairo.h>
 

@@ -5,11 +5,11 @@
 // GL texture on flush. Pixels are always in the layer's native format (see
 // ImageInfo.h).
 
-#include "gfx/Canvas.h"
-#include "gfx/GpuContext.h"
-#include "gfx/Image.h"
-#include "gfx/ImageInfo.h"
-#include "gfx/Sampling.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/GpuContext.h"
+#include "platform/gfx/Image.h"
+#include "platform/gfx/ImageInfo.h"
+#include "platform/gfx/Sampling.h"
 
 #include <memory>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "gfx/TextBlob.h"
+#include "platform/gfx/TextBlob.h"
 
 #include <algorithm>
 #include <atomic>

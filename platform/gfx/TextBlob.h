@@ -8,8 +8,8 @@
 // A blob is immutable once made and shared by pointer; shaping builds one
 // on one thread and drawing reads it on another.
 
-#include "gfx/Font.h"
-#include "gfx/Geometry.h"
+#include "platform/gfx/Font.h"
+#include "platform/gfx/Geometry.h"
 
 #include <cstdint>
 #include <memory>

@@ -10,11 +10,11 @@
 // rotated or skewed canvases, huge glyphs) appends the glyph outlines to
 // the renderer's path and gets exactly the treatment of any other shape.
 
-#include "gfx/CairoAccess.h"
-#include "gfx/Canvas.h"
-#include "gfx/Font.h"
-#include "gfx/TextBlob.h"
-#include "gfx/detail/GlyphCache.h"
+#include "platform/gfx/CairoAccess.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/Font.h"
+#include "platform/gfx/TextBlob.h"
+#include "platform/gfx/detail/GlyphCache.h"
 
 #include <cairo.h>
 

@@ -4,7 +4,7 @@
 // from the vertical one. HarfBuzz then applies the synthetic width to
 // advances, positioning and outlines alike.
 
-#include "gfx/Typeface.h"
+#include "platform/gfx/Typeface.h"
 
 #include <hb-ot.h>
 #include <hb.h>

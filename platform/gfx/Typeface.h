@@ -19,8 +19,8 @@
 // Units: everything here is in ems (1.0 = the font size), y pointing down
 // (negative is above the baseline), like the rest of the drawing layer.
 
-#include "gfx/Geometry.h"
-#include "gfx/Path.h"
+#include "platform/gfx/Geometry.h"
+#include "platform/gfx/Path.h"
 
 #include <atomic>
 #include <cstddef>

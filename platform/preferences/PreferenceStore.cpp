@@ -1,4 +1,4 @@
-#include "preferences/PreferenceStore.h"
+#include "platform/preferences/PreferenceStore.h"
 
 #include <nlohmann/json.hpp>
 
@@ -204,12 +204,38 @@ bool moveAside (const fs::path& path)
     return false;
 }
 
+// The temporary file a write goes through: <domain file>.tmp.<pid>.
+fs::path temporaryFor (const fs::path& path, pid_t pid)
+{
+    fs::path temporary = path;
+    temporary += ".tmp." + std::to_string (pid);
+    return temporary;
+}
+
+// Removes the temporary files of this domain that earlier writers left.
+// Every write happens under the lock, which the caller holds: a temporary
+// file that exists now belongs to a process that died between creating and
+// renaming it (or could not unlink it after a failed write), never to a
+// write in progress.
+void removeStaleTemporaries (const fs::path& path)
+{
+    const std::string stem = path.filename().string() + ".tmp."; // then the writer's pid
+
+    std::error_code ec;
+    for (fs::directory_iterator it (path.parent_path(), ec), end; ! ec && it != end; it.increment (ec))
+    {
+        const std::string name = it->path().filename().string();
+        const bool temporary = name.size() > stem.size() && name.compare (0, stem.size(), stem) == 0
+                               && name.find_first_not_of ("0123456789", stem.size()) == std::string::npos;
+        if (temporary) ::unlink (it->path().c_str());
+    }
+}
+
 // Writes through a temporary file in the same folder and a rename, so a
 // reader sees either the old file or the new one, never a part of it.
 bool replaceAtomically (const fs::path& path, const std::string& data)
 {
-    fs::path temporary = path;
-    temporary += ".tmp." + std::to_string (::getpid());
+    const fs::path temporary = temporaryFor (path, ::getpid());
 
     {
         FileDescriptor out (::open (temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
@@ -289,10 +315,12 @@ bool synchronize (std::string_view domain)
     fs::create_directories (path.parent_path(), ec);
 
     // The lock lives in a file of its own: the domain file itself is replaced
-    // by every write, and a lock on a replaced file excludes nobody.
+    // by every write, and a lock on a replaced file excludes nobody. flock
+    // needs no write access, so the file is opened read-only: a lock file
+    // another account left (mode 644, say, after a run as root) still locks.
     fs::path lockPath = path;
     lockPath += ".lock";
-    FileDescriptor lockFile (::open (lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    FileDescriptor lockFile (::open (lockPath.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644));
 
     if (lockFile.fd < 0)
     {
@@ -303,6 +331,8 @@ bool synchronize (std::string_view domain)
 
     while (::flock (lockFile.fd, LOCK_EX) != 0)
         if (errno != EINTR) return false;
+
+    removeStaleTemporaries (path);
 
     auto onDisk = readDomainFile (path);
     json merged = std::move (onDisk.values);

@@ -19,6 +19,11 @@
 // synchronise replaces it, it is moved aside to <domain>.json.corrupt (or
 // .corrupt.1, .corrupt.2, ...), never silently destroyed.
 //
+// The lock is <domain>.json.lock, created when absent and opened read-only,
+// so one left behind by another account (a run as root) still serves.
+// Temporary files (<domain>.json.tmp.<pid>) that a process killed during a
+// write left behind are removed by the next synchronise.
+//
 // All functions are thread-safe.
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 //
 //   bench_biquad [google benchmark flags]
 
-#include "BenchBuilds.h"
+#include "bench/core/vector/BenchBuilds.h"
 
 #include <benchmark/benchmark.h>
 

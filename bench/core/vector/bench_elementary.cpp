@@ -5,11 +5,11 @@
 //
 //   bench_elementary [google benchmark flags]
 
-#include "SummaryReporter.h"
+#include "bench/core/vector/SummaryReporter.h"
 
 #include "core/vector/vMRV.h"
 
-#include "accelerate/vForce.h"
+#include "platform/accelerate/vForce.h"
 
 #include <benchmark/benchmark.h>
 

@@ -17,12 +17,12 @@
 //
 //   bench_fft --benchmark_repetitions=5   (the summary takes the medians)
 
-#include "SummaryReporter.h"
+#include "bench/core/vector/SummaryReporter.h"
 
 #include "core/vector/fft/vMRV_FFT.h"
 
-#include "accelerate/FFTWOf.h"
-#include "accelerate/vDSP_fft.h"
+#include "platform/accelerate/FFTWOf.h"
+#include "platform/accelerate/vDSP_fft.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,7 +7,7 @@
 //
 //   bench_kernels [--summary-only] [google benchmark flags]
 
-#include "BenchBuilds.h"
+#include "bench/core/vector/BenchBuilds.h"
 
 #include <benchmark/benchmark.h>
 

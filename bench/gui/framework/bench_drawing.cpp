@@ -3,7 +3,7 @@
 // change of language, scheme or hidden controls) and painting a background
 // layer (each time the layer image is rebuilt: size, scale or contents).
 
-#include "gfx/Surface.h"
+#include "platform/gfx/Surface.h"
 #include "gui/framework/QWDrawingJSON.h"
 #include "gui/framework/QWKEmbeddedResources.h"
 #include "gui/framework/QWKLayoutComponent.h"

@@ -5,12 +5,12 @@
 // The time is the render thread's frame procedure (what the GUI load meter
 // measures), not the buffer swap. Run: build/bench/gui/framework/bench_frame
 
-#include "GuiDisplay.h"
-#include "QWKGLTestWindow.h"
+#include "tests/gui/support/GuiDisplay.h"
+#include "tests/gui/support/QWKGLTestWindow.h"
 
-#include "gfx/Canvas.h"
-#include "gfx/Paint.h"
-#include "gfx/RRect.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/Paint.h"
+#include "platform/gfx/RRect.h"
 
 #include <benchmark/benchmark.h>
 

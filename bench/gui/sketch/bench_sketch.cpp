@@ -5,7 +5,7 @@
 //                         texture's pixels: only compositing (steady), or one
 //                         layer repainted every frame; scale 1 and 2
 
-#include "gfx/Surface.h"
+#include "platform/gfx/Surface.h"
 #include "gui/sketch/MRVSketch.h"
 #include "gui/sketch/QWKSketchAbstract.h"
 

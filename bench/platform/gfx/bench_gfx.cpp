@@ -2,9 +2,9 @@
 // 600 x 400 surface (goal: at most 2 ms per frame on one core), and the blur
 // alone at radii 2, 6 and 10.
 
-#include "gfx/Canvas.h"
-#include "gfx/Surface.h"
-#include "gfx/detail/Blur.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/Surface.h"
+#include "platform/gfx/detail/Blur.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,12 +6,12 @@
 // The label goes through the same steps as the editor's text runs: BiDi,
 // script, language and font-fallback runs, 'tnum' and 'kern', a handler that
 // builds a text blob.
-#include "gfx/FontMgr.h"
-#include "gfx/Shaper.h"
-#include "gfx/Surface.h"
-#include "gfx/TextBlob.h"
-#include "gfx/para/FontCollection.h"
-#include "gfx/para/ParagraphBuilder.h"
+#include "platform/gfx/FontMgr.h"
+#include "platform/gfx/Shaper.h"
+#include "platform/gfx/Surface.h"
+#include "platform/gfx/TextBlob.h"
+#include "platform/gfx/para/FontCollection.h"
+#include "platform/gfx/para/ParagraphBuilder.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,10 +9,10 @@
 #include "core/vector/MRVDispatch.h"
 #include "core/vector/MRVTypes.h"
 
-#include "accelerate/vDSP.h"
-#include "accelerate/vDSP_complex.h"
-#include "accelerate/vDSP_generate.h"
-#include "accelerate/vForce.h"
+#include "platform/accelerate/vDSP.h"
+#include "platform/accelerate/vDSP_complex.h"
+#include "platform/accelerate/vDSP_generate.h"
+#include "platform/accelerate/vForce.h"
 
 namespace mrv::api
 {

@@ -2,8 +2,8 @@
 
 #include "core/vector/MRVDispatch.h"
 
-#include "accelerate/vDSP.h"
-#include "accelerate/vForce.h"
+#include "platform/accelerate/vDSP.h"
+#include "platform/accelerate/vForce.h"
 
 #include <cmath>
 #include <limits>

@@ -2,8 +2,8 @@
 
 #include "core/vector/MRVDispatch.h"
 
-#include "accelerate/cblas.h"
-#include "accelerate/vDSP.h"
+#include "platform/accelerate/cblas.h"
+#include "platform/accelerate/vDSP.h"
 
 #include <algorithm>
 #include <cstdint>

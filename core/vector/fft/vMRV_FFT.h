@@ -19,7 +19,7 @@
 #include "core/vector/MRVArray.h"
 #include "core/vector/MRVTypes.h"
 
-#include "accelerate/vDSP_fft.h"
+#include "platform/accelerate/vDSP_fft.h"
 
 #include <memory>
 #include <type_traits>

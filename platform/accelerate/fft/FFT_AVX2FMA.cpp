@@ -6,9 +6,9 @@
 #error "FFT_AVX2FMA.cpp must be compiled with its level's instruction-set flags"
 #endif
 
-#include "FFTLevels.h"
+#include "platform/accelerate/fft/FFTLevels.h"
 
 #define FFT_ARCH mrv::simd::ArchAVX2FMA
 #define FFT_NAMESPACE fft_avx2fma
 #define FFT_WIDEST 256
-#include "FFTBody.inl"
+#include "platform/accelerate/fft/FFTBody.inl"

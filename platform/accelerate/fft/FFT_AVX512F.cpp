@@ -6,9 +6,9 @@
 #error "FFT_AVX512F.cpp must be compiled with its level's instruction-set flags"
 #endif
 
-#include "FFTLevels.h"
+#include "platform/accelerate/fft/FFTLevels.h"
 
 #define FFT_ARCH mrv::simd::ArchAVX512F
 #define FFT_NAMESPACE fft_avx512f
 #define FFT_WIDEST 512
-#include "FFTBody.inl"
+#include "platform/accelerate/fft/FFTBody.inl"

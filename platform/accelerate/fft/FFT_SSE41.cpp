@@ -6,9 +6,9 @@
 #error "FFT_SSE41.cpp must be compiled with its level's instruction-set flags"
 #endif
 
-#include "FFTLevels.h"
+#include "platform/accelerate/fft/FFTLevels.h"
 
 #define FFT_ARCH mrv::simd::ArchSSE41
 #define FFT_NAMESPACE fft_sse41
 #define FFT_WIDEST 128
-#include "FFTBody.inl"
+#include "platform/accelerate/fft/FFTBody.inl"

@@ -6,7 +6,7 @@
 #error "vForce_AVX2FMA.cpp must be compiled with -mavx2 -mfma"
 #endif
 
-#include "VForceTable.h"
+#include "platform/accelerate/vforce/VForceTable.h"
 
 #include "core/vector/simd/Vec.h"
 
@@ -96,4 +96,4 @@ struct D
 } // namespace
 
 #define VFORCE_NAMESPACE vforce_avx2fma
-#include "VForceBody.inl"
+#include "platform/accelerate/vforce/VForceBody.inl"

@@ -7,7 +7,7 @@
 #error "vForce_AVX512F.cpp must be compiled with -mavx512f"
 #endif
 
-#include "VForceTable.h"
+#include "platform/accelerate/vforce/VForceTable.h"
 
 #include "core/vector/simd/Vec.h"
 
@@ -100,4 +100,4 @@ struct D
 } // namespace
 
 #define VFORCE_NAMESPACE vforce_avx512f
-#include "VForceBody.inl"
+#include "platform/accelerate/vforce/VForceBody.inl"

@@ -5,7 +5,7 @@
 #error "vForce_SSE41.cpp must be compiled with -msse4.1"
 #endif
 
-#include "VForceTable.h"
+#include "platform/accelerate/vforce/VForceTable.h"
 
 #include "core/vector/simd/Vec.h"
 
@@ -83,4 +83,4 @@ struct D
 } // namespace
 
 #define VFORCE_NAMESPACE vforce_sse41
-#include "VForceBody.inl"
+#include "platform/accelerate/vforce/VForceBody.inl"

@@ -1,4 +1,4 @@
-#include "gfx/detail/Blur.h"
+#include "platform/gfx/detail/Blur.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "gfx/detail/GlyphCache.h"
+#include "platform/gfx/detail/GlyphCache.h"
 
 #include <cairo.h>
 

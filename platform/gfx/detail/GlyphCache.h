@@ -13,9 +13,9 @@
 // handed out by shared pointer. It is bounded: past its budget it starts
 // over empty.
 
-#include "gfx/Matrix.h"
-#include "gfx/Path.h"
-#include "gfx/Typeface.h"
+#include "platform/gfx/Matrix.h"
+#include "platform/gfx/Path.h"
+#include "platform/gfx/Typeface.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "gfx/detail/Resample.h"
+#include "platform/gfx/detail/Resample.h"
 
 #include <algorithm>
 #include <cmath>

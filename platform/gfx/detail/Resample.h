@@ -3,7 +3,7 @@
 // Bicubic resampling of native premultiplied pixels under an affine map,
 // for images drawn with cubic sampling.
 
-#include "gfx/Matrix.h"
+#include "platform/gfx/Matrix.h"
 
 #include <cstdint>
 

@@ -6,8 +6,8 @@
 // visual order (reversed for right-to-left); clusters are byte offsets in
 // the whole text.
 
-#include "gfx/Font.h"
-#include "gfx/Shaper.h"
+#include "platform/gfx/Font.h"
+#include "platform/gfx/Shaper.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "gfx/detail/TextAnalysis.h"
+#include "platform/gfx/detail/TextAnalysis.h"
 
-#include "gfx/Typeface.h"
+#include "platform/gfx/Typeface.h"
 
 #include <unicode/ubidi.h>
 #include <unicode/ubrk.h>

@@ -6,7 +6,7 @@
 // code points for the paragraph (see Utf.h for the tables between them).
 // ICU's break iterators are made per call, so any thread may call these.
 
-#include "gfx/detail/Utf.h"
+#include "platform/gfx/detail/Utf.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "gfx/para/FontCollection.h"
+#include "platform/gfx/para/FontCollection.h"
 
 #include <algorithm>
 #include <cctype>

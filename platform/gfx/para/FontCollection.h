@@ -12,7 +12,7 @@
 // A collection is shared by every paragraph built on it, on any thread: its
 // look-ups are cached under a mutex. Set the managers up before sharing it.
 
-#include "gfx/FontMgr.h"
+#include "platform/gfx/FontMgr.h"
 
 #include <map>
 #include <memory>

@@ -5,13 +5,13 @@
 // layout only breaks the cluster sequence into lines and places clusters
 // visually, so laying out again at another width does no shaping.
 
-#include "gfx/para/Paragraph.h"
+#include "platform/gfx/para/Paragraph.h"
 
-#include "gfx/para/FontCollection.h"
-#include "gfx/detail/Shaping.h"
-#include "gfx/detail/TextAnalysis.h"
-#include "gfx/detail/Utf.h"
-#include "gfx/para/ParagraphData.h"
+#include "platform/gfx/para/FontCollection.h"
+#include "platform/gfx/detail/Shaping.h"
+#include "platform/gfx/detail/TextAnalysis.h"
+#include "platform/gfx/detail/Utf.h"
+#include "platform/gfx/para/ParagraphData.h"
 
 #include <algorithm>
 #include <cmath>

@@ -19,9 +19,9 @@
 // A paragraph is used by one thread at a time; it may be built on one
 // thread and handed whole to another that paints it.
 
-#include "gfx/Canvas.h"
-#include "gfx/Font.h"
-#include "gfx/para/ParagraphStyle.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/Font.h"
+#include "platform/gfx/para/ParagraphStyle.h"
 
 #include <cstddef>
 #include <functional>

@@ -1,7 +1,7 @@
-#include "gfx/para/ParagraphBuilder.h"
+#include "platform/gfx/para/ParagraphBuilder.h"
 
-#include "gfx/detail/Utf.h"
-#include "gfx/para/ParagraphData.h"
+#include "platform/gfx/detail/Utf.h"
+#include "platform/gfx/para/ParagraphData.h"
 
 #include <cstring>
 

@@ -7,10 +7,10 @@
 // build() shapes what was added so far into a new paragraph; the builder
 // keeps its text, so it can build again (for instance at another width).
 
-#include "gfx/para/FontCollection.h"
-#include "gfx/para/Paragraph.h"
-#include "gfx/para/ParagraphStyle.h"
-#include "gfx/para/TextStyle.h"
+#include "platform/gfx/para/FontCollection.h"
+#include "platform/gfx/para/Paragraph.h"
+#include "platform/gfx/para/ParagraphStyle.h"
+#include "platform/gfx/para/TextStyle.h"
 
 #include <memory>
 #include <string>

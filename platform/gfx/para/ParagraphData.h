@@ -2,12 +2,12 @@
 
 // The inside of a paragraph (see Paragraph.cpp). Not part of the interface.
 
-#include "gfx/Font.h"
-#include "gfx/detail/Shaping.h"
-#include "gfx/detail/Utf.h"
-#include "gfx/para/FontCollection.h"
-#include "gfx/para/ParagraphStyle.h"
-#include "gfx/para/TextStyle.h"
+#include "platform/gfx/Font.h"
+#include "platform/gfx/detail/Shaping.h"
+#include "platform/gfx/detail/Utf.h"
+#include "platform/gfx/para/FontCollection.h"
+#include "platform/gfx/para/ParagraphStyle.h"
+#include "platform/gfx/para/TextStyle.h"
 
 #include <cstddef>
 #include <cstdint>

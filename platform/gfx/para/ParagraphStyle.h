@@ -2,7 +2,7 @@
 
 // How a paragraph is laid out as a whole.
 
-#include "gfx/para/TextStyle.h"
+#include "platform/gfx/para/TextStyle.h"
 
 #include <cstddef>
 #include <limits>

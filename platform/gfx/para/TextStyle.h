@@ -3,9 +3,9 @@
 // The style of a stretch of paragraph text: which families, at what size
 // and style, in what colour, with which OpenType features.
 
-#include "gfx/Color.h"
-#include "gfx/Paint.h"
-#include "gfx/Typeface.h"
+#include "platform/gfx/Color.h"
+#include "platform/gfx/Paint.h"
+#include "platform/gfx/Typeface.h"
 
 #include <optional>
 #include <string>

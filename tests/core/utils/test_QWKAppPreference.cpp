@@ -1,6 +1,6 @@
 #include "core/utils/QWKAppPreference.h"
 
-#include "preferences/PreferenceStore.h"
+#include "platform/preferences/PreferenceStore.h"
 #include "tests/platform/preferences/ScopedConfigFolder.h"
 
 #include <gtest/gtest.h>

@@ -14,7 +14,7 @@ using Log = std::vector<std::string>;
 
 struct Receiver : QWKSignals::Trackable
 {
-    Receiver (Log& log, std::string name) : log (log), name (std::move (name)) {}
+    Receiver (Log& into, std::string label) : log (into), name (std::move (label)) {}
 
     void plain() { log.push_back (name); }
     void twoArgs (unsigned a, unsigned b)
@@ -44,7 +44,7 @@ struct Receiver : QWKSignals::Trackable
 // Its slot destroys the receiver itself, then returns without touching it.
 struct SelfDestroying : QWKSignals::Trackable
 {
-    SelfDestroying (Log& log, std::unique_ptr<SelfDestroying>& owner) : log (log), owner (owner) {}
+    SelfDestroying (Log& into, std::unique_ptr<SelfDestroying>& holder) : log (into), owner (holder) {}
 
     void fire()
     {

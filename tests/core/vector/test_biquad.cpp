@@ -4,6 +4,7 @@
 // state rules of a section-count change, and copies.
 
 #include "core/vector/vMRV.h"
+#include "tests/support/Noise.h"
 
 #include <gtest/gtest.h>
 
@@ -80,16 +81,7 @@ std::vector<L> directFormReference (const std::vector<double>& values, std::vect
     return x;
 }
 
-template <typename T>
-std::vector<T> noise (std::size_t n, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<T> dist (-1, 1);
-    std::vector<T> v (n);
-    for (auto& x : v)
-        x = dist (rng);
-    return v;
-}
+using test_support::noise;
 
 template <typename T>
 T tolerance()

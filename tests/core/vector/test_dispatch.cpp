@@ -1,7 +1,7 @@
 // Processor detection, the choice of build, the process-wide object and its
 // test hooks, the control register and the denormal scope guard.
 
-#include "KernelTestSupport.h"
+#include "tests/core/vector/KernelTestSupport.h"
 
 #include <map>
 #include <typeinfo>

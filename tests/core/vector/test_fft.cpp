@@ -12,7 +12,9 @@
 #include "core/vector/MRVDispatch.h"
 #include "core/vector/fft/vMRV_FFT.h"
 
-#include "accelerate/vForce.h"
+#include "platform/accelerate/vForce.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/Noise.h"
 
 #include <gtest/gtest.h>
 
@@ -29,67 +31,6 @@
 #include <vector>
 
 using namespace vMRV_FFT;
-
-// Heap allocations of the calling thread while a test counts them: the C
-// library's allocation functions are replaced in this test program by ones
-// that count and then call the library's own (glibc exports those), which
-// catches FFTW's allocations as well as ours. Under a sanitizer, which
-// replaces them itself, the count is not kept and the test that needs it is
-// skipped.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define OSTREL_FFT_COUNTS_ALLOCATIONS 0
-#else
-#define OSTREL_FFT_COUNTS_ALLOCATIONS 1
-namespace
-{
-thread_local bool tCounting = false;
-thread_local long tAllocations = 0;
-void counted()
-{
-    if (tCounting) ++tAllocations;
-}
-} // namespace
-
-extern "C"
-{
-    void* __libc_malloc (std::size_t);
-    void* __libc_calloc (std::size_t, std::size_t);
-    void* __libc_realloc (void*, std::size_t);
-    void* __libc_memalign (std::size_t, std::size_t);
-
-    void* malloc (std::size_t n)
-    {
-        counted();
-        return __libc_malloc (n);
-    }
-    void* calloc (std::size_t count, std::size_t size)
-    {
-        counted();
-        return __libc_calloc (count, size);
-    }
-    void* realloc (void* p, std::size_t n)
-    {
-        counted();
-        return __libc_realloc (p, n);
-    }
-    void* memalign (std::size_t alignment, std::size_t n)
-    {
-        counted();
-        return __libc_memalign (alignment, n);
-    }
-    void* aligned_alloc (std::size_t alignment, std::size_t n)
-    {
-        counted();
-        return __libc_memalign (alignment, n);
-    }
-    int posix_memalign (void** p, std::size_t alignment, std::size_t n)
-    {
-        counted();
-        *p = __libc_memalign (alignment, n);
-        return *p != nullptr ? 0 : 12; // ENOMEM
-    }
-}
-#endif
 
 namespace
 {
@@ -151,17 +92,6 @@ std::vector<CL> reference (const std::vector<CL>& x, int sign)
     return x.size() <= 256 ? directDFT (x, sign) : textbookFFT (x, sign);
 }
 
-template <typename T>
-std::vector<T> randomSignal (std::size_t n, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<T> d (-1, 1);
-    std::vector<T> v (n);
-    for (auto& x : v)
-        x = d (rng);
-    return v;
-}
-
 long double norm2 (const std::vector<CL>& x)
 {
     long double s = 0;
@@ -194,7 +124,7 @@ TYPED_TEST_SUITE (FFT, RealTypes);
 
 TEST (FFTReference, TextbookTransformAgreesWithTheDirectDFT)
 {
-    const auto x = randomSignal<long double> (128, 1);
+    const auto x = test_support::noise<long double> (128, 1);
     std::vector<CL> z (64);
     for (int k = 0; k < 64; ++k)
         z[k] = CL (x[2 * k], x[2 * k + 1]);
@@ -212,7 +142,7 @@ TYPED_TEST (FFT, RealForwardGivesThePackedDFTInEveryScale)
     for (unsigned n : allLengths())
     {
         SCOPED_TRACE (n);
-        const auto x = randomSignal<T> (n, n);
+        const auto x = test_support::noise<T> (n, n);
         std::vector<CL> xc (x.begin(), x.end());
         const auto X = reference (xc, -1);
         const long double tol = bound<T> (n, norm2 (xc), 1);
@@ -259,7 +189,7 @@ TYPED_TEST (FFT, RealInverseFromThePackedSpectrum)
     {
         SCOPED_TRACE (n);
         // A random Hermitian spectrum in packed form.
-        const auto re = randomSignal<T> (n / 2, 3 * n), im = randomSignal<T> (n / 2, 5 * n);
+        const auto re = test_support::noise<T> (n / 2, 3 * n), im = test_support::noise<T> (n / 2, 5 * n);
         std::vector<CL> X (n);
         X[0] = re[0];
         X[n / 2] = im[0];
@@ -291,7 +221,7 @@ TYPED_TEST (FFT, ComplexForwardAndInverseInEveryScale)
     for (unsigned n : allLengths())
     {
         SCOPED_TRACE (n);
-        const auto xr = randomSignal<T> (n, 7 * n), xi = randomSignal<T> (n, 11 * n);
+        const auto xr = test_support::noise<T> (n, 7 * n), xi = test_support::noise<T> (n, 11 * n);
         std::vector<CL> x (n);
         for (unsigned j = 0; j < n; ++j)
             x[j] = CL (xr[j], xi[j]);
@@ -341,7 +271,7 @@ TYPED_TEST (FFT, ForwardThenInverseGivesTheInputBack)
     {
         SCOPED_TRACE (n);
         const T tol = 8 * std::log2 ((T) n) * eps;
-        const auto x = randomSignal<T> (n, 13 * n), y = randomSignal<T> (n, 17 * n);
+        const auto x = test_support::noise<T> (n, 13 * n), y = test_support::noise<T> (n, 17 * n);
         Fwd_RtoC<T> rf (n);
         Inv_CtoR<T> ri (n);
         std::vector<T> re (n / 2), im (n / 2), back (n), backTrue (n), raw (n);
@@ -429,7 +359,7 @@ TYPED_TEST (FFT, FreeFunctionsBehaveLikeTheMembers)
 {
     using T = TypeParam;
     const unsigned n = 64;
-    const auto x = randomSignal<T> (n, 19);
+    const auto x = test_support::noise<T> (n, 19);
     Fwd_RtoC<T> fwd (n);
     Inv_CtoR<T> inv (n);
     FFTData<RealData, T> shared (n);
@@ -451,7 +381,7 @@ TYPED_TEST (FFT, MisalignedAndOverlappingArraysGiveTheSameValues)
     for (unsigned n : { 2u, 16u, 1024u })
     {
         SCOPED_TRACE (n);
-        const auto x = randomSignal<T> (n, 23 * n), y = randomSignal<T> (n, 29 * n);
+        const auto x = test_support::noise<T> (n, 23 * n), y = test_support::noise<T> (n, 29 * n);
         Fwd_RtoC<T> rf (n);
         Inv_CtoR<T> ri (n);
         std::vector<T> re (n / 2), im (n / 2), back (n);
@@ -500,7 +430,7 @@ TYPED_TEST (FFT, EveryVectorBuildGivesTheSameValues)
     for (unsigned n : { 2u, 8u, 64u, 128u })
     {
         SCOPED_TRACE (n);
-        const auto x = randomSignal<T> (n, 37 * n), y = randomSignal<T> (n, 41 * n);
+        const auto x = test_support::noise<T> (n, 37 * n), y = test_support::noise<T> (n, 41 * n);
         const auto run = [&] {
             Fwd_RtoC<T> rf (n);
             Inv_CtoR<T> ri (n);
@@ -526,7 +456,7 @@ TYPED_TEST (FFT, EveryVectorBuildGivesTheSameValues)
 TEST (FFTLong, ComplexTransformsBeyondTheScratchLength)
 {
     const unsigned n = 131072;
-    const auto xr = randomSignal<double> (n, 43), xi = randomSignal<double> (n, 47);
+    const auto xr = test_support::noise<double> (n, 43), xi = test_support::noise<double> (n, 47);
     std::vector<CL> x (n);
     for (unsigned j = 0; j < n; ++j)
         x[j] = CL (xr[j], xi[j]);
@@ -626,16 +556,11 @@ TEST (FFTData, LengthOneHasNoPackedSpectrumButAnIdentityComplexTransform)
 // the heap (FFTW's buffered plans would allocate while they run).
 TEST (FFTData, TransformsAllocateNothing)
 {
-#if OSTREL_FFT_COUNTS_ALLOCATIONS
-    const auto count = [] (auto&& work) {
-        tAllocations = 0;
-        tCounting = true;
-        work();
-        tCounting = false;
-        return tAllocations;
-    };
+    // FFTW allocates through the C library, which a sanitizer keeps to itself.
+    if (! test_support::countsCAllocations()) GTEST_SKIP() << "C library allocations are not counted under a sanitizer";
+    const auto count = [] (auto&& work) { return test_support::allocationsDuring (work); };
     // The counter itself sees an allocation.
-    ASSERT_GT (count ([] { delete new Fwd_RtoC<float> (16); }), 0);
+    ASSERT_GT (count ([] { delete new Fwd_RtoC<float> (16); }), 0u);
 
     for (unsigned n = 1; n <= 131072; n *= 2)
     {
@@ -655,18 +580,15 @@ TEST (FFTData, TransformsAllocateNothing)
                        cf.execute (zr.data(), zi.data(), zr.data(), zi.data());
                        ci.executeTrue (zr.data() + 1, zi.data(), zr.data(), zi.data() + 1);
                    }),
-                   0);
+                   0u);
     }
-#else
-    GTEST_SKIP() << "allocations are not counted under a sanitizer";
-#endif
 }
 
 // Plans are made under one lock while other threads build and run their own
 // transforms.
 TEST (FFTData, TransformsBuiltOnSeveralThreadsAtOnceAgree)
 {
-    const auto x = randomSignal<float> (4096, 31);
+    const auto x = test_support::noise<float> (4096, 31);
     std::vector<std::vector<float>> results (4);
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)

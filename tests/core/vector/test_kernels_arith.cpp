@@ -3,7 +3,7 @@
 // where the fusing builds fuse), at lengths around the block length, aligned
 // and misaligned, out of place and in place.
 
-#include "KernelTestSupport.h"
+#include "tests/core/vector/KernelTestSupport.h"
 
 using namespace kt;
 

@@ -3,7 +3,7 @@
 // their blocks and their remainder, and the dot products sum in an order that
 // follows the build's registers; the references rebuild both per build.
 
-#include "KernelTestSupport.h"
+#include "tests/core/vector/KernelTestSupport.h"
 
 using namespace kt;
 

@@ -2,7 +2,7 @@
 // each operation's formula, at lengths around the lane count and the block
 // length, aligned and misaligned, out of place and in place.
 
-#include "KernelTestSupport.h"
+#include "tests/core/vector/KernelTestSupport.h"
 
 #include <functional>
 

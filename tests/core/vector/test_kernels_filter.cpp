@@ -3,7 +3,7 @@
 // biquad cascade against a literal transposed direct form II and against a
 // long-double simulation of a Butterworth low-pass designed here.
 
-#include "KernelTestSupport.h"
+#include "tests/core/vector/KernelTestSupport.h"
 
 #include <complex>
 

@@ -3,7 +3,7 @@
 // count, so bit-identity with them shows the order is the one intended; data
 // on which the order changes the result shows the builds really differ.
 
-#include "KernelTestSupport.h"
+#include "tests/core/vector/KernelTestSupport.h"
 
 #include <algorithm>
 #include <numeric>

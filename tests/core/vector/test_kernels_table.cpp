@@ -3,7 +3,7 @@
 // with different roundings, so each element is checked against the form of
 // the loop it falls in.
 
-#include "KernelTestSupport.h"
+#include "tests/core/vector/KernelTestSupport.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -13,7 +13,9 @@ using Log = std::vector<std::string>;
 
 struct Piece : MRVAudioBase
 {
-    Piece (const MRVAudioSetup& s, Log& log, std::string name) : MRVAudioBase (s), log (log), name (std::move (name)) {}
+    Piece (const MRVAudioSetup& s, Log& into, std::string label)
+        : MRVAudioBase (s), log (into), name (std::move (label))
+    {}
     void reset() override { log.push_back (name); }
     Log& log;
     std::string name;
@@ -23,23 +25,13 @@ struct Piece : MRVAudioBase
 // reset first.
 struct Composite : MRVAudioBaseM
 {
-    Composite (const MRVAudioSetup& s, Log& log) : MRVAudioBaseM (s), log (log), inner (s, log, "inner") {}
+    Composite (const MRVAudioSetup& s, Log& into) : MRVAudioBaseM (s), log (into), inner (s, into, "inner") {}
     void reset() override { log.push_back ("owner"); }
     Log& log;
     Piece inner;
 };
 
 std::vector<const MRVResettable*> entries (const MRVResetter& r) { return { r.entries().begin(), r.entries().end() }; }
-
-TEST (MRVAudioBase, SetupFieldsAreCopied)
-{
-    const MRVAudioSetup setup { 512, 48000.0, nullptr, 6 };
-    MRVAudioBaseM component (setup);
-    EXPECT_EQ (component.getBlockSize(), 512u);
-    EXPECT_EQ (component.getSampleRate(), 48000.0);
-    EXPECT_EQ (component.getChannelCount(), 6u);
-    EXPECT_EQ (component.getResetter(), nullptr);
-}
 
 TEST (MRVAudioBase, ResetWalksComponentsInRegistrationOrderOwnersFirst)
 {

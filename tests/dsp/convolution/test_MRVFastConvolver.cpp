@@ -1,6 +1,7 @@
 #include "dsp/convolution/MRVFastConvolver.h"
 
-#include "tests/dsp/support/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/Noise.h"
 
 #include <gtest/gtest.h>
 
@@ -12,16 +13,7 @@
 namespace
 {
 
-template <typename T>
-std::vector<T> noise (unsigned n, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<double> d (-1.0, 1.0);
-    std::vector<T> v (n);
-    for (auto& x : v)
-        x = (T) d (rng);
-    return v;
-}
+using test_support::noise;
 
 // out[i] = Σ_k in[i + k] · h[K − 1 − k], in long double.
 template <typename T>

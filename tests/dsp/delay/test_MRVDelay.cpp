@@ -1,7 +1,7 @@
 #include "dsp/delay/MRVDelay.h"
 #include "dsp/delay/MRVLatencySanitizer.h"
 
-#include "tests/dsp/support/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +49,7 @@ TYPED_TEST (Delay, ReadsMatchTheWrittenHistory)
     {
         SCOPED_TRACE (testing::Message() << r.channels << " ch, block " << r.blockSize << ", max " << r.maxDelay);
         MRVDelay<T> delay;
-        delay.setup (r.channels, r.blockSize, r.maxDelay);
+        delay.setup ({ .blockSize = r.blockSize, .channelCount = r.channels }, r.maxDelay);
         History<T> history;
         history.samples.resize (r.channels);
         if (r.filled)
@@ -100,7 +100,7 @@ TYPED_TEST (Delay, ExamplesAtTheEnds)
     using T = TypeParam;
     MRVDelay<T> delay;
     EXPECT_FALSE (delay.isPrepared());
-    delay.setup (1, 4, 6);
+    delay.setup ({ .blockSize = 4, .channelCount = 1 }, 6);
     EXPECT_TRUE (delay.isPrepared());
 
     // The longest delay gives zeros first, then the input 6 samples later.
@@ -133,7 +133,7 @@ TYPED_TEST (Delay, IndexedReadLooksUpTruncatedPositions)
 {
     using T = TypeParam;
     MRVDelay<T> delay;
-    delay.setup (1, 8, 16);
+    delay.setup ({ .blockSize = 8, .channelCount = 1 }, 16);
     delay.setBaseDelay (2);
     std::vector<T> source (64);
     for (std::size_t i = 0; i < source.size(); ++i)
@@ -151,13 +151,13 @@ TYPED_TEST (Delay, IndexedReadLooksUpTruncatedPositions)
 TEST (Delay, ProcessingAllocatesNothing)
 {
     // The counter sees what it must see: a vector and an aligned array.
-    EXPECT_EQ (test_support::countsAlignedAllocations() ? 2u : 1u, test_support::allocationsDuring ([] {
+    EXPECT_EQ (test_support::countsCAllocations() ? 2u : 1u, test_support::allocationsDuring ([] {
                    std::vector<int> v (3);
                    MRVArray<float> a (16, true);
                }));
 
     MRVDelay<float> delay;
-    delay.setup (2, 64, 100);
+    delay.setup ({ .blockSize = 64, .channelCount = 2 }, 100);
     MRVAudioBuffer<float> io (2, 64);
     const std::vector<unsigned> delays = { 3, 9 };
     const float positions[64] = {};

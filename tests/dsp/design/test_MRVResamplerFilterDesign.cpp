@@ -1,6 +1,6 @@
 #include "dsp/design/MRVResamplerFilterDesign.h"
 
-#include "ResamplerKernelReference.h"
+#include "tests/dsp/design/ResamplerKernelReference.h"
 
 #include <gtest/gtest.h>
 

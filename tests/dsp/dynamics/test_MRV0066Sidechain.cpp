@@ -1,6 +1,6 @@
 #include "dsp/dynamics/MRV0066Sidechain.h"
 
-#include "tests/dsp/support/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -375,7 +375,7 @@ TEST (Sidechain, ResetClearsTheListenDelayOnlyWhenInUse)
     auto setup = setupFor (48000, 64, 1);
     MRV0066Sidechain s (setup);
     s.reset(); // never sized: nothing to clear
-    s.listenDelay().setup (1, 64, 10);
+    s.listenDelay().setup ({ .blockSize = 64, .channelCount = 1 }, 10);
     MRVAudioBuffer<double> x (1, 64), y (1, 64);
     fill (x, 1.0, 64);
     s.listenDelay().write (x, 64);

@@ -4,7 +4,7 @@
 #include "dsp/dynamics/MRVHilbertQuadrature.h"
 
 #include "tests/dsp/dynamics/HilbertKernelReference.h"
-#include "tests/dsp/support/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 

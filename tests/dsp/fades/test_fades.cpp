@@ -2,7 +2,7 @@
 #include "dsp/fades/MRVCrossfaded.h"
 #include "dsp/fades/MRVFaded.h"
 
-#include "tests/dsp/support/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -180,7 +180,7 @@ TEST (BypassMixer, TheFadeLastsTheFadeTime)
     for (double fs : { 44100.0, 48000.0 })
     {
         const unsigned n = 256, blocks = 60, fadeSamples = (unsigned) std::ceil (fs * 0.05);
-        MRVBypassMixer mixer (2, 0, n, fs);
+        MRVBypassMixer mixer ({ .blockSize = n, .sampleRate = fs, .channelCount = 2 }, 0);
         mixer.fade().setFadeTime (50);
         mixer.fade().jumpTo (true);
         Signals s;
@@ -220,7 +220,7 @@ TEST (BypassMixer, TheFadeLastsTheFadeTime)
 TEST (BypassMixer, BypassedOutputIsTheInputDelayedByTheLatency)
 {
     const unsigned n = 64, blocks = 40, latency = 37, fadeSamples = 480; // 10 ms at 48 kHz
-    MRVBypassMixer mixer (2, 100, n, 48000.0);
+    MRVBypassMixer mixer ({ .blockSize = n, .sampleRate = 48000.0, .channelCount = 2 }, 100);
     mixer.fade().setFadeTime (10);
     mixer.fade().jumpTo (true);
     Signals s;
@@ -267,7 +267,8 @@ TEST (BypassMixer, BypassedOutputIsTheInputDelayedByTheLatency)
 TEST (BypassMixer, OneChannelInputFeedsEveryChannel)
 {
     const unsigned n = 32, blocks = 20;
-    MRVBypassMixer mixer (1, 0, n, 1000.0); // the dry copy is one channel wide
+    MRVBypassMixer mixer ({ .blockSize = n, .sampleRate = 1000.0, .channelCount = 1 },
+                          0);               // the dry copy is one channel wide
     mixer.fade().setFadeTime (100);         // 100 samples
     mixer.fade().jumpTo (true);
     Signals s;
@@ -289,7 +290,7 @@ TEST (BypassMixer, OneChannelInputFeedsEveryChannel)
 TEST (BypassMixer, ResetClearsTheDelayAndMakesTheNextFadeJump)
 {
     const unsigned n = 16;
-    MRVBypassMixer mixer (1, 20, n, 48000.0);
+    MRVBypassMixer mixer ({ .blockSize = n, .sampleRate = 48000.0, .channelCount = 1 }, 20);
     mixer.fade().jumpTo (true);
     MRVAudioBuffer<float> in (1, n), out (1, n);
     for (unsigned i = 0; i < n; ++i)
@@ -312,7 +313,8 @@ TEST (BypassMixer, ResetClearsTheDelayAndMakesTheNextFadeJump)
 TEST (Fades, ProcessingAllocatesNothing)
 {
     const unsigned n = 128;
-    MRVBypassMixer withDelay (2, 64, n, 48000.0), withoutDelay (2, 0, n, 48000.0);
+    MRVBypassMixer withDelay ({ .blockSize = n, .sampleRate = 48000.0, .channelCount = 2 }, 64),
+        withoutDelay ({ .blockSize = n, .sampleRate = 48000.0, .channelCount = 2 }, 0);
     MRVCrossfaded<double, bool> crossfade (n, 48000.0, MRVCrossfaded<double, bool>::equalPower);
     MRVFaded<double, bool> faded (n, 48000.0);
     MRVAudioBuffer<float> mono (1, n), stereo (2, n), out (2, n);

@@ -118,16 +118,4 @@ inline std::vector<long double> logGrid (long double lo, long double hi, unsigne
     return f;
 }
 
-// Uniform noise in [−1, 1), the same for the same seed.
-template <typename T>
-std::vector<T> noise (std::size_t n, unsigned seed = 1)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<double> d (-1.0, 1.0);
-    std::vector<T> x (n);
-    for (auto& v : x)
-        v = (T) d (rng);
-    return x;
-}
-
 } // namespace biquad_reference

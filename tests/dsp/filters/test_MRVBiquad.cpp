@@ -1,11 +1,14 @@
 #include "dsp/filters/MRVBiquad.h"
 
 #include "tests/dsp/filters/BiquadReference.h"
-#include "tests/dsp/support/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/Blocks.h"
+#include "tests/support/Noise.h"
 
 #include <gtest/gtest.h>
 
 using namespace biquad_reference;
+using test_support::noise;
 
 namespace
 {
@@ -46,8 +49,8 @@ std::vector<T> sine (std::size_t n, double f)
 template <typename T>
 void run (MRVBiquad<T>& filter, std::vector<T>& x, std::size_t from, std::size_t to)
 {
-    for (std::size_t i = from; i < to; i += kBlock)
-        filter.process (x.data() + i, (unsigned) std::min<std::size_t> (kBlock, to - i));
+    test_support::forEachBlock (from, to, kBlock,
+                                [&] (std::size_t offset, unsigned n) { filter.process (x.data() + offset, n); });
 }
 
 template <typename T>
@@ -65,7 +68,7 @@ TYPED_TEST (Biquad, NewFilterPassesAudioUnchanged)
         for (bool crossfade : { false, true })
         {
             MRVBiquad<T> filter (makeSetup(), capacity, crossfade);
-            const auto input = noise<T> (3 * kBlock + 5);
+            const auto input = noise<T> (3 * kBlock + 5, 1);
             auto x = input;
             run (filter, x, 0, x.size());
             EXPECT_EQ (input, x) << "capacity " << capacity << (crossfade ? ", crossfade" : "");
@@ -147,7 +150,7 @@ TEST (Biquad, StagingNeverExceedsTheCapacity)
 
     filter.setFilters ({ spec (0, 1000, 0, 0.7, 8) });
     EXPECT_EQ (0u, filter.getNumStaged());
-    const auto input = noise<double> (kBlock);
+    const auto input = noise<double> (kBlock, 1);
     auto x = input;
     filter.process (x.data(), kBlock);
     EXPECT_EQ (input, x);
@@ -165,7 +168,7 @@ TEST (Biquad, StagingNeverExceedsTheCapacity)
 // to load, take effect at once, as without crossfade.
 TEST (Biquad, CrossfadeLoadsAtOnceAfterConstructionAndReset)
 {
-    const auto input = noise<double> (20 * kBlock);
+    const auto input = noise<double> (20 * kBlock, 1);
     MRVBiquad<double> faded (makeSetup(), 2, true), plain (makeSetup(), 2, false);
     faded.setFilters ({ spec (10, 800, 0, 2) });
     plain.setFilters ({ spec (10, 800, 0, 2) });
@@ -218,7 +221,7 @@ FadeRun fade (const std::vector<double>& input, std::size_t change, const MRVBiq
 TEST (Biquad, AChangeFadesFromTheOldFilterToTheNewOne)
 {
     const std::size_t change = 8 * kBlock;
-    const auto input = noise<double> (change + 2 * kFadeSamples);
+    const auto input = noise<double> (change + 2 * kFadeSamples, 1);
     const FadeRun r = fade (input, change, spec (10, 500), spec (11, 2000));
 
     for (std::size_t i = 0; i < change; ++i)
@@ -272,7 +275,7 @@ TEST (Biquad, AFadeNeverStepsFurtherThanTheSignal)
 // output between the two fades is the second filter alone.
 TEST (Biquad, AChangeDuringAFadeWaitsForItsEnd)
 {
-    const auto input = noise<double> (4 * kFadeSamples);
+    const auto input = noise<double> (4 * kFadeSamples, 1);
     MRVBiquad<double> faded (makeSetup(), 2, true), second (makeSetup(), 2, false), third (makeSetup(), 2, false);
     const MRVBiquadSpec a = spec (10, 300), b = spec (11, 3000), c = spec (12, 1000, 0, 2);
     faded.setFilters ({ a });
@@ -314,7 +317,7 @@ TEST (Biquad, AChangeDuringAFadeWaitsForItsEnd)
 TEST (Biquad, StagingAndFadingAllocateNothing)
 {
     MRVBiquad<float> filter (makeSetup(), 4, true);
-    std::vector<float> x = noise<float> (kBlock);
+    std::vector<float> x = noise<float> (kBlock, 1);
     filter.process (x.data(), kBlock);
     const std::vector<MRVBiquadSpec> specs { spec (3, 900, 0, 0.7, 8) };
     EXPECT_EQ (0u, test_support::allocationsDuring ([&] {

@@ -1,11 +1,14 @@
 #include "dsp/filters/MRVLadderFilter.h"
 
 #include "tests/dsp/filters/BiquadReference.h"
-#include "tests/dsp/support/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/Blocks.h"
+#include "tests/support/Noise.h"
 
 #include <gtest/gtest.h>
 
 using namespace biquad_reference;
+using test_support::noise;
 
 namespace
 {
@@ -108,15 +111,11 @@ std::vector<LadderRow> ladderRows()
 void runFilter (MRVLadderFilterNoSVF& filter, std::vector<std::vector<double>>& x, std::size_t from, std::size_t to)
 {
     MRVAudioBuffer<double> io ((unsigned) x.size(), kBlock);
-    for (std::size_t i = from; i < to; i += kBlock)
-    {
-        const unsigned n = (unsigned) std::min<std::size_t> (kBlock, to - i);
-        for (unsigned c = 0; c < x.size(); ++c)
-            std::copy_n (x[c].data() + i, n, io.getChannel (c));
+    test_support::forEachBlock (from, to, kBlock, [&] (std::size_t offset, unsigned n) {
+        test_support::loadFrames (x, offset, n, io);
         filter.process (io, n);
-        for (unsigned c = 0; c < x.size(); ++c)
-            std::copy_n (io.getChannel (c), n, x[c].data() + i);
-    }
+        test_support::storeFrames (io, n, x, offset);
+    });
 }
 
 // A filter whose controls were reset, so the settings below take effect at
@@ -127,7 +126,8 @@ struct Ladder
     MRVLadderFilterNoSVF filter;
 
     Ladder (bool highPass, unsigned channels = 1, double threshold = 0.0)
-        : filter (kBlock, channels, highPass, resetter, kFs, threshold)
+        : filter ({ .blockSize = kBlock, .sampleRate = kFs, .resetter = resetter, .channelCount = channels }, highPass,
+                  threshold)
     {
         resetter->resetAll();
     }
@@ -151,7 +151,8 @@ TEST (LadderFilter, NewFilterIsTransparent)
 {
     for (bool highPass : { false, true })
     {
-        MRVLadderFilterNoSVF filter (kBlock, 2, highPass, nullptr, kFs, 0.0);
+        MRVLadderFilterNoSVF filter ({ .blockSize = kBlock, .sampleRate = kFs, .resetter = nullptr, .channelCount = 2 },
+                                     highPass, 0.0);
         std::vector<std::vector<double>> x { noise<double> (700, 1), noise<double> (700, 2) };
         const auto input = x;
         runFilter (filter, x, 0, 700);
@@ -221,7 +222,7 @@ TEST (LadderFilter, ThresholdSwitchesToNeutralAndBack)
         Ladder ladder (r.highPass, 1, 5000);
         ladder.set (r.inside, 12, 3);
         ASSERT_TRUE (ladder.filter.isActive());
-        std::vector<std::vector<double>> x { noise<double> (48000) };
+        std::vector<std::vector<double>> x { noise<double> (48000, 1) };
         const auto input = x;
         ladder.run (x, 0, 4800);
         EXPECT_NE (input[0][4799], x[0][4799]);
@@ -259,7 +260,8 @@ TEST (LadderFilter, ResetClearsEveryChannel)
 
 TEST (LadderFilter, MovingControlsAllocateNothing)
 {
-    MRVLadderFilterNoSVF filter (kBlock, 2, false, nullptr, kFs, 5000);
+    MRVLadderFilterNoSVF filter ({ .blockSize = kBlock, .sampleRate = kFs, .resetter = nullptr, .channelCount = 2 },
+                                 false, 5000);
     MRVAudioBuffer<double> io (2, kBlock);
     EXPECT_EQ (0u, test_support::allocationsDuring ([&] {
                    filter.setFrequency (800);

@@ -55,7 +55,7 @@ TEST (DirectFIR, BlockOperationMatchesTheConvolutionSumUnderTheChannelRule)
     {
         SCOPED_TRACE (testing::Message() << "M " << r.M << ", L " << r.L << ", in-place " << r.inPlace);
         const auto h = randomTaps (r.L, rng);
-        MRVDirectFIR<double> fir (r.M, r.B, r.L);
+        MRVDirectFIR<double> fir ({ .blockSize = r.B, .channelCount = r.M }, r.L);
         std::copy (h.begin(), h.end(), fir.kernel().taps.data());
         fir.kernel().identity = false;
 
@@ -113,7 +113,7 @@ TEST (DirectFIR, NewFIRIsTheIdentityAndFloatMatchesTheSum)
 {
     std::mt19937 rng (5);
     std::uniform_real_distribution<float> d (-1, 1);
-    MRVDirectFIR<float> identity (2, 64, 48);
+    MRVDirectFIR<float> identity ({ .blockSize = 64, .channelCount = 2 }, 48);
     EXPECT_TRUE (identity.kernel().identity);
     MRVAudioBuffer<float> in (2, 64), out (2, 64);
     for (int block = 0; block < 3; ++block)
@@ -128,7 +128,7 @@ TEST (DirectFIR, NewFIRIsTheIdentityAndFloatMatchesTheSum)
     }
 
     const auto h = randomTaps (100, rng);
-    MRVDirectFIR<float> fir (1, 37, 100);
+    MRVDirectFIR<float> fir ({ .blockSize = 37, .channelCount = 1 }, 100);
     for (unsigned j = 0; j < 100; ++j)
         fir.kernel().taps[j] = (float) h[j];
     Streams streams;

@@ -1,7 +1,8 @@
 #include "dsp/fir/MRVFAMEQ.h"
 
-#include "tests/dsp/fir/FIRTestSignals.h"
-#include "tests/dsp/support/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/Blocks.h"
+#include "tests/support/Noise.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +21,8 @@ constexpr double kFs = 48000.0;
 constexpr unsigned kFade = 3600;            // 75 ms at 48 kHz
 const double kPlus6 = std::pow (10.0, 0.3); // +6 dB as a gain, 1.9953
 
-using fir_test::noise;
-using fir_test::Signal;
+using test_support::noise;
+using Signal = test_support::Signal<double>;
 
 Signal constant (unsigned channels, std::size_t frames, double v)
 {
@@ -47,20 +48,13 @@ Run run (
         largest = std::max (largest, n);
     MRVAudioBuffer<T> buffer (M, largest);
     Run result { Signal (M, std::vector<double> (x[0].size())), {} };
-    std::size_t t = 0;
-    for (std::size_t b = 0; t < x[0].size(); ++b)
-    {
-        const unsigned n = (unsigned) std::min<std::size_t> (blocks[std::min (b, blocks.size() - 1)], x[0].size() - t);
-        atBlock (t);
-        for (unsigned c = 0; c < M; ++c)
-            for (unsigned i = 0; i < n; ++i)
-                buffer.getChannel (c)[i] = (T) x[c][t + i];
-        result.changed.push_back (eq.process (buffer, n));
-        for (unsigned c = 0; c < M; ++c)
-            for (unsigned i = 0; i < n; ++i)
-                result.y[c][t + i] = buffer.getChannel (c)[i];
-        t += n;
-    }
+    test_support::forEachBlock (x[0].size(), blocks, test_support::AfterLast::repeatLast,
+                                [&] (std::size_t t, unsigned n) {
+                                    atBlock (t);
+                                    test_support::loadFrames (x, t, n, buffer);
+                                    result.changed.push_back (eq.process (buffer, n));
+                                    test_support::storeFrames (buffer, n, result.y, t);
+                                });
     return result;
 }
 
@@ -84,7 +78,8 @@ struct Shape
     template <typename T>
     void setup (MRVFAMEQ<T>& eq, unsigned blockSize, unsigned channels) const
     {
-        eq.setup (blockSize, channels, N, linearPhase, kFs, windowFactor());
+        eq.setup ({ .blockSize = blockSize, .sampleRate = kFs, .channelCount = channels }, N, linearPhase,
+                  windowFactor());
     }
 
     std::string name() const { return "N " + std::to_string (N) + (linearPhase ? " linear" : " minimum"); }
@@ -196,7 +191,7 @@ TYPED_TEST (FAMEQ, DesignedCurveIsMet)
     {
         SCOPED_TRACE (linearPhase ? "linear" : "minimum");
         MRVFAMEQ<T> eq;
-        eq.setup (512, 1, N, linearPhase, kFs, 1.0);
+        eq.setup ({ .blockSize = 512, .sampleRate = kFs, .channelCount = 1 }, N, linearPhase, 1.0);
         eq.setMagnitudesDb (dB.data()); // before the first block: loaded without a fade
         Signal x = constant (1, N, 0.0);
         x[0][0] = 1.0;
@@ -252,7 +247,7 @@ TYPED_TEST (FAMEQ, CurveDuringAFadeWaitsForIt)
 {
     using T = TypeParam;
     MRVFAMEQ<T> eq;
-    eq.setup (240, 1, 1024, false, kFs, 1.0);
+    eq.setup ({ .blockSize = 240, .sampleRate = kFs, .channelCount = 1 }, 1024, false, 1.0);
     const double minus6 = 1.0 / kPlus6;
     const std::size_t start = 480;
     const Run r = run (eq, constant (1, 12480, 1.0), { 240 }, [&] (std::size_t t) {
@@ -282,7 +277,7 @@ TYPED_TEST (FAMEQ, ZeroFadeTimeSwapsWithinOneBlock)
     for (unsigned N : { 128u, 1024u })
     {
         MRVFAMEQ<T> eq;
-        eq.setup (300, 1, N, false, kFs, 1.0);
+        eq.setup ({ .blockSize = 300, .sampleRate = kFs, .channelCount = 1 }, N, false, 1.0);
         eq.setFadeTime (0.0);
         const Run r = run (eq, constant (1, 1200, 1.0), { 300 }, [&] (std::size_t t) {
             if (t == 300) eq.setMagnitudesDb (flat (N / 2, 6.0).data());
@@ -325,8 +320,8 @@ TEST (FAMEQResponse, ResamplesAtTheBinFrequencies)
         }
 
         MRVFAMEQ<double> byResponse, byMagnitudes;
-        byResponse.setup (64, 1, N, false, kFs, 1.0);
-        byMagnitudes.setup (64, 1, N, false, kFs, 1.0);
+        byResponse.setup ({ .blockSize = 64, .sampleRate = kFs, .channelCount = 1 }, N, false, 1.0);
+        byMagnitudes.setup ({ .blockSize = 64, .sampleRate = kFs, .channelCount = 1 }, N, false, 1.0);
         byResponse.setResponse (f.data(), dB.data(), (unsigned) f.size());
         byMagnitudes.setMagnitudesDb (expected.data());
         EXPECT_EQ (1.0, f[0]);
@@ -336,7 +331,7 @@ TEST (FAMEQResponse, ResamplesAtTheBinFrequencies)
     }
 
     MRVFAMEQ<float> eq;
-    eq.setup (64, 1, 4096, false, kFs, 1.0);
+    eq.setup ({ .blockSize = 64, .sampleRate = kFs, .channelCount = 1 }, 4096, false, 1.0);
     ASSERT_EQ (2048u, eq.getNumBins());
     std::vector<double> bins (2048);
     eq.getBinFrequencies (bins.data());
@@ -366,7 +361,7 @@ TYPED_TEST (FAMEQ, BlockLengthsDoNotChangeTheOutput)
                                                      std::vector<unsigned> { 300, 77, 512, 1, 129, 247, 270 } })
         {
             MRVFAMEQ<T> eq;
-            eq.setup (512, 2, 1024, linearPhase, kFs, 1.0);
+            eq.setup ({ .blockSize = 512, .sampleRate = kFs, .channelCount = 2 }, 1024, linearPhase, 1.0);
             eq.setMagnitudesDb (dB.data());
             outputs.push_back (run (eq, x, blocks, [&] (std::size_t t) {
                                    if (t == 1536) eq.setMagnitudesDb (dB2.data());
@@ -392,7 +387,7 @@ TEST (FAMEQConversion, OtherSampleTypeFollowsTheChannelRule)
     const Signal x = noise (3, 256, 6);
 
     MRVFAMEQ<double> reference;
-    reference.setup (256, 1, 128, false, kFs, 1.0);
+    reference.setup ({ .blockSize = 256, .sampleRate = kFs, .channelCount = 1 }, 128, false, 1.0);
     reference.setMagnitudesDb (dB.data());
     Signal monoIn (1, std::vector<double> (x[0].begin(), x[0].end()));
     for (auto& v : monoIn[0])
@@ -400,7 +395,7 @@ TEST (FAMEQConversion, OtherSampleTypeFollowsTheChannelRule)
     const auto expected = run (reference, monoIn, { 256 }).y[0];
 
     MRVFAMEQ<double> eq;
-    eq.setup (256, 2, 128, false, kFs, 1.0);
+    eq.setup ({ .blockSize = 256, .sampleRate = kFs, .channelCount = 2 }, 128, false, 1.0);
     eq.setMagnitudesDb (dB.data());
     MRVAudioBuffer<float> mono (1, 256);
     for (unsigned i = 0; i < 256; ++i)
@@ -410,7 +405,7 @@ TEST (FAMEQConversion, OtherSampleTypeFollowsTheChannelRule)
         ASSERT_EQ ((float) expected[i], mono.getChannel (0)[i]) << i;
 
     MRVFAMEQ<float> eqFloat;
-    eqFloat.setup (256, 2, 128, false, kFs, 1.0);
+    eqFloat.setup ({ .blockSize = 256, .sampleRate = kFs, .channelCount = 2 }, 128, false, 1.0);
     eqFloat.setMagnitudesDb (dB.data());
     MRVAudioBuffer<double> wide (3, 256);
     for (unsigned c = 0; c < 3; ++c)
@@ -424,7 +419,7 @@ TEST (FAMEQConversion, OtherSampleTypeFollowsTheChannelRule)
     }
 
     MRVFAMEQ<float> identity;
-    identity.setup (256, 2, 1024, false, kFs, 1.0);
+    identity.setup ({ .blockSize = 256, .sampleRate = kFs, .channelCount = 2 }, 1024, false, 1.0);
     MRVAudioBuffer<double> untouched (2, 256);
     for (unsigned c = 0; c < 2; ++c)
         for (unsigned i = 0; i < 256; ++i)
@@ -511,7 +506,7 @@ TEST (FAMEQAllocation, ProcessingAndDesignAllocateNothing)
     }
 
     MRVFFTConvolver<double> conv (2, 4096);
-    MRVDirectFIR<double> fir (2, 128, 64);
+    MRVDirectFIR<double> fir ({ .blockSize = 128, .channelCount = 2 }, 64);
     MRVAudioBuffer<double> buffer (2, 128);
     std::vector<double> taps (4096, 0.5);
     const std::size_t allocations = test_support::allocationsDuring ([&] {

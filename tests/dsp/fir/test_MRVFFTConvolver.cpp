@@ -1,5 +1,5 @@
 #include "dsp/fir/MRVFFTConvolver.h"
-#include "tests/dsp/fir/FIRTestSignals.h"
+#include "tests/support/Noise.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 namespace
 {
 
-using fir_test::noise;
-using fir_test::Signal;
+using test_support::noise;
+using Signal = test_support::Signal<double>;
 
 // y[t] = Σ_{j ≤ t} h[j]·x[t − j], in double: the linear convolution from
 // silence, with no latency.

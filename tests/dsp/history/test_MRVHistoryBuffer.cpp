@@ -1,6 +1,6 @@
 #include "dsp/history/MRVHistoryBuffer.h"
 
-#include "tests/dsp/support/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 

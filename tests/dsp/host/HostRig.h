@@ -1,17 +1,15 @@
 #pragma once
 
 // Driving a DSP host in tests: construction with a few defaults, rendering a
-// signal block by block, and processing until the work thread has done its
-// part of a switch.
+// signal block by block, and processing until a switch has run its course.
 
 #include "dsp/host/MRVPublicDSP.h"
+#include "tests/support/Blocks.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace host_test
@@ -43,29 +41,30 @@ inline std::vector<std::vector<float>> render (MRVPublicDSP& host, const std::ve
     MRVAudioBuffer<float> out (host.getOutputChannels(), block);
     MRVAudioBuffer<float> sidechain (std::max (1u, host.getSidechainChannels()), block);
     std::vector<std::vector<float>> y (host.getOutputChannels());
-    for (std::size_t offset = 0; offset < x.size(); offset += block)
-    {
-        const auto n = (unsigned) std::min<std::size_t> (block, x.size() - offset);
+    test_support::forEachBlock (0, x.size(), block, [&] (std::size_t offset, unsigned n) {
         if (before) before (offset);
         for (unsigned c = 0; c < in.getNumChannels(); ++c)
             std::copy_n (x.begin() + (std::ptrdiff_t) offset, n, in.getChannel (c));
         host.processBlock (in, out, sidechain, n, false);
         for (unsigned c = 0; c < out.getNumChannels(); ++c)
             y[c].insert (y[c].end(), out.getChannel (c), out.getChannel (c) + n);
-    }
+    });
     return y;
 }
 
-// Processes blocks of `level` until done() holds (the work thread runs
-// meanwhile), for a few seconds at most. Returns done().
-inline bool processUntil (MRVPublicDSP& host, const std::function<bool()>& done, float level = 0.0f)
+// Processes 64-frame blocks of `level` until done() holds. After each block
+// it waits for whatever that block handed to the work thread, so a switch
+// advances by the same blocks however slow the machine is: the wait is for
+// the events themselves, never for a clock. Gives up after maxBlocks (a
+// switch takes a few dozen). Returns done().
+inline bool processUntil (MRVPublicDSP& host, const std::function<bool()>& done, float level = 0.0f,
+                          int maxBlocks = 10000)
 {
     const std::vector<float> x (64, level);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
-    while (! done() && std::chrono::steady_clock::now() < deadline)
+    for (int block = 0; block < maxBlocks && ! done(); ++block)
     {
         render (host, x, 64);
-        std::this_thread::sleep_for (std::chrono::microseconds (200));
+        host.waitForWorkThread();
     }
     return done();
 }

@@ -11,10 +11,11 @@
 // by the factory records builds and destructions across threads and can make
 // builds slow or throw.
 
-#include "dsp/base/MRVAbstractDSP.h"
+#include "dsp/productbase/MRVAbstractDSP.h"
 #include "dsp/delay/MRVDelay.h"
 #include "dsp/delay/MRVLatencySanitizer.h"
 #include "dsp/host/MRVHostedProduct.h"
+#include "products/0066/params/MRV0066HostParameters.h"
 
 #include <algorithm>
 #include <array>
@@ -92,7 +93,7 @@ public:
         if (mDelaySamples > 0)
         {
             mDelay = std::make_unique<MRVDelay<float>>();
-            mDelay->setup (outputChannels, blockSize, mDelaySamples);
+            mDelay->setup ({ .blockSize = blockSize, .channelCount = outputChannels }, mDelaySamples);
         }
         unsigned latency = mDelaySamples;
         if (const unsigned extra = MRVLatencySanitizer<float>::extraDelayFor (oversamplingFactor, latency); extra > 0)

@@ -1,8 +1,9 @@
 #include "dsp/host/MRVPublicDSP.h"
+#include "products/0067/params/MRV0067HostParameters.h"
 #include "tests/dsp/host/HostRig.h"
 #include "tests/dsp/host/HostTestProducts.h"
-#include "tests/dsp/host/LockCounter.h"
-#include "tests/dsp/support/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/LockCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -575,7 +576,7 @@ TEST_P (SteadyBlocks, NeitherAllocateNorLock)
     host->setParameter (P.hq, GetParam() ? 1.0f : 0.0f, false);
     ASSERT_TRUE (processUntilIdle (*host));
 
-    if (test_support::countsAlignedAllocations())
+    if (test_support::countsCAllocations())
     {
         EXPECT_EQ (0u, test_support::allocationsDuring (blocks));
     }

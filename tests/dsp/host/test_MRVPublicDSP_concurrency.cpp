@@ -97,8 +97,7 @@ TEST (PublicDSPConcurrency, ResetWaitsForABuildAndCompletesTheSwap)
         if (offset == 64) host->setParameter (P.hq, 0.0f, false);
     });
     // No block is processed meanwhile, so the swap waits.
-    for (int i = 0; i < 10000 && ! host->isUpcomingReady(); ++i)
-        std::this_thread::sleep_for (std::chrono::microseconds (100));
+    host->waitForWorkThread();
     ASSERT_TRUE (host->isUpcomingReady());
     EXPECT_TRUE (host->isHQActive());
     EXPECT_EQ (12u, host->getReportedLatency());

@@ -3,7 +3,7 @@
 #include "tests/dsp/limiter/LimiterHarness.h"
 #include "tests/dsp/limiter/LimiterReference.h"
 #include "tests/dsp/limiter/TruePeakEstimator.h"
-#include "tests/dsp/support/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 

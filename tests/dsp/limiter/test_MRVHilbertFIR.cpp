@@ -1,7 +1,7 @@
 #include "dsp/limiter/MRVHilbertFIR.h"
 
 #include "tests/dsp/limiter/LimiterReference.h"
-#include "tests/dsp/support/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "dsp/loudness/MRVLoudnessMeter.h"
 
-#include "tests/dsp/support/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <ebur128.h>
 #include <gtest/gtest.h>

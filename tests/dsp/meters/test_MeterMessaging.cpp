@@ -1,5 +1,5 @@
 #include "dsp/meters/MeterMessaging.h"
-#include "tests/dsp/support/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,9 @@
 #include "dsp/resampling/MRVResamplerPair.h"
 #include "dsp/resampling/MRVSRC.h"
 
-#include "tests/dsp/support/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/Blocks.h"
+#include "tests/support/Noise.h"
 
 #include <gtest/gtest.h>
 
@@ -18,18 +20,8 @@
 namespace
 {
 
-using Signal = std::vector<std::vector<float>>; // [channel][frame]
-
-Signal noise (unsigned channels, unsigned frames, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> d (-1.0f, 1.0f);
-    Signal s (channels, std::vector<float> (frames));
-    for (auto& c : s)
-        for (auto& x : c)
-            x = d (rng);
-    return s;
-}
+using Signal = test_support::Signal<float>;
+using test_support::noise;
 
 // Feeds the signal in blocks of the given lengths (cycled) and collects the
 // output; counts holds each call's destLength, known per output the number
@@ -49,11 +41,8 @@ Output feed (MRVSRC<T>& src, const Signal& in, const std::vector<unsigned>& bloc
     MRVAudioBuffer<float> inBuf ((unsigned) in.size(), src.getMaxSourceLength());
     MRVAudioBuffer<float> outBuf (outChannels, src.getMaxDestLength());
     Output o { Signal (outChannels), {}, {} };
-    for (unsigned pos = 0, b = 0; pos < frames; ++b)
-    {
-        const unsigned n = std::min (blocks[b % blocks.size()], frames - pos);
-        for (unsigned c = 0; c < in.size(); ++c)
-            std::copy (in[c].begin() + pos, in[c].begin() + pos + n, inBuf.getChannel (c));
+    test_support::forEachBlock (frames, blocks, test_support::AfterLast::cycle, [&] (std::size_t pos, unsigned n) {
+        test_support::loadFrames (in, pos, n, inBuf);
         unsigned produced = 0;
         if constexpr (std::is_same_v<T, float>)
         {
@@ -67,9 +56,8 @@ Output feed (MRVSRC<T>& src, const Signal& in, const std::vector<unsigned>& bloc
         for (unsigned c = 0; c < outChannels; ++c)
             o.out[c].insert (o.out[c].end(), outBuf.getChannel (c), outBuf.getChannel (c) + produced);
         o.counts.push_back (produced);
-        pos += n;
-        o.known.insert (o.known.end(), produced, pos);
-    }
+        o.known.insert (o.known.end(), produced, pos + n);
+    });
     return o;
 }
 
@@ -232,7 +220,7 @@ TEST (SRC, EqualRatesPassThroughByTheChannelRule)
     const unsigned S = 256;
     src.setup (&S, 2, 0, 48000.0, 48000.7);
     EXPECT_EQ (0.0, src.getLatency());
-    const auto mono = noise (1, 256, 1);
+    const auto mono = noise<float> (1, 256, 1);
     const auto o = feed (src, mono, { 200, 56 }, 2);
     EXPECT_EQ ((std::vector<unsigned> { 200, 56 }), o.counts);
     EXPECT_EQ (mono[0], o.out[0]);
@@ -245,7 +233,7 @@ TEST (SRC, IntegerUpSamplingIsTheZeroStuffedCorrelation)
 {
     // Preset 0 at 48 kHz: 1024 outputs take the FFT, 100 the direct path.
     const unsigned S = 512;
-    const auto in = noise (2, 3 * 512 + 100 + 512, 2);
+    const auto in = noise<float> (2, 3 * 512 + 100 + 512, 2);
     const std::vector<unsigned> blocks = { 512, 512, 100, 512, 512 };
     for (const unsigned factor : { 2u, 3u })
     {
@@ -268,7 +256,7 @@ TEST (SRC, IntegerDownSamplingIgnoresStorageBeyondTheNewestSample)
     // whole blocks, every call's last window ends one past the newest sample,
     // where the ring's storage still holds an old sample.
     const unsigned S = 64;
-    const auto in = noise (3, 64 * 6, 3);
+    const auto in = noise<float> (3, 64 * 6, 3);
     MRVSRC<double> shortKernel;
     shortKernel.setDesignOverride (30.0, 0.8, 1.02);
     shortKernel.setup (&S, nullptr, 3, 0, 0, 96000.0, 48000.0);
@@ -280,7 +268,7 @@ TEST (SRC, IntegerDownSamplingIgnoresStorageBeyondTheNewestSample)
     expectMatchesReference (shortKernel, in, o, 1e-14, "short kernel");
 
     const unsigned S2 = 1024;
-    const auto in2 = noise (2, 1024 * 3, 4);
+    const auto in2 = noise<float> (2, 1024 * 3, 4);
     for (const unsigned factor : { 2u, 4u })
     {
         MRVSRC<double> d;
@@ -322,7 +310,7 @@ TEST (SRC, UpDownPairDelaysAnImpulseByTheReportedLatency)
     for (const auto& r : rows)
     {
         MRVResamplerPair pair;
-        pair.setup (512, 1, 2, r.quality, r.rate);
+        pair.setup ({ .blockSize = 512, .sampleRate = r.rate, .channelCount = 1 }, 2, r.quality);
         EXPECT_EQ (r.latency, pair.getLatency()) << r.rate << " preset " << r.quality;
 
         MRVSRC<double> up, down;
@@ -357,7 +345,7 @@ TEST (SRC, UpDownPairDelaysAnImpulseByTheReportedLatency)
 TEST (SRC, PairResetsToAFillLevel)
 {
     MRVResamplerPair pair;
-    pair.setup (64, 2, 4, 8, 48000.0);
+    pair.setup ({ .blockSize = 64, .sampleRate = 48000.0, .channelCount = 2 }, 4, 8);
     const Signal ones (2, std::vector<float> (256, 1.0f));
     auto roundTrip = [&] {
         const auto staged = feed (pair.up(), ones, { 64 }, 2);
@@ -411,7 +399,7 @@ TEST (SRC, TonesSurviveTheRoundTripWithinThePresetsErrorBound)
         EXPECT_LE (worst, std::max (bound, 1.2e-7)) << "preset " << q;
 
         MRVResamplerPair pair;
-        pair.setup (512, 1, 2, q, rate);
+        pair.setup ({ .blockSize = 512, .sampleRate = rate, .channelCount = 1 }, 2, q);
         const auto pairBack = feed (pair.down(), feed (pair.up(), tones, { 512 }, 1).out, { 1024 }, 1).out[0];
         double worstFloat = 0;
         for (unsigned i = 2000; i < pairBack.size(); ++i)
@@ -430,7 +418,7 @@ TEST (SRC, Fractional44100To48000)
     EXPECT_EQ (160u, src.getL());
     EXPECT_EQ (147u, src.getM());
     // Past 48000 outputs both stream counters wrap; the output must not jump.
-    const auto in = noise (2, 100 * 512, 5);
+    const auto in = noise<float> (2, 100 * 512, 5);
     const auto o = feed (src, in, { 512 }, 2);
     EXPECT_EQ ((std::vector<unsigned> { 557, 558, 557, 557 }),
                std::vector<unsigned> (o.counts.begin(), o.counts.begin() + 4));
@@ -445,7 +433,7 @@ TEST (SRC, Fractional44100To48000)
 
     MRVSRC<float> back;
     back.setup (&S, 1, 0, 48000.0, 44100.0);
-    const auto in2 = noise (1, 20 * 512, 6);
+    const auto in2 = noise<float> (1, 20 * 512, 6);
     expectMatchesReference (back, in2, feed (back, in2, { 512, 100, 7 }, 1), 3e-6, "48 → 44.1 kHz");
 }
 
@@ -459,7 +447,7 @@ TEST (SRC, FractionalPositionsOfCoprimeHighRatesDoNotOverflow)
     src.setup (&S, nullptr, 1, 0, 0, 88200.0, 96001.0);
     ASSERT_EQ (96001u, src.getL());
     ASSERT_EQ (88200u, src.getM());
-    const auto in = noise (1, 48 * 1024, 7);
+    const auto in = noise<float> (1, 48 * 1024, 7);
     const auto o = feed (src, in, { 1024 }, 1);
     ASSERT_GT (o.out[0].size(), 50000u);
     expectMatchesReference (src, in, o, 1e-14, "88.2 → 96.001 kHz");
@@ -470,8 +458,8 @@ TEST (SRC, FractionalPositionsOfCoprimeHighRatesDoNotOverflow)
 TEST (SRC, ChannelRuleIntoAndOutOfTheConverter)
 {
     const unsigned S = 256;
-    const auto mono = noise (1, 512, 8);
-    const auto stereo = noise (2, 512, 9);
+    const auto mono = noise<float> (1, 512, 8);
+    const auto stereo = noise<float> (2, 512, 9);
     struct Row
     {
         double source, dest;
@@ -503,7 +491,7 @@ TEST (SRC, InPlaceConversionEqualsSeparateBuffers)
         MRVSRC<double> a, b;
         a.setup (&S, nullptr, 2, 0, 0, 48000.0, dest);
         b.setup (&S, nullptr, 2, 0, 0, 48000.0, dest);
-        const auto in = noise (2, 512, 10);
+        const auto in = noise<float> (2, 512, 10);
         const auto separate = feed (a, in, { 512 }, 2);
         MRVAudioBuffer<float> buffer (2, std::max (S, b.getMaxDestLength()));
         for (unsigned c = 0; c < 2; ++c)
@@ -522,7 +510,7 @@ TEST (SRC, SkipSilenceKeepsTheTailThenWritesZeros)
     MRVSRC<float> plain, skipping;
     plain.setup (&S, 2, 0, 48000.0, 96000.0);
     skipping.setup (&S, 2, 0, 48000.0, 96000.0);
-    Signal in = noise (2, 6 * 512, 11);
+    Signal in = noise<float> (2, 6 * 512, 11);
     for (unsigned c = 0; c < 2; ++c)
     {
         std::fill (in[c].begin() + 512, in[c].end(), 0.0f);
@@ -544,8 +532,8 @@ TEST (SRC, SkipSilenceKeepsTheTailThenWritesZeros)
 TEST (SRC, ResetReturnsToTheStateAfterSetup)
 {
     const unsigned S = 512;
-    const auto warmUp = noise (2, 1536, 12);
-    const auto in = noise (2, 1024, 13);
+    const auto warmUp = noise<float> (2, 1536, 12);
+    const auto in = noise<float> (2, 1024, 13);
     for (const double dest : { 96000.0, 24000.0, 44100.0 })
     {
         MRVSRC<float> used, fresh;
@@ -567,7 +555,7 @@ TEST (SRC, MinimumPhaseReportsNoLatency)
     src.setup (&S, nullptr, 1, 0, 1, 48000.0, 96000.0);
     EXPECT_EQ (0.0, src.getLatency());
     EXPECT_GT (src.getDesign().K, 169u);
-    const auto o = feed (src, noise (1, 1024, 14), { 512 }, 1);
+    const auto o = feed (src, noise<float> (1, 1024, 14), { 512 }, 1);
     EXPECT_EQ ((std::vector<unsigned> { 1024, 1024 }), o.counts);
 }
 
@@ -601,12 +589,14 @@ TEST (SRC, ProcessingAllocatesNothing)
 TEST (ResamplerPair, SetupOnceAndCleanFailure)
 {
     MRVResamplerPair failed;
-    EXPECT_EQ ("MRVSRC: source Sr is out of bounds", errorText ([&] { failed.setup (512, 2, 2, 8, 7000.0); }));
+    EXPECT_EQ ("MRVSRC: source Sr is out of bounds",
+               errorText ([&] { failed.setup ({ .blockSize = 512, .sampleRate = 7000.0, .channelCount = 2 }, 2, 8); }));
     EXPECT_FALSE (failed.isSetUp());
 
     MRVResamplerPair pair;
-    pair.setup (512, 2, 2, 8, 48000.0);
-    EXPECT_EQ ("MRVSRC: can't call setup twice", errorText ([&] { pair.setup (256, 1, 4, 0, 44100.0); }));
+    pair.setup ({ .blockSize = 512, .sampleRate = 48000.0, .channelCount = 2 }, 2, 8);
+    EXPECT_EQ ("MRVSRC: can't call setup twice",
+               errorText ([&] { pair.setup ({ .blockSize = 256, .sampleRate = 44100.0, .channelCount = 1 }, 4, 0); }));
     ASSERT_TRUE (pair.isSetUp());
     EXPECT_EQ (1024u, pair.up().getMaxDestLength());
     EXPECT_EQ (1024u, pair.down().getMaxSourceLength());
@@ -621,10 +611,10 @@ TEST (ResamplerPair, Preset8BuildsDownToTheLowestRate)
     {
         const unsigned factor = 16 / std::max (1u, (unsigned) (rate / 88200.0));
         MRVResamplerPair pair;
-        pair.setup (64, 2, factor, 8, rate);
+        pair.setup ({ .blockSize = 64, .sampleRate = rate, .channelCount = 2 }, factor, 8);
         EXPECT_LT (pair.up().getDesign().p, pair.up().getDesign().s) << rate;
         EXPECT_LT (pair.up().getDesign().K, 4000u) << rate;
-        const auto o = feed (pair.up(), noise (2, 128, 15), { 64 }, 2);
+        const auto o = feed (pair.up(), noise<float> (2, 128, 15), { 64 }, 2);
         EXPECT_EQ (64u * factor, o.counts[0]) << rate;
     }
 }

@@ -1,7 +1,7 @@
 #include "dsp/softclip/MRVAnalogTHD.h"
 
 #include "dsp/meters/MeterMessaging.h"
-#include "tests/dsp/support/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "core/vector/vMRV.h"
 #include "tests/dsp/softclip/SoftClipReference.h"
-#include "tests/dsp/support/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 

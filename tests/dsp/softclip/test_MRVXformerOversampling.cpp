@@ -1,7 +1,7 @@
 #include "dsp/softclip/MRVXformerOversampling.h"
 
 #include "tests/dsp/softclip/SoftClipReference.h"
-#include "tests/dsp/support/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 

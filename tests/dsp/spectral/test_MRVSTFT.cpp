@@ -1,6 +1,6 @@
 #include "dsp/spectral/MRVSTFT.h"
 
-#include "tests/dsp/support/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,7 @@ TEST (STFT, SinusoidOnABinReadsItsAmplitude)
     for (const auto& r : rows)
     {
         SCOPED_TRACE (testing::Message() << r.size << " points, bin " << r.k << ", mode " << r.mode);
-        MRVSingleSTFT<float> stft (1, 512, r.size, r.size / 4, r.mode);
+        MRVSingleSTFT<float> stft ({ .blockSize = 512, .channelCount = 1 }, r.size, r.size / 4, r.mode);
         const auto x = cosine (r.size, r.k, r.amplitude, r.phase);
         stft.analyze (x.data(), 0);
         const auto& s = *stft.spectrum();
@@ -74,7 +74,7 @@ TEST (STFT, ConstantAndSilence)
         for (unsigned mode : { 1u, 2u })
         {
             SCOPED_TRACE (testing::Message() << (kaiser ? "Kaiser" : "Hann") << ", mode " << mode);
-            MRVSingleSTFT<float> stft (2, 64, 512, 128, mode, kaiser);
+            MRVSingleSTFT<float> stft ({ .blockSize = 64, .channelCount = 2 }, 512, 128, mode, kaiser);
             std::vector<float> x (512, 0.75f);
             stft.analyze (x.data(), 1);
             const auto& s = *stft.spectrum();
@@ -107,7 +107,7 @@ TEST (STFT, WindowsHaveMeanOne)
         for (unsigned n : { 2u, 64u, 1024u })
         {
             SCOPED_TRACE (testing::Message() << (kaiser ? "Kaiser " : "Hann ") << n);
-            MRVSingleSTFT<float> stft (1, 64, n, n, 1, kaiser);
+            MRVSingleSTFT<float> stft ({ .blockSize = 64, .channelCount = 1 }, n, n, 1, kaiser);
             std::vector<long double> ref (n);
             long double sum = 0.0L;
             for (unsigned i = 0; i < n; ++i)
@@ -137,7 +137,7 @@ TEST (STFT, EachBandAnalysesTheCentreOfTheFrame)
     settings.maxSize = 4096;
     settings.hop = 1024;
     settings.bandSizes = { 4096, 1024 };
-    MRVMultirateSTFT<float> stft (2, 512, settings);
+    MRVMultirateSTFT<float> stft ({ .blockSize = 512, .channelCount = 2 }, settings);
     EXPECT_EQ (0u, stft.frameOffset (0));
     EXPECT_EQ (1536u, stft.frameOffset (1));
 
@@ -148,7 +148,8 @@ TEST (STFT, EachBandAnalysesTheCentreOfTheFrame)
         v = d (rng);
     stft.analyze (frame.data(), 1);
 
-    MRVSingleSTFT<float> large (1, 512, 4096, 1024), small (1, 512, 1024, 256);
+    MRVSingleSTFT<float> large ({ .blockSize = 512, .channelCount = 1 }, 4096, 1024),
+        small ({ .blockSize = 512, .channelCount = 1 }, 1024, 256);
     large.analyze (frame.data(), 0);
     small.analyze (frame.data() + 1536, 0);
     for (unsigned band = 0; band < 2; ++band)
@@ -187,7 +188,7 @@ TEST (STFT, SettingsThatWouldReadOutsideTheFrameAreRefused)
         settings.bandSizes = r.sizes;
         try
         {
-            MRVMultirateSTFT<float> stft (1, 64, settings);
+            MRVMultirateSTFT<float> stft ({ .blockSize = 64, .channelCount = 1 }, settings);
             ADD_FAILURE() << "no error for " << r.message;
         }
         catch (const std::runtime_error& e)

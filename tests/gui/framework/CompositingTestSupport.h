@@ -2,10 +2,10 @@
 
 // Painters and pixel helpers of the compositing tests.
 
-#include "QWKGLTestWindow.h"
+#include "tests/gui/support/QWKGLTestWindow.h"
 
-#include "gfx/Canvas.h"
-#include "gfx/Paint.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/Paint.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "gui/framework/QWDrawingJSON.h"
 
-#include "gfx/Surface.h"
+#include "platform/gfx/Surface.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "gui/framework/QWKFocusRing.h"
 
-#include "gfx/PathMeasure.h"
-#include "gfx/Surface.h"
+#include "platform/gfx/PathMeasure.h"
+#include "platform/gfx/Surface.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // ThreadSanitizer, any unsynchronised access between the two fails the
 // test; the checks at the end catch lost releases.
 
-#include "CompositingTestSupport.h"
+#include "tests/gui/framework/CompositingTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // that stands in for the editor composites known component trees, and the
 // window's framebuffer is read back after each frame.
 
-#include "CompositingTestSupport.h"
+#include "tests/gui/framework/CompositingTestSupport.h"
 
 #include "gui/framework/QWKGPUResources.h"
 

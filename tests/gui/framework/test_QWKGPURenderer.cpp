@@ -2,7 +2,7 @@
 // under a virtual X server), run on the test window's render thread and read
 // back from framebuffers.
 
-#include "CompositingTestSupport.h"
+#include "tests/gui/framework/CompositingTestSupport.h"
 
 #include "gui/framework/QWKGPURenderer.h"
 

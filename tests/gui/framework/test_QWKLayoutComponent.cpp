@@ -4,7 +4,7 @@
 
 #include "gui/framework/QWKLayoutComponent.h"
 
-#include "gfx/Surface.h"
+#include "platform/gfx/Surface.h"
 #include "plugin/QWKLanguage.h"
 
 #include <gtest/gtest.h>

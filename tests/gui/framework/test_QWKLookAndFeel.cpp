@@ -1,7 +1,7 @@
 // The look-and-feel: scheme switching, parameter colours, tooltip and menu
 // item sizes, menu item painting (pixel probes), the gfx-to-Graphics
 // bridge, sharing, and the drawable menu item.
-#include "gfx/Surface.h"
+#include "platform/gfx/Surface.h"
 #include "gui/framework/QWKLookAndFeel.h"
 
 #include <gtest/gtest.h>

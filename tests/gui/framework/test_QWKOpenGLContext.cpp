@@ -1,7 +1,7 @@
 // The editor's context additions: the GL version check, the looked-up entry
 // points, the multisample target and the offset texture copy.
 
-#include "CompositingTestSupport.h"
+#include "tests/gui/framework/CompositingTestSupport.h"
 
 #include "gui/framework/QWKOpenGLContext.h"
 

@@ -1,6 +1,6 @@
 // The cached paragraph's life (reset, add, layout once per width, draw in
 // a rectangle), its failure on stale layout, and styled paragraph lists.
-#include "gfx/Surface.h"
+#include "platform/gfx/Surface.h"
 #include "gui/framework/QWKParagraph.h"
 #include "gui/framework/QWKTypefaces.h"
 

@@ -1,6 +1,6 @@
 #include "gui/framework/QWKPathConversion.h"
 
-#include "gfx/PathMeasure.h"
+#include "platform/gfx/PathMeasure.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // OpenGL 3.2 core with GLSL 1.50 (Mesa made to report no more). The whole
 // executable runs with that driver, set before the display starts.
 
-#include "CompositingTestSupport.h"
+#include "tests/gui/framework/CompositingTestSupport.h"
 
 #include "gui/framework/QWKGPURenderer.h"
 

@@ -2,7 +2,7 @@
 // advance, placement in a rectangle, the baseline mode of drawTextInRect,
 // outlines, fallback and features, side-by-side runs of a text record, and
 // glyph outlines collected into one path.
-#include "gfx/Surface.h"
+#include "platform/gfx/Surface.h"
 #include "gui/framework/QWKTextRun.h"
 #include "gui/framework/QWKTypefaces.h"
 

@@ -1,6 +1,6 @@
 // Font roles: which typeface each role resolves to, at which coordinates,
 // the embedded fonts used in place, and the paragraphs' font collection.
-#include "gfx/FontMgr.h"
+#include "platform/gfx/FontMgr.h"
 #include "gui/framework/QWKEmbeddedResources.h"
 #include "gui/framework/QWKParagraph.h"
 #include "gui/framework/QWKTextStyle.h"

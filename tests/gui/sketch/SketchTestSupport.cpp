@@ -1,4 +1,4 @@
-#include "SketchTestSupport.h"
+#include "tests/gui/sketch/SketchTestSupport.h"
 
 #include <bit>
 

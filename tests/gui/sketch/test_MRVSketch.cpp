@@ -2,9 +2,9 @@
 // reset-meters click, which layers repaint and which are composited, the
 // dimmed group, layer surfaces and the shadow line.
 
-#include "SketchTestSupport.h"
+#include "tests/gui/sketch/SketchTestSupport.h"
 
-#include "gfx/Surface.h"
+#include "platform/gfx/Surface.h"
 #include "gui/controls/QWKSketchControl.h"
 
 #include <gtest/gtest.h>

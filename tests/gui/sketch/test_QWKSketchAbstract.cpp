@@ -2,7 +2,7 @@
 // meter reset on Reset Meters, mouse routing with hover, pane rules and
 // gesture marks, and keys to the focused sketch.
 
-#include "SketchTestSupport.h"
+#include "tests/gui/sketch/SketchTestSupport.h"
 
 #include <gtest/gtest.h>
 

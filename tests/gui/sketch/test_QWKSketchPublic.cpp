@@ -3,7 +3,7 @@
 // changes with their gestures (MIDI learn, bad indices, unhandled events),
 // pending state, focus and the meter hub at destruction.
 
-#include "SketchTestSupport.h"
+#include "tests/gui/sketch/SketchTestSupport.h"
 
 #include "gui/framework/QWKOpenGLContext.h"
 #include "gui/sketch/QWKSketchFrameLink.h"

@@ -5,8 +5,8 @@
 // meter data. Run under ThreadSanitizer, any unsynchronised access fails the
 // test; the checks at the end catch lost gestures.
 
-#include "QWKSketchTestWindow.h"
-#include "SketchTestSupport.h"
+#include "tests/gui/support/QWKSketchTestWindow.h"
+#include "tests/gui/sketch/SketchTestSupport.h"
 
 #include <gtest/gtest.h>
 

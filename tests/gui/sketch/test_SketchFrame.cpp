@@ -3,9 +3,9 @@
 // the frame renderer's hooks as the editor does, and the window's pixels
 // are read back after each frame.
 
-#include "../framework/CompositingTestSupport.h"
-#include "QWKSketchTestWindow.h"
-#include "SketchTestSupport.h"
+#include "tests/gui/framework/CompositingTestSupport.h"
+#include "tests/gui/support/QWKSketchTestWindow.h"
+#include "tests/gui/sketch/SketchTestSupport.h"
 
 #include "gui/framework/QWKGPUResources.h"
 

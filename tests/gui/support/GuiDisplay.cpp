@@ -1,4 +1,4 @@
-#include "GuiDisplay.h"
+#include "tests/gui/support/GuiDisplay.h"
 
 #include <X11/Xlib.h>
 

@@ -2,7 +2,7 @@
 // given, X set up for JUCE's threads, a non-fatal X error handler (without a
 // window manager some requests fail), and JUCE's GUI initialised.
 
-#include "GuiDisplay.h"
+#include "tests/gui/support/GuiDisplay.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "QWKGLTestWindow.h"
+#include "tests/gui/support/QWKGLTestWindow.h"
 
 #include <juce_opengl/juce_opengl.h>
 

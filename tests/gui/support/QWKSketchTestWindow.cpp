@@ -1,8 +1,8 @@
-#include "QWKSketchTestWindow.h"
+#include "tests/gui/support/QWKSketchTestWindow.h"
 
 QWKSketchTestWindow::QWKSketchTestWindow (const SketchProduct& product, QWKSketchPublic::ProductSketchFactory factory,
-                                          QWKSketchHostParameters& parameters, bool gpuAcceleration, float scale)
-    : QWKGLTestWindow (product.canvasWidth, product.canvasHeight, scale),
+                                          QWKSketchHostParameters& parameters, bool gpuAcceleration, float windowScale)
+    : QWKGLTestWindow (product.canvasWidth, product.canvasHeight, windowScale),
       sketchView (product, std::move (factory), parameters, gpuAcceleration)
 {
     content.addAndMakeVisible (sketchView);

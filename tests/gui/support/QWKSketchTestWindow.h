@@ -4,7 +4,7 @@
 // a sketch component over the content and the frame renderer's sketch
 // hooks going through a QWKSketchFrameLink.
 
-#include "QWKGLTestWindow.h"
+#include "tests/gui/support/QWKGLTestWindow.h"
 
 #include "gui/sketch/QWKSketchFrameLink.h"
 #include "gui/sketch/QWKSketchPublic.h"
@@ -14,7 +14,7 @@ class QWKSketchTestWindow : public QWKGLTestWindow
 public:
     // The component covers the product's canvas at the window's origin.
     QWKSketchTestWindow (const SketchProduct& product, QWKSketchPublic::ProductSketchFactory factory,
-                         QWKSketchHostParameters& parameters, bool gpuAcceleration, float scale = 1.0f);
+                         QWKSketchHostParameters& parameters, bool gpuAcceleration, float windowScale = 1.0f);
     // Detaches the context before the sketch view goes.
     ~QWKSketchTestWindow() override;
 

@@ -6,7 +6,7 @@
 // made of small multiples of 1/64, on which sums and products of a few terms
 // are exact in float, so a long double reference rounds to the same value.
 
-#include "accelerate/vDSP.h"
+#include "platform/accelerate/vDSP.h"
 
 #include <gtest/gtest.h>
 

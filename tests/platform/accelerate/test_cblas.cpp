@@ -1,9 +1,9 @@
 // BLAS copies of the stand-in layer, with the BLAS meaning of negative
 // increments.
 
-#include "accelerate/cblas.h"
+#include "platform/accelerate/cblas.h"
 
-#include "StridedVector.h"
+#include "tests/platform/accelerate/StridedVector.h"
 
 using namespace accelerate;
 using namespace standin;

@@ -2,7 +2,7 @@
 // unit, gapped and backward strides, and on the values (NaN, signed zeros,
 // out-of-range numbers) where the formula's exact wording decides.
 
-#include "StridedVector.h"
+#include "tests/platform/accelerate/StridedVector.h"
 
 #include <climits>
 #include <functional>

@@ -11,8 +11,8 @@
 // · |scale| of the exact value (eps of the element type). A wrong twiddle,
 // lane, pass or scale gives errors of the order of ||x||₂ itself.
 
-#include "accelerate/vDSP_fft.h"
-#include "accelerate/vForce.h"
+#include "platform/accelerate/vDSP_fft.h"
+#include "platform/accelerate/vForce.h"
 
 #include "core/vector/cpu/MRVCPUDetect.h"
 

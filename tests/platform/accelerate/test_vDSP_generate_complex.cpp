@@ -3,11 +3,11 @@
 // values where the formula's wording decides (table ends, NaN positions,
 // whole and infinite numbers, conjugation).
 
-#include "accelerate/vDSP_complex.h"
-#include "accelerate/vDSP_generate.h"
-#include "accelerate/vForce.h"
+#include "platform/accelerate/vDSP_complex.h"
+#include "platform/accelerate/vDSP_generate.h"
+#include "platform/accelerate/vForce.h"
 
-#include "StridedVector.h"
+#include "tests/platform/accelerate/StridedVector.h"
 
 #include <numbers>
 

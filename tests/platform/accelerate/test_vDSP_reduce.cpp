@@ -2,7 +2,7 @@
 // long double sums and the standard library's searches, at unit, gapped and
 // backward strides.
 
-#include "StridedVector.h"
+#include "tests/platform/accelerate/StridedVector.h"
 
 #include <algorithm>
 #include <limits>

@@ -4,7 +4,7 @@
 // function's working interval, special values as the C library gives them,
 // every length around the vector width, and outputs that are the input.
 
-#include "accelerate/vForce.h"
+#include "platform/accelerate/vForce.h"
 
 #include "core/vector/cpu/MRVCPUDetect.h"
 

@@ -2,8 +2,8 @@
 
 // Small helpers for pixel-probe tests of the drawing layer.
 
-#include "gfx/Canvas.h"
-#include "gfx/Surface.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/Surface.h"
 
 #include <cmath>
 #include <cstdint>

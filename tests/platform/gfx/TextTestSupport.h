@@ -4,7 +4,7 @@
 // independent reader of the same files (the layer itself reads fonts with
 // HarfBuzz only, so FreeType's numbers are a second opinion, not a restatement).
 
-#include "gfx/Typeface.h"
+#include "platform/gfx/Typeface.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

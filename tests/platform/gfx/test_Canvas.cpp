@@ -1,4 +1,4 @@
-#include "GfxTestSupport.h"
+#include "tests/platform/gfx/GfxTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "GfxTestSupport.h"
+#include "tests/platform/gfx/GfxTestSupport.h"
 
-#include "gfx/ColorFilter.h"
+#include "platform/gfx/ColorFilter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // Fonts: metrics at a size, unshaped measuring against FreeType's advances,
 // measuring agreeing with what drawSimpleText draws, glyph outlines, and
 // text on the canvas (pixel probes).
-#include "GfxTestSupport.h"
-#include "TextTestSupport.h"
+#include "tests/platform/gfx/GfxTestSupport.h"
+#include "tests/platform/gfx/TextTestSupport.h"
 
-#include "gfx/Font.h"
-#include "gfx/TextBlob.h"
-#include "gfx/detail/Utf.h"
+#include "platform/gfx/Font.h"
+#include "platform/gfx/TextBlob.h"
+#include "platform/gfx/detail/Utf.h"
 
 #include <gtest/gtest.h>
 

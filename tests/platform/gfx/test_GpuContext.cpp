@@ -1,8 +1,8 @@
 // The GPU stand-in against a real OpenGL context (Mesa's software driver,
 // headless through EGL).
 
-#include "gfx/GpuContext.h"
-#include "gfx/Surface.h"
+#include "platform/gfx/GpuContext.h"
+#include "platform/gfx/Surface.h"
 
 #include <gtest/gtest.h>
 

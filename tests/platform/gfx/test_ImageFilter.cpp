@@ -1,7 +1,7 @@
-#include "GfxTestSupport.h"
+#include "tests/platform/gfx/GfxTestSupport.h"
 
-#include "gfx/ImageFilter.h"
-#include "gfx/MaskFilter.h"
+#include "platform/gfx/ImageFilter.h"
+#include "platform/gfx/MaskFilter.h"
 
 #include <gtest/gtest.h>
 

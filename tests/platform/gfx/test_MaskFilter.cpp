@@ -1,6 +1,6 @@
-#include "GfxTestSupport.h"
+#include "tests/platform/gfx/GfxTestSupport.h"
 
-#include "gfx/MaskFilter.h"
+#include "platform/gfx/MaskFilter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "gfx/Matrix.h"
+#include "platform/gfx/Matrix.h"
 
 #include <gtest/gtest.h>
 

@@ -2,14 +2,14 @@
 // the one-line label with its ellipsis, line limits, alignment offsets,
 // boxes and hit positions agreeing, visual order against ICU, word
 // boundaries, metrics, painting, and where typefaces come from.
-#include "GfxTestSupport.h"
-#include "TextTestSupport.h"
+#include "tests/platform/gfx/GfxTestSupport.h"
+#include "tests/platform/gfx/TextTestSupport.h"
 
-#include "gfx/FontMgr.h"
-#include "gfx/detail/Utf.h"
-#include "gfx/para/FontCollection.h"
-#include "gfx/para/Paragraph.h"
-#include "gfx/para/ParagraphBuilder.h"
+#include "platform/gfx/FontMgr.h"
+#include "platform/gfx/detail/Utf.h"
+#include "platform/gfx/para/FontCollection.h"
+#include "platform/gfx/para/Paragraph.h"
+#include "platform/gfx/para/ParagraphBuilder.h"
 
 #include <gtest/gtest.h>
 #include <hb.h>

@@ -1,5 +1,5 @@
-#include "gfx/Path.h"
-#include "gfx/PathMeasure.h"
+#include "platform/gfx/Path.h"
+#include "platform/gfx/PathMeasure.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "gfx/PathEffect.h"
-#include "gfx/PathMeasure.h"
+#include "platform/gfx/PathEffect.h"
+#include "platform/gfx/PathMeasure.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The shaper: OpenType features on byte ranges, fallback runs, BiDi order
 // against ICU's own visual map, script runs, and the run-handler protocol.
-#include "TextTestSupport.h"
+#include "tests/platform/gfx/TextTestSupport.h"
 
-#include "gfx/FontMgr.h"
-#include "gfx/Shaper.h"
-#include "gfx/detail/Utf.h"
+#include "platform/gfx/FontMgr.h"
+#include "platform/gfx/Shaper.h"
+#include "platform/gfx/detail/Utf.h"
 
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // Text drawn through cached glyph coverage against the same glyphs filled
 // as outlines, and the paint treatment, clip and scale of that route.
-#include "GfxTestSupport.h"
-#include "TextTestSupport.h"
+#include "tests/platform/gfx/GfxTestSupport.h"
+#include "tests/platform/gfx/TextTestSupport.h"
 
-#include "gfx/Font.h"
-#include "gfx/TextBlob.h"
-#include "gfx/detail/GlyphCache.h"
+#include "platform/gfx/Font.h"
+#include "platform/gfx/TextBlob.h"
+#include "platform/gfx/detail/GlyphCache.h"
 
 #include <gtest/gtest.h>
 

@@ -4,14 +4,14 @@
 // typeface's outline cache, both asking the system font manager for
 // fallbacks, and a paragraph built on one thread and painted on another.
 // Each thread does a fixed amount of work; nothing waits on a clock.
-#include "GfxTestSupport.h"
-#include "TextTestSupport.h"
+#include "tests/platform/gfx/GfxTestSupport.h"
+#include "tests/platform/gfx/TextTestSupport.h"
 
-#include "gfx/FontMgr.h"
-#include "gfx/Shaper.h"
-#include "gfx/TextBlob.h"
-#include "gfx/para/FontCollection.h"
-#include "gfx/para/ParagraphBuilder.h"
+#include "platform/gfx/FontMgr.h"
+#include "platform/gfx/Shaper.h"
+#include "platform/gfx/TextBlob.h"
+#include "platform/gfx/para/FontCollection.h"
+#include "platform/gfx/para/ParagraphBuilder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Typefaces against FreeType reading the same files: names, metrics from
 // the OS/2 table, advances and outlines at variation coordinates, the
 // synthetic width, and the glyphs of our symbols font.
-#include "TextTestSupport.h"
+#include "tests/platform/gfx/TextTestSupport.h"
 
-#include "gfx/Typeface.h"
+#include "platform/gfx/Typeface.h"
 
 #include <gtest/gtest.h>
 #include <hb.h>

@@ -3,7 +3,7 @@
 // A fresh, empty configuration folder for the preference store, used for as
 // long as the object lives; the store starts like a new process on both ends.
 
-#include "preferences/PreferenceStore.h"
+#include "platform/preferences/PreferenceStore.h"
 
 #include <cstdlib>
 #include <filesystem>

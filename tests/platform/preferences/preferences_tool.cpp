@@ -3,7 +3,7 @@
 // "sync <domain>", "expect <domain> <key> <integer>" (exit code 3 unless the
 // domain holds that integer), "loop <domain> <prefix> <count>" (sets and synchronises
 // <prefix>0 ... <prefix><count - 1>, one key per synchronise).
-#include "preferences/PreferenceStore.h"
+#include "platform/preferences/PreferenceStore.h"
 
 #include <cstdio>
 #include <cstdlib>

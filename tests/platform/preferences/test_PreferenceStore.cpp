@@ -1,4 +1,4 @@
-#include "preferences/PreferenceStore.h"
+#include "platform/preferences/PreferenceStore.h"
 #include "tests/platform/preferences/ScopedConfigFolder.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -14,7 +15,9 @@
 #include <vector>
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -64,7 +67,7 @@ protected:
     ScopedConfigFolder config;
     const std::filesystem::path folder = config.path;
 
-    json onDisk (const std::string& domain) const { return json::parse (slurp (preferences::domainFile (domain))); }
+    json onDisk (const std::string& name) const { return json::parse (slurp (preferences::domainFile (name))); }
 
     const std::string domain = "com.example.product";
 };
@@ -244,6 +247,91 @@ TEST_F (PreferenceStoreTest, FailedWriteIsReportedAndRetried)
     ::setenv ("XDG_CONFIG_HOME", folder.c_str(), 1);
     ASSERT_TRUE (preferences::synchronize (domain));
     EXPECT_EQ (onDisk (domain), json ({ { "kept", 7 } }));
+}
+
+// Runs f in a child process as an ordinary account and returns its exit code.
+// Under root, which may write any file whatever its mode, the child takes
+// the unprivileged "nobody" account (65534), and the folder it writes in is
+// handed to that account first; otherwise it runs as this user.
+int runAsOrdinaryUser (const fs::path& folder, const std::function<int()>& f)
+{
+    const bool root = ::geteuid() == 0;
+    if (root && ::chown (folder.c_str(), 65534, 65534) != 0) return -1;
+
+    const pid_t pid = ::fork();
+    if (pid == 0)
+    {
+        if (root && (::setgid (65534) != 0 || ::setuid (65534) != 0)) ::_exit (100);
+        preferences::discardProcessState();
+        ::_exit (f());
+    }
+    return finish (pid);
+}
+
+// A lock file this account cannot write, as a run under another account
+// leaves it, still locks: the store needs only to read it.
+TEST_F (PreferenceStoreTest, LockFileThatCannotBeWrittenStillLocks)
+{
+    fs::path lockPath = preferences::domainFile (domain);
+    lockPath += ".lock";
+    spit (lockPath, "");
+    fs::permissions (lockPath, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+    const int code = runAsOrdinaryUser (folder, [&] {
+        preferences::setValue (domain, "saved", Value (std::int64_t (7)));
+        return preferences::synchronize (domain) ? 0 : 1;
+    });
+    EXPECT_EQ (code, 0);
+    EXPECT_EQ (onDisk (domain).value ("saved", 0), 7);
+}
+
+// Without a lock file, the first synchronise creates it.
+TEST_F (PreferenceStoreTest, MissingLockFileIsCreated)
+{
+    fs::path lockPath = preferences::domainFile (domain);
+    lockPath += ".lock";
+    ASSERT_FALSE (fs::exists (lockPath));
+    preferences::setValue (domain, "k", Value (std::int64_t (1)));
+    ASSERT_TRUE (preferences::synchronize (domain));
+    EXPECT_TRUE (fs::is_regular_file (lockPath));
+}
+
+// Temporary files that writers killed mid-write left behind are removed by
+// the next synchronise, also one that writes nothing; other domains' files
+// and names that only look alike stay.
+TEST_F (PreferenceStoreTest, StaleTemporaryFilesAreRemovedUnderTheLock)
+{
+    const fs::path file = preferences::domainFile (domain);
+    const fs::path other = preferences::domainFile ("com.example.other");
+    const pid_t dead = startTool ({});
+    ASSERT_EQ (finish (dead), 0); // a process that no longer runs
+
+    const auto named = [] (fs::path p, const std::string& suffix) { return p += suffix; };
+    const std::vector<fs::path> stale = { named (file, ".tmp." + std::to_string (dead)), named (file, ".tmp.4194303") };
+    const std::vector<fs::path> kept = { named (other, ".tmp." + std::to_string (dead)), named (file, ".tmp.12x"),
+                                         named (file, ".tmp."), named (file, ".corrupt") };
+    for (const auto& p : stale)
+        spit (p, "{\"half\": ");
+    for (const auto& p : kept)
+        spit (p, "{}");
+
+    ASSERT_TRUE (preferences::synchronize (domain)); // nothing to write
+    for (const auto& p : stale)
+        EXPECT_FALSE (fs::exists (p)) << p;
+    for (const auto& p : kept)
+        EXPECT_TRUE (fs::exists (p)) << p;
+
+    // A write leaves no temporary file of its own either.
+    spit (stale[0], "{");
+    preferences::setValue (domain, "k", Value (std::int64_t (2)));
+    ASSERT_TRUE (preferences::synchronize (domain));
+    std::vector<fs::path> temporaries;
+    for (const auto& entry : fs::directory_iterator (folder))
+        if (entry.path().filename().string().starts_with (file.filename().string() + ".tmp."))
+            temporaries.push_back (entry.path());
+    std::sort (temporaries.begin(), temporaries.end());
+    EXPECT_EQ (temporaries, (std::vector<fs::path> { kept[2], kept[1] }));
+    EXPECT_EQ (onDisk (domain).value ("k", 0), 2);
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 // control's place. Live views and the controls' own value drawing are left
 // out, so what is seen is exactly the artwork.
 
-#include "gfx/Surface.h"
+#include "platform/gfx/Surface.h"
 #include "gui/framework/QWDrawingJSON.h"
 
 #include <nlohmann/json.hpp>

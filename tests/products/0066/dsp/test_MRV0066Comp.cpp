@@ -2,7 +2,7 @@
 #include "products/0066/dsp/MRV0066ParameterIndex.h"
 
 #include "tests/dsp/dynamics/HilbertKernelReference.h"
-#include "tests/dsp/support/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/products/0066/dsp/CompReference.h"
 #include "tests/products/0066/dsp/CompRig.h"
 

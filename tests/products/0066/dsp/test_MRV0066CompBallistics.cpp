@@ -1,7 +1,7 @@
 #include "products/0066/dsp/MRV0066CompBallistics.h"
 #include "products/0066/dsp/MRV0066Comp.h"
 
-#include "tests/dsp/support/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/products/0066/dsp/CompReference.h"
 
 #include <gtest/gtest.h>

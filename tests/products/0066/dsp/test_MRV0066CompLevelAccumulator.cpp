@@ -1,6 +1,6 @@
 #include "products/0066/dsp/MRV0066Comp.h"
 
-#include "tests/dsp/support/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "products/0066/dsp/MRV0066Comp.h"
 #include "products/0066/dsp/MRV0066ParameterIndex.h"
 
-#include "tests/dsp/support/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Code elsewhere names some of the compressor's parameters by index; every
 // such name must point at the row it means. Checked by short code, which
 // identifies a row independently of its position.
-#include "dsp/host/MRVHostedProduct.h"
 #include "products/0066/dsp/MRV0066ParameterIndex.h"
+#include "products/0066/params/MRV0066HostParameters.h"
 #include "products/0066/params/MRV0066Parameters.h"
 
 #include <gtest/gtest.h>

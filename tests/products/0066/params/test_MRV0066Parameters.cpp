@@ -4,6 +4,7 @@
 #include "params/ParameterRules.h"
 #include "params/ParameterText.h"
 #include "tests/params/ParameterTableInvariants.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -200,6 +201,28 @@ TEST (MRV0066Parameters, CentresKneesAndEnds)
     EXPECT_EQ (rangeStart (t, 1), 1.0f);
     EXPECT_EQ (rangeEnd (t, 1), 20.0f);
     EXPECT_EQ (plainDefault (t, 1), 3.0f);
+}
+
+// The conversions run on the audio thread: no heap, for any row or value.
+TEST (MRV0066Parameters, ConversionsAllocateNothing)
+{
+    const auto& t = table();
+    const float values[] = { -1e30f, -96.0f, -0.0f,   0.25f, 0.5f,
+                             1.0f,   3.0f,   1234.5f, 1e30f, std::numeric_limits<float>::quiet_NaN() };
+    float sink = 0.0f;
+    const auto allocations = test_support::allocationsDuring ([&] {
+        for (unsigned i = 0; i < t.size() + 1; ++i)
+            for (const float v : values)
+            {
+                sink += plainToNormalised (t, i, v) + normalisedToPlain (t, i, v);
+                if (i < t.size())
+                    sink += normalisedToSnappedPlain (t, i, v) + snapToPrecision (t, i, v)
+                            + (isValueAllowed (t, i, v) ? 1.0f : 0.0f);
+            }
+    });
+    EXPECT_EQ (allocations, 0u);
+    volatile float keep = sink; // the calls must not be optimised away
+    (void) keep;
 }
 
 // ---------------------------------------------------------------- snapping

@@ -1,4 +1,4 @@
-#include "dsp/base/MRVAbstractDSP.h"
+#include "dsp/productbase/MRVAbstractDSP.h"
 
 #include <algorithm>
 

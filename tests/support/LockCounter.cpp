@@ -1,4 +1,4 @@
-#include "tests/dsp/host/LockCounter.h"
+#include "tests/support/LockCounter.h"
 
 #include <atomic>
 
@@ -11,7 +11,8 @@ thread_local std::size_t tLocks = 0;
 
 using LockFunction = int (*) (pthread_mutex_t*);
 
-// The C library's own function, looked up past this executable's version on
+// The next definition (the C library's own, or a sanitizer's interceptor,
+// which must still see every lock), looked up past this executable's on
 // first use (a lock may come before this file's static initialisation). Two
 // threads racing here store the same pointer.
 LockFunction next (std::atomic<LockFunction>& slot, const char* name)

@@ -1,5 +1,5 @@
-#include "dsp/base/MRVAbstractDSP.h"
-#include "tests/dsp/support/AllocationCounter.h"
+#include "dsp/productbase/MRVAbstractDSP.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -16,16 +16,17 @@ namespace
 using Log = std::vector<std::string>;
 
 constexpr ParameterShortInfo table[] = {
-    { 0, 0.0f, 1.0f, 1.0f },
-    { 1, -60.0f, 0.0f, -18.0f },
-    { 2, 0.0f, 100.0f, 50.0f },
+    { .index = 0, .minValue = 0.0f, .maxValue = 1.0f, .defaultValue = 1.0f },
+    { .index = 1, .minValue = -60.0f, .maxValue = 0.0f, .defaultValue = -18.0f },
+    { .index = 2, .minValue = 0.0f, .maxValue = 100.0f, .defaultValue = 50.0f },
 };
 constexpr unsigned numParameters = 3;
 
 // A registered component of the product: logs its resets.
 struct Stage : MRVAudioBaseM
 {
-    Stage (const MRVAudioSetup& s, Log& log, std::string name) : MRVAudioBaseM (s), log (log), name (std::move (name))
+    Stage (const MRVAudioSetup& s, Log& into, std::string label)
+        : MRVAudioBaseM (s), log (into), name (std::move (label))
     {}
     void reset() override { log.push_back (name); }
     Log& log;
@@ -38,7 +39,7 @@ struct Options
     double sampleRate = 48000.0;
     unsigned factor = 0;
     unsigned latency = 0;
-    MRVAbstractDSP::ValueMapper mapper;
+    MRVAbstractDSP::ValueMapper mapper {};
 };
 
 // A small product DSP: two stages built from the base's setups, its own
@@ -46,11 +47,11 @@ struct Options
 class TestProduct : public MRVAbstractDSP
 {
 public:
-    explicit TestProduct (Log& log, const Options& o = {}, std::string name = "product")
+    explicit TestProduct (Log& into, const Options& o = {}, std::string label = "product")
         : MRVAbstractDSP (o.blockSize, o.sampleRate, 2, 6, 0, QWChannelSet::stereo, QWChannelSet::surround5_1,
                           QWChannelSet::none, o.factor, table, numParameters, 1, 4, o.mapper, {}),
-          log (log), name (std::move (name)), input (generalSetup(), log, this->name + ".input"),
-          output (monoSetup(), log, this->name + ".output")
+          log (into), name (std::move (label)), input (generalSetup(), into, name + ".input"),
+          output (monoSetup(), into, name + ".output")
     {
         setLatencySamples (o.latency);
         setLatencySamples (o.latency + 100); // ignored: the first setting holds
@@ -108,7 +109,7 @@ TEST (MRVAbstractDSP, HostRateAndSetupsFollowTheFactor)
     {
         SCOPED_TRACE (c.factor);
         Log log;
-        const TestProduct dsp (log, { c.blockSize, c.rate, c.factor });
+        const TestProduct dsp (log, { .blockSize = c.blockSize, .sampleRate = c.rate, .factor = c.factor });
         EXPECT_EQ (dsp.isOversampled(), c.factor != 0);
         EXPECT_EQ (dsp.getHostBlockSize(), c.hostBlock);
         EXPECT_EQ (dsp.getHostSampleRate(), c.hostRate);

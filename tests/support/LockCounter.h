@@ -3,8 +3,8 @@
 // Counts the mutex locks taken by the calling thread, to show that a
 // processing call never locks. pthread_mutex_lock and pthread_mutex_trylock
 // (which every std::mutex goes through) are replaced in LockCounter.cpp by
-// counting versions that forward to the C library's; like a replaced
-// operator new, that is per executable.
+// counting versions that forward to the next definition (the C library's, or
+// a sanitizer's); every test executable carries them.
 //
 //   EXPECT_EQ (0u, test_support::locksDuring ([&] { host.processBlock (…); }));
 

@@ -1,0 +1,39 @@
+# Sanitizer configurations of the whole build tree.
+#
+# OSTREL_SANITIZER instruments every translation unit of a build tree, JUCE
+# included (a sanitizer must see every access of the code it checks):
+#
+#   address  AddressSanitizer with LeakSanitizer and UndefinedBehaviorSanitizer.
+#            Meant for a Debug tree (assertions and precondition checks on),
+#            built as target ostrel_tests: every test executable.
+#   thread   ThreadSanitizer. Built as target tsan_tests: the executables of
+#            tests of code that runs on several threads (ostrel_add_test ...
+#            TSAN), run with ctest -L tsan. JUCE is compiled there only
+#            because the GUI's frame hand-over test needs it.
+#
+#   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOSTREL_SANITIZER=address
+#   cmake --build build-asan --target ostrel_tests
+#   ctest --test-dir build-asan
+#
+# tools/test.sh runs both stages after the normal Release run, with the
+# run-time options each needs (and the leak suppressions, tools/lsan.supp).
+include_guard(GLOBAL)
+
+set(OSTREL_SANITIZER "" CACHE STRING "Instrument the whole tree: address (with leak and undefined) or thread")
+set_property(CACHE OSTREL_SANITIZER PROPERTY STRINGS "" address thread)
+
+if(OSTREL_SANITIZER STREQUAL "address")
+  # Recovery off: an undefined operation fails its test instead of printing.
+  set(sanitize -fsanitize=address,undefined -fno-sanitize-recover=undefined)
+  add_compile_options(${sanitize} -fno-omit-frame-pointer)
+  add_link_options(${sanitize})
+  # Debug at -O0 makes the numeric tests needlessly slow; -O1 keeps every
+  # check, assertion and precondition and stack traces readable.
+  string(APPEND CMAKE_CXX_FLAGS_DEBUG " -O1")
+  string(APPEND CMAKE_C_FLAGS_DEBUG " -O1")
+elseif(OSTREL_SANITIZER STREQUAL "thread")
+  add_compile_options(-fsanitize=thread)
+  add_link_options(-fsanitize=thread)
+elseif(NOT OSTREL_SANITIZER STREQUAL "")
+  message(FATAL_ERROR "OSTREL_SANITIZER must be empty, address or thread, not '${OSTREL_SANITIZER}'")
+endif()

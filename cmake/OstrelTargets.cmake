@@ -1,0 +1,209 @@
+# How a folder declares its library and its tests.
+#
+# One folder = one library target; its tests live in the mirrored folder
+# under tests/ and form one executable (plus, for code that runs on several
+# threads, a second one that the ThreadSanitizer stage also runs).
+#
+#   # dsp/delay/CMakeLists.txt
+#   ostrel_add_library(dsp_delay
+#     LINKS dsp_base dsp_buffers core_vector platform_accelerate)
+#
+#   # tests/dsp/delay/CMakeLists.txt
+#   ostrel_add_test(test_dsp_delay LINKS dsp_delay)
+#
+# Rules the helpers keep (and tests/check_layering.py checks):
+# - Every include is written from the project root ("platform/accelerate/
+#   vDSP.h", "dsp/buffers/MRVAudioBuffer.h"); there is no other include root.
+# - A target links every library whose header it includes, directly. Links
+#   are PUBLIC: a header of the library may include the linked headers.
+# - Links go one way: the link graph has no cycle.
+# - Our code is compiled with ostrel_warnings (-Wall -Wextra -Wshadow, and
+#   -Werror unless OSTREL_WERROR is OFF); JUCE and system headers are not.
+include_guard(GLOBAL)
+include(GoogleTest)
+
+# Every library and test executable declared here, for the layering check.
+set_property(GLOBAL PROPERTY OSTREL_CHECKED_TARGETS "")
+
+# Builds every test executable (the sanitizer stages build only this).
+add_custom_target(ostrel_tests)
+# Builds the test executables that also run under ThreadSanitizer.
+add_custom_target(tsan_tests)
+
+# ostrel_add_library(<name>
+#   [HEADER_ONLY]             an INTERFACE library: headers only
+#   [SOURCES <file>...]       default: every *.cpp of the calling folder
+#   [HEADERS <file>...]       default: every *.h and *.inl of the calling folder
+#   [LINKS <target>...]       libraries whose headers it includes (PUBLIC)
+#   [PRIVATE_LINKS <target>...]  libraries only its .cpp files include
+#   [SYSTEM_LINKS <target>...]   third-party libraries (PUBLIC, not checked)
+#   [PRIVATE_SYSTEM_LINKS <target>...])
+#
+# Files are named relative to the calling folder. A folder with two libraries
+# names each one's files. Every listed header belongs to this target alone.
+function(ostrel_add_library name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "HEADER_ONLY"
+    "" "SOURCES;HEADERS;LINKS;PRIVATE_LINKS;SYSTEM_LINKS;PRIVATE_SYSTEM_LINKS")
+  if(arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "ostrel_add_library(${name}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
+  endif()
+  if(NOT arg_HEADERS)
+    file(GLOB arg_HEADERS CONFIGURE_DEPENDS
+      ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.inl)
+  endif()
+
+  if(arg_HEADER_ONLY)
+    if(arg_SOURCES OR arg_PRIVATE_LINKS OR arg_PRIVATE_SYSTEM_LINKS)
+      message(FATAL_ERROR "ostrel_add_library(${name}): a header-only library has no sources or private links")
+    endif()
+    add_library(${name} INTERFACE ${arg_HEADERS})
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${arg_LINKS} ${arg_SYSTEM_LINKS})
+  else()
+    if(NOT arg_SOURCES)
+      file(GLOB arg_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    endif()
+    if(NOT arg_SOURCES)
+      message(FATAL_ERROR "ostrel_add_library(${name}): no sources in ${CMAKE_CURRENT_SOURCE_DIR}; "
+                          "use HEADER_ONLY for a library of headers")
+    endif()
+    add_library(${name} STATIC ${arg_SOURCES} ${arg_HEADERS})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name}
+      PUBLIC ${arg_LINKS} ${arg_SYSTEM_LINKS}
+      PRIVATE ${arg_PRIVATE_LINKS} ${arg_PRIVATE_SYSTEM_LINKS} ostrel_warnings)
+  endif()
+  ostrel_check_target(${name})
+endfunction()
+
+# ostrel_add_test(<name>
+#   [SOURCES <file>...]   default: every test_*.cpp of the calling folder
+#                         except the *_concurrency.cpp ones
+#   [LINKS <target>...]   the libraries under test and whatever else the
+#                         test includes; tests_support is always linked
+#   [SYSTEM_LINKS <target>...]
+#   [OWN_MAIN]            the test defines main() (default: GoogleTest's)
+#   [TSAN]                also built and run by the ThreadSanitizer stage
+#                         (tests of code that runs on several threads)
+#   [NO_LEAK_CHECK]       the address-sanitizer stage checks these tests for
+#                         invalid accesses and undefined behaviour but not
+#                         for leaks (for code whose leaks lie outside ours;
+#                         say why where it is used)
+#   [DISCOVERY_TIMEOUT <seconds>])
+#
+# The executable's tests are registered with CTest one by one.
+function(ostrel_add_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "OWN_MAIN;TSAN;NO_LEAK_CHECK" "DISCOVERY_TIMEOUT" "SOURCES;LINKS;SYSTEM_LINKS")
+  if(arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "ostrel_add_test(${name}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
+  endif()
+  if(NOT arg_SOURCES)
+    file(GLOB arg_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
+    list(FILTER arg_SOURCES EXCLUDE REGEX "_concurrency\\.cpp$")
+  endif()
+  if(NOT arg_SOURCES)
+    message(FATAL_ERROR "ostrel_add_test(${name}): no test sources in ${CMAKE_CURRENT_SOURCE_DIR}")
+  endif()
+  if(NOT arg_DISCOVERY_TIMEOUT)
+    set(arg_DISCOVERY_TIMEOUT 60)
+  endif()
+
+  add_executable(${name} ${arg_SOURCES})
+  if(arg_OWN_MAIN)
+    set(main GTest::gtest)
+  else()
+    set(main GTest::gtest_main)
+  endif()
+  target_link_libraries(${name} PRIVATE ${arg_LINKS} tests_support ${arg_SYSTEM_LINKS} ${main} ostrel_warnings)
+  add_dependencies(ostrel_tests ${name})
+
+  set(extra "")
+  if(arg_TSAN)
+    add_dependencies(tsan_tests ${name})
+    list(APPEND extra LABELS tsan)
+  endif()
+  if(arg_NO_LEAK_CHECK AND OSTREL_SANITIZER STREQUAL "address")
+    list(APPEND extra ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:halt_on_error=1:strict_string_checks=1")
+  endif()
+  if(extra)
+    list(PREPEND extra PROPERTIES)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT ${arg_DISCOVERY_TIMEOUT} ${extra})
+  ostrel_check_target(${name})
+endfunction()
+
+# ostrel_add_benchmark(<name>
+#   [SOURCES <file>...]   default: <name>.cpp
+#   [LINKS <target>...] [SYSTEM_LINKS <target>...]
+#   [OWN_MAIN])           the benchmark defines main() (default: Google Benchmark's)
+#
+# A Google Benchmark program under bench/, built with the Release tree and
+# run by hand (its results are figures, not pass or fail).
+function(ostrel_add_benchmark name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "OWN_MAIN" "" "SOURCES;LINKS;SYSTEM_LINKS")
+  if(NOT arg_SOURCES)
+    set(arg_SOURCES ${name}.cpp)
+  endif()
+  add_executable(${name} ${arg_SOURCES})
+  set(main benchmark::benchmark)
+  if(NOT arg_OWN_MAIN)
+    list(APPEND main benchmark::benchmark_main)
+  endif()
+  target_link_libraries(${name} PRIVATE ${arg_LINKS} ${arg_SYSTEM_LINKS} ${main} ostrel_warnings)
+  ostrel_check_target(${name})
+endfunction()
+
+# ostrel_add_test_program(<name> SOURCES <file>... [LINKS <target>...])
+#
+# A helper program a test starts (not a test itself): built with the tests.
+function(ostrel_add_test_program name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LINKS")
+  add_executable(${name} ${arg_SOURCES})
+  target_link_libraries(${name} PRIVATE ${arg_LINKS} ostrel_warnings)
+  add_dependencies(ostrel_tests ${name})
+  ostrel_check_target(${name})
+endfunction()
+
+# Enters a target declared by hand (add_library/add_executable) in the
+# layering check. HEADERS names the headers it owns besides its sources.
+function(ostrel_check_target name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "HEADERS")
+  if(arg_HEADERS)
+    set_property(TARGET ${name} APPEND PROPERTY OSTREL_EXTRA_HEADERS ${arg_HEADERS})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY OSTREL_CHECKED_TARGETS ${name})
+endfunction()
+
+# Writes what the layering check reads: per checked target its folder, its
+# files and its direct links. Called once, after every folder is added.
+function(ostrel_write_layering_manifest file)
+  get_property(targets GLOBAL PROPERTY OSTREL_CHECKED_TARGETS)
+  list(REMOVE_DUPLICATES targets)
+  set(out "")
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    get_target_property(dir ${t} SOURCE_DIR)
+    get_target_property(sources ${t} SOURCES)
+    get_target_property(extra ${t} OSTREL_EXTRA_HEADERS)
+    get_target_property(links ${t} LINK_LIBRARIES)
+    get_target_property(ilinks ${t} INTERFACE_LINK_LIBRARIES)
+    set(files "")
+    foreach(s IN LISTS sources extra)
+      if(s AND NOT s MATCHES "^\\$<" AND NOT s MATCHES "-NOTFOUND$")
+        cmake_path(ABSOLUTE_PATH s BASE_DIRECTORY ${dir} NORMALIZE OUTPUT_VARIABLE abs)
+        list(APPEND files ${abs})
+      endif()
+    endforeach()
+    set(all_links "")
+    foreach(l IN LISTS links ilinks)
+      if(l AND NOT l MATCHES "-NOTFOUND$" AND NOT l MATCHES "^\\$<")
+        list(APPEND all_links ${l})
+      endif()
+    endforeach()
+    list(REMOVE_DUPLICATES all_links)
+    list(JOIN files "|" files)
+    list(JOIN all_links "|" all_links)
+    string(APPEND out "${t}\t${type}\t${dir}\t${files}\t${all_links}\n")
+  endforeach()
+  file(WRITE ${file} "${out}")
+endfunction()
