@@ -10,6 +10,8 @@
 
 #include <stdexcept>
 
+struct ParameterTable;
+
 struct SketchProduct
 {
     using Conversion = float (*) (unsigned index, float value);
@@ -31,6 +33,11 @@ struct SketchProduct
     Conversion normalisedToPlainSnapped = nullptr;
     Conversion plainToNormalised = nullptr;
     Conversion snapToPrecision = nullptr;
+
+    // The product's parameter rows, for views laid over a parameter's
+    // control (its geometry, range and colours); null when the product
+    // hands none, and then such views cannot be built.
+    const ParameterTable* parameterTable = nullptr;
 
     // The layout entry of a sketch id; std::out_of_range "map::at:  key not
     // found" for an id without one.
