@@ -43,6 +43,18 @@ public:
     }
     unsigned alphaAt (float x, float y) const { return gfx::colorA (at (x, y)); }
 
+    // The largest alpha among the device pixels within `pixels` of the one
+    // under a layout point (for thin or anti-aliased lines).
+    unsigned maxAlphaAround (float x, float y, int pixels = 1) const
+    {
+        const int cx = static_cast<int> (std::floor (x * scale)), cy = static_cast<int> (std::floor (y * scale));
+        unsigned best = 0;
+        for (int dy = -pixels; dy <= pixels; ++dy)
+            for (int dx = -pixels; dx <= pixels; ++dx)
+                best = std::max (best, (surface->pixel (cx + dx, cy + dy) >> 24) & 0xFFu);
+        return best;
+    }
+
     MRVSketch& sketch;
     const float scale;
     std::shared_ptr<gfx::Surface> surface;
