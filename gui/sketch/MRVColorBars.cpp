@@ -92,7 +92,9 @@ MRVColorBars::MRVColorBars (const SketchProduct& productIn, int sketchIdIn, cons
     for (unsigned t = 0; t < kernelLength; ++t)
         kernel[t] /= sum;
 
-    analyser = std::make_unique<MRVSingleSTFT<float>> (1u, maximumBlock, frameSize, frameSize / 4);
+    analyser = std::make_unique<MRVSingleSTFT<float>> (
+        MRVAudioSetup { .blockSize = maximumBlock, .sampleRate = configuration.sampleRate, .resetter = nullptr, .channelCount = 1u },
+        frameSize, frameSize / 4);
     ring = std::make_unique<MRVCircularBuffer<float>> (1u, 2u * std::max (maximumBlock, frameSize), false);
 
     paletteHue = { 420,     420,     407, 394.592f, 381.122f, 360.353f, 333.46f, 300,
