@@ -216,15 +216,18 @@ TEST (MRVVUMeter, GainModesRestAtTheRightEndAndModeThreeFallsAtOnce)
         Vu vu;
         vu.view.setMode (mode);
         vu.run (180, constant (1.0f));
-        EXPECT_EQ (vu.view.needlePositions[0], 1.0f) << mode;
+        // The float recurrence stops short of its target once a step is below
+        // half a unit in the last place: with a pole at 0.99968 that leaves
+        // about 1e-4 of the square, an invisible 0.003 degrees of arc.
+        EXPECT_NEAR (vu.view.needlePositions[0], 1.0f, 1e-4f) << mode;
 
-        // The deepest reduction of the channels drives the needle.
+        // The deepest reduction of the channels drives the needle: at once in
+        // mode 3, through the mean-square smoothing in mode 2.
+        const long double settled = vu.view.needleStates[0];
         vu.run (1, [] (int c, long) { return c == 0 ? 1.0f : 0.5f; });
-        const float fallen = vu.view.needlePositions[0];
-        if (mode == 3)
-            EXPECT_NEAR (fallen, std::pow (0.5L, 0.85L), 1e-6L);
-        else
-            EXPECT_GT (fallen, 0.95f);
+        const long double a800 = std::pow (static_cast<long double> (std::exp (-4.605171f / (48000.0f * 0.3f))), 800.0L);
+        const long double state = mode == 3 ? 0.25L : settled * a800 + 0.25L * (1.0L - a800);
+        EXPECT_NEAR (vu.view.needlePositions[0], std::pow (std::sqrt (state), 0.85L), 1e-5L) << mode;
 
         // Back up with the 300 ms ballistics in both modes.
         const float before = vu.view.needleStates[0];
@@ -317,9 +320,10 @@ TEST (MRVVUMeter, NeedlesLampScaleAndCaptionInThePicture)
     EXPECT_EQ (view.needleCount, 6u);
     // Needle 0 rests at the right end, the others lower, each its own.
     vu.run (180, [] (int c, long) { return c == 0 ? 1.0f : 0.1f * static_cast<float> (c); });
-    ASSERT_EQ (view.needlePositions[0], 1.0f);
+    ASSERT_NEAR (view.needlePositions[0], 1.0f, 1e-4f);
+    // Within the float recurrence's resting error (see the gain modes).
     for (unsigned c = 1; c < 6; ++c)
-        EXPECT_NEAR (view.needlePositions[c], std::pow (0.1L * c, 0.85L), 1e-5L);
+        EXPECT_NEAR (view.needlePositions[c], std::pow (0.1L * c, 0.85L), 1e-4L);
 
     Picture p (view, 2.0f);
     p.draw (true);
