@@ -18,9 +18,12 @@ constexpr float lnOnePercent = -4.6051702f;
 constexpr float decibelsPerNeper = 8.685889f;
 constexpr float pi = 3.14159265358979f;
 
+// Zeroed: the column states start from silence, not from whatever the
+// allocator hands back.
 void allocate (MRVArray<float>& a, unsigned n)
 {
     if (a.allocateArray (std::max (1u, n)) != 0 || a.data() == nullptr) throw std::bad_alloc();
+    a.clear();
 }
 
 unsigned columnsFor (float width) { return static_cast<unsigned> (std::max (0.0f, std::round (width))) + 1u; }
@@ -52,6 +55,7 @@ MRVColorBars::MRVColorBars (const SketchProduct& productIn, int sketchIdIn, cons
     const auto maximumBlock = static_cast<unsigned> (std::max (1, configuration.maximumBlockSize));
 
     if (columnBins.allocateArray (n) != 0 || columnBins.data() == nullptr) throw std::bad_alloc();
+    columnBins.clear();
     allocate (columnFrequencies, n);
     allocate (rawColumns, n);
     allocate (smoothedColumns, n);
@@ -92,9 +96,11 @@ MRVColorBars::MRVColorBars (const SketchProduct& productIn, int sketchIdIn, cons
     for (unsigned t = 0; t < kernelLength; ++t)
         kernel[t] /= sum;
 
-    analyser = std::make_unique<MRVSingleSTFT<float>> (
-        MRVAudioSetup { .blockSize = maximumBlock, .sampleRate = configuration.sampleRate, .resetter = nullptr, .channelCount = 1u },
-        frameSize, frameSize / 4);
+    analyser = std::make_unique<MRVSingleSTFT<float>> (MRVAudioSetup { .blockSize = maximumBlock,
+                                                                       .sampleRate = configuration.sampleRate,
+                                                                       .resetter = nullptr,
+                                                                       .channelCount = 1u },
+                                                       frameSize, frameSize / 4);
     ring = std::make_unique<MRVCircularBuffer<float>> (1u, 2u * std::max (maximumBlock, frameSize), false);
 
     paletteHue = { 420,     420,     407, 394.592f, 381.122f, 360.353f, 333.46f, 300,

@@ -19,6 +19,7 @@ std::uint32_t pointsFor (float width, float resolution)
 void allocate (MRVArray<float>& a, unsigned n)
 {
     if (a.allocateArray (n) != 0 || (n > 0 && a.data() == nullptr)) throw std::bad_alloc();
+    a.clear();
 }
 
 void markDirty (MRVSketch::SkiaDrawLayer& layer)

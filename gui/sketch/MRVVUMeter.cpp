@@ -110,6 +110,7 @@ MRVVUMeter::MRVVUMeter (const SketchProduct& productIn, int sketchIdIn, const QW
     ring = std::make_unique<MRVCircularBuffer<float>> (needleCount, historyFrames, false);
     const auto mixFrames = static_cast<unsigned> (std::max (1, configuration.maximumBlockSize));
     if (mixBuffer.allocateArray (mixFrames) != 0 || mixBuffer.data() == nullptr) throw std::bad_alloc();
+    mixBuffer.clear();
 
     defineSkiaDrawLayer (0, [this] (gfx::Canvas* canvas) { drawScale (canvas); });
     // The scale stays while metering is off.
