@@ -27,9 +27,12 @@ public:
     }
 
     // One frame: the texture cleared, the sketch drawn (repainting what is
-    // dirty, or everything).
+    // dirty, or everything). Animating layers are repainted every frame, as
+    // the host does.
     void draw (bool all = false)
     {
+        for (auto& layer : sketch.layers)
+            if (layer.animates && layer.animates()) layer.state = SketchLayerState::forced;
         surface->canvas()->drawColor (gfx::colors::transparent, gfx::BlendMode::src);
         sketch.draw (surface->canvas(), all);
         surface->flush();

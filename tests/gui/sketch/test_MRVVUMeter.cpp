@@ -86,7 +86,7 @@ TEST (MRVVUMeter, RingHoldsTheSmallestMultipleOfTheBlockWithAThirtiethOfASecond)
         double fs;
         unsigned frames;
     } cases[] = {
-        { 512, 48000.0, 2048 }, { 256, 44100.0, 1536 }, { 64, 96000.0, 3200 },
+        { 512, 48000.0, 2048 },   { 256, 44100.0, 1536 }, { 64, 96000.0, 3200 },
         { 1024, 192000.0, 7168 }, { 480, 48000.0, 1920 }, { 2048, 44100.0, 2048 },
     };
     for (const auto& c : cases)
@@ -129,7 +129,8 @@ TEST (MRVVUMeter, ASineReads3Point0103DecibelsUnderItsPeak)
     vu.view.setReferenceLevel (static_cast<float> (peakDb - 3.0L));
     const auto amplitude = static_cast<float> (dbToGain (peakDb));
     vu.run (180, [amplitude] (int, long i) {
-        return amplitude * static_cast<float> (std::sin (2.0L * std::numbers::pi_v<long double> * 997.0L * i / 48000.0L));
+        return amplitude
+               * static_cast<float> (std::sin (2.0L * std::numbers::pi_v<long double> * 997.0L * i / 48000.0L));
     });
     const long double readingDb = 10.0L * std::log10 (static_cast<long double> (vu.view.needleStates[0]));
     EXPECT_NEAR (readingDb - peakDb, -3.0103L, 0.004L);
@@ -157,14 +158,50 @@ TEST (MRVVUMeter, FourModesWithTheirReferencesPowersRangesMarksAndLabels)
         std::vector<float> major, minor;
         std::vector<std::pair<float, const char*>> labels;
     } modes[] = {
-        { 0, "vu", -3.0f, 0.73f, MRVVUMeter::levelRms, { -inf, 3.0f }, 1.0f, 1, { -20, -10, -5, 0 },
-          { -15, -7, -3, -2, -1, 1, 2, 3 }, { { -20, "20" }, { -5, "5" }, { 0, "0" } } },
-        { 1, "%", 0.0f, 0.75f, MRVVUMeter::levelRms, { -inf, -18.25f }, 0.099999994f, 0, { -40, -26.0206f, -20 },
-          {}, { { -40, "1" }, { -26.0206f, "5" }, { -20, "10" } } },
-        { 2, "gr", 0.0f, 0.85f, MRVVUMeter::gainRms, { -inf, 0.0f }, 1.0f, 0, { -20, -10, -5, 0 },
-          { -15, -7, -3, -2, -1 }, { { -20, "20" }, { -10, "10" }, { -5, "5" }, { -3, "3" }, { -1, "1" } } },
-        { 3, "gr", 0.0f, 0.85f, MRVVUMeter::gainFallsAtOnce, { -inf, 0.0f }, 1.0f, 0, { -20, -10, -5, 0 },
-          { -15, -7, -3, -2, -1 }, { { -20, "20" }, { -10, "10" }, { -5, "5" }, { -3, "3" }, { -1, "1" } } },
+        { 0,
+          "vu",
+          -3.0f,
+          0.73f,
+          MRVVUMeter::levelRms,
+          { -inf, 3.0f },
+          1.0f,
+          1,
+          { -20, -10, -5, 0 },
+          { -15, -7, -3, -2, -1, 1, 2, 3 },
+          { { -20, "20" }, { -5, "5" }, { 0, "0" } } },
+        { 1,
+          "%",
+          0.0f,
+          0.75f,
+          MRVVUMeter::levelRms,
+          { -inf, -18.25f },
+          0.099999994f,
+          0,
+          { -40, -26.0206f, -20 },
+          {},
+          { { -40, "1" }, { -26.0206f, "5" }, { -20, "10" } } },
+        { 2,
+          "gr",
+          0.0f,
+          0.85f,
+          MRVVUMeter::gainRms,
+          { -inf, 0.0f },
+          1.0f,
+          0,
+          { -20, -10, -5, 0 },
+          { -15, -7, -3, -2, -1 },
+          { { -20, "20" }, { -10, "10" }, { -5, "5" }, { -3, "3" }, { -1, "1" } } },
+        { 3,
+          "gr",
+          0.0f,
+          0.85f,
+          MRVVUMeter::gainFallsAtOnce,
+          { -inf, 0.0f },
+          1.0f,
+          0,
+          { -20, -10, -5, 0 },
+          { -15, -7, -3, -2, -1 },
+          { { -20, "20" }, { -10, "10" }, { -5, "5" }, { -3, "3" }, { -1, "1" } } },
     };
     for (const auto& m : modes)
     {
@@ -176,7 +213,8 @@ TEST (MRVVUMeter, FourModesWithTheirReferencesPowersRangesMarksAndLabels)
         EXPECT_EQ (view.ballistics, m.ballistics) << m.mode;
         EXPECT_EQ (view.lampThreshold, m.lampThreshold) << m.mode;
         EXPECT_EQ (view.lampIgnoresNeedle, m.ignoresNeedle) << m.mode;
-        const auto& range = m.ballistics == MRVVUMeter::levelRms ? view.definition.levelRange : view.definition.gainRange;
+        const auto& range =
+            m.ballistics == MRVVUMeter::levelRms ? view.definition.levelRange : view.definition.gainRange;
         EXPECT_EQ (range.lo, m.range.lo) << m.mode;
         EXPECT_EQ (range.hi, m.range.hi) << m.mode;
         EXPECT_EQ (view.definition.majorMarks, m.major) << m.mode;
@@ -225,7 +263,8 @@ TEST (MRVVUMeter, GainModesRestAtTheRightEndAndModeThreeFallsAtOnce)
         // mode 3, through the mean-square smoothing in mode 2.
         const long double settled = vu.view.needleStates[0];
         vu.run (1, [] (int c, long) { return c == 0 ? 1.0f : 0.5f; });
-        const long double a800 = std::pow (static_cast<long double> (std::exp (-4.605171f / (48000.0f * 0.3f))), 800.0L);
+        const long double a800 =
+            std::pow (static_cast<long double> (std::exp (-4.605171f / (48000.0f * 0.3f))), 800.0L);
         const long double state = mode == 3 ? 0.25L : settled * a800 + 0.25L * (1.0L - a800);
         EXPECT_NEAR (vu.view.needlePositions[0], std::pow (std::sqrt (state), 0.85L), 1e-5L) << mode;
 
