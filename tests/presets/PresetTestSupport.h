@@ -1,0 +1,102 @@
+#pragma once
+
+// A processor stand-in for the preset store, and a fixture that gives every
+// test its own home folder and plug-in bundle folder.
+
+#include "platform/paths/PluginFolders.h"
+#include "presets/QWKPresetController.h"
+#include "products/0066/params/MRV0066Parameters.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+class FakePresetHost : public QWKPresetHost, public QWKSignals::Trackable
+{
+public:
+    explicit FakePresetHost (std::size_t count) : values (count, 0.0f), locks (count, false) {}
+
+    int mainInputChannels() const override { return inputs; }
+    int mainOutputChannels() const override { return outputs; }
+    juce::String lastPresetRecorded() const override { return recorded; }
+    std::vector<bool> parameterLockStates() const override { return locks; }
+    bool hasParameter (unsigned index) const override { return index < values.size(); }
+    float parameterValue (unsigned index) const override { return values.at (index); }
+    void setParameterNotifyingHost (unsigned index, float normalised) override
+    {
+        values.at (index) = normalised;
+        ++notifications;
+    }
+
+    // The processor's slot for mPresetUuidChanged.
+    void setLastPresetRecorded (const juce::String& uuid) { recorded = uuid; }
+
+    int inputs = 2;
+    int outputs = 2;
+    juce::String recorded;
+    std::vector<float> values;
+    std::vector<bool> locks;
+    int notifications = 0;
+};
+
+inline std::string readFile (const std::filesystem::path& file)
+{
+    std::ifstream in (file, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+inline void writeFile (const std::filesystem::path& file, const std::string& text)
+{
+    std::filesystem::create_directories (file.parent_path());
+    std::ofstream out (file, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+class PresetFolders : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        static std::atomic<int> counter { 0 };
+        root = std::filesystem::temp_directory_path()
+               / ("ostrel-presets-" + std::to_string (::getpid()) + "-" + std::to_string (counter++));
+        std::filesystem::remove_all (root);
+        std::filesystem::create_directories (root / "home");
+        std::filesystem::create_directories (root / "bundle");
+        pluginfolders::setHomeFolderOverride (root / "home");
+        pluginfolders::setBundleFolderOverride (root / "bundle");
+    }
+
+    void TearDown() override
+    {
+        pluginfolders::setHomeFolderOverride (std::nullopt);
+        pluginfolders::setBundleFolderOverride (std::nullopt);
+        std::filesystem::remove_all (root);
+    }
+
+    std::filesystem::path userFile() const { return root / "home" / "Music" / "Morvane" / "MrvUserPresets.json"; }
+    std::filesystem::path factoryFile() const { return root / "bundle" / "Contents" / "Resources" / "QWPresets.json"; }
+
+    static const ParameterTable& table() { return MRV0066::parameterTable(); }
+    static QWKPresetProduct product() { return presetproducts::compressor (table()); }
+
+    // A store over the two files, wired to the host as the processor wires it.
+    std::shared_ptr<QWKPresetController> makeStore()
+    {
+        auto store = std::make_shared<QWKPresetController> (host, product());
+        store->mPresetUuidChanged.connect (&host, &FakePresetHost::setLastPresetRecorded);
+        store->initSources();
+        return store;
+    }
+
+    std::filesystem::path root;
+    FakePresetHost host { MRV0066::kParameterCount };
+};
