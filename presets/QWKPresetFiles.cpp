@@ -15,22 +15,22 @@ namespace presetfiles
 bool readWholeFile (const std::filesystem::path& file, std::string& text, std::size_t maxBytes)
 {
     text.clear();
-    std::error_code error;
-    const auto size = std::filesystem::file_size (file, error);
-    if (error || size > maxBytes) return false;
-
-    std::ifstream in (file, std::ios::binary);
+    // The size is taken from the opened file, never from the path: another
+    // instance may replace the file in between, and a size from the old file
+    // would cut the new one short.
+    std::ifstream in (file, std::ios::binary | std::ios::ate);
     if (! in) return false;
+    const auto end = in.tellg();
+    if (end < 0 || (std::uint64_t) end > maxBytes) return false;
+    in.seekg (0);
 
-    text.resize ((std::size_t) size);
+    text.resize ((std::size_t) end);
     in.read (text.data(), (std::streamsize) text.size());
-    if (in.bad())
+    if (in.bad() || (std::size_t) in.gcount() != text.size())
     {
         text.clear();
         return false;
     }
-    // A file that shrank while it was read keeps what was there.
-    text.resize ((std::size_t) in.gcount());
     return true;
 }
 
