@@ -726,9 +726,17 @@ bool QWKPresetController::savePresetMatching (const juce::String& name, const ju
     if (! written) return fail (error);
 
     mLastError.clear();
-    loadPresets();
-    if (auto index = indexOfUuid (uuid)) loadPreset (*index, true, true);
-    mModifiedChanged.emit (false);
+    try
+    {
+        loadPresets();
+        if (auto index = indexOfUuid (uuid)) loadPreset (*index, true, true);
+        mModifiedChanged.emit (false);
+    }
+    catch (const std::exception& e)
+    {
+        // The file holds the preset; only applying it failed (in a slot).
+        return fail (std::string ("saved, but loading it failed: ") + e.what());
+    }
     return true;
 }
 

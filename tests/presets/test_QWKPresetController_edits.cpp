@@ -174,4 +174,26 @@ TEST_F (PresetEditFailures, SavingLoadsTheSavedPresetAsOneAnnouncedStep)
     EXPECT_EQ (host.recorded, uuid);
 }
 
+TEST_F (PresetEditFailures, ChangingTheCurrentPresetsNoteAnnouncesItsNameBeforeTheFileChanges)
+{
+    ASSERT_TRUE (store->loadPresetByUuid ("a"));
+    struct Receiver : QWKSignals::Trackable
+    {
+        std::function<void (const juce::String&, bool)> onName;
+        void name (const juce::String& n, bool loaded) { onName (n, loaded); }
+    } receiver;
+    std::vector<std::string> names;
+    std::string fileWhenAnnounced;
+    receiver.onName = [&] (const juce::String& n, bool loaded) {
+        names.push_back (n.toStdString() + (loaded ? " 1" : " 0"));
+        fileWhenAnnounced = readFile (userFile());
+    };
+    store->mPresetNameChanged.connect (&receiver, &Receiver::name);
+
+    ASSERT_TRUE (store->editPreset ("a", "A", "new note")) << store->lastError();
+    EXPECT_EQ (names, (std::vector<std::string> { "A 0" }));
+    EXPECT_EQ (fileWhenAnnounced, kUser);
+    EXPECT_EQ (store->getPresetNote ("a"), "new note");
+}
+
 } // namespace
