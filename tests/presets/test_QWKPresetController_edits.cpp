@@ -185,13 +185,14 @@ TEST_F (PresetEditFailures, ChangingTheCurrentPresetsNoteAnnouncesItsNameBeforeT
     std::vector<std::string> names;
     std::string fileWhenAnnounced;
     receiver.onName = [&] (const juce::String& n, bool loaded) {
+        if (names.empty()) fileWhenAnnounced = readFile (userFile());
         names.push_back (n.toStdString() + (loaded ? " 1" : " 0"));
-        fileWhenAnnounced = readFile (userFile());
     };
     store->mPresetNameChanged.connect (&receiver, &Receiver::name);
 
     ASSERT_TRUE (store->editPreset ("a", "A", "new note")) << store->lastError();
-    EXPECT_EQ (names, (std::vector<std::string> { "A 0" }));
+    // Then the re-reading selects the preset again, as every reading does.
+    EXPECT_EQ (names, (std::vector<std::string> { "A 0", "A 1" }));
     EXPECT_EQ (fileWhenAnnounced, kUser);
     EXPECT_EQ (store->getPresetNote ("a"), "new note");
 }
