@@ -56,14 +56,14 @@ std::vector<float> parseStateURL (const QWKPresetProduct& product, const std::st
 
     std::vector<std::optional<float>> named (count);
 
-    const auto pieces =
+    const auto segments =
         juce::StringArray::fromTokens (juce::String::fromUTF8 (text.data(), (int) text.size()), "?", "\"");
-    const juce::String query = pieces.size() >= 2 ? pieces[1] : juce::String();
+    const juce::String query = segments.size() >= 2 ? segments[1] : juce::String();
 
     auto readPairs = [&] (const char* pairBreak, const char* valueBreak) {
-        for (const auto& piece : juce::StringArray::fromTokens (query, pairBreak, "\""))
+        for (const auto& pairText : juce::StringArray::fromTokens (query, pairBreak, "\""))
         {
-            const auto parts = juce::StringArray::fromTokens (piece, valueBreak, "\"");
+            const auto parts = juce::StringArray::fromTokens (pairText, valueBreak, "\"");
             if (parts.isEmpty()) continue;
             const auto code = indexOfCode.find (parts[0].toStdString());
             if (code == indexOfCode.end()) continue;
