@@ -138,7 +138,12 @@ TEST (SketchConcurrency, FramesRunWhileTheMessageThreadSendsMouseEventsAndParame
     std::mt19937 random (2024);
     const int framesBefore = window.framesRendered.load();
     bool pressed = false;
-    for (int round = 0; round < 20000000 && window.framesRendered.load() - framesBefore < 60; ++round)
+    // Runs until both enough frames and enough configuration changes have
+    // happened: on a loaded machine 60 frames may pass within a few hundred
+    // rounds, before the random draw has replaced any sketch.
+    int configurationsPublished = 0;
+    for (int round = 0;
+         round < 20000000 && (window.framesRendered.load() - framesBefore < 60 || configurationsPublished < 3); ++round)
     {
         const float x = 60.0f + static_cast<float> (random() % 40), y = 20.0f + static_cast<float> (random() % 30);
         switch (random() % 12)
@@ -163,8 +168,13 @@ TEST (SketchConcurrency, FramesRunWhileTheMessageThreadSendsMouseEventsAndParame
             case 9: view.setMidiLearnActive (random() % 8 == 0); break;
             case 10:
                 if (random() % 20 == 0)
+                {
+                    // Block sizes 257..260: each differs from the one before,
+                    // so every publication replaces the sketch.
                     window.link.publishAudioConfiguration (
-                        hub, { 256 + static_cast<int> (random() % 4), 256, 48000.0, 48000.0, 2, 2, 0, 1, 1 });
+                        hub, { 257 + configurationsPublished % 4, 256, 48000.0, 48000.0, 2, 2, 0, 1, 1 });
+                    ++configurationsPublished;
+                }
                 break;
             default:
                 if (random() % 2 == 0)
@@ -182,8 +192,8 @@ TEST (SketchConcurrency, FramesRunWhileTheMessageThreadSendsMouseEventsAndParame
     audio.join();
 
     EXPECT_GE (window.framesRendered.load() - framesBefore, 60) << "frames ran while the events went on";
-    EXPECT_GE (sketchesMade.load(), 2) << "sketches were replaced while events came in";
     ASSERT_TRUE (window.renderFrames (2));
+    EXPECT_GE (sketchesMade.load(), 2) << "sketches were replaced while events came in";
     // Every gesture the sketches opened on a host parameter was closed.
     for (unsigned i = 0; i < parameterCount; ++i)
         EXPECT_EQ (parameters.openCount[i], 0) << i;
