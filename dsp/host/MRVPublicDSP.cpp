@@ -66,6 +66,7 @@ MRVPublicDSP::MRVPublicDSP (const MRVHostedProduct& product, unsigned blockSize,
 {
     mActive = buildDSP (false);
     mUpcoming = mActive;
+    mShared.exchange (mActive);
 
     const unsigned hqBlockSize = kOversamplingFactor * blockSize;
     const double hqRate = kOversamplingFactor * sampleRate;
@@ -76,6 +77,7 @@ MRVPublicDSP::MRVPublicDSP (const MRVHostedProduct& product, unsigned blockSize,
     mHQExtraLatency = mUp.getLatency() / kOversamplingFactor + mDown.getLatency();
 
     mUpcoming = buildDSP (true);
+    mShared.stage (mUpcoming);
     const unsigned maxDryDelay = std::max (latencyOf (*mActive), latencyOf (*mUpcoming));
 
     mSwitchGain.setSlewRate (kSwitchGainRange, kSwitchGainPerSecond);
@@ -353,6 +355,7 @@ void MRVPublicDSP::initUpcomingDSP()
             mDown.reset();
         }
         mUpcomingLatency = latencyOf (*dsp);
+        mShared.stage (dsp);
         mUpcoming = std::move (dsp);
     }
     catch (...)
@@ -393,6 +396,7 @@ void MRVPublicDSP::switchToUpcomingDSP (SwapWhen when, ReleaseOld release)
 
     mInactive = std::move (mActive);
     mActive = mUpcoming;
+    mShared.flip();
     mLatency = latencyOf (*mActive);
 
     latencyChanged.emit();
@@ -407,6 +411,8 @@ void MRVPublicDSP::switchToUpcomingDSP (SwapWhen when, ReleaseOld release)
         postCleanup();
     else
     {
+        // Only while the host is being built: nobody holds a reference yet.
+        mShared.takeSpare();
         mUpcoming.reset();
         mInactive.reset();
         mSwitching = false;
@@ -420,8 +426,14 @@ void MRVPublicDSP::postCleanup()
 
 void MRVPublicDSP::cleanupInactiveDSP()
 {
+    // The spare place holds the DSP swapped out, or the one never swapped
+    // in; from here on nobody can newly reach it.
+    mShared.takeSpare();
     mUpcoming.reset();
-    mInactive.reset();
+    // A reference handed out before the swap may still be held (on any
+    // thread, the audio thread included): wait for it, so that the DSP is
+    // destroyed here.
+    releaseWhenSole (mInactive);
     mSwitching = false;
 }
 

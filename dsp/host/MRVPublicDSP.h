@@ -16,6 +16,12 @@
 // on the work thread, never on the audio thread. Before the first block and
 // after reset() ("not running") changes take effect at once.
 //
+// Other threads reach the active DSP through shareActiveDSP(): a shared
+// reference that keeps the DSP alive across a swap. The work thread frees a
+// swapped-out DSP only once no such reference is left, so letting go of one
+// never destroys the DSP on the thread that happens to let go last (which
+// could be the audio thread).
+//
 // Threads: construction and setChannelTypes on the message thread;
 // processBlock, setPlaying and setParameter on the audio thread; reset() and
 // the setParameter calls before it on whatever thread resets the processor,
@@ -23,6 +29,7 @@
 // and takes no lock, except that starting a switch or handing over a clean-up
 // may wait for the work thread to finish its previous job.
 
+#include "core/utils/MRVSharedSlot.h"
 #include "core/utils/QWKSignals.h"
 #include "dsp/productbase/MRVAbstractDSP.h"
 #include "dsp/base/MRVSingleFunctionWorkThread.h"
@@ -93,6 +100,13 @@ public:
     // offline flag on it directly and reads its host meter values.
     MRVAbstractDSP& getActiveDSP() { return *mActive; }
     const MRVAbstractDSP& getActiveDSP() const { return *mActive; }
+
+    // Any thread: the active DSP, kept alive while the reference is held,
+    // also when a swap replaces it meanwhile. No lock, no wait, no
+    // allocation. Hold the host itself while holding the reference, and let
+    // go of both soon: the work thread waits for the reference before it
+    // frees a swapped-out DSP.
+    std::shared_ptr<MRVAbstractDSP> shareActiveDSP() const noexcept { return mShared.read(); }
 
     // Host samples.
     unsigned getLatency() const { return mLatency.load(); }
@@ -182,6 +196,9 @@ private:
     std::shared_ptr<MRVAbstractDSP> mUpcoming;
     std::shared_ptr<MRVAbstractDSP> mActive;
     std::shared_ptr<MRVAbstractDSP> mInactive;
+    // What shareActiveDSP() hands out: the active DSP, with the upcoming one
+    // staged beside it until the swap flips it in (on the audio thread).
+    MRVSharedSlot<std::shared_ptr<MRVAbstractDSP>> mShared;
 
     // 1 in steady state; fades to 0 and back around a swap.
     MRVEasingFloat<float> mSwitchGain;

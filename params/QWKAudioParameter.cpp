@@ -1,0 +1,361 @@
+#include "params/QWKAudioParameter.h"
+
+#include "dsp/host/MRVPublicDSP.h"
+#include "params/ParameterConversions.h"
+#include "params/ParameterText.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <numeric>
+#include <stdexcept>
+
+namespace
+{
+
+std::uint64_t packPair (float first, float second) noexcept
+{
+    return std::uint64_t (std::bit_cast<std::uint32_t> (first))
+           | (std::uint64_t (std::bit_cast<std::uint32_t> (second)) << 32);
+}
+
+float firstOf (std::uint64_t word) noexcept { return std::bit_cast<float> (std::uint32_t (word)); }
+float secondOf (std::uint64_t word) noexcept { return std::bit_cast<float> (std::uint32_t (word >> 32)); }
+
+// A link switch or value source counts as on for any value but zero; a NaN
+// is not zero.
+bool isOn (float value) noexcept { return value != 0.0f || std::isnan (value); }
+
+const ParameterDescriptor& rowOf (const ParameterTable& table, int index)
+{
+    // A negative index becomes a huge one and is rejected like any index
+    // past the table.
+    return table.descriptor ((std::size_t) index);
+}
+
+float initialValue (const ParameterTable& table, int index, float initialPlain)
+{
+    return std::isfinite (initialPlain) ? initialPlain : plainDefault (table, (unsigned) index);
+}
+
+} // namespace
+
+// ---- Hand-off -----------------------------------------------------------------
+
+bool QWKMessageThreadHandOff::isMessageThread() const noexcept
+{
+    return juce::MessageManager::existsAndIsCurrentThread();
+}
+
+void QWKDeferredParameterChange::run() const
+{
+    if (parameter == nullptr) return;
+    switch (kind)
+    {
+        case Kind::setWithGesture: parameter->setValueWithGesture (false, normalised); break;
+        case Kind::setWithGestureNotifyingHost: parameter->setValueWithGesture (true, normalised); break;
+        case Kind::notifyListeners: parameter->sendValueChangedMessageToListeners (normalised); break;
+    }
+}
+
+namespace juce
+{
+
+QWKAudioParameter::QWKAudioParameter (const ParameterTable& table, int index, float initialPlain)
+    : AudioProcessorParameterWithID (ParameterID (String (index), rowOf (table, index).versionHint),
+                                     rowOf (table, index).name,
+                                     AudioProcessorParameterWithIDAttributes().withLabel ({}).withCategory (
+                                         AudioProcessorParameter::genericParameter)),
+      QWKMetaParameter (index, rowOf (table, index).followInverted == 1,
+                        plainToNormalised (table, (unsigned) index, initialValue (table, index, initialPlain))),
+      mTable (table), mParamIndex (index),
+      mNumSteps (rowOf (table, index).numValues < 2.0f ? 1 : (std::int32_t) rowOf (table, index).numValues),
+      mExcludedBits (rowOf (table, index).excludedValues), mHasExcludedBits (! mExcludedBits.empty()),
+      mDefault (initialValue (table, index, initialPlain)), mAutomatable (rowOf (table, index).automationKind != 2),
+      mValue (mDefault.load()), mPreviousForAudio (mDefault.load())
+{
+    const float p = mDefault.load();
+    mSnapCache.store (packPair (p, snapToPrecision (table, (unsigned) index, p)));
+    mNormCache.store (packPair (p, plainToNormalised (table, (unsigned) index, p)));
+}
+
+// ---- Values ---------------------------------------------------------------------
+
+float QWKAudioParameter::normalisedOf (float plain) const noexcept
+{
+    const std::uint64_t memo = mNormCache.load();
+    if (firstOf (memo) == plain) return secondOf (memo);
+    const float normalised = plainToNormalised (mTable, (unsigned) mParamIndex, plain);
+    mNormCache.store (packPair (plain, normalised));
+    return normalised;
+}
+
+float QWKAudioParameter::getValue() const { return normalisedOf (mValue.load()); }
+
+float QWKAudioParameter::getSnappedPlainValue() const noexcept
+{
+    const float plain = mValue.load();
+    const std::uint64_t memo = mSnapCache.load();
+    if (firstOf (memo) == plain) return secondOf (memo);
+    // The index was checked at construction, so snapping cannot throw.
+    const float snapped = snapToPrecision (mTable, (unsigned) mParamIndex, plain);
+    mSnapCache.store (packPair (plain, snapped));
+    return snapped;
+}
+
+float QWKAudioParameter::storePlain (float plain) noexcept
+{
+    const float old = mValue.exchange (plain);
+    // A value set again keeps the previous values: they describe the latest
+    // real change.
+    if (plain != old || std::isnan (plain) || std::isnan (old))
+    {
+        mPreviousForAudio.store (old);
+        mPreviousForUI.store (old);
+    }
+    mChanged.store (true);
+    return old;
+}
+
+void QWKAudioParameter::setValue (float normalised)
+{
+    // A host or a damaged state may send NaN or infinity; the value stays.
+    if (! std::isfinite (normalised)) return;
+    if (! mAvailable.load() || ! mLinkEnabled.load()) return;
+
+    const float plain = snapToPrecision (mTable, (unsigned) mParamIndex,
+                                         normalisedToPlain (mTable, (unsigned) mParamIndex, normalised));
+    const float old = storePlain (plain);
+
+    if (mLinkTargets.empty()) return;
+    storeLinkValue ({ normalised, old });
+    for (auto& [index, target] : mLinkTargets)
+        target->linkedValueChanged (mIndex);
+}
+
+void QWKAudioParameter::storeDirectly (float normalised)
+{
+    if (! std::isfinite (normalised)) return;
+    storePlain (snapToPrecision (mTable, (unsigned) mParamIndex,
+                                 normalisedToPlain (mTable, (unsigned) mParamIndex, normalised)));
+}
+
+float QWKAudioParameter::getDefaultValue() const
+{
+    const float normalised = plainToNormalised (mTable, (unsigned) mParamIndex, mDefault.load());
+    if (std::isnan (normalised)) return 0.0f;
+    return std::clamp (normalised, 0.0f, 1.0f);
+}
+
+bool QWKAudioParameter::isDiscrete() const { return getDescriptor().automationKind == 1; }
+
+String QWKAudioParameter::getText (float normalised, int) const
+{
+    return ::getText (mTable, (unsigned) mParamIndex, normalised);
+}
+
+float QWKAudioParameter::getValueForText (const String& text) const
+{
+    return ::getValueForText (mTable, (unsigned) mParamIndex, text);
+}
+
+bool QWKAudioParameter::isValueAllowed (float plain) const
+{
+    return ::isValueAllowed (mTable, (unsigned) mParamIndex, plain, mExcludedBits, mExcludedValues);
+}
+
+bool QWKAudioParameter::consumeChange (float& newValue, float& previousValue)
+{
+    if (! mChanged.exchange (false)) return false;
+    const float taken = mPreviousForUI.exchange (mValue.load());
+    previousValue = normalisedOf (taken);
+    newValue = getValue();
+    return true;
+}
+
+// ---- Gestures -------------------------------------------------------------------
+
+std::int32_t QWKAudioParameter::openGestures (std::int32_t source) const
+{
+    const auto found = mGestureCounts.find (source);
+    return found == mGestureCounts.end() ? 0 : found->second;
+}
+
+std::int32_t QWKAudioParameter::openGestures() const
+{
+    return std::accumulate (mGestureCounts.begin(), mGestureCounts.end(), std::int32_t (0),
+                            [] (std::int32_t sum, const auto& entry) { return sum + entry.second; });
+}
+
+void QWKAudioParameter::beginGestureFrom (std::int32_t source)
+{
+    const bool wasOpen = openGestures() > 0;
+    ++mGestureCounts[source];
+    if (! wasOpen && isAutomatable()) beginChangeGesture();
+}
+
+void QWKAudioParameter::endGestureFrom (std::int32_t source)
+{
+    if (openGestures() <= 0) return;
+    auto& count = mGestureCounts[source];
+    count = std::max (0, count - 1);
+    if (openGestures() > 0) return;
+    if (isAutomatable()) endChangeGesture();
+}
+
+// ---- Links ----------------------------------------------------------------------
+
+bool QWKAudioParameter::handedOff (QWKDeferredParameterChange::Kind kind, float normalised)
+{
+    auto* handOff = mHandOff.load();
+    if (handOff == nullptr || handOff->isMessageThread()) return false;
+    handOff->post ({ this, normalised, kind });
+    return true;
+}
+
+void QWKAudioParameter::notifyListeners (float normalised)
+{
+    if (handedOff (QWKDeferredParameterChange::Kind::notifyListeners, normalised)) return;
+    sendValueChangedMessageToListeners (normalised);
+}
+
+void QWKAudioParameter::setValueWithGesture (bool notifyHost, float normalised)
+{
+    using Kind = QWKDeferredParameterChange::Kind;
+    if (handedOff (notifyHost ? Kind::setWithGestureNotifyingHost : Kind::setWithGesture, normalised)) return;
+
+    if (! mAvailable.load() || ! mLinkEnabled.load())
+    {
+        setValue (normalised);
+        if (notifyHost) sendValueChangedMessageToListeners (normalised);
+        return;
+    }
+
+    beginGestureFrom (midiGesture);
+    endGestureOnExit end (*this, midiGesture);
+    setValue (normalised);
+    if (notifyHost) sendValueChangedMessageToListeners (normalised);
+}
+
+void QWKAudioParameter::linkedValueChanged (std::int32_t sourceIndex)
+{
+    const auto found = mLinkSources.find (sourceIndex);
+    if (found == mLinkSources.end()) return;
+    QWKMetaParameter* source = found->second;
+
+    const auto firstSourceOfKind = [this] (LinkKind kind) -> QWKMetaParameter* {
+        for (auto& [index, candidate] : mLinkSources)
+            if (candidate->getLinkKind() == kind) return candidate;
+        return nullptr;
+    };
+
+    switch (source->getLinkKind())
+    {
+        case dspLink:
+        {
+            // Both references are held for the call only; the host frees a
+            // DSP it swapped out on its own work thread, after they are gone.
+            const auto host = lockDSPHost();
+            if (host == nullptr) return;
+            const auto dsp = host->shareActiveDSP();
+            if (dsp != nullptr) dsp->handleParameterLink (this, source);
+            return;
+        }
+
+        case linkSwitch:
+        {
+            QWKMetaParameter* valueSourceParameter = firstSourceOfKind (valueSource);
+            if (valueSourceParameter == nullptr) return;
+            const LinkValue switched = source->getLinkValue();
+            if (switched.value == switched.replaced) return;
+
+            float d = valueSourceParameter->getLinkValue().value;
+            if (mInverted) d = 1.0f - d;
+
+            if (isOn (switched.value))
+            {
+                storeDirectly (d);
+                mLinkEnabled.store (false);
+            }
+            else
+            {
+                // Still refused here; the host learns the value the
+                // follower has held while it followed.
+                setValue (d);
+                notifyListeners (d);
+                mLinkEnabled.store (true);
+            }
+            return;
+        }
+
+        case valueSource:
+        {
+            QWKMetaParameter* switchParameter = firstSourceOfKind (linkSwitch);
+            if (switchParameter == nullptr) return;
+            if (! isOn (switchParameter->getLinkValue().value)) return;
+            float c = source->getLinkValue().value;
+            if (mInverted) c = 1.0f - c;
+            storeDirectly (c);
+            return;
+        }
+
+        case noLink: return;
+    }
+}
+
+namespace
+{
+
+QWKAudioParameter& parameterAt (const std::vector<QWKAudioParameter*>& parameters, std::int32_t index)
+{
+    if (index < 0 || (std::size_t) index >= parameters.size() || parameters[(std::size_t) index] == nullptr)
+        throw std::out_of_range ("array::at");
+    return *parameters[(std::size_t) index];
+}
+
+} // namespace
+
+void wireParameterLinks (const std::vector<QWKAudioParameter*>& parameters)
+{
+    for (auto* parameter : parameters)
+    {
+        if (parameter == nullptr) continue;
+        const ParameterDescriptor& row = parameter->getDescriptor();
+
+        if (! row.dspLinkTargets.empty())
+        {
+            parameter->setLinkKind (QWKMetaParameter::dspLink);
+            for (const auto target : row.dspLinkTargets)
+                parameter->addLinkTarget (parameterAt (parameters, target));
+        }
+
+        if (! row.switchLinks.empty())
+        {
+            parameter->setLinkKind (QWKMetaParameter::linkSwitch);
+            const bool switchIsOff = parameter->getValue() == 0.0f;
+            for (const auto& [sourceIndex, targets] : row.switchLinks)
+            {
+                auto& source = parameterAt (parameters, sourceIndex);
+                for (const auto target : targets)
+                {
+                    auto& follower = parameterAt (parameters, target);
+                    source.addLinkTarget (follower);
+                    follower.setLinkEnabled (switchIsOff);
+                }
+            }
+        }
+
+        if (row.isValueSource)
+        {
+            parameter->setLinkKind (QWKMetaParameter::valueSource);
+            auto& switchParameter = parameterAt (parameters, row.sourceSwitch);
+            for (const auto target : row.sourceTargets)
+                switchParameter.addLinkTarget (parameterAt (parameters, target));
+        }
+    }
+
+    for (auto* parameter : parameters)
+        if (parameter != nullptr) parameter->registerWithTargets();
+}
+
+} // namespace juce

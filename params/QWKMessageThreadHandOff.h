@@ -1,0 +1,63 @@
+#pragma once
+
+// The seam through which parameter work that belongs on the message thread
+// leaves another thread.
+//
+// Parameter links run on the thread that set their source, and the audio
+// thread sets parameters when MIDI moves them. A link may then want to open
+// a change gesture (the product DSP setting Makeup Gain when Apply is
+// switched on) or tell the listeners a value (a link switch turned off).
+// JUCE calls gesture and value listeners synchronously, and the parameter
+// manager that listens allocates an undo record and changes message-thread
+// state, so neither may run on the audio thread. Off the message thread the
+// parameter packs the change into a QWKDeferredParameterChange and posts it
+// here; the processor carries it to the message thread in its
+// audio-to-message queue and runs it there.
+//
+// The record is 16 trivially copyable bytes, small enough for a
+// std::function's own storage, so wrapping it in the queue's function
+// allocates nothing. Without a hand-off installed a parameter does the work
+// on the calling thread.
+
+#include <cstdint>
+#include <type_traits>
+
+namespace juce
+{
+class QWKAudioParameter;
+}
+
+struct QWKDeferredParameterChange
+{
+    enum class Kind : std::uint32_t
+    {
+        setWithGesture,              // setValueWithGesture, host not notified
+        setWithGestureNotifyingHost, // setValueWithGesture, host notified
+        notifyListeners,             // the listeners (host included) are told the value
+    };
+
+    juce::QWKAudioParameter* parameter = nullptr;
+    float normalised = 0.0f;
+    Kind kind = Kind::setWithGesture;
+
+    // Message thread: does what the record says.
+    void run() const;
+};
+
+static_assert (sizeof (QWKDeferredParameterChange) <= 16);
+static_assert (std::is_trivially_copyable_v<QWKDeferredParameterChange>);
+
+class QWKMessageThreadHandOff
+{
+public:
+    virtual ~QWKMessageThreadHandOff() = default;
+
+    // Whether the calling thread may run gestures and listener calls: JUCE's
+    // message thread.
+    virtual bool isMessageThread() const noexcept;
+
+    // Called off the message thread (the audio thread among others): queues
+    // the change for the message thread without locking, waiting or
+    // allocating. False when it could not be queued; the change is dropped.
+    virtual bool post (const QWKDeferredParameterChange& change) noexcept = 0;
+};
