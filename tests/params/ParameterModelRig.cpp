@@ -1,0 +1,95 @@
+#include "tests/params/ParameterModelRig.h"
+
+#include "params/ParameterConversions.h"
+
+namespace params_test
+{
+
+std::vector<HostSpy::Change> HostSpy::changesOf (int index) const
+{
+    std::vector<Change> of;
+    for (const auto& c : changes)
+        if (c.index == index) of.push_back (c);
+    return of;
+}
+
+std::atomic<float> LinkTestDSP::suggestedMakeup { 0.5f };
+std::atomic<int> LinkTestDSP::linkCalls { 0 };
+
+LinkTestDSP::LinkTestDSP (const MRVProductDSPConfig& c, const ParameterTable& table)
+    : MRVAbstractDSP (c.blockSize, c.sampleRate, c.inputChannels, c.outputChannels, c.sidechainChannels, c.inputLayout,
+                      c.outputLayout, c.sidechainLayout, c.oversamplingFactor, table.shortInfos.data(),
+                      (unsigned) table.size(), 1, 1, {}, {})
+{}
+
+void LinkTestDSP::handleParameterLink (QWKMetaParameter* follower, QWKMetaParameter* source)
+{
+    ++linkCalls;
+    const auto link = source->getLinkValue();
+    // Switched on: a new value that is not zero replacing a zero.
+    if (link.value != 0.0f && link.replaced == 0.0f) follower->setValueWithGesture (true, suggestedMakeup.load());
+}
+
+HeadlessProcessor::HeadlessProcessor (const ParameterTable& t, QWKUndoManager::Clock clock,
+                                      const std::vector<std::pair<int, float>>& initialPlain)
+    : table (t), undoManager (std::move (clock)), parameterManager (*this, undoManager, t)
+{
+    // The first call makes this thread JUCE's message thread.
+    juce::MessageManager::getInstance();
+
+    for (int i = 0; i < (int) table.size(); ++i)
+    {
+        float plain = plainDefault (table, (unsigned) i);
+        for (const auto& [index, value] : initialPlain)
+            if (index == i) plain = value;
+        auto parameter = std::make_unique<juce::QWKAudioParameter> (table, i, plain);
+        parameter->setMessageThreadHandOff (&handOff);
+        parameters.push_back (parameter.get());
+        addParameter (parameter.release());
+    }
+    juce::wireParameterLinks (parameters);
+}
+
+HeadlessProcessor::~HeadlessProcessor() = default;
+
+void HeadlessProcessor::buildDSPHost()
+{
+    const ParameterTable* t = &table;
+    MRVHostedProduct product { [t] (const MRVProductDSPConfig& c) -> std::shared_ptr<MRVAbstractDSP> {
+                                  return std::make_shared<LinkTestDSP> (c, *t);
+                              },
+                               kCompressorHostParameters };
+    auto host = std::make_shared<MRVPublicDSP> (product, 64, 48000.0, 2, 2, 0, QWChannelSet::stereo,
+                                                QWChannelSet::stereo, QWChannelSet::none, false);
+    for (auto* p : parameters)
+        p->setDSPHost (host);
+    dspHost = std::move (host);
+}
+
+void HeadlessProcessor::dropDSPHost()
+{
+    for (auto* p : parameters)
+        p->setDSPHost ({});
+    releaseWhenSole (dspHost);
+}
+
+void HeadlessProcessor::midiSet (int index, float normalised)
+{
+    auto& p = parameter (index);
+    p.setValue (normalised);
+    p.setHostNotifyPending();
+}
+
+void HeadlessProcessor::runMessageThreadTasks()
+{
+    handOff.drain();
+    for (auto* p : parameters)
+    {
+        if (! p->takeHostNotifyPending()) continue;
+        p->beginGestureFrom (juce::QWKAudioParameter::midiGesture);
+        p->endGestureFrom (juce::QWKAudioParameter::midiGesture);
+        p->sendValueChangedMessageToListeners (p->getValue());
+    }
+}
+
+} // namespace params_test

@@ -1,0 +1,189 @@
+#include "params/ParameterConversions.h"
+#include "params/QWKAudioParameter.h"
+#include "products/0066/params/MRV0066Parameters.h"
+#include "tests/params/ParameterModelRig.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace params_test;
+
+namespace
+{
+
+constexpr int kThreshold = 3, kMakeup = 5, kApply = 6, kLinkSwitch = 22, kSoftClipInput = 23, kSoftClipOutput = 27;
+
+// Soft Clip Input and Output share the symmetric -30 … 30 dB scale, so the
+// mirrored output is the negated input: normalised 1 - n.
+float dBToNormalised (float dB) { return (dB + 30.0f) / 60.0f; }
+
+class ParameterLinks : public testing::Test
+{
+protected:
+    ParameterLinks() { processor.addListener (&spy); }
+    ~ParameterLinks() override { processor.removeListener (&spy); }
+
+    juce::QWKAudioParameter& p (int index) { return processor.parameter (index); }
+
+    HeadlessProcessor processor { MRV0066::parameterTable() };
+    HostSpy spy;
+};
+
+TEST_F (ParameterLinks, WiringFollowsTheTable)
+{
+    using Kind = QWKMetaParameter::LinkKind;
+    EXPECT_EQ (Kind::dspLink, p (kApply).getLinkKind());
+    EXPECT_EQ (Kind::linkSwitch, p (kLinkSwitch).getLinkKind());
+    EXPECT_EQ (Kind::valueSource, p (kSoftClipInput).getLinkKind());
+    EXPECT_EQ (Kind::noLink, p (kSoftClipOutput).getLinkKind());
+    for (int source : { kLinkSwitch, kSoftClipInput })
+    {
+        ASSERT_EQ (1u, p (source).getLinkTargets().size());
+        EXPECT_EQ (&p (kSoftClipOutput), p (source).getLinkTargets().at (kSoftClipOutput));
+    }
+    EXPECT_EQ (2u, p (kSoftClipOutput).getLinkSources().size());
+    EXPECT_EQ (&p (kApply), p (kMakeup).getLinkSources().at (kApply));
+    EXPECT_TRUE (p (kSoftClipOutput).isInverted());
+    EXPECT_FALSE (p (kSoftClipInput).isInverted());
+    // The link starts off, so the output takes values.
+    EXPECT_TRUE (p (kSoftClipOutput).isLinkEnabled());
+}
+
+// The whole life of the In/Out link: switched on, the output mirrors the
+// input without the host hearing of it and refuses other values; switched
+// on again, nothing happens; switched off, the host hears the output's value
+// and the output takes values again.
+TEST_F (ParameterLinks, InOutLinkMirrorsTheInputWhileOn)
+{
+    auto& output = p (kSoftClipOutput);
+    p (kSoftClipInput).setValueNotifyingHost (dBToNormalised (3.0f));
+    p (kLinkSwitch).setValueNotifyingHost (1.0f);
+    EXPECT_EQ (-3.0f, output.getPlainValue());
+    EXPECT_FALSE (output.isLinkEnabled());
+
+    spy.clear();
+    p (kSoftClipInput).setValueNotifyingHost (dBToNormalised (6.0f));
+    EXPECT_EQ (-6.0f, output.getPlainValue());
+    float newValue = 0.0f, previous = 0.0f;
+    ASSERT_TRUE (output.consumeChange (newValue, previous));
+    EXPECT_FLOAT_EQ (dBToNormalised (-6.0f), newValue);
+    EXPECT_TRUE (spy.changesOf (kSoftClipOutput).empty());
+
+    output.setValueNotifyingHost (dBToNormalised (12.0f));
+    EXPECT_EQ (-6.0f, output.getPlainValue());
+
+    // Already on: nothing changes, nothing is told.
+    spy.clear();
+    p (kLinkSwitch).setValueNotifyingHost (1.0f);
+    EXPECT_EQ (-6.0f, output.getPlainValue());
+    EXPECT_FALSE (output.isLinkEnabled());
+    EXPECT_TRUE (spy.changesOf (kSoftClipOutput).empty());
+
+    spy.clear();
+    p (kLinkSwitch).setValueNotifyingHost (0.0f);
+    EXPECT_TRUE (output.isLinkEnabled());
+    EXPECT_EQ (-6.0f, output.getPlainValue());
+    ASSERT_EQ (1u, spy.changesOf (kSoftClipOutput).size());
+    EXPECT_FLOAT_EQ (dBToNormalised (-6.0f), spy.changesOf (kSoftClipOutput)[0].value);
+
+    output.setValue (dBToNormalised (12.0f));
+    EXPECT_EQ (12.0f, output.getPlainValue());
+    // With the link off the input moves alone.
+    p (kSoftClipInput).setValue (dBToNormalised (-9.0f));
+    EXPECT_EQ (12.0f, output.getPlainValue());
+}
+
+TEST (ParameterLinksAtConstruction, ALinkOnFromTheStartHoldsTheOutput)
+{
+    HeadlessProcessor processor (MRV0066::parameterTable(), {}, { { kLinkSwitch, 1.0f } });
+    auto& output = processor.parameter (kSoftClipOutput);
+    EXPECT_FALSE (output.isLinkEnabled());
+    output.setValue (dBToNormalised (5.0f));
+    EXPECT_EQ (0.0f, output.getPlainValue());
+    processor.parameter (kSoftClipInput).setValue (dBToNormalised (4.5f));
+    EXPECT_EQ (-4.5f, output.getPlainValue());
+}
+
+TEST_F (ParameterLinks, OnlyParametersWithTargetsRecordTheirLinkValue)
+{
+    const auto before = p (kThreshold).getLinkValue();
+    p (kThreshold).setValue (0.25f);
+    EXPECT_EQ (before.value, p (kThreshold).getLinkValue().value);
+    EXPECT_EQ (before.replaced, p (kThreshold).getLinkValue().replaced);
+
+    p (kSoftClipInput).setValue (0.75f);
+    EXPECT_EQ (0.75f, p (kSoftClipInput).getLinkValue().value);
+    EXPECT_EQ (0.0f, p (kSoftClipInput).getLinkValue().replaced); // the plain value replaced
+}
+
+// Apply switched on makes the DSP set Makeup Gain inside a source-2
+// gesture with host notification, which the parameter manager records.
+// Apply set on again, or off, leaves Makeup Gain alone.
+TEST_F (ParameterLinks, ApplySetsMakeupThroughTheDSP)
+{
+    processor.buildDSPHost();
+    LinkTestDSP::suggestedMakeup = 0.5f; // 6 dB
+    LinkTestDSP::linkCalls = 0;
+
+    p (kApply).setValueNotifyingHost (1.0f);
+    EXPECT_EQ (1, LinkTestDSP::linkCalls.load());
+    EXPECT_EQ (6.0f, p (kMakeup).getPlainValue());
+    EXPECT_EQ (std::vector<int> { kMakeup }, spy.gestureBegins);
+    EXPECT_EQ (std::vector<int> { kMakeup }, spy.gestureEnds);
+    ASSERT_EQ (1u, spy.changesOf (kMakeup).size());
+    EXPECT_EQ (0.5f, spy.changesOf (kMakeup)[0].value);
+    EXPECT_EQ (0, p (kMakeup).openGestures());
+    EXPECT_TRUE (processor.undoManager.canUndo());
+
+    LinkTestDSP::suggestedMakeup = 1.0f;
+    p (kApply).setValueNotifyingHost (1.0f);
+    p (kApply).setValueNotifyingHost (0.0f);
+    EXPECT_EQ (3, LinkTestDSP::linkCalls.load());
+    EXPECT_EQ (6.0f, p (kMakeup).getPlainValue());
+    EXPECT_EQ (1u, spy.gestureBegins.size());
+
+    // No host: the link does nothing.
+    processor.dropDSPHost();
+    p (kApply).setValueNotifyingHost (1.0f);
+    EXPECT_EQ (3, LinkTestDSP::linkCalls.load());
+    EXPECT_EQ (6.0f, p (kMakeup).getPlainValue());
+}
+
+// Links set off the message thread (MIDI on the audio thread): values that
+// follow change at once, while the DSP's gesture-wrapped set and the link
+// switch's notification wait for the message thread.
+TEST_F (ParameterLinks, LinkWorkOffTheMessageThreadIsHandedOver)
+{
+    processor.buildDSPHost();
+    LinkTestDSP::suggestedMakeup = 0.5f;
+
+    std::thread audio ([&] {
+        processor.midiSet (kLinkSwitch, 1.0f);
+        processor.midiSet (kSoftClipInput, dBToNormalised (6.0f));
+        processor.midiSet (kLinkSwitch, 0.0f);
+        processor.midiSet (kApply, 1.0f);
+    });
+    audio.join();
+
+    EXPECT_EQ (-6.0f, p (kSoftClipOutput).getPlainValue());
+    EXPECT_TRUE (p (kSoftClipOutput).isLinkEnabled());
+    EXPECT_EQ (0.0f, p (kMakeup).getPlainValue());
+    EXPECT_TRUE (spy.changes.empty());
+    EXPECT_TRUE (spy.gestureBegins.empty());
+    EXPECT_EQ (2, processor.handOff.pending());
+
+    processor.runMessageThreadTasks();
+    EXPECT_EQ (6.0f, p (kMakeup).getPlainValue());
+    ASSERT_EQ (1u, spy.changesOf (kSoftClipOutput).size());
+    EXPECT_FLOAT_EQ (dBToNormalised (-6.0f), spy.changesOf (kSoftClipOutput)[0].value);
+    // The Makeup gesture changed a value and is undoable; the MIDI-moved
+    // parameters' gestures changed nothing there and left no step.
+    ASSERT_EQ (1u, processor.undoManager.getNumSteps());
+    ASSERT_TRUE (processor.undoManager.undo());
+    EXPECT_EQ (0.0f, p (kMakeup).getPlainValue());
+    EXPECT_EQ (0.0f, p (kLinkSwitch).getPlainValue());
+    EXPECT_EQ (1.0f, p (kApply).getPlainValue());
+}
+
+} // namespace
