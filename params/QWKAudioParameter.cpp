@@ -72,7 +72,7 @@ QWKAudioParameter::QWKAudioParameter (const ParameterTable& table, int index, fl
       mNumSteps (rowOf (table, index).numValues < 2.0f ? 1 : (std::int32_t) rowOf (table, index).numValues),
       mExcludedBits (rowOf (table, index).excludedValues), mHasExcludedBits (! mExcludedBits.empty()),
       mDefault (initialValue (table, index, initialPlain)), mAutomatable (rowOf (table, index).automationKind != 2),
-      mValue (mDefault.load()), mPreviousForAudio (mDefault.load())
+      mValue (mDefault.load()), mPreviousForAudio (mDefault.load()), mPreviousForUI (mDefault.load())
 {
     const float p = mDefault.load();
     mSnapCache.store (packPair (p, snapToPrecision (table, (unsigned) index, p)));

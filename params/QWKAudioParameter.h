@@ -215,7 +215,11 @@ private:
     std::atomic<bool> mInactive { false };
     std::atomic<float> mValue;
     std::atomic<float> mPreviousForAudio;
-    std::atomic<float> mPreviousForUI { 0.0f };
+    // Starts at the initial value, not at 0: the normalised value of plain 0
+    // is not finite for a parameter whose range lies above 0 on a
+    // logarithmic curve (times, frequencies), and the editor would get a NaN
+    // or an infinity as the first previous value.
+    std::atomic<float> mPreviousForUI;
     // {plain, snapToPrecision (plain)} and {plain, plainToNormalised (plain)},
     // each one 64-bit word, first float in the low half.
     mutable std::atomic<std::uint64_t> mSnapCache;

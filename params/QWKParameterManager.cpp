@@ -129,21 +129,27 @@ const StateSnapshot* QWKParameterManager::getSnapshot (const std::string& name) 
     return found != mSnapshots.end() ? found->second.get() : nullptr;
 }
 
-std::vector<MRVChecked<int>> QWKParameterManager::linkedParametersOf (int index) const
+template <typename Visit>
+void QWKParameterManager::forEachLinked (int index, Visit&& visit) const
 {
     const ParameterDescriptor& row = mTable.descriptor ((std::size_t) index);
-    std::vector<MRVChecked<int>> linked;
-    const auto add = [this, &linked] (std::int32_t k) {
+    const auto checked = [this] (std::int32_t k) {
         if (! isParameterIndex (k)) throw std::out_of_range ("array::at");
-        linked.emplace_back (k);
+        return (int) k;
     };
     if (row.linkCeilingIndex != -1)
-        add (row.linkCeilingIndex);
+        visit (checked (row.linkCeilingIndex));
     else if (row.linkFloorIndex != -1)
-        add (row.linkFloorIndex);
+        visit (checked (row.linkFloorIndex));
     else
         for (const auto k : row.linkedParameters)
-            add (k);
+            visit (checked (k));
+}
+
+std::vector<MRVChecked<int>> QWKParameterManager::linkedParametersOf (int index) const
+{
+    std::vector<MRVChecked<int>> linked;
+    forEachLinked (index, [&linked] (int k) { linked.emplace_back (k); });
     return linked;
 }
 
@@ -160,9 +166,7 @@ void QWKParameterManager::audioProcessorParameterChanged (juce::AudioProcessor*,
 void QWKParameterManager::runLinkStep (int g, float gp)
 {
     const ParameterDescriptor& gRow = mTable.descriptor ((std::size_t) g);
-    for (const auto& linked : linkedParametersOf (g))
-    {
-        const int k = linked.value();
+    forEachLinked (g, [&] (int k) {
         const float kp = snappedPlainOf (k);
 
         float target = 0.0f;
@@ -177,7 +181,7 @@ void QWKParameterManager::runLinkStep (int g, float gp)
         if (t != kp)
         {
             setNormalisedNotifyingHost (k, plainToNormalised (mTable, (unsigned) k, t));
-            continue;
+            return;
         }
 
         // k already keeps g's link; g itself is bound by k's own link.
@@ -191,12 +195,14 @@ void QWKParameterManager::runLinkStep (int g, float gp)
             bound = std::max (gp, kRow.linkFactor * kp);
         const float s = snapToPrecision (mTable, (unsigned) g, bound);
         if (s != gp) setNormalisedNotifyingHost (g, plainToNormalised (mTable, (unsigned) g, s));
-    }
+    });
 }
 
 void QWKParameterManager::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index)
 {
-    if (! isParameterIndex (index)) return;
+    // A switch between comparison states stays out of the history, also
+    // with what it sets off.
+    if (! isParameterIndex (index) || mRecalling) return;
 
     if (mCurrentAction == nullptr)
     {
@@ -205,11 +211,10 @@ void QWKParameterManager::audioProcessorParameterChangeGestureBegin (juce::Audio
     }
     auto& before = mCurrentAction->mBefore.mValues;
     before.emplace_back (index, normalisedValueOf (index));
-    for (const auto& linked : linkedParametersOf (index))
-    {
-        before.emplace_back (linked.value(), normalisedValueOf (linked.value()));
+    forEachLinked (index, [&] (int k) {
+        before.emplace_back (k, normalisedValueOf (k));
         mLinkedGestures[(std::size_t) index].store (true);
-    }
+    });
 }
 
 void QWKParameterManager::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index)
@@ -221,8 +226,7 @@ void QWKParameterManager::audioProcessorParameterChangeGestureEnd (juce::AudioPr
     record (action.mAfter, index, normalisedValueOf (index));
     if (mLinkedGestures[(std::size_t) index].load())
     {
-        for (const auto& linked : linkedParametersOf (index))
-            record (action.mAfter, linked.value(), normalisedValueOf (linked.value()));
+        forEachLinked (index, [&] (int k) { record (action.mAfter, k, normalisedValueOf (k)); });
         mLinkedGestures[(std::size_t) index].store (false);
     }
 
@@ -286,6 +290,20 @@ int QWKParameterManager::toggleAB (juce::String presetUuid, bool copy)
 
     storeSnapshot (old == 0 ? "A" : "B", presetUuid);
     // The first switch finds nothing stored in the other slot yet.
-    if (const auto other = mSnapshots.find (old == 0 ? "B" : "A"); other != mSnapshots.end()) other->second->apply();
+    if (const auto other = mSnapshots.find (old == 0 ? "B" : "A"); other != mSnapshots.end())
+    {
+        const auto recalled = other->second;
+        mRecalling = true;
+        try
+        {
+            recalled->apply();
+        }
+        catch (...)
+        {
+            mRecalling = false;
+            throw;
+        }
+        mRecalling = false;
+    }
     return mABSlot;
 }

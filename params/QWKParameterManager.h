@@ -171,6 +171,11 @@ private:
     float snappedPlainOf (int index) const;
     void setNormalisedNotifyingHost (int index, float normalised);
     void runLinkStep (int gestureIndex, float gesturePlain);
+    // Calls visit (k) for each parameter linked to index, in
+    // linkedParametersOf's order, without allocating (the link step may run
+    // on the audio thread).
+    template <typename Visit>
+    void forEachLinked (int index, Visit&& visit) const;
     void clearLinkedGestures() noexcept;
 
     juce::AudioProcessor& mProcessor;
@@ -182,4 +187,7 @@ private:
     std::unique_ptr<std::atomic<bool>[]> mLinkedGestures;
     std::weak_ptr<QWKPresetSelection> mPresetController;
     int mABSlot = 0;
+    // A comparison state is being recalled: gestures it sets off (a DSP
+    // link reacting to a recalled value) are not recorded.
+    bool mRecalling = false;
 };

@@ -6,6 +6,16 @@ namespace
 {
 // Room for a long session of edits without the history moving in memory.
 constexpr std::size_t kReservedSteps = 1000;
+
+// Raises a flag for a scope, also when an action throws.
+struct Raised
+{
+    explicit Raised (bool& f) : flag (f) { flag = true; }
+    ~Raised() { flag = false; }
+    Raised (const Raised&) = delete;
+    Raised& operator= (const Raised&) = delete;
+    bool& flag;
+};
 } // namespace
 
 std::int64_t QWKUndoManager::steadyMilliseconds()
@@ -35,7 +45,7 @@ std::int64_t QWKUndoManager::newestDoneStepTime() const noexcept
 
 bool QWKUndoManager::perform (std::unique_ptr<QWKUndoableAction> action)
 {
-    if (action == nullptr) return false;
+    if (action == nullptr || mWalking) return false;
     std::shared_ptr<QWKUndoableAction> owned (std::move (action));
 
     // A new edit after an undo replaces everything that was undone.
@@ -55,21 +65,27 @@ bool QWKUndoManager::perform (std::unique_ptr<QWKUndoableAction> action)
     return true;
 }
 
+bool QWKUndoManager::walk (const std::vector<std::shared_ptr<QWKUndoableAction>>& actions, bool forwards)
+{
+    if (forwards)
+    {
+        for (const auto& action : actions)
+            if (! action->perform()) return false;
+        return true;
+    }
+    for (auto action = actions.rbegin(); action != actions.rend(); ++action)
+        if (! (*action)->undo()) return false;
+    return true;
+}
+
 bool QWKUndoManager::undo()
 {
     if (! canUndo()) return false;
 
-    // The step stays alive through the loop even if an action records
-    // something (which would drop it from the history).
-    const auto step = mHistory[mPosition - 1];
-    bool succeeded = true;
-    for (auto action = step->mActions.rbegin(); action != step->mActions.rend(); ++action)
+    bool succeeded = false;
     {
-        if (! (*action)->undo())
-        {
-            succeeded = false;
-            break;
-        }
+        const Raised walking (mWalking);
+        succeeded = walk (mHistory[mPosition - 1]->mActions, false);
     }
     if (succeeded) --mPosition;
 
@@ -82,15 +98,10 @@ bool QWKUndoManager::redo()
 {
     if (! canRedo()) return false;
 
-    const auto step = mHistory[mPosition];
-    bool succeeded = true;
-    for (const auto& action : step->mActions)
+    bool succeeded = false;
     {
-        if (! action->perform())
-        {
-            succeeded = false;
-            break;
-        }
+        const Raised walking (mWalking);
+        succeeded = walk (mHistory[mPosition]->mActions, true);
     }
     if (succeeded) ++mPosition;
 

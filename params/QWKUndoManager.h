@@ -65,7 +65,10 @@ public:
     QWKSignals::Signal<void (bool, bool)> undoStateChanged;
 
     // Records an action whose effect is already in place; drops every undone
-    // step first. False for a null action (nothing recorded).
+    // step first. False for a null action, and for an action offered while
+    // an undo or redo runs (nothing recorded): what an undo or redo sets off
+    // (a parameter link reacting to a restored value) is part of it, and
+    // recording it would change the step being walked.
     bool perform (std::unique_ptr<QWKUndoableAction> action);
 
     // Reverts the newest done step, its actions last recorded first. False
@@ -99,8 +102,14 @@ public:
 private:
     void announce() { undoStateChanged.emit (canUndo(), canRedo()); }
 
+    // Runs the step's actions in order (forwards: perform, else undo, last
+    // first); false at the first failure.
+    static bool walk (const std::vector<std::shared_ptr<QWKUndoableAction>>& actions, bool forwards);
+
     Clock mClock;
     std::vector<std::shared_ptr<QWKActionSet>> mHistory;
     std::uint32_t mPosition = 0;
     bool mNewTransaction = true;
+    // An undo or redo is running.
+    bool mWalking = false;
 };

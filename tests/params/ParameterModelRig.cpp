@@ -1,6 +1,11 @@
 #include "tests/params/ParameterModelRig.h"
 
 #include "params/ParameterConversions.h"
+#include "products/0066/params/MRV0066Parameters.h"
+
+#include <algorithm>
+#include <array>
+#include <mutex>
 
 namespace params_test
 {
@@ -21,6 +26,47 @@ LinkTestDSP::LinkTestDSP (const MRVProductDSPConfig& c, const ParameterTable& ta
                       c.outputLayout, c.sidechainLayout, c.oversamplingFactor, table.shortInfos.data(),
                       (unsigned) table.size(), 1, 1, {}, {})
 {}
+
+namespace
+{
+std::mutex deathMutex;
+std::vector<std::thread::id> deaths;
+} // namespace
+
+LinkTestDSP::~LinkTestDSP()
+{
+    std::lock_guard lock (deathMutex);
+    deaths.push_back (std::this_thread::get_id());
+}
+
+std::vector<std::thread::id> LinkTestDSP::destructionThreads()
+{
+    std::lock_guard lock (deathMutex);
+    return deaths;
+}
+
+const ParameterTable& linkedTestTable()
+{
+    constexpr int compListen = 4, attack = 7, release = 8, masterMix = 10, freqLow = 30, freqHigh = 33,
+                  sidechainListen = 39;
+    static const auto rows = [] {
+        const auto& source = MRV0066::parameterDescriptors();
+        std::array<ParameterDescriptor, MRV0066::kParameterCount> r;
+        std::copy (source.begin(), source.end(), r.begin());
+        r[compListen].linkedParameters = { sidechainListen };
+        r[sidechainListen].linkedParameters = { compListen };
+        r[attack].linkCeilingIndex = release;
+        r[attack].linkFactor = 1.0f;
+        r[freqLow].linkFloorIndex = freqHigh;
+        r[freqLow].linkFactor = 0.5f;
+        r[freqHigh].linkCeilingIndex = freqLow;
+        r[freqHigh].linkFactor = 1.0f;
+        r[masterMix].linkFloorIndex = 58;
+        return r;
+    }();
+    static const ParameterTable table { "linked", rows, MRV0066::parameterShortInfos, MRV0066::parameterCurves };
+    return table;
+}
 
 void LinkTestDSP::handleParameterLink (QWKMetaParameter* follower, QWKMetaParameter* source)
 {

@@ -28,6 +28,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace params_test
@@ -139,9 +140,21 @@ public:
     void process (MRVAudioBuffer<float>*, MRVAudioBuffer<float>*, MRVAudioBuffer<float>*, unsigned, bool) override {}
     void handleParameterLink (QWKMetaParameter* follower, QWKMetaParameter* source) override;
 
+    ~LinkTestDSP() override;
+
     static std::atomic<float> suggestedMakeup; // normalised
     static std::atomic<int> linkCalls;
+    // The threads on which instances were destroyed.
+    static std::vector<std::thread::id> destructionThreads();
 };
+
+// The compressor's table declares no links for the parameter manager; this
+// copy of it adds an exclusive group (Comp Listen, Sidechain Listen), a
+// ceiling (Release at or below Attack), a floor and a ceiling between the
+// sidechain filter's frequencies (High at or above half of Low, Low at or
+// below High), and a floor link to index 58, which names no parameter, on
+// Master Mix.
+const ParameterTable& linkedTestTable();
 
 class HeadlessProcessor : public juce::AudioProcessor
 {

@@ -138,8 +138,7 @@ TEST_F (HostParameter, ConsumeChangeReportsTheLatestRealChange)
     threshold.setValue (0.5f); // 0 dB -> -30 dB
     ASSERT_TRUE (threshold.consumeChange (newValue, previous));
     EXPECT_FLOAT_EQ (0.5f, newValue);
-    // The previous-value slot starts at plain 0, which is Threshold's 0 dB.
-    EXPECT_FLOAT_EQ (1.0f, previous);
+    EXPECT_FLOAT_EQ (1.0f, previous); // the initial 0 dB
     EXPECT_FALSE (threshold.consumeChange (newValue, previous));
 
     // The same value again raises the flag but keeps the slots.
@@ -155,6 +154,19 @@ TEST_F (HostParameter, ConsumeChangeReportsTheLatestRealChange)
     ASSERT_TRUE (threshold.consumeChange (newValue, previous));
     EXPECT_FLOAT_EQ (0.75f, newValue);
     EXPECT_FLOAT_EQ (0.5f, previous);
+}
+
+// The first previous value is the initial one, also where plain 0 lies
+// outside a logarithmic range (Attack 1 … 5000 ms starts at 50 ms).
+TEST_F (HostParameter, TheFirstPreviousValueIsTheInitialValue)
+{
+    auto& attack = p (7);
+    const float initial = attack.getValue();
+    attack.setValue (0.9f);
+    float newValue = 0.0f, previous = 0.0f;
+    ASSERT_TRUE (attack.consumeChange (newValue, previous));
+    EXPECT_EQ (initial, previous);
+    EXPECT_FLOAT_EQ (plainToNormalised (processor.table, 7, attack.getPlainValue()), newValue);
 }
 
 TEST_F (HostParameter, DefaultValueIsTheNormalisedDefaultHeldInRange)

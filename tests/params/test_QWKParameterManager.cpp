@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -308,6 +307,45 @@ TEST_F (ParameterManager, ABCopyStoresTheCurrentStateInBoth)
     EXPECT_EQ (-15.0f, plain (kThreshold));
 }
 
+// Restoring a state in which Apply was on switches it on again, and the
+// DSP link sets Makeup Gain inside a gesture. That belongs to the undo or
+// the recall that restored Apply: it is not recorded, and the step being
+// undone stays whole.
+TEST_F (ParameterManager, WhatRestoringAStateSetsOffIsNotRecorded)
+{
+    processor.buildDSPHost();
+    LinkTestDSP::suggestedMakeup = 1.0f;
+    constexpr int apply = 6;
+
+    manager().beginStateChange ("p");
+    p (apply).setValue (1.0f); // the DSP link answers on the message thread
+    p (kThreshold).setValueNotifyingHost (0.5f);
+    manager().endStateChange ("p");
+    // The link's gesture joined the open state change.
+    ASSERT_EQ (1u, undo().getNumSteps());
+    p (apply).setValue (0.0f);
+
+    ASSERT_TRUE (undo().undo()); // Apply stays 0: nothing fires
+    ASSERT_TRUE (undo().redo()); // Apply back to 1: the link fires during the redo
+    EXPECT_EQ (1u, undo().getNumSteps());
+    EXPECT_EQ (1u, undo().getPosition());
+    EXPECT_EQ (-30.0f, plain (kThreshold));
+    EXPECT_FALSE (manager().hasOpenAction());
+
+    p (apply).setValue (0.0f);
+    manager().storeSnapshot ("B", "p");
+    p (apply).setValue (1.0f);
+    const auto steps = undo().getNumSteps();
+    manager().toggleAB ("p", false); // stores "A" with Apply on, nothing to recall
+    p (apply).setValue (0.0f);
+    LinkTestDSP::suggestedMakeup = 0.5f;
+    manager().toggleAB ("p", false); // recalls "A": Apply on again
+    EXPECT_EQ (1.0f, plain (apply));
+    EXPECT_EQ (6.0f, plain (kMakeup)); // the link did fire
+    EXPECT_EQ (steps, undo().getNumSteps());
+    EXPECT_FALSE (manager().hasOpenAction());
+}
+
 // Without a preset controller the captured flags read true and applying a
 // state only sets the values.
 TEST (ParameterManagerWithoutPresets, StatesCarryOnlyValues)
@@ -329,40 +367,16 @@ TEST (ParameterManagerWithoutPresets, StatesCarryOnlyValues)
 
 // ---- Links between parameters ---------------------------------------------------
 
-// The compressor's table declares no links for the manager; these tests give
-// a copy of it an exclusive group, a ceiling and a pair of floor/ceiling
-// links.
-const ParameterTable& linkedTable()
-{
-    static const auto rows = [] {
-        const auto& source = MRV0066::parameterDescriptors();
-        std::array<ParameterDescriptor, MRV0066::kParameterCount> r;
-        std::copy (source.begin(), source.end(), r.begin());
-        r[kCompListen].linkedParameters = { kSidechainListen };
-        r[kSidechainListen].linkedParameters = { kCompListen };
-        r[kAttack].linkCeilingIndex = kRelease;
-        r[kAttack].linkFactor = 1.0f;
-        r[kFreqLow].linkFloorIndex = kFreqHigh;
-        r[kFreqLow].linkFactor = 0.5f;
-        r[kFreqHigh].linkCeilingIndex = kFreqLow;
-        r[kFreqHigh].linkFactor = 1.0f;
-        r[kMasterMix].linkFloorIndex = 58;
-        return r;
-    }();
-    static const ParameterTable table { "linked", rows, MRV0066::parameterShortInfos, MRV0066::parameterCurves };
-    return table;
-}
-
 class LinkedParameters : public testing::Test
 {
 protected:
     juce::QWKAudioParameter& p (int index) { return processor.parameter (index); }
     float normalised (int index, float plainValue)
     {
-        return plainToNormalised (linkedTable(), (unsigned) index, plainValue);
+        return plainToNormalised (linkedTestTable(), (unsigned) index, plainValue);
     }
 
-    HeadlessProcessor processor { linkedTable() };
+    HeadlessProcessor processor { linkedTestTable() };
 };
 
 TEST_F (LinkedParameters, LinkedParametersFollowTheDescriptor)
@@ -409,7 +423,7 @@ TEST_F (LinkedParameters, AnOpenGestureKeepsItsPartnersWithinTheLink)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        HeadlessProcessor fresh (linkedTable());
+        HeadlessProcessor fresh (linkedTestTable());
         auto& g = fresh.parameter (c.gesture);
         auto& k = fresh.parameter (c.partner);
         k.setValueNotifyingHost (normalised (c.partner, c.partnerStart));

@@ -155,6 +155,41 @@ TEST_F (UndoManager, AFailingActionStopsItsStepAndReportsFalse)
     EXPECT_TRUE (other.canRedo());
 }
 
+// What an undo or redo sets off is not recorded: an action that offers
+// another one while it is undone or redone finds it refused, and the step it
+// belongs to stays as it was.
+TEST_F (UndoManager, NothingIsRecordedWhileAnUndoOrRedoRuns)
+{
+    struct Reentrant : QWKUndoableAction
+    {
+        QWKUndoManager* manager = nullptr;
+        std::vector<std::string>* log = nullptr;
+        std::vector<bool> accepted;
+        bool perform() override
+        {
+            accepted.push_back (manager->perform (std::make_unique<LoggedAction> ("inner", *log)));
+            return true;
+        }
+        bool undo() override { return perform(); }
+    };
+    auto action = std::make_unique<Reentrant>();
+    auto* reentrant = action.get();
+    reentrant->manager = &undo;
+    reentrant->log = &log;
+    undo.perform (this->action ("a"));
+    undo.perform (std::move (action));
+    undo.perform (this->action ("b"));
+
+    EXPECT_TRUE (undo.undo());
+    EXPECT_TRUE (undo.redo());
+    EXPECT_EQ ((std::vector<bool> { false, false }), reentrant->accepted);
+    ASSERT_EQ (1u, undo.getNumSteps());
+    EXPECT_EQ (3u, undo.getStep (0).mActions.size());
+    EXPECT_EQ ((std::vector<std::string> { "undo b", "undo a", "do a", "do b" }), log);
+    // Afterwards recording works again.
+    EXPECT_TRUE (undo.perform (this->action ("c")));
+}
+
 TEST (UndoManagerLifetime, DestructionAnnouncesAnEmptyHistoryOnce)
 {
     StateListener listener;

@@ -1,0 +1,113 @@
+#include "params/ParameterConversions.h"
+#include "params/QWKAudioParameter.h"
+#include "tests/dsp/support/AllocationCounter.h"
+#include "tests/params/ParameterModelRig.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+using namespace params_test;
+
+namespace
+{
+
+constexpr int kRatio = 1, kThreshold = 3, kMakeup = 5, kApply = 6, kAttack = 7, kLinkSwitch = 22, kSoftClipInput = 23,
+              kSoftClipOutput = 27, kHQ = 53;
+
+// The audio thread sets parameters as MIDI does (linked ones included: the
+// In/Out link switch, its value source and Apply, whose DSP link reaches the
+// product DSP through the DSP host while HQ swaps replace that DSP), and
+// automates Attack as a host would, notifying the listeners. Meanwhile the
+// message thread runs what the processor's queue delivers, control gestures
+// (Attack's, whose link to Release the parameter manager enforces while it is
+// open), undo and redo, A/B switches, whole-state changes and the editor's
+// change polling. The ThreadSanitizer build checks every hand-over; the
+// audio thread allocates nothing, and no product DSP dies on it.
+TEST (ParameterModelConcurrency, MidiAndAutomationRaceGesturesAndUndo)
+{
+    HeadlessProcessor processor (linkedTestTable());
+    processor.buildDSPHost();
+    LinkTestDSP::suggestedMakeup = 0.25f;
+    auto& manager = processor.parameterManager;
+    auto& undo = processor.undoManager;
+
+    constexpr int kIterations = 4000;
+    std::atomic<bool> audioDone { false };
+    std::atomic<std::size_t> audioAllocations { 0 };
+    std::atomic<std::thread::id> audioId;
+
+    std::thread audio ([&] {
+        audioId = std::this_thread::get_id();
+        MRVAudioBuffer<float> in (2, 64), out (2, 64), sidechain (1, 64);
+        auto& host = *processor.dspHost;
+        const std::size_t before = test_support::allocationsOnThisThread();
+        for (int i = 0; i < kIterations; ++i)
+        {
+            processor.midiSet (kLinkSwitch, (i / 3) % 2 == 0 ? 1.0f : 0.0f);
+            processor.midiSet (kSoftClipInput, (float) (i % 61) / 60.0f);
+            processor.midiSet (kApply, (i / 2) % 2 == 0 ? 1.0f : 0.0f);
+            processor.midiSet (kThreshold, (float) (i % 11) / 10.0f);
+            processor.parameter (kAttack).setValueNotifyingHost ((float) (i % 13) / 12.0f);
+            if (i % 97 == 0) host.setParameter (kHQ, (i / 97) % 2 == 0 ? 1.0f : 0.0f, false);
+            host.processBlock (in, out, sidechain, 64, false);
+        }
+        audioAllocations = test_support::allocationsOnThisThread() - before;
+        audioDone = true;
+    });
+
+    int round = 0;
+    while (! audioDone.load())
+    {
+        ++round;
+        processor.runMessageThreadTasks();
+
+        auto& attack = processor.parameter (kAttack);
+        attack.beginGestureFrom (1);
+        attack.setValueNotifyingHost ((float) (round % 7) / 6.0f);
+        attack.endGestureFrom (1);
+
+        processor.parameter (kMakeup).beginGestureFrom (1);
+        processor.parameter (kMakeup).setValueNotifyingHost ((float) (round % 5) / 4.0f);
+        processor.parameter (kMakeup).endGestureFrom (1);
+
+        if (round % 3 == 0) undo.undo();
+        if (round % 5 == 0) undo.redo();
+        if (round % 11 == 0) manager.toggleAB ("preset", round % 22 == 0);
+        if (round % 13 == 0)
+        {
+            manager.beginStateChange ("before");
+            processor.parameter (kRatio).setValueNotifyingHost ((float) (round % 4) / 3.0f);
+            manager.endStateChange ("after");
+        }
+
+        float newValue = 0.0f, previous = 0.0f;
+        for (auto* parameter : processor.parameters)
+            if (parameter->consumeChange (newValue, previous))
+            {
+                EXPECT_TRUE (std::isfinite (newValue));
+                EXPECT_TRUE (std::isfinite (previous));
+            }
+        std::this_thread::yield();
+    }
+    audio.join();
+    processor.runMessageThreadTasks();
+
+    EXPECT_EQ (0u, audioAllocations.load());
+    EXPECT_FALSE (manager.hasOpenAction());
+    for (auto* parameter : processor.parameters)
+        EXPECT_EQ (0, parameter->openGestures()) << parameter->getIndex();
+
+    // The last MIDI values leave the link switch off and the output free.
+    const bool linkOn = processor.parameter (kLinkSwitch).getPlainValue() != 0.0f;
+    EXPECT_EQ (! linkOn, processor.parameter (kSoftClipOutput).isLinkEnabled());
+
+    processor.dropDSPHost();
+    for (const auto& id : LinkTestDSP::destructionThreads())
+        EXPECT_NE (audioId.load(), id);
+}
+
+} // namespace
