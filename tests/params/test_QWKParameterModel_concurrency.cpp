@@ -32,6 +32,8 @@ TEST (ParameterModelConcurrency, MidiAndAutomationRaceGesturesAndUndo)
     HeadlessProcessor processor (linkedTestTable());
     processor.buildDSPHost();
     LinkTestDSP::suggestedMakeup = 0.25f;
+    LinkTestDSP::linkCalls = 0;
+    const std::size_t deathsBefore = LinkTestDSP::destructionThreads().size();
     auto& manager = processor.parameterManager;
     auto& undo = processor.undoManager;
 
@@ -97,6 +99,10 @@ TEST (ParameterModelConcurrency, MidiAndAutomationRaceGesturesAndUndo)
     processor.runMessageThreadTasks();
 
     EXPECT_EQ (0u, audioAllocations.load());
+    // What the test claims happened did happen: the DSP link fired, and HQ
+    // swaps replaced the DSP it reached.
+    EXPECT_GT (LinkTestDSP::linkCalls.load(), 0);
+    EXPECT_GT (LinkTestDSP::destructionThreads().size(), deathsBefore + 2);
     EXPECT_FALSE (manager.hasOpenAction());
     for (auto* parameter : processor.parameters)
         EXPECT_EQ (0, parameter->openGestures()) << parameter->getIndex();
