@@ -1,5 +1,7 @@
 #include "params/ProductLayout.h"
 
+#include "platform/paths/SupportFolder.h"
+
 #include <algorithm>
 
 namespace
@@ -58,4 +60,9 @@ std::filesystem::path installedFilePath (std::string_view platformName, const st
     if (below.empty() || below.is_absolute() || *below.begin() == "..")
         throw std::invalid_argument ("not a support-folder file: " + std::string (platformName));
     return supportRoot / below;
+}
+
+std::filesystem::path installedFilePath (std::string_view platformName)
+{
+    return installedFilePath (platformName, supportfolder::supportFolder());
 }

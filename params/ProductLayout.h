@@ -253,3 +253,6 @@ std::int32_t effectiveLanguage (const ProductLayout& layout, std::int32_t prefer
 // std::invalid_argument for a name outside that folder, or one that climbs
 // out of it.
 std::filesystem::path installedFilePath (std::string_view platformName, const std::filesystem::path& supportRoot);
+
+// The same below this platform's support folder (supportfolder::supportFolder()).
+std::filesystem::path installedFilePath (std::string_view platformName);

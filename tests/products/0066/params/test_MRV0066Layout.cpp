@@ -1,6 +1,7 @@
 #include "products/0066/params/MRV0066Layout.h"
 
 #include "params/ParameterRules.h"
+#include "platform/paths/SupportFolder.h"
 #include "products/0066/params/MRV0066Parameters.h"
 
 #include <gtest/gtest.h>
@@ -236,6 +237,11 @@ TEST (CompressorIdentity, InstalledFilesMapBelowTheSupportFolder)
     EXPECT_EQ (root / "Morvane/.assets/.textvi.1", installedFilePath (id.textFontFileAlt, root));
     EXPECT_EQ (root / "Morvane/.assets/.text2v.1", installedFilePath (id.secondTextFontFile, root));
     EXPECT_EQ (root / "Morvane/v3.12.2/0066_i18n.gz", installedFilePath (id.languageFilePath, root));
+
+    // The platform's own folder, as the plug-in asks for it.
+    supportfolder::setSupportFolderOverride (root);
+    EXPECT_EQ (root / "Morvane/.assets/.textv.1", installedFilePath (id.textFontFile));
+    supportfolder::setSupportFolderOverride (std::nullopt);
 
     for (const char* outside : { "~/Music/Morvane/MrvUserPresets.json", "/Library/Application Support/",
                                  "/Library/Application Support/../../etc/passwd", "Morvane/.assets/.textv.1" })
