@@ -1,6 +1,7 @@
 #include "tests/params/ParameterModelRig.h"
 
 #include "params/ParameterConversions.h"
+#include "products/0066/params/MRV0066HostParameters.h"
 #include "products/0066/params/MRV0066Parameters.h"
 
 #include <algorithm>

@@ -16,7 +16,7 @@
 // Plus a listener that records what the host would see, and a preset
 // controller stand-in.
 
-#include "dsp/base/MRVAbstractDSP.h"
+#include "dsp/productbase/MRVAbstractDSP.h"
 #include "dsp/host/MRVPublicDSP.h"
 #include "params/QWKAudioParameter.h"
 #include "params/QWKParameterManager.h"

@@ -1,6 +1,6 @@
 #include "params/ParameterConversions.h"
 #include "params/QWKAudioParameter.h"
-#include "tests/dsp/support/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/params/ParameterModelRig.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +56,11 @@ TEST (ParameterModelConcurrency, MidiAndAutomationRaceGesturesAndUndo)
             processor.parameter (kAttack).setValueNotifyingHost ((float) (i % 13) / 12.0f);
             if (i % 97 == 0) host.setParameter (kHQ, (i / 97) % 2 == 0 ? 1.0f : 0.0f, false);
             host.processBlock (in, out, sidechain, 64, false);
+            // Whatever the block handed to the work thread (a DSP build, a
+            // clean-up) is done before the next one, so the swaps advance by
+            // blocks, however busy the machine is. A clean-up waits only for
+            // the message thread's short-lived references.
+            host.waitForWorkThread();
         }
         audioAllocations = test_support::allocationsOnThisThread() - before;
         audioDone = true;

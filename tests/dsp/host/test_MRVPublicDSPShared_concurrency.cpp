@@ -1,7 +1,7 @@
 #include "dsp/host/MRVPublicDSP.h"
 #include "tests/dsp/host/HostRig.h"
 #include "tests/dsp/host/HostTestProducts.h"
-#include "tests/dsp/support/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,16 @@ TEST (PublicDSPShared, AReferenceOutlivesTheSwapAndTheDSPDiesOnTheWorkThread)
     const int destroyedBefore = probe->destroyed.load();
 
     host->setParameter (P.hq, 1.0f, false);
-    ASSERT_TRUE (processUntil (*host, [&] { return host->isHQActive(); }));
+    // Blocks until the swap, each followed by the work thread's part as long
+    // as the held DSP is still active; once it is swapped out, the clean-up
+    // waits for the reference held here, so the test does not wait for it.
+    const std::vector<float> silence (64, 0.0f);
+    for (int block = 0; block < 10000 && ! host->isHQActive(); ++block)
+    {
+        render (*host, silence, 64);
+        if (! host->isHQActive()) host->waitForWorkThread();
+    }
+    ASSERT_TRUE (host->isHQActive());
     EXPECT_NE (held.get(), &host->getActiveDSP());
     // New references go to the new DSP; the old one is still alive.
     EXPECT_EQ (&host->getActiveDSP(), host->shareActiveDSP().get());

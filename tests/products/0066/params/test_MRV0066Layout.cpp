@@ -69,7 +69,10 @@ TEST (CompressorLayout, AdvancedPaneViewsAndTheSidebarView)
         EXPECT_EQ (id == 9 ? 1 : inPane ? 0 : -1, spec.advancedPage);
         EXPECT_EQ (id == 6, rectContains (layout().sidebarBounds, spec.bounds));
         EXPECT_EQ (id == 6 ? 1 : inPane ? 4 : 0, spec.kind);
-        if (! inPane) EXPECT_TRUE (rectContains (layout().mainPanelBounds, spec.bounds) || id == 6);
+        if (! inPane)
+        {
+            EXPECT_TRUE (rectContains (layout().mainPanelBounds, spec.bounds) || id == 6);
+        }
         EXPECT_FALSE (spec.flagA);
         EXPECT_FALSE (spec.flagB);
     }
