@@ -27,8 +27,8 @@ const DescriptorRect& ProductLayout::toolbarBounds (std::int32_t group) const
 std::vector<TaskButtonSpec> taskButtonsOfGroup (const TaskButtonTable& table, std::int32_t group)
 {
     std::vector<TaskButtonSpec> buttons;
-    for (const auto& [id, spec] : table)
-        if (spec.group == group) buttons.push_back (spec);
+    for (const auto& [id, entry] : table)
+        if (entry.group == group) buttons.push_back (entry);
     return buttons;
 }
 

@@ -32,18 +32,18 @@ struct ViewRow
 
 SketchElementSpec view (const ViewRow& row)
 {
-    SketchElementSpec spec;
-    spec.id = row.id;
-    spec.name = row.name;
-    spec.identifier = row.identifier;
-    spec.bounds = row.bounds;
-    spec.metering = row.metering;
-    spec.color1 = row.color1;
-    spec.color2 = row.color2;
-    spec.inAdvancedPane = row.inAdvancedPane;
-    spec.kind = row.kind;
-    spec.advancedPage = row.advancedPage;
-    return spec;
+    SketchElementSpec entry;
+    entry.id = row.id;
+    entry.name = row.name;
+    entry.identifier = row.identifier;
+    entry.bounds = row.bounds;
+    entry.metering = row.metering;
+    entry.color1 = row.color1;
+    entry.color2 = row.color2;
+    entry.inAdvancedPane = row.inAdvancedPane;
+    entry.kind = row.kind;
+    entry.advancedPage = row.advancedPage;
+    return entry;
 }
 
 SketchElementSpecs makeSketchElementSpecs()
@@ -62,29 +62,29 @@ SketchElementSpecs makeSketchElementSpecs()
         { 9, "Sidechain Filter", "SidechainFilter", rect (1022, 24, 273, 240), true, kSlate, kWhite, true, pane, 1 },
     };
 
-    SketchElementSpecs specs;
+    SketchElementSpecs entries;
     for (const auto& row : rows)
-        specs[row.id] = view (row);
+        entries[row.id] = view (row);
 
-    specs.at (0).parameterList = { 2 }; // GR Meter Range
-    specs.at (0).namedColors["text"] = { rgb (183, 193, 207), rgb (110, 113, 145) };
+    entries.at (0).parameterList = { 2 }; // GR Meter Range
+    entries.at (0).namedColors["text"] = { rgb (183, 193, 207), rgb (110, 113, 145) };
 
     // Detector level meter with its threshold indicator, and the loudness
     // difference beside Makeup Gain: each stands for its parameter.
-    specs.at (3).hasParameter = true;
-    specs.at (3).parameterIndex = 3; // Threshold
-    specs.at (4).hasParameter = true;
-    specs.at (4).parameterIndex = 5; // Makeup Gain
+    entries.at (3).hasParameter = true;
+    entries.at (3).parameterIndex = 3; // Threshold
+    entries.at (4).hasParameter = true;
+    entries.at (4).parameterIndex = 5; // Makeup Gain
 
-    specs.at (7).namedColors["meter"] = { rgb (95, 114, 142), rgb (124, 127, 156) };
-    specs.at (7).namedColors["fill"] = { rgb (122, 140, 166), rgb (99, 102, 131) };
-    specs.at (7).namedColors["alt"] = { rgb (111, 137, 177), rgb (94, 101, 161) };
+    entries.at (7).namedColors["meter"] = { rgb (95, 114, 142), rgb (124, 127, 156) };
+    entries.at (7).namedColors["fill"] = { rgb (122, 140, 166), rgb (99, 102, 131) };
+    entries.at (7).namedColors["alt"] = { rgb (111, 137, 177), rgb (94, 101, 161) };
 
     // Slope, frequency and resonance low, frequency, resonance and slope
     // high, scale: the controls drawn on the filter view.
-    specs.at (9).parameterList = { 32, 30, 31, 33, 34, 35, 36 };
-    specs.at (9).drawingSection = "section-Sidechain";
-    return specs;
+    entries.at (9).parameterList = { 32, 30, 31, 33, 34, 35, 36 };
+    entries.at (9).drawingSection = "section-Sidechain";
+    return entries;
 }
 
 TaskButtonTable makeTaskButtonTable()

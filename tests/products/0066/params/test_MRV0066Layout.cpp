@@ -30,12 +30,12 @@ int indexOf (const char* name)
 
 TEST (CompressorLayout, SketchViewsAreIdsZeroToNineAndTenIsMissing)
 {
-    const auto& specs = layout().sketchElementSpecs;
+    const auto& entries = layout().sketchElementSpecs;
     std::vector<int> ids;
-    for (const auto& [id, spec] : specs)
+    for (const auto& [id, entry] : entries)
     {
         ids.push_back (id);
-        EXPECT_EQ (id, spec.id);
+        EXPECT_EQ (id, entry.id);
     }
     std::vector<int> expected (10);
     std::iota (expected.begin(), expected.end(), 0);
@@ -45,7 +45,7 @@ TEST (CompressorLayout, SketchViewsAreIdsZeroToNineAndTenIsMissing)
     {
         try
         {
-            (void) specs.at (missing);
+            (void) entries.at (missing);
             ADD_FAILURE() << "id " << missing << " found";
         }
         catch (const std::out_of_range& e)
@@ -53,28 +53,28 @@ TEST (CompressorLayout, SketchViewsAreIdsZeroToNineAndTenIsMissing)
             EXPECT_STREQ ("map::at:  key not found", e.what());
         }
     }
-    EXPECT_EQ (std::string ("Sidechain Filter"), specs.at (9).name);
+    EXPECT_EQ (std::string ("Sidechain Filter"), entries.at (9).name);
 }
 
 // The views of the advanced pane move with it; the others belong to the
 // main panel, and only the VU meter's view sits in the sidebar.
 TEST (CompressorLayout, AdvancedPaneViewsAndTheSidebarView)
 {
-    for (const auto& [id, spec] : layout().sketchElementSpecs)
+    for (const auto& [id, entry] : layout().sketchElementSpecs)
     {
-        SCOPED_TRACE (spec.name);
+        SCOPED_TRACE (entry.name);
         const bool inPane = id >= 7;
-        EXPECT_EQ (inPane, spec.inAdvancedPane);
-        EXPECT_EQ (inPane, spec.kind == SketchElementSpec::paneKind);
-        EXPECT_EQ (id == 9 ? 1 : inPane ? 0 : -1, spec.advancedPage);
-        EXPECT_EQ (id == 6, rectContains (layout().sidebarBounds, spec.bounds));
-        EXPECT_EQ (id == 6 ? 1 : inPane ? 4 : 0, spec.kind);
+        EXPECT_EQ (inPane, entry.inAdvancedPane);
+        EXPECT_EQ (inPane, entry.kind == SketchElementSpec::paneKind);
+        EXPECT_EQ (id == 9 ? 1 : inPane ? 0 : -1, entry.advancedPage);
+        EXPECT_EQ (id == 6, rectContains (layout().sidebarBounds, entry.bounds));
+        EXPECT_EQ (id == 6 ? 1 : inPane ? 4 : 0, entry.kind);
         if (! inPane)
         {
-            EXPECT_TRUE (rectContains (layout().mainPanelBounds, spec.bounds) || id == 6);
+            EXPECT_TRUE (rectContains (layout().mainPanelBounds, entry.bounds) || id == 6);
         }
-        EXPECT_FALSE (spec.flagA);
-        EXPECT_FALSE (spec.flagB);
+        EXPECT_FALSE (entry.flagA);
+        EXPECT_FALSE (entry.flagB);
     }
     const auto& gr = layout().sketchElementSpecs.at (0).color1;
     EXPECT_FLOAT_EQ (213.0f / 255.0f, gr.red);
@@ -94,23 +94,23 @@ TEST (CompressorLayout, AdvancedPaneViewsAndTheSidebarView)
 // same advanced page: the two tables agree.
 TEST (CompressorLayout, ViewsAndTheControlsTheyHostAgreeWithTheParameterTable)
 {
-    const auto& specs = layout().sketchElementSpecs;
-    EXPECT_EQ (indexOf ("Threshold"), specs.at (3).parameterIndex);
-    EXPECT_EQ (indexOf ("Makeup Gain"), specs.at (4).parameterIndex);
-    EXPECT_EQ (std::vector<std::int32_t> { indexOf ("GR Meter Range") }, specs.at (0).parameterList);
+    const auto& entries = layout().sketchElementSpecs;
+    EXPECT_EQ (indexOf ("Threshold"), entries.at (3).parameterIndex);
+    EXPECT_EQ (indexOf ("Makeup Gain"), entries.at (4).parameterIndex);
+    EXPECT_EQ (std::vector<std::int32_t> { indexOf ("GR Meter Range") }, entries.at (0).parameterList);
 
-    for (const auto& [id, spec] : specs)
+    for (const auto& [id, entry] : entries)
     {
-        SCOPED_TRACE (spec.name);
-        EXPECT_EQ (id == 3 || id == 4, spec.hasParameter);
-        std::vector<std::int32_t> hosted = spec.parameterList;
-        if (spec.hasParameter) hosted.push_back (spec.parameterIndex);
+        SCOPED_TRACE (entry.name);
+        EXPECT_EQ (id == 3 || id == 4, entry.hasParameter);
+        std::vector<std::int32_t> hosted = entry.parameterList;
+        if (entry.hasParameter) hosted.push_back (entry.parameterIndex);
         for (const auto index : hosted)
         {
             ASSERT_TRUE (table().contains ((std::size_t) index)) << index;
             const auto& row = table().descriptor ((std::size_t) index);
-            EXPECT_EQ (spec.bounds, row.bounds) << row.name;
-            EXPECT_EQ (spec.advancedPage, row.advancedPage) << row.name;
+            EXPECT_EQ (entry.bounds, row.bounds) << row.name;
+            EXPECT_EQ (entry.advancedPage, row.advancedPage) << row.name;
         }
     }
 }
@@ -121,12 +121,12 @@ TEST (CompressorLayout, EveryTaskButtonLiesInsideItsToolbar)
     EXPECT_EQ (19u, buttons.size());
     EXPECT_FALSE (buttons.contains (QWTaskButtonId::language)); // handled, never shown
     std::set<std::int32_t> groups;
-    for (const auto& [id, spec] : buttons)
+    for (const auto& [id, entry] : buttons)
     {
         SCOPED_TRACE ((int) id);
-        EXPECT_EQ ((std::int32_t) id, spec.id);
-        groups.insert (spec.group);
-        EXPECT_TRUE (rectContains (layout().toolbarBounds (spec.group), spec.bounds));
+        EXPECT_EQ ((std::int32_t) id, entry.id);
+        groups.insert (entry.group);
+        EXPECT_TRUE (rectContains (layout().toolbarBounds (entry.group), entry.bounds));
     }
     EXPECT_EQ ((std::set<std::int32_t> { 0, 1, 2, 3 }), groups);
 
