@@ -34,9 +34,9 @@ MRVFreqResp::MRVFreqResp (const SketchProduct& productIn, int sketchIdIn, MRVRan
 {
     const float w = spec->bounds.width;
     const auto& c1 = spec->color1;
-    mLightColour = { c1.r, c1.g, c1.b, 1.0f };
-    mDarkColour = { spec->color2.r, spec->color2.g, spec->color2.b, 1.0f };
-    mGridColour = { c1.r * 0.9f, c1.g * 0.9f, c1.b * 0.9f, 0.6f };
+    mLightColour = { c1.red, c1.green, c1.blue, 1.0f };
+    mDarkColour = { spec->color2.red, spec->color2.green, spec->color2.blue, 1.0f };
+    mGridColour = { c1.red * 0.9f, c1.green * 0.9f, c1.blue * 0.9f, 0.6f };
 
     const unsigned n = mPointCount;
     allocate (mPointX, n);

@@ -316,7 +316,7 @@ void MRVGRHistory::darkModeChanged() { gradientDirty = true; }
 gfx::Color4f MRVGRHistory::specColour (float alpha) const
 {
     const auto& c = darkMode ? spec->color2 : spec->color1;
-    return { c.r, c.g, c.b, alpha };
+    return { c.red, c.green, c.blue, alpha };
 }
 
 void MRVGRHistory::drawData (gfx::Canvas* canvas)

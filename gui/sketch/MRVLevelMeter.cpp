@@ -19,7 +19,7 @@ constexpr double decibelsPerNeper = 8.685889638065037; // 20 / ln 10
 
 gfx::Color4f rgba (float r, float g, float b, float a) { return { r, g, b, a }; }
 
-gfx::Color4f rgba (const SketchRgb& c, float a) { return { c.r, c.g, c.b, a }; }
+gfx::Color4f rgba (const SketchRgb& c, float a) { return { c.red, c.green, c.blue, a }; }
 
 // The parameter's colour with its lightness moved by the rule.
 template <typename Rule>

@@ -252,8 +252,8 @@ TEST (MRVLevelMeter, ColourPresets)
 
     MRVLevelMeter fromEntry (product(), thresholdId, MRVLevelMeter::ColorPreset::layoutEntry);
     const auto& spec = product().spec (thresholdId);
-    EXPECT_EQ (fromEntry.colours[1], (gfx::Color4f { spec.color1.r, spec.color1.g, spec.color1.b, 0.5f }));
-    EXPECT_EQ (fromEntry.colours[4], (gfx::Color4f { spec.color2.r, spec.color2.g, spec.color2.b, 0.75f }));
+    EXPECT_EQ (fromEntry.colours[1], (gfx::Color4f { spec.color1.red, spec.color1.green, spec.color1.blue, 0.5f }));
+    EXPECT_EQ (fromEntry.colours[4], (gfx::Color4f { spec.color2.red, spec.color2.green, spec.color2.blue, 0.75f }));
     EXPECT_EQ (fromEntry.colours[3], (gfx::Color4f { 1, 1, 1, 0.2f }));
 
     MRVLevelMeter unknown (product(), thresholdId, static_cast<MRVLevelMeter::ColorPreset> (7));
