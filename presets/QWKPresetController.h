@@ -27,6 +27,7 @@
 
 #include "core/utils/MRVChecked.h"
 #include "core/utils/QWKSignals.h"
+#include "params/QWKParameterManager.h"
 #include "presets/QWKPresetProduct.h"
 
 #include <juce_core/juce_core.h>
@@ -62,7 +63,10 @@ public:
     virtual void setParameterNotifyingHost (unsigned index, float normalised) = 0;
 };
 
-class QWKPresetController : public QWKSignals::Trackable
+// The parameter manager holds the store weakly as its QWKPresetSelection:
+// undoing or redoing a preset load re-selects the recorded preset and
+// restores the modified flag through it.
+class QWKPresetController : public QWKSignals::Trackable, public QWKPresetSelection
 {
 public:
     struct Source
@@ -135,15 +139,15 @@ public:
     // Throws the MRVChecked error when no preset has the uuid.
     bool loadPresetByUuid (const std::string& uuid);
     // Re-selects a preset after undo or redo, without touching parameters.
-    void selectPresetByUuid (const juce::String& uuid, bool modified);
+    void selectPresetByUuid (const juce::String& uuid, bool modified) override;
     bool differsFromPreset (std::uint32_t parameterIndex, float normalised);
     void updateModified (std::optional<std::uint32_t> parameterIndex = std::nullopt,
                          std::optional<float> normalised = std::nullopt);
 
     // What undo needs besides selectPresetByUuid: the flag, and restoring it
     // (announced only when it changes).
-    bool isPresetModified() const noexcept { return mModified; }
-    void restorePresetModified (bool modified);
+    bool isPresetModified() const override { return mModified; }
+    void restorePresetModified (bool modified) override;
 
     std::optional<std::uint32_t> indexOfUuid (const juce::String& uuid) const;
     juce::String getPresetName (const juce::String& uuid) const;
