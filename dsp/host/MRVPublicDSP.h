@@ -80,6 +80,9 @@ public:
     // Passes the value to the active DSP (0 for a link parameter the channel
     // counts do not support) and reacts to HQ Mode.
     void setParameter (unsigned index, float value, bool applyMapper);
+    // The other argument order (flag, then value) would convert silently
+    // and send the flag as the value; it does not compile.
+    void setParameter (unsigned index, bool applyMapper, float value) = delete;
     void setPlaying (bool playing);
     // Kept for the DSPs built later; the active DSP gets a copy now.
     void setChannelTypes (const std::vector<int>& channelTypes);

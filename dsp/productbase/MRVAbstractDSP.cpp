@@ -32,7 +32,14 @@ MRVAbstractDSP::MRVAbstractDSP (unsigned blockSize, double sampleRate, unsigned 
     }
 }
 
-MRVAbstractDSP::~MRVAbstractDSP() = default;
+MRVAbstractDSP::~MRVAbstractDSP()
+{
+    // Members would go in reverse declaration order, but a vector destroys
+    // its elements first to last.
+    mLatencySanitizer.reset();
+    while (! mChildren.empty())
+        mChildren.pop_back();
+}
 
 void MRVAbstractDSP::setLatencySamples (unsigned samples)
 {

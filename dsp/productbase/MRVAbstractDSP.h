@@ -55,7 +55,9 @@ public:
                     unsigned parameterCount, unsigned hostMeterValueCount, unsigned meterIdCount,
                     const ValueMapper& mapperA, const ValueMapper& mapperB);
 
-    // Abstract: only products are built and destroyed.
+    // Abstract: only products are built and destroyed. Destroys the latency
+    // sanitizer first, then the children, the last added first (a later
+    // child may rely on an earlier one), then the rest of the base.
     virtual ~MRVAbstractDSP() = 0;
 
     MRVAbstractDSP (const MRVAbstractDSP&) = delete;
@@ -121,6 +123,11 @@ public:
     // std::bad_function_call). Not passed on to children. The index must be
     // below the parameter count.
     void setParameter (unsigned index, float value, bool applyMapper);
+    // The flag before the value is the other argument order some callers
+    // know: a float and a bool convert into each other silently, so such a
+    // call would store 0 or 1 and pass the value as the flag. It does not
+    // compile.
+    void setParameter (unsigned index, bool applyMapper, float value) = delete;
 
     void setTempoAndPosition (double position, double tempo);
     void setPlaying (bool playing);

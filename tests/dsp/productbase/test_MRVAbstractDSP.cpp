@@ -282,6 +282,53 @@ TEST (MRVAbstractDSP, ChildrenFollowTheirParent)
     EXPECT_FALSE (child->getParameterState (0).changed); // its endBlock ran too
 }
 
+// Children are destroyed last first, after the latency sanitizer; the
+// resetter and the meter registry outlive them all.
+TEST (MRVAbstractDSP, DestroysTheSanitizerThenTheChildrenLastFirst)
+{
+    struct LoggedSanitizer : MRVLatencySanitizer<float>
+    {
+        LoggedSanitizer (const MRVAudioSetup& s, Log& log) : MRVLatencySanitizer<float> (s, 2, 1), log (log) {}
+        ~LoggedSanitizer() override { log.push_back ("sanitizer"); }
+        Log& log;
+    };
+    struct LoggedProduct : TestProduct
+    {
+        LoggedProduct (Log& log, std::string name) : TestProduct (log, {}, std::move (name)) {}
+        ~LoggedProduct() override
+        {
+            // The base has not been torn down yet: its registry still exists.
+            log.push_back (name + (getMeterMessaging() != nullptr ? "" : " without registry"));
+        }
+        using MRVAbstractDSP::installLatencySanitizer;
+    };
+
+    Log log;
+    {
+        auto parent = std::make_unique<LoggedProduct> (log, "parent");
+        for (const char* name : { "first", "second", "third" })
+            parent->addChild (std::make_shared<LoggedProduct> (log, name));
+        parent->installLatencySanitizer (std::make_unique<LoggedSanitizer> (parent->generalSetup(), log));
+        log.clear();
+    }
+    EXPECT_EQ (log, (Log { "parent", "sanitizer", "third", "second", "first" }));
+}
+
+// The flag-first order converts silently between float and bool, so it must
+// not compile; the value-first order must, with float and double values.
+template <typename D, typename V>
+concept flagFirstCall = requires (D& d, V v)
+{
+    d.setParameter (0u, false, v);
+};
+template <typename D, typename V>
+concept valueFirstCall = requires (D& d, V v)
+{
+    d.setParameter (0u, v, false);
+};
+static_assert (! flagFirstCall<MRVAbstractDSP, float> && ! flagFirstCall<MRVAbstractDSP, double>);
+static_assert (valueFirstCall<MRVAbstractDSP, float> && valueFirstCall<MRVAbstractDSP, double>);
+
 TEST (MRVAbstractDSP, AReplacementTakesOverTheTransportState)
 {
     Log log;
