@@ -39,6 +39,66 @@ std::unique_ptr<MRVEasingFloat<T>> MRVSidechainLink<T>::makeTrim() const
     return trim;
 }
 
+namespace
+{
+
+bool hasGroup (const MRVChannelGroups& record, int group)
+{
+    return std::find (record.groups.begin(), record.groups.end(), group) != record.groups.end();
+}
+
+// The groups of the channel on the other side: left and right swapped.
+std::vector<int> mirrored (std::vector<int> groups)
+{
+    for (int& g : groups)
+        if (g == MRVLinkGroup::leftSide)
+            g = MRVLinkGroup::rightSide;
+    return groups;
+}
+
+} // namespace
+
+template <typename T>
+void MRVSidechainLink<T>::setChannelGroups (std::vector<MRVChannelGroups> records)
+{
+    mChannelGroups = std::move (records);
+    mLfeChannels.clear();
+    mCentreChannels.clear();
+    mStereoPairs.clear();
+    mLeftChannels.clear();
+    mRightChannels.clear();
+
+    for (unsigned i = 0; i < mChannelGroups.size(); ++i)
+    {
+        const MRVChannelGroups& record = mChannelGroups[i];
+        if (hasGroup (record, MRVLinkGroup::centre))
+            mCentreChannels.push_back (i);
+        else if (hasGroup (record, MRVLinkGroup::lfe))
+            mLfeChannels.push_back (i);
+        else if (hasGroup (record, MRVLinkGroup::leftSide))
+        {
+            mLeftChannels.push_back (i);
+            const std::vector<int> partner = mirrored (record.groups);
+            for (unsigned j = 0; j < mChannelGroups.size(); ++j)
+                if (mChannelGroups[j].groups == partner && mChannelGroups[j].pairIndex == record.pairIndex)
+                {
+                    if (j != i) mStereoPairs.push_back ({ i, j });
+                    break;
+                }
+        }
+        else if (hasGroup (record, MRVLinkGroup::rightSide))
+            mRightChannels.push_back (i);
+        else if (hasGroup (record, MRVLinkGroup::back))
+        {
+            mLeftChannels.push_back (i);
+            mRightChannels.push_back (i);
+        }
+    }
+
+    if (mLfeChannels.size() == 1) mLfeTrim = makeTrim();
+    if (mCentreChannels.size() == 1) mCentreTrim = makeTrim();
+}
+
 template <typename T>
 void MRVSidechainLink<T>::setPairAmount (T amount)
 {

@@ -2,21 +2,12 @@
 
 #include "dsp/base/MRVAudioBase.h"
 #include "dsp/buffers/MRVAudioBuffer.h"
+#include "dsp/dynamics/MRVChannelGroups.h"
 #include "dsp/smoothing/MRVEasingFloat.h"
 
 #include <memory>
 #include <utility>
 #include <vector>
-
-// The link groups of one output channel, as the product's channel-type
-// mapping derives them: the groups of its channel type (0 centre, 1 LFE,
-// 2 left side, 3 right side, 4 back, 5 other) and how many earlier channels
-// have the same list, which tells successive left/right pairs apart.
-struct MRVChannelGroups
-{
-    std::vector<int> groups;
-    int pairIndex = 0;
-};
 
 // Couples the detector envelopes of a multichannel dynamics stage, so that
 // related channels are compressed alike and the image does not wander. Each
@@ -35,10 +26,10 @@ struct MRVChannelGroups
 // by their own smoothed gains, which exist only when the layout has exactly
 // one channel of the kind.
 //
-// The channel lists and trims are filled by the product's channel-type
-// mapping before the first block, off the audio thread; the block operations
-// only read them, take no lock and allocate nothing. Channel indices at or
-// beyond the channel count are ignored.
+// The channel lists and trims are filled from the output channels' link
+// groups (setChannelGroups) before the first block, off the audio thread;
+// the block operations only read them, take no lock and allocate nothing.
+// Channel indices at or beyond the channel count are ignored.
 template <typename T>
 class MRVSidechainLink : public MRVAudioBaseM
 {
@@ -71,6 +62,15 @@ public:
     // Links the first n frames of the envelopes in place. Steps whose amount
     // is 0 or whose channels are missing are skipped.
     void link (MRVAudioBuffer<T>& envelopes, unsigned n);
+
+    // Takes the output channels' records and derives, in channel order:
+    // the centre and LFE lists (a channel of both kinds counts as centre),
+    // the left and right lists (a back-only channel such as Cs joins both),
+    // and the stereo pairs, each left channel with the first right channel
+    // of mirrored groups and the same pair index. An LFE or centre trim is
+    // made anew when exactly one channel has that role; with none or several
+    // an existing trim stays. Allocates: while the owning DSP is built.
+    void setChannelGroups (std::vector<MRVChannelGroups> records);
 
     const MRVAudioSetup& setup() const { return mSetup; }
 

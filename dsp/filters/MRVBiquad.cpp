@@ -19,7 +19,7 @@ template <typename T>
 MRVBiquad<T>::MRVBiquad (const MRVAudioSetup& setup, unsigned sections, bool crossfade)
     : MRVAudioBase (setup), mCapacity (sections), mCrossfade (crossfade), mStaged (kStagedValues * sections, true),
       mScratch (setup.blockSize, true), mDesign (sections, MRVBiquadSection { 1.0, 0.0, 0.0, 1.0, 0.0, 0.0 }),
-      mCurrent (sections), mNext (crossfade ? sections : 0u)
+      mCurrent (sections), mNext (crossfade ? sections : 0u), mCrossfadeRate (kFadeUnitsPerSecond)
 {
     stageIdentity();
     if (crossfade)
@@ -33,6 +33,13 @@ MRVBiquad<T>::MRVBiquad (const MRVAudioSetup& setup, unsigned sections, bool cro
 
 template <typename T>
 MRVBiquad<T>::~MRVBiquad() = default;
+
+template <typename T>
+void MRVBiquad<T>::setCrossfadeRate (double unitsPerSecond)
+{
+    mCrossfadeRate = unitsPerSecond;
+    if (mRamp) mRamp->setSlewRate ((T) 1, (T) unitsPerSecond);
+}
 
 template <typename T>
 void MRVBiquad<T>::stageIdentity()

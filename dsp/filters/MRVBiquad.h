@@ -50,6 +50,11 @@ public:
     // load takes effect at once.
     void reset() override;
 
+    // With crossfade: the fade weight moves at most this much per second
+    // (6.67 unless set, a fade of 0.15 s). Not while a fade runs.
+    void setCrossfadeRate (double unitsPerSecond);
+    double getCrossfadeRate() const { return mCrossfadeRate; }
+
     unsigned getCapacity() const { return mCapacity; }
     bool hasCrossfade() const { return mCrossfade; }
     // Sections staged by the last setFilters or copyFiltersFrom.
@@ -74,6 +79,7 @@ private:
     vMRV_biquad::Vectorized<T> mCurrent;
     vMRV_biquad::Vectorized<T> mNext;
     std::unique_ptr<MRVEasingFloat<T>> mRamp;
+    double mCrossfadeRate;
     bool mChanged = true;
 };
 

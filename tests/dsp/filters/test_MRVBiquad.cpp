@@ -196,10 +196,13 @@ struct FadeRun
     std::vector<double> out, before, after;
 };
 
-FadeRun fade (const std::vector<double>& input, std::size_t change, const MRVBiquadSpec& from, const MRVBiquadSpec& to)
+// crossfadeRate 0 keeps the filter's own.
+FadeRun fade (const std::vector<double>& input, std::size_t change, const MRVBiquadSpec& from, const MRVBiquadSpec& to,
+              double crossfadeRate = 0.0)
 {
     FadeRun r { input, input, input };
     MRVBiquad<double> faded (makeSetup(), 2, true), old (makeSetup(), 2, false), next (makeSetup(), 2, false);
+    if (crossfadeRate > 0.0) faded.setCrossfadeRate (crossfadeRate);
     faded.setFilters ({ from });
     old.setFilters ({ from });
     run (faded, r.out, 0, change);
@@ -216,35 +219,41 @@ FadeRun fade (const std::vector<double>& input, std::size_t change, const MRVBiq
 } // namespace
 
 // During the fade the output is a mix of old and new filter whose weight
-// rises from 0 to 1 over at least 0.15 s; afterwards the new filter carries
-// on with its own state, sample for sample.
+// rises from 0 to 1 over at least 0.15 s (by default; 0.5 s at a rate of 2
+// per second); afterwards the new filter carries on with its own state,
+// sample for sample.
 TEST (Biquad, AChangeFadesFromTheOldFilterToTheNewOne)
 {
-    const std::size_t change = 8 * kBlock;
-    const auto input = noise<double> (change + 2 * kFadeSamples, 1);
-    const FadeRun r = fade (input, change, spec (10, 500), spec (11, 2000));
-
-    for (std::size_t i = 0; i < change; ++i)
-        ASSERT_EQ (r.before[i], r.out[i]) << i;
-
-    std::size_t end = change;
-    double lastWeight = 0.0;
-    for (std::size_t i = change; i < r.out.size(); ++i)
+    for (const double rate : { 0.0, 2.0 })
     {
-        if (r.out[i] == r.after[i]) continue;
-        end = i + 1;
-        const double span = r.after[i] - r.before[i];
-        if (std::abs (span) < 0.05) continue;
-        const double w = (r.out[i] - r.before[i]) / span;
-        ASSERT_GE (w, -1e-9) << i;
-        ASSERT_LE (w, 1.0 + 1e-9) << i;
-        ASSERT_GE (w, lastWeight - 1e-6) << "weight falls at " << i;
-        lastWeight = w;
+        SCOPED_TRACE (rate);
+        const std::size_t fadeSamples = rate == 0.0 ? kFadeSamples : (std::size_t) (kFs / rate);
+        const std::size_t change = 8 * kBlock;
+        const auto input = noise<double> (change + 2 * fadeSamples, 1);
+        const FadeRun r = fade (input, change, spec (10, 500), spec (11, 2000), rate);
+
+        for (std::size_t i = 0; i < change; ++i)
+            ASSERT_EQ (r.before[i], r.out[i]) << i;
+
+        std::size_t end = change;
+        double lastWeight = 0.0;
+        for (std::size_t i = change; i < r.out.size(); ++i)
+        {
+            if (r.out[i] == r.after[i]) continue;
+            end = i + 1;
+            const double span = r.after[i] - r.before[i];
+            if (std::abs (span) < 0.05) continue;
+            const double w = (r.out[i] - r.before[i]) / span;
+            ASSERT_GE (w, -1e-9) << i;
+            ASSERT_LE (w, 1.0 + 1e-9) << i;
+            ASSERT_GE (w, lastWeight - 1e-6) << "weight falls at " << i;
+            lastWeight = w;
+        }
+        EXPECT_GE (end - change, fadeSamples - kBlock);
+        EXPECT_LT (end - change, fadeSamples + 2 * kBlock);
+        for (std::size_t i = end; i < r.out.size(); ++i)
+            ASSERT_EQ (r.after[i], r.out[i]) << i;
     }
-    EXPECT_GE (end - change, kFadeSamples - kBlock);
-    EXPECT_LT (end - change, kFadeSamples + 2 * kBlock);
-    for (std::size_t i = end; i < r.out.size(); ++i)
-        ASSERT_EQ (r.after[i], r.out[i]) << i;
 }
 
 // A change from a low-pass to a +12 dB peak on a sine: the faded output
