@@ -1,18 +1,33 @@
 #pragma once
 
-// Indices of the product's parameters that the compressor stage reads (the
-// rows of the product's parameter table).
+// Indices of the product's parameters that its DSP reads (the rows of the
+// product's parameter table).
 namespace MRV0066Param
 {
 constexpr unsigned kRatio = 1;
 constexpr unsigned kThreshold = 3;
 constexpr unsigned kCompListen = 4;
 constexpr unsigned kMakeupGain = 5;
+constexpr unsigned kApply = 6;
 constexpr unsigned kAttackTime = 7;
 constexpr unsigned kReleaseTime = 8;
 constexpr unsigned kReleaseStyle = 9;
 constexpr unsigned kMasterMix = 10;
 constexpr unsigned kCompressionOnOff = 11;
+constexpr unsigned kSoftClipOnOff = 12;
+constexpr unsigned kVuMeterMode = 13;
+constexpr unsigned kSoftClipSaturationOnOff = 15;
+constexpr unsigned kSoftClipMode = 16;
+constexpr unsigned kSoftClipSatSlew = 17;
+constexpr unsigned kSoftClipReadout = 18;
+constexpr unsigned kSoftClipLimiterOnOff = 19;
+constexpr unsigned kSoftClipLimiterBrickwall = 20;
+constexpr unsigned kSoftClipLimiterSlew = 21;
+constexpr unsigned kSoftClipInput = 23;
+constexpr unsigned kSoftClipDrive = 24;
+constexpr unsigned kSoftClipGainComp = 25;
+constexpr unsigned kSoftClipMix = 26;
+constexpr unsigned kSoftClipOutput = 27;
 constexpr unsigned kSidechainFilterOnOff = 28; // first of the sidechain filter's thirteen rows
 constexpr unsigned kSidechainTilt = 29;
 constexpr unsigned kSidechainTrim = 37;
@@ -22,9 +37,15 @@ constexpr unsigned kCompLinkSideGain = 42;
 constexpr unsigned kCompLinkStereo = 43;
 constexpr unsigned kCompLinkLeftRight = 44;
 constexpr unsigned kCompLinkFrontBack = 45;
+constexpr unsigned kSoftClipLimiterLink = 46;
+constexpr unsigned kSoftClipLinkSideGain = 47;
 constexpr unsigned kLfeLinkAmount = 48;
 constexpr unsigned kLfeLinkTrim = 49;
 constexpr unsigned kCenterLinkAmount = 50;
 constexpr unsigned kCenterLinkTrim = 51;
+constexpr unsigned kHQMode = 53;
+constexpr unsigned kResetMeters = 54;
+constexpr unsigned kPreprocessInputGain = 55;
+constexpr unsigned kPostprocessOutputGain = 56;
 constexpr unsigned kParameterCount = 57;
 } // namespace MRV0066Param

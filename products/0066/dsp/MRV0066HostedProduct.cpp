@@ -1,0 +1,5 @@
+#include "products/0066/dsp/MRV0066HostedProduct.h"
+
+#include "products/0066/dsp/MRV0066DSP.h"
+
+MRVHostedProduct mrv0066HostedProduct() { return makeHostedProduct<MRV0066DSP> (kCompressorHostParameters); }

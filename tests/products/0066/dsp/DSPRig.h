@@ -1,0 +1,168 @@
+#pragma once
+
+// Driving the compressor plug-in's product DSP the way the DSP host does:
+// built, handed its channel types and reset; then per block the parameter
+// values, beginBlock, process, processHostRate and endBlock. And a fake
+// editor that subscribes to every meter key with the elements the editor
+// makes, and records what it is handed.
+
+#include "dsp/meters/MeterMessaging.h"
+#include "products/0066/dsp/MRV0066DSP.h"
+#include "products/0066/dsp/MRV0066Meters.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace dsp_rig
+{
+
+struct Config
+{
+    double rate = 48000.0;
+    unsigned block = 512;
+    unsigned inputs = 2;
+    unsigned outputs = 2;
+    unsigned sidechains = 0;
+    unsigned factor = 0;
+    std::vector<int> channelTypes = {}; // none given: left/right for stereo, else nothing
+};
+
+inline std::unique_ptr<MRV0066DSP> makeDSP (const Config& c)
+{
+    auto dsp = std::make_unique<MRV0066DSP> (c.block, c.rate, c.inputs, c.outputs, c.sidechains, QWChannelSet::none,
+                                             QWChannelSet::none, QWChannelSet::none, c.factor);
+    dsp->reset();
+    if (! c.channelTypes.empty())
+        dsp->setChannelTypes (c.channelTypes);
+    else if (c.outputs == 2)
+        dsp->setChannelTypes ({ 1, 2 });
+    return dsp;
+}
+
+class Rig
+{
+public:
+    explicit Rig (const Config& c = {})
+        : config (c), dsp (makeDSP (c)), in (c.inputs, c.block), out (c.outputs, c.block),
+          sidechain (std::max (1u, c.sidechains), c.block)
+    {}
+
+    void set (unsigned index, float value) { dsp->setParameter (index, value, false); }
+
+    // One block of n frames of `in` into `out`.
+    void block (unsigned n)
+    {
+        dsp->beginBlock();
+        dsp->process (&in, &out, config.sidechains > 0 ? &sidechain : nullptr, n, false);
+        dsp->processHostRate (&out, n);
+        dsp->endBlock();
+    }
+
+    // Runs x (one channel, fed to every input channel) through in blocks and
+    // returns every output channel.
+    std::vector<std::vector<float>> run (const std::vector<float>& x)
+    {
+        std::vector<std::vector<float>> y (out.getNumChannels());
+        for (std::size_t offset = 0; offset < x.size(); offset += config.block)
+        {
+            const auto n = (unsigned) std::min<std::size_t> (config.block, x.size() - offset);
+            for (unsigned c = 0; c < in.getNumChannels(); ++c)
+                std::copy_n (x.begin() + (std::ptrdiff_t) offset, n, in.getChannel (c));
+            block (n);
+            for (unsigned c = 0; c < out.getNumChannels(); ++c)
+                y[c].insert (y[c].end(), out.getChannel (c), out.getChannel (c) + n);
+        }
+        return y;
+    }
+
+    Config config;
+    std::unique_ptr<MRV0066DSP> dsp;
+    MRVAudioBuffer<float> in, out, sidechain;
+};
+
+// The editor's side of the meter registry: one subscription per key the
+// product writes, elements sized as the editor sizes them, and per key the
+// number of elements delivered and the last one's contents.
+struct FakeEditor
+{
+    struct Received
+    {
+        unsigned count = 0;
+        std::vector<std::vector<float>> channels; // blocks
+        std::vector<float> values;                // points and arrays
+    };
+
+    FakeEditor (MeterMessaging& registry, unsigned channels, unsigned block, unsigned pointsPerBlock)
+        : registry (registry)
+    {
+        registry.unsubscribeAll();
+        for (unsigned id : { 0u, 2u, 5u })
+            registry.subscribe<SharedMeterTypes::DataPoint<float>> (id, [this, id] (const MeterData& d) {
+                auto& r = received[id][0];
+                ++r.count;
+                r.values = { static_cast<const SharedMeterTypes::DataPoint<float>&> (d).value };
+            });
+        const std::pair<unsigned, unsigned> arrays[] = { { 4, 0 }, { 7, 1 }, { 8, 0 } };
+        for (const auto& [id, sub] : arrays)
+        {
+            const unsigned length = id == 8 ? 12 : 2;
+            registry.subscribe<SharedMeterTypes::DataArray<float>> (
+                id, sub,
+                [this, id, sub] (const MeterData& d) {
+                    const auto& a = static_cast<const SharedMeterTypes::DataArray<float>&> (d);
+                    auto& r = received[id][sub];
+                    ++r.count;
+                    r.values.assign (a.values.get(), a.values.get() + a.count);
+                },
+                length);
+        }
+        registry.subscribe<SharedMeterTypes::MRVAudioBufferMeter<double>> (
+            3,
+            [this] (const MeterData& d) {
+                take (3, static_cast<const SharedMeterTypes::MRVAudioBufferMeter<double>&> (d));
+            },
+            channels, block);
+        for (unsigned id : { 6u, 9u })
+            registry.subscribe<SharedMeterTypes::MRVAudioBufferMeter<float>> (
+                id,
+                [this, id] (const MeterData& d) {
+                    take (id, static_cast<const SharedMeterTypes::MRVAudioBufferMeter<float>&> (d));
+                },
+                channels, block);
+        registry.subscribe<SharedMeterTypes::MRVAudioBufferMeter<float>> (
+            7,
+            [this] (const MeterData& d) {
+                take (7, static_cast<const SharedMeterTypes::MRVAudioBufferMeter<float>&> (d));
+            },
+            2, pointsPerBlock);
+        registry.resume();
+    }
+
+    template <typename T>
+    void take (unsigned id, const SharedMeterTypes::MRVAudioBufferMeter<T>& m)
+    {
+        auto& r = received[id][0];
+        ++r.count;
+        r.channels.clear();
+        for (unsigned c = 0; c < m.buffer->getNumChannels(); ++c)
+            r.channels.emplace_back (m.buffer->getChannel (c), m.buffer->getChannel (c) + m.frames);
+    }
+
+    void deliver() { registry.deliverToSubscribers(); }
+
+    unsigned total() const
+    {
+        unsigned t = 0;
+        for (const auto& id : received)
+            for (const auto& r : id)
+                t += r.count;
+        return t;
+    }
+
+    MeterMessaging& registry;
+    std::array<std::array<Received, 2>, MRV0066DSP::kMeterIdCount> received {};
+};
+
+} // namespace dsp_rig
