@@ -151,7 +151,11 @@ void MRV0066DSP::channelTypesChanged()
     mComp.link().setChannelGroups (records);
 
     // The section's own lists: a channel of both kinds counts as centre.
-    // Types beyond the channels the DSP has take no part.
+    // Types beyond the channels the DSP has take no part. Built afresh, so
+    // that types handed over twice do not list a channel twice (its trim
+    // would then apply twice).
+    mCentreChannels.clear();
+    mLfeChannels.clear();
     const unsigned channels = mWorkBuffer.getNumChannels();
     for (unsigned i = 0; i < records.size() && i < channels; ++i)
     {

@@ -211,6 +211,26 @@ TEST_P (DSPLayout, BuildsRunsAndTearsDown)
 INSTANTIATE_TEST_SUITE_P (Layouts, DSPLayout,
                           ::testing::Combine (::testing::Range<std::size_t> (0, 13), ::testing::Bool()));
 
+// A stage that refuses the configuration (the saturation stage's
+// converters below 8 kHz) makes the whole construction fail with its
+// exception; what was built by then is released (the address sanitizer
+// build also checks for leaks).
+TEST (MRV0066DSP, AStageThatRefusesTheRateFailsTheConstruction)
+{
+    try
+    {
+        MRV0066DSP dsp (256, 7000.0, 2, 2, 0, QWChannelSet::stereo, QWChannelSet::stereo, QWChannelSet::none, 2);
+        FAIL() << "built at 7 kHz in HQ Mode";
+    }
+    catch (const std::runtime_error& e)
+    {
+        EXPECT_STREQ ("MRVSRC: source Sr is out of bounds", e.what());
+    }
+    // The same rate without HQ Mode has no converters to refuse it.
+    EXPECT_NO_THROW (
+        MRV0066DSP (256, 7000.0, 2, 2, 0, QWChannelSet::stereo, QWChannelSet::stereo, QWChannelSet::none, 0));
+}
+
 // ---- Channel types and link groups ----------------------------------------------
 
 struct GroupCase
@@ -312,6 +332,18 @@ TEST (MRV0066DSPChannelTypes, GiveTheLinkListsAndTrims)
         for (unsigned i = 0; i < channels; ++i)
             EXPECT_EQ (MRVLoudnessMeter::weightForChannelType (c.types[i]), dsp.loudness().getWeight (i)) << i;
     }
+}
+
+// Types handed over again give the same lists, not each channel twice.
+TEST (MRV0066DSPChannelTypes, HandedOverTwiceGiveTheSameLists)
+{
+    Rig rig ({ .rate = 48000, .block = 64, .inputs = 6, .outputs = 6, .channelTypes = { 1, 2, 3, 4, 5, 6 } });
+    rig.dsp->setChannelTypes ({ 1, 2, 3, 4, 5, 6 });
+    EXPECT_EQ (std::vector<unsigned> { 2 }, rig.dsp->centreChannels());
+    EXPECT_EQ (std::vector<unsigned> { 3 }, rig.dsp->lfeChannels());
+    EXPECT_EQ (std::vector<unsigned> { 2 }, rig.dsp->comp().link().centreChannels());
+    EXPECT_EQ ((std::vector<std::pair<unsigned, unsigned>> { { 0, 1 }, { 4, 5 } }),
+               rig.dsp->comp().link().stereoPairs());
 }
 
 TEST (MRV0066DSPChannelTypes, PairIndicesCountEarlierChannelsOfTheSameGroups)

@@ -115,7 +115,9 @@ TEST_P (HostedProduct0066, AnImpulseComesOutAtTheReportedLatency)
 INSTANTIATE_TEST_SUITE_P (RatesAndModes, HostedProduct0066,
                           ::testing::Values (TransparencyCase { 44100, false }, TransparencyCase { 48000, false },
                                              TransparencyCase { 96000, false }, TransparencyCase { 44100, true },
-                                             TransparencyCase { 48000, true }, TransparencyCase { 96000, true }));
+                                             TransparencyCase { 48000, true }, TransparencyCase { 96000, true },
+                                             TransparencyCase { 88200, false }, TransparencyCase { 88200, true },
+                                             TransparencyCase { 192000, false }, TransparencyCase { 192000, true }));
 
 // An HQ Mode change while running builds the oversampled product DSP on the
 // host's work thread, announces its latency and swaps it in; the impulse
