@@ -5,9 +5,10 @@
 #include "dsp/dynamics/MRVChannelGroups.h"
 #include "dsp/meters/MeterMessaging.h"
 #include "dsp/softclip/MRVDriveCurve.h"
-#include "products/0066/dsp/MRV0066DSPParameters.h"
+#include "params/ParameterConversions.h"
 #include "products/0066/dsp/MRV0066Meters.h"
 #include "products/0066/dsp/MRV0066ParameterIndex.h"
+#include "products/0066/params/MRV0066Parameters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,9 +16,16 @@
 namespace
 {
 
-// The base keeps copies of the two mappers; they capture nothing.
-float snapMapper (unsigned index, float value) { return MRV0066DSPParameters::snapToPrecision (index, value); }
-float normaliseMapper (unsigned index, float value) { return MRV0066DSPParameters::plainToNormalised (index, value); }
+static_assert (MRV0066DSP::kParameterCount == MRV0066::kParameterCount);
+
+// The base keeps copies of the two mappers; they capture nothing. The
+// table's rows are built while the plug-in loads, so a mapper never builds
+// them on the audio thread.
+float snapMapper (unsigned index, float value) { return snapToPrecision (MRV0066::parameterTable(), index, value); }
+float normaliseMapper (unsigned index, float value)
+{
+    return plainToNormalised (MRV0066::parameterTable(), index, value);
+}
 
 // The meter values over which the loudness readouts run.
 const std::vector<int> kLoudnessKinds { MRVLoudnessMeter::longTerm, MRVLoudnessMeter::loudnessRange };
@@ -42,7 +50,7 @@ MRV0066DSP::MRV0066DSP (unsigned blockSize, double sampleRate, unsigned numInput
                         unsigned numSidechain, QWChannelSet inLayout, QWChannelSet outLayout,
                         QWChannelSet sidechainLayout, unsigned oversamplingFactor)
     : MRVAbstractDSP (blockSize, sampleRate, numInputs, numOutputs, numSidechain, inLayout, outLayout, sidechainLayout,
-                      oversamplingFactor, MRV0066DSPParameters::shortInfos(), kParameterCount, kLevelCount,
+                      oversamplingFactor, MRV0066::parameterShortInfos.data(), kParameterCount, kLevelCount,
                       kMeterIdCount, snapMapper, normaliseMapper),
       mHostMeterManager (generalSetup()), mWorkBuffer (generalSetup().channelCount, blockSize),
       mComp (generalSetup(), oversamplingFactor, &getParameterStates()),

@@ -2,8 +2,8 @@
 
 #include "dsp/host/MRVPublicDSP.h"
 #include "products/0066/dsp/MRV0066DSP.h"
-#include "products/0066/dsp/MRV0066DSPParameters.h"
 #include "products/0066/dsp/MRV0066ParameterIndex.h"
+#include "products/0066/params/MRV0066Parameters.h"
 #include "tests/dsp/host/HostRig.h"
 #include "tests/dsp/host/LockCounter.h"
 #include "tests/dsp/support/AllocationCounter.h"
@@ -180,7 +180,7 @@ TEST_P (SteadyProduct0066, BlocksNeitherAllocateNorLock)
 
     // Two values per parameter, each inside its range: the default and one
     // drawn at random.
-    const ParameterShortInfo* table = MRV0066DSPParameters::shortInfos();
+    const auto& table = MRV0066::parameterShortInfos;
     std::uniform_real_distribution<float> u (0.0f, 1.0f);
     std::vector<float> drawn (MRV0066DSP::kParameterCount);
     for (unsigned p = 0; p < MRV0066DSP::kParameterCount; ++p)

@@ -30,6 +30,41 @@ static_assert (names (MRV0066Param::kLfeLinkTrim, "lfelt"));
 static_assert (names (MRV0066Param::kCenterLinkAmount, "ctrla"));
 static_assert (names (MRV0066Param::kCenterLinkTrim, "ctrlt"));
 
+// The product DSP's and the compressor stage's indices.
+static_assert (names (MRV0066Param::kRatio, "rat"));
+static_assert (names (MRV0066Param::kThreshold, "th"));
+static_assert (names (MRV0066Param::kCompListen, "cmpl"));
+static_assert (names (MRV0066Param::kMakeupGain, "mup"));
+static_assert (names (MRV0066Param::kApply, "app"));
+static_assert (names (MRV0066Param::kAttackTime, "cat"));
+static_assert (names (MRV0066Param::kReleaseTime, "cre"));
+static_assert (names (MRV0066Param::kReleaseStyle, "sre"));
+static_assert (names (MRV0066Param::kMasterMix, "mix"));
+static_assert (names (MRV0066Param::kCompressionOnOff, "cmpoo"));
+static_assert (names (MRV0066Param::kSoftClipOnOff, "scoo"));
+static_assert (names (MRV0066Param::kVuMeterMode, "vumm"));
+static_assert (names (MRV0066Param::kSoftClipSaturationOnOff, "scsoo"));
+static_assert (names (MRV0066Param::kSoftClipMode, "scmo"));
+static_assert (names (MRV0066Param::kSoftClipSatSlew, "scss"));
+static_assert (names (MRV0066Param::kSoftClipReadout, "scr"));
+static_assert (names (MRV0066Param::kSoftClipLimiterOnOff, "scloo"));
+static_assert (names (MRV0066Param::kSoftClipLimiterBrickwall, "sclbw"));
+static_assert (names (MRV0066Param::kSoftClipLimiterSlew, "scls"));
+static_assert (names (MRV0066Param::kSoftClipInput, "sci"));
+static_assert (names (MRV0066Param::kSoftClipDrive, "scd"));
+static_assert (names (MRV0066Param::kSoftClipGainComp, "scgc"));
+static_assert (names (MRV0066Param::kSoftClipMix, "scmx"));
+static_assert (names (MRV0066Param::kSoftClipOutput, "sco"));
+static_assert (names (MRV0066Param::kSidechainTilt, "sctl"));
+static_assert (names (MRV0066Param::kSidechainTrim, "sctr"));
+static_assert (names (MRV0066Param::kSoftClipLimiterLink, "scll"));
+static_assert (names (MRV0066Param::kSoftClipLinkSideGain, "sclsg"));
+static_assert (names (MRV0066Param::kHQMode, "hq"));
+static_assert (names (MRV0066Param::kResetMeters, "rstm"));
+static_assert (names (MRV0066Param::kPreprocessInputGain, "ppig"));
+static_assert (names (MRV0066Param::kPostprocessOutputGain, "ppog"));
+static_assert (MRV0066Param::kParameterCount == MRV0066::kParameterCount);
+
 // The DSP host's table; its link gates are exactly the rows whose
 // availability depends on the channel layout.
 TEST (MRV0066NamedIndices, DspHostParameters)
