@@ -77,7 +77,8 @@ MRV0066DSP::MRV0066DSP (unsigned blockSize, double sampleRate, unsigned numInput
     // converters, so that it meets the gain computed from it.
     mHeldLimiterGr = 0.0f;
     mSectionLatency = mLimiter.getLatency() + (unsigned) mXformer.getLatency();
-    mInputDelay.setup (channels, blockSize, mSectionLatency);
+    mInputDelay.setup ({ .blockSize = blockSize, .sampleRate = generalSetup().sampleRate, .channelCount = channels },
+                       mSectionLatency);
     mInputDelay.setBaseDelay (mSectionLatency);
 
     mDriveGain.setSlewRate (kDriveGainSpan, kDriveGainPerSecond);
@@ -113,7 +114,10 @@ MRV0066DSP::MRV0066DSP (unsigned blockSize, double sampleRate, unsigned numInput
     // Sidechain Listen hears the filtered sidechain delayed by the whole
     // latency, in line with the processed signal.
     MRVDelay<double>& listen = mComp.sidechain().listenDelay();
-    listen.setup (mComp.sidechain().signal().getNumChannels(), blockSize, latency);
+    listen.setup ({ .blockSize = blockSize,
+                    .sampleRate = generalSetup().sampleRate,
+                    .channelCount = mComp.sidechain().signal().getNumChannels() },
+                  latency);
     listen.setBaseDelay (latency);
 }
 

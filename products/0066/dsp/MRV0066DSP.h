@@ -29,7 +29,7 @@
 // threads is the suggested makeup (HostMeterManager).
 
 #include "core/vector/MRVArray.h"
-#include "dsp/base/MRVAbstractDSP.h"
+#include "dsp/productbase/MRVAbstractDSP.h"
 #include "dsp/buffers/MRVAudioBuffer.h"
 #include "dsp/delay/MRVDelay.h"
 #include "dsp/filters/MRVBiquad.h"

@@ -288,13 +288,13 @@ TEST (MRVAbstractDSP, DestroysTheSanitizerThenTheChildrenLastFirst)
 {
     struct LoggedSanitizer : MRVLatencySanitizer<float>
     {
-        LoggedSanitizer (const MRVAudioSetup& s, Log& log) : MRVLatencySanitizer<float> (s, 2, 1), log (log) {}
+        LoggedSanitizer (const MRVAudioSetup& s, Log& into) : MRVLatencySanitizer<float> (s, 2, 1), log (into) {}
         ~LoggedSanitizer() override { log.push_back ("sanitizer"); }
         Log& log;
     };
     struct LoggedProduct : TestProduct
     {
-        LoggedProduct (Log& log, std::string name) : TestProduct (log, {}, std::move (name)) {}
+        LoggedProduct (Log& into, std::string productName) : TestProduct (into, {}, std::move (productName)) {}
         ~LoggedProduct() override
         {
             // The base has not been torn down yet: its registry still exists.

@@ -94,8 +94,8 @@ struct FakeEditor
         std::vector<float> values;                // points and arrays
     };
 
-    FakeEditor (MeterMessaging& registry, unsigned channels, unsigned block, unsigned pointsPerBlock)
-        : registry (registry)
+    FakeEditor (MeterMessaging& messaging, unsigned channels, unsigned block, unsigned pointsPerBlock)
+        : registry (messaging)
     {
         registry.unsubscribeAll();
         for (unsigned id : { 0u, 2u, 5u })

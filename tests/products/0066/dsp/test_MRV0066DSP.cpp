@@ -3,7 +3,7 @@
 
 #include "dsp/dynamics/MRVChannelGroups.h"
 #include "dsp/resampling/MRVResamplerPair.h"
-#include "tests/dsp/support/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/products/0066/dsp/DSPRig.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +38,7 @@ std::vector<float> noise (std::size_t length, float level, unsigned seed = 3)
 unsigned pairLatency (double rate, unsigned block, unsigned factor, unsigned quality)
 {
     MRVResamplerPair pair;
-    pair.setup (block, 1, factor, quality, rate);
+    pair.setup ({ .blockSize = block, .sampleRate = rate, .channelCount = 1 }, factor, quality);
     return (unsigned) pair.getLatency();
 }
 

@@ -5,8 +5,8 @@
 #include "products/0066/dsp/MRV0066ParameterIndex.h"
 #include "products/0066/params/MRV0066Parameters.h"
 #include "tests/dsp/host/HostRig.h"
-#include "tests/dsp/host/LockCounter.h"
-#include "tests/dsp/support/AllocationCounter.h"
+#include "tests/support/LockCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -200,10 +200,7 @@ TEST_P (SteadyProduct0066, BlocksNeitherAllocateNorLock)
         blocks();
         registry.deliverToSubscribers();
     }
-    if (test_support::countsAlignedAllocations())
-    {
-        EXPECT_EQ (0u, test_support::allocationsDuring (blocks));
-    }
+    EXPECT_EQ (0u, test_support::allocationsDuring (blocks));
     EXPECT_EQ (0u, test_support::locksDuring (blocks));
 }
 
