@@ -51,9 +51,10 @@ constexpr double kCeilingNepers = -0.0011512925464970227;
 
 double dbToGain (double db) { return std::pow (10.0, db / 20.0); }
 
-std::unique_ptr<MRVResamplerPair> makeTruePeakResampler (const MRVAudioSetup& s, unsigned dspFactor)
+std::unique_ptr<MRVResamplerPair> makeTruePeakResampler (const MRVAudioSetup& s, unsigned dspFactor,
+                                                         MRVRateDivisor rule)
 {
-    const unsigned factor = MRV0066DirivezuvuClipper::truePeakFactorFor (s.sampleRate);
+    const unsigned factor = MRV0066DirivezuvuClipper::truePeakFactorFor (s.sampleRate, rule);
     // Below 2 there is nothing between the samples to look at.
     if (std::max (1u, dspFactor) < 2 || factor < 2) return nullptr;
     auto pair = std::make_unique<MRVResamplerPair>();
@@ -111,13 +112,13 @@ unsigned MRV0066DirivezuvuClipper::lookaheadFor (double sampleRate, unsigned dsp
     return MRVHilbert<double>::halfLengthFor (sampleRate, dspOversamplingFactor, kHilbertDesignTime);
 }
 
-unsigned MRV0066DirivezuvuClipper::truePeakFactorFor (double sampleRate)
+unsigned MRV0066DirivezuvuClipper::truePeakFactorFor (double sampleRate, MRVRateDivisor rule)
 {
-    const double multiples = std::floor (sampleRate / 88200.0);
+    const unsigned divisor = rateDivisor (sampleRate, rule);
     // Beyond 8 × 88.2 kHz the quotient would be 0, a converter that produces
     // nothing.
-    if (! (multiples < 8.0)) return 1;
-    return 8u / std::max (1u, (unsigned) multiples);
+    if (divisor >= 8) return 1;
+    return 8u / divisor;
 }
 
 double MRV0066DirivezuvuClipper::ceilingFor (unsigned dspOversamplingFactor)
@@ -140,12 +141,13 @@ double MRV0066DirivezuvuClipper::releaseSlewFor (double slewPercent)
     return (std::exp2 (4.0 * y) - 0.06249999999999993) * 1.0666666666666664;
 }
 
-MRV0066DirivezuvuClipper::MRV0066DirivezuvuClipper (const MRVAudioSetup& mainSetup, unsigned dspOversamplingFactor)
+MRV0066DirivezuvuClipper::MRV0066DirivezuvuClipper (const MRVAudioSetup& mainSetup, unsigned dspOversamplingFactor,
+                                                    MRVRateDivisor rule)
     : MRVAudioBaseM (mainSetup), mFactor (std::max (1u, dspOversamplingFactor)),
       mCeiling (ceilingFor (dspOversamplingFactor)),
       mLookahead (lookaheadFor (mainSetup.sampleRate, dspOversamplingFactor)), mHilbertLength (2 * mLookahead + 1),
-      mTruePeakResampler (makeTruePeakResampler (mainSetup, dspOversamplingFactor)),
-      mTruePeakFactor (mTruePeakResampler ? truePeakFactorFor (mainSetup.sampleRate) : 1u),
+      mTruePeakResampler (makeTruePeakResampler (mainSetup, dspOversamplingFactor, rule)),
+      mTruePeakFactor (mTruePeakResampler ? truePeakFactorFor (mainSetup.sampleRate, rule) : 1u),
       mTruePeakLayout (truePeakLayoutOf (mTruePeakResampler.get(), mTruePeakFactor, mBlockSize, mChannelCount)),
       mTruePeakGroupOffset (mTruePeakLayout.offset), mTruePeakHold (mTruePeakLayout.hold),
       mSectionLatency (mLookahead + (mTruePeakResampler ? (unsigned) mTruePeakResampler->getLatency() : 0u)),

@@ -56,6 +56,7 @@
 #include "dsp/limiter/MRVHilbertFIR.h"
 #include "dsp/resampling/MRVResamplerPair.h"
 #include "dsp/smoothing/MRVEasingFloat.h"
+#include "dsp/softclip/MRVRateDivisor.h"
 
 #include <memory>
 #include <unordered_set>
@@ -101,8 +102,9 @@ public:
     // to whole host-rate samples (177, 192, 354, 384 at 44.1, 48, 88.2 and
     // 96 kHz, the last two in HQ Mode).
     static unsigned lookaheadFor (double sampleRate, unsigned dspOversamplingFactor);
-    // 8 / max(1, floor(fs / 88200)) in integer division, never below 1.
-    static unsigned truePeakFactorFor (double sampleRate);
+    // 8 / rateDivisor (fs, rule) in integer division, never below 1: with
+    // whole multiples 8 / max(1, floor(fs / 88200)).
+    static unsigned truePeakFactorFor (double sampleRate, MRVRateDivisor rule = MRVRateDivisor::wholeMultiples);
     // −0.05 dB in HQ Mode (room for the true-peak pass's filters), −0.01 dB
     // otherwise.
     static double ceilingFor (unsigned dspOversamplingFactor);
@@ -118,9 +120,11 @@ public:
 
     // mainSetup: the DSP's main setup (block size, DSP rate, resetter,
     // channel count). dspOversamplingFactor: the DSP's own factor, 0 at the
-    // host rate, 2 in HQ Mode; from 2 on the true-peak pass is on. Throws
-    // what the resampler setup throws. Ends with reset().
-    MRV0066DirivezuvuClipper (const MRVAudioSetup& mainSetup, unsigned dspOversamplingFactor);
+    // host rate, 2 in HQ Mode; from 2 on the true-peak pass is on. rule: how
+    // the true-peak factor is divided at high rates. Throws what the
+    // resampler setup throws. Ends with reset().
+    MRV0066DirivezuvuClipper (const MRVAudioSetup& mainSetup, unsigned dspOversamplingFactor,
+                              MRVRateDivisor rule = MRVRateDivisor::wholeMultiples);
     ~MRV0066DirivezuvuClipper() override;
 
     MRV0066DirivezuvuClipper (const MRV0066DirivezuvuClipper&) = delete;

@@ -8,14 +8,14 @@
 namespace MRVSoftClip
 {
 
-unsigned saturationOversamplingFactor (double sampleRate, bool oversampled)
+unsigned saturationOversamplingFactor (double sampleRate, bool oversampled, MRVRateDivisor rule)
 {
     if (! oversampled) return 1;
-    const double multiples = std::floor (sampleRate / 88200.0);
+    const unsigned divisor = rateDivisor (sampleRate, rule);
     // Above 16 × 88.2 kHz the quotient would reach 0, a stage that produces
     // nothing; such a rate needs no further oversampling.
-    if (! (multiples < 16.0)) return 1;
-    return 16u / std::max (1u, (unsigned) multiples);
+    if (divisor >= 16) return 1;
+    return 16u / divisor;
 }
 
 namespace
@@ -37,9 +37,10 @@ MRVAudioSetup oversampledSetupOf (const MRVAudioSetup& s, const MRVResamplerPair
 
 } // namespace
 
-XformerOversampling::XformerOversampling (const MRVAudioSetup& mainSetup, unsigned dspOversamplingFactor)
+XformerOversampling::XformerOversampling (const MRVAudioSetup& mainSetup, unsigned dspOversamplingFactor,
+                                          MRVRateDivisor rule)
     : MRVAudioBaseM (mainSetup), mEnabled (dspOversamplingFactor != 0),
-      mFactor (saturationOversamplingFactor (mainSetup.sampleRate, mEnabled)),
+      mFactor (saturationOversamplingFactor (mainSetup.sampleRate, mEnabled, rule)),
       mResampler (makeResampler (mainSetup, mEnabled, mFactor)),
       mOversampledSetup (oversampledSetupOf (mainSetup, mResampler.get(), mFactor)),
       mCurveFade (mOversampledSetup.blockSize, mOversampledSetup.sampleRate, MRVCrossfaded<double, XFadeData>::linear),

@@ -26,6 +26,7 @@
 #include "dsp/fades/MRVCrossfaded.h"
 #include "dsp/resampling/MRVResamplerPair.h"
 #include "dsp/softclip/MRVClipCurve.h"
+#include "dsp/softclip/MRVRateDivisor.h"
 
 #include <memory>
 
@@ -37,18 +38,22 @@ inline constexpr unsigned saturationResamplerQuality = 8;
 // The clip-curve crossfade's length.
 inline constexpr double curveFadeMilliseconds = 100.0;
 
-// 16 / max(1, floor(fs / 88200)) in integer division when the DSP runs
-// oversampled (16 below 176.4 kHz, 8 up to 264.6 kHz, then 5, 4, ...), and
-// never below 1; 1 at the host rate.
-unsigned saturationOversamplingFactor (double sampleRate, bool oversampled);
+// 16 / rateDivisor (fs, rule) in integer division when the DSP runs
+// oversampled, and never below 1; 1 at the host rate. With whole multiples:
+// 16 below 176.4 kHz, 8 up to 264.6 kHz, then 5, 4, ...; with the
+// logarithmic rule 8 also at 264.6 kHz (see MRVRateDivisor).
+unsigned saturationOversamplingFactor (double sampleRate, bool oversampled,
+                                       MRVRateDivisor rule = MRVRateDivisor::wholeMultiples);
 
 class XformerOversampling : public MRVAudioBaseM
 {
 public:
     // mainSetup: the DSP's main setup (its block, rate, resetter and channel
     // count). dspOversamplingFactor: the DSP's own factor, 0 at the host
-    // rate, 2 in HQ Mode. Throws what the resampler setup throws.
-    XformerOversampling (const MRVAudioSetup& mainSetup, unsigned dspOversamplingFactor);
+    // rate, 2 in HQ Mode. rule: how the factor is divided at high rates.
+    // Throws what the resampler setup throws.
+    XformerOversampling (const MRVAudioSetup& mainSetup, unsigned dspOversamplingFactor,
+                         MRVRateDivisor rule = MRVRateDivisor::wholeMultiples);
     ~XformerOversampling() override;
 
     XformerOversampling (const XformerOversampling&) = delete;

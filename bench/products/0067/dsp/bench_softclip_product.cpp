@@ -1,0 +1,107 @@
+// The soft-clip product's DSP through the DSP host, stereo, 48 kHz, block
+// 512, in ns per stereo frame (the "ns_per_frame" counter): everything the
+// host runs per block (gains, bypass, in HQ Mode its 2× converters) and the
+// whole chain.
+//   SoftClipProduct/<hq>/<engaged>:
+//     hq 0: at the host rate; 1: HQ Mode (the DSP at 96 kHz, the clip gain
+//           at 16 × 96 kHz, the limiter's true-peak pass at 8 ×);
+//     engaged 0: the defaults (Chino, drive 100 %, flat emphasis, limiter
+//           and host-rate brickwall on); 1: every stage at work (emphasis
+//           ladders with resonance and slope, a 6 dB tilt, trim, Melbourn
+//           with its gain band, drive 170 % so the drive curve equaliser
+//           tilts, the saturation slew at 150 %, mix 80 %).
+// The host's own share is what build/bench/dsp/bench_host gives around a
+// product that only copies.
+#include "dsp/host/MRV0067HostedProduct.h"
+#include "dsp/host/MRVPublicDSP.h"
+#include "products/0067/dsp/MRV0067ParameterIndex.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <string>
+
+namespace
+{
+
+using namespace MRV0067Param;
+
+constexpr unsigned kBlock = 512;
+constexpr double kRate = 48000.0;
+constexpr unsigned kBlocks = 32; // distinct input blocks, cycled
+
+void perFrame (benchmark::State& state)
+{
+    state.counters["ns_per_frame"] = benchmark::Counter ((double) state.iterations() * kBlock,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Programme-like input: two tones and noise whose level steps between −30
+// and −3 dBFS every 120 ms, so the limiter attacks and releases throughout.
+std::unique_ptr<MRVAudioBuffer<float>> programme()
+{
+    auto buffer = std::make_unique<MRVAudioBuffer<float>> (2, kBlock * kBlocks);
+    auto& x = *buffer;
+    std::mt19937 rng (3);
+    std::normal_distribution<float> noise (0.0f, 0.15f);
+    for (unsigned c = 0; c < 2; ++c)
+        for (unsigned i = 0; i < x.getNumFrames(); ++i)
+        {
+            const bool loud = (i / 5760) % 2 == 0;
+            const float tones = 0.3f * std::sin (0.0131f * (float) i + (float) c) + 0.2f * std::sin (0.31f * (float) i);
+            x.getChannel (c)[i] = (loud ? 1.0f : 0.045f) * (tones + noise (rng));
+        }
+    return buffer;
+}
+
+void run (benchmark::State& state, MRVPublicDSP& host)
+{
+    const auto input = programme();
+    const MRVAudioBuffer<float>& x = *input;
+    MRVAudioBuffer<float> out (2, kBlock), sidechain (1, kBlock);
+    MRVAudioBuffer<float> view (x, 0, 2);
+    unsigned b = 0;
+    auto block = [&] {
+        view.pointAt (x, 0, (b++ % kBlocks) * kBlock, kBlock);
+        host.processBlock (view, out, sidechain, kBlock, false);
+    };
+    for (unsigned i = 0; i < 2 * kBlocks; ++i)
+        block();
+    for (auto _ : state)
+    {
+        block();
+        benchmark::DoNotOptimize (out.getChannel (0)[0]);
+        benchmark::ClobberMemory();
+    }
+    perFrame (state);
+}
+
+void SoftClipProduct (benchmark::State& state)
+{
+    const bool hq = state.range (0) != 0;
+    const bool engaged = state.range (1) != 0;
+    MRVPublicDSP host (hostedSoftClipProduct(), kBlock, kRate, 2, 2, 0, QWChannelSet::stereo, QWChannelSet::stereo,
+                       QWChannelSet::none, hq);
+    host.setChannelTypes ({ 1, 2 });
+    host.setParameter (kHQMode, hq ? 1.0f : 0.0f, false);
+    if (engaged)
+    {
+        const std::pair<unsigned, float> settings[] = {
+            { kEmphasisTilt, 6 },       { kEmphasisFreqLow, 200 },   { kEmphasisResonanceLow, 6 },
+            { kEmphasisSlopeLow, -50 }, { kEmphasisFreqHigh, 6000 }, { kEmphasisResonanceHigh, 3 },
+            { kEmphasisSlopeHigh, 40 }, { kEmphasisTrim, 3 },        { kSoftClipMode, 3 },
+            { kSoftClipDrive, 170 },    { kSatSlew, 150 },           { kSoftClipMix, 80 },
+        };
+        for (const auto& [index, value] : settings)
+            host.setParameter (index, value, false);
+    }
+    host.reset();
+    run (state, host);
+    state.SetLabel (std::string (hq ? "HQ on" : "HQ off") + (engaged ? ", engaged" : ", defaults"));
+}
+
+BENCHMARK (SoftClipProduct)->Args ({ 0, 0 })->Args ({ 1, 0 })->Args ({ 0, 1 })->Args ({ 1, 1 });
+
+} // namespace

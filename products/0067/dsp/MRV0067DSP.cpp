@@ -1,0 +1,233 @@
+#include "products/0067/dsp/MRV0067DSP.h"
+
+#include "core/vector/vMRV.h"
+#include "dsp/delay/MRVLatencySanitizer.h"
+#include "dsp/softclip/MRVDriveCurve.h"
+#include "products/0067/dsp/MRV0067ParameterDefaults.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace
+{
+
+// Smoothed values: reference range and slope (units per second).
+constexpr double kDriveRange = 120.0, kDriveSlope = 480.0;
+constexpr double kGainRange = 12.0, kGainSlope = 80.0;
+constexpr double kLinkTrimRange = 24.0, kLinkTrimSlope = 160.0;
+// The mode banks glide to new bands over at least 0.5 s.
+constexpr double kModeBandFadesPerSecond = 2.0;
+constexpr double kDriveCurveFadeMilliseconds = 500.0;
+
+// Channel type codes of the output channels that form link groups.
+constexpr int kCentreTypes[] = { 3, 14, 17 }; // centre, top front centre, top rear centre
+constexpr int kLfeType = 4;
+
+const std::vector<int> kLoudnessResults { MRVLoudnessMeter::longTerm, MRVLoudnessMeter::loudnessRange };
+
+void setUpGain (MRVEasingFloat<double>& e, double range, double slope)
+{
+    e.setSlewRate (range, slope);
+    e.addUnaryTransform (MRVEasingFloat<double>::dBToGain);
+    // 0 dB until the first setting, which jumps.
+    e.jumpTo (0.0);
+}
+
+MRVAudioSetup withChannels (MRVAudioSetup s, unsigned channels)
+{
+    s.channelCount = channels;
+    return s;
+}
+
+} // namespace
+
+// --- Parameter mappings -------------------------------------------------------------------
+
+double MRV0067DSP::shapedMix (double mixPercent)
+{
+    return 0.5 + 0.5 * std::cos (std::numbers::pi * mixPercent / 100.0 + std::numbers::pi);
+}
+
+double MRV0067DSP::drivePosition (double drivePercent)
+{
+    const double v = drivePercent <= 100.0 ? 0.55 * drivePercent : 55.0 + 1.45 * (drivePercent - 100.0);
+    return v / 100.0 - 1.0;
+}
+
+double MRV0067DSP::driveGainDb (double drivePercent)
+{
+    const double x = drivePosition (drivePercent);
+    return x < 0.0 ? 80.0 * x : 40.0 * x;
+}
+
+float MRV0067DSP::saturationShelfCutDb (float slewPercent)
+{
+    return std::clamp (18.0f - 18.0f * slewPercent / 100.0f, 0.0f, 18.0f);
+}
+
+double MRV0067DSP::slewAmount (double slewPercent)
+{
+    const double q = std::round ((slewPercent / 100.0 - 1.0) / 0.001) * 0.001;
+    return std::clamp (q, 0.0, 1.0);
+}
+
+double MRV0067DSP::slewFrequency (double amount) { return std::exp2 (14.287712379549449 - 9.965784284662085 * amount); }
+
+void MRV0067DSP::slewClipGain (double* gain, unsigned n, double& state, double frequency, double sampleRate)
+{
+    // ln 20: a held difference falls to 1/20 over w / frequency seconds.
+    const double rate = -2.99573227355399 * frequency / sampleRate;
+    double s = state;
+    for (unsigned i = 0; i < n; ++i)
+    {
+        const double g = gain[i];
+        const double ratio = g / s;
+        double k = 0.0;
+        if (ratio > 0.0)
+        {
+            const double w = ratio > 1.0 ? 1.0 / ratio : std::sqrt (ratio);
+            k = std::exp (rate / w);
+        }
+        const double out = g + (s - g) * k;
+        gain[i] = out;
+        s = std::fmax (out, kGainFloor);
+    }
+    state = s;
+}
+
+// --- Construction --------------------------------------------------------------------------
+
+MRV0067DSP::MRV0067DSP (unsigned blockSize, double sampleRate, unsigned inputChannels, unsigned outputChannels,
+                        unsigned sidechainChannels, QWChannelSet inputLayout, QWChannelSet outputLayout,
+                        QWChannelSet sidechainLayout, unsigned oversamplingFactor)
+    : MRVAbstractDSP (blockSize, sampleRate, inputChannels, outputChannels, sidechainChannels, inputLayout,
+                      outputLayout, sidechainLayout, oversamplingFactor, MRV0067Param::compactTable().data(),
+                      MRV0067Param::kParameterCount, 1, meterIdCount, MRV0067Param::holdInRange,
+                      MRV0067Param::rangeFraction),
+      mHostMeterManager (generalSetup()), mMainBuffer (generalSetup().channelCount, blockSize),
+      mBuffer1 (generalSetup().channelCount, blockSize), mBuffer2 (generalSetup().channelCount, blockSize),
+      mBuffer3 (generalSetup().channelCount, blockSize), mShelfBank (generalSetup(), 2, true),
+      mEmphasisBank (generalSetup(), 3, true), mDeEmphasisBank (generalSetup(), 3, true),
+      mDriveCurveEQ (MRVSoftClip::driveCurveFftSize (sampleRate), blockSize, sampleRate, generalSetup().channelCount),
+      mEmphasis (generalSetup()), mSlewState (generalSetup().channelCount, 1.0), mDriveGain (generalSetup()),
+      mMixShape (generalSetup()), mClipMix (generalSetup()), mInputGain (generalSetup()), mOutputGain (generalSetup()),
+      mListenFade (generalSetup()), mGainCompExponent (generalSetup()),
+      mXformer (generalSetup(), oversamplingFactor, MRVRateDivisor::logarithmic), mAnalogTHD (generalSetup()),
+      mCapture (outputChannels, blockSize, sampleRate),
+      mClipper (generalSetup(), oversamplingFactor, MRVRateDivisor::logarithmic),
+      mHostBuffer1 (hostRateSetup().channelCount, hostRateSetup().blockSize),
+      mHostBuffer2 (hostRateSetup().channelCount, hostRateSetup().blockSize), mBrickwallFade (hostRateSetup()),
+      mLoudness (outputChannels, withChannels (hostRateSetup(), outputChannels), kLoudnessResults),
+      mOutputChannels (outputChannels), mShelfBands (2), mNoSidechain (0, 0),
+      mVuUnity (generalSetup().channelCount, blockSize), mHostGain (hostRateSetup().blockSize, true)
+{
+    const unsigned channels = generalSetup().channelCount;
+
+    mLoudness.reset();
+    mHeldLimiterGR = 0.0f;
+
+    mSectionLatency = mClipper.getLatency() + (unsigned) mXformer.getLatency();
+    mSectionDelay.setup (channels, blockSize, mSectionLatency);
+
+    mDriveGain.setSlewRate (kDriveRange, kDriveSlope);
+    mDriveGain.addUnaryTransform (MRVEasingFloat<double>::dBToGain);
+    mOutputGain.setSlewRate (kGainRange, kGainSlope);
+    mOutputGain.addUnaryTransform (MRVEasingFloat<double>::dBToGain);
+    mOutputGain.addBinaryTransform (MRVEasingFloat<double>::toThePowerOf, &mMixShape);
+    mInputGain.setSlewRate (kGainRange, kGainSlope);
+    mInputGain.addUnaryTransform (MRVEasingFloat<double>::dBToGain);
+
+    if (outputChannels == 2)
+    {
+        mStereoLinkGain = std::make_unique<MRVEasingFloat<double>> (generalSetup());
+        setUpGain (*mStereoLinkGain, kLinkTrimRange, kLinkTrimSlope);
+    }
+
+    mEmphasisBank.setCrossfadeRate (kModeBandFadesPerSecond);
+    mDeEmphasisBank.setCrossfadeRate (kModeBandFadesPerSecond);
+    mDriveCurveEQ.mEq->setFadeTime (kDriveCurveFadeMilliseconds);
+
+    const unsigned scratch = std::max (blockSize, mXformer.getOversampledBlockSize());
+    mScratch1 = MRVArray<double> (scratch, true);
+    mScratch2 = MRVArray<double> (scratch, true);
+
+    for (unsigned c = 0; c < channels; ++c)
+        vMRV_vFill (mVuUnity.getChannel (c), 1.0f, blockSize);
+
+    // An HQ latency must be a whole number of host samples: the DSP host
+    // delays the oversampled output by the pad before down-sampling it.
+    unsigned latency = mSectionLatency;
+    if (oversamplingFactor >= 2)
+    {
+        const unsigned total = getLatencySamples() + latency;
+        if (const unsigned pad = MRVLatencySanitizer<float>::extraDelayFor (oversamplingFactor, total); pad > 0)
+        {
+            auto sanitizer = std::make_unique<MRVLatencySanitizer<float>> (generalSetup(), oversamplingFactor, total);
+            sanitizer->reset();
+            installLatencySanitizer (std::move (sanitizer));
+            latency += pad;
+        }
+    }
+    if (! isLatencySet()) setLatencySamples (latency);
+
+    // The emphasis signal joins the output before the host's pad, so it
+    // waits as long as the audio does within the section.
+    auto& listenDelay = mEmphasis.listenDelay();
+    listenDelay.setup (channels, blockSize, mSectionLatency);
+    listenDelay.setBaseDelay (mSectionLatency);
+}
+
+MRV0067DSP::~MRV0067DSP() = default;
+
+std::unique_ptr<MRVEasingFloat<double>> MRV0067DSP::makeLinkTrim() const
+{
+    auto trim = std::make_unique<MRVEasingFloat<double>> (generalSetup());
+    setUpGain (*trim, kLinkTrimRange, kLinkTrimSlope);
+    trim->reset();
+    return trim;
+}
+
+// --- Lifecycle -----------------------------------------------------------------------------
+
+void MRV0067DSP::reset()
+{
+    mCapture.clearPointsAndPeaks();
+    std::fill (mSlewState.begin(), mSlewState.end(), 1.0);
+    // Whatever the section delay still holds would meet a gain that is no
+    // longer 0 once the limiter's own delay has refilled.
+    mSectionDelay.clear();
+    // The drive curve equaliser is in no resetter: its signal state is
+    // cleared here and its next curve loads at once.
+    mDriveCurveEQ.mEq->reset();
+    MRVAbstractDSP::reset();
+}
+
+void MRV0067DSP::resetMeters()
+{
+    mHeldLimiterGR = 0.0f;
+    mClipper.resetHeldGainReduction();
+    mLoudness.reset();
+}
+
+void MRV0067DSP::channelTypesChanged()
+{
+    const auto& types = getChannelTypes();
+    mCentreChannels.clear();
+    mLfeChannels.clear();
+    const auto count = (unsigned) std::min<std::size_t> (types.size(), mOutputChannels);
+    for (unsigned i = 0; i < count; ++i)
+    {
+        const int code = types[i];
+        if (std::find (std::begin (kCentreTypes), std::end (kCentreTypes), code) != std::end (kCentreTypes))
+            mCentreChannels.push_back (i);
+        else if (code == kLfeType)
+            mLfeChannels.push_back (i);
+    }
+
+    mCentreLinkGain = mCentreChannels.empty() ? nullptr : makeLinkTrim();
+    mLfeLinkGain = mLfeChannels.empty() ? nullptr : makeLinkTrim();
+    mClipper.setCentreChannels (mCentreChannels);
+    mClipper.setLfeChannels (mLfeChannels);
+    mLoudness.setChannelTypes (types);
+}

@@ -1,0 +1,468 @@
+// The per-block chain of the soft-clip product's DSP: the parameter updates,
+// the detector and clip gain, the limiter, the gain assembly, the listen
+// crossfade, the meters and the host-rate stage.
+
+#include "core/vector/vMRV.h"
+#include "dsp/softclip/MRVDriveCurve.h"
+#include "dsp/softclip/MRVEmphasisBands.h"
+#include "products/0067/dsp/MRV0067DSP.h"
+#include "products/0067/dsp/MRV0067ParameterIndex.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace MRV0067Param;
+
+namespace
+{
+
+// x ×= a smoothed value: per sample while it ramps, else by its value
+// unless that is exactly 1.
+void multiplyBy (double* x, const MRVEasingFloat<double>& e, unsigned n)
+{
+    if (e.isRamping())
+        vMRV_vMul (e.getBuffer(), x, n);
+    else if (e.getOutput() != 1.0)
+        vMRV_vsMul (x, e.getOutput(), x, n);
+}
+
+// out = in × a smoothed value, the same way (a plain copy at exactly 1).
+void multiplyInto (const double* in, const MRVEasingFloat<double>& e, double* out, unsigned n)
+{
+    if (e.isRamping())
+        vMRV_vMul (e.getBuffer(), in, out, n);
+    else if (e.getOutput() != 1.0)
+        vMRV_vsMul (in, e.getOutput(), out, n);
+    else
+        vMRV_vCopy (in, out, n);
+}
+
+constexpr int32_t kLowShelf = 4;
+constexpr int32_t kPlainGain = 9;
+constexpr double kShelfFrequency = 80.0;
+constexpr double kShelfSlope = 0.5;
+
+const std::vector<MRVBiquadSpec> kNoBands;
+
+} // namespace
+
+// --- process -------------------------------------------------------------------------------
+
+void MRV0067DSP::process (MRVAudioBuffer<float>* input, MRVAudioBuffer<float>* output, MRVAudioBuffer<float>* sidechain,
+                          unsigned frames, bool sidechainPresent)
+{
+    if (input == nullptr || output == nullptr || frames == 0 || frames > getBlockSize()) return;
+    mLastFrames = frames;
+
+    mMainBuffer.copyFrom (*input, frames);
+    processSoftClip (mMainBuffer, sidechain != nullptr ? *sidechain : mNoSidechain, sidechainPresent, frames);
+    applyListenCrossfade (frames);
+    pushVuSource (frames);
+    output->copyFrom (mMainBuffer, frames);
+    getHostMeterValues()[0] = mHostMeterManager.levelValue();
+}
+
+void MRV0067DSP::applyListenCrossfade (unsigned n)
+{
+    auto& listen = mEmphasis.listen();
+    auto& delay = mEmphasis.listenDelay();
+    if (! listen.isRamping() && listen.getOutput() == 0.0)
+    {
+        // Once the listen has faded out its delay is emptied, so that the
+        // next listen starts from silence.
+        if (mEmphasis.isListenDelayInUse())
+        {
+            delay.clear();
+            mEmphasis.setListenDelayInUse (false);
+        }
+        return;
+    }
+    mEmphasis.setListenDelayInUse (true);
+
+    // The listen value weighs the emphasis signal on the way into the delay
+    // and on the way out.
+    auto& emphasis = mEmphasis.signal();
+    const unsigned channels = std::min (emphasis.getNumChannels(), mMainBuffer.getNumChannels());
+    for (unsigned c = 0; c < emphasis.getNumChannels(); ++c)
+        multiplyBy (emphasis.getChannel (c), listen, n);
+    delay.write (emphasis, n);
+    delay.read (0, emphasis, n);
+    for (unsigned c = 0; c < channels; ++c)
+    {
+        double* e = emphasis.getChannel (c);
+        double* out = mMainBuffer.getChannel (c);
+        multiplyBy (e, listen, n);
+        if (listen.isRamping())
+        {
+            const double* l = listen.getBuffer();
+            for (unsigned i = 0; i < n; ++i)
+                out[i] = out[i] * (1.0 - l[i]) + e[i];
+        }
+        else if (listen.getOutput() == 1.0)
+            vMRV_vCopy (e, out, n);
+        else
+        {
+            vMRV_vsMul (out, 1.0 - listen.getOutput(), out, n);
+            vMRV_vAdd (e, out, n);
+        }
+    }
+}
+
+void MRV0067DSP::pushVuSource (unsigned n)
+{
+    auto* registry = getMeterMessaging().get();
+    if (registry == nullptr || ! registry->isSubscribed()) return;
+    const float mode = getParameterState (kVUMeterMode).value;
+    if (mode == 0.0f)
+    {
+        // Listening, the section's gain is not applied: no reduction.
+        if (mListenFade.getTarget() == 1.0)
+            registry->push (vuSourceMeter, 0, mClipper.getLimiterGain(), n);
+        else
+            registry->push (vuSourceMeter, 0, mVuUnity, n);
+    }
+    else if (mode == 2.0f)
+        registry->push (vuSourceMeter, 0, mMainBuffer, n);
+    // Mode 1, the drive distortion, comes from the core.
+}
+
+// --- The core ------------------------------------------------------------------------------
+
+void MRV0067DSP::processSoftClip (MRVAudioBuffer<double>& main, const MRVAudioBuffer<float>& sidechain,
+                                  bool sidechainPresent, unsigned frames)
+{
+    const unsigned n = frames;
+    if (n == 0 || n > getBlockSize()) return;
+    if (! applyParameterChanges()) return;
+
+    mMixShape.process (n);
+    mClipMix.process (n);
+    mListenFade.process (n);
+    mGainCompExponent.process (n);
+    mInputGain.process (n);
+
+    buildDetector (main, sidechain, sidechainPresent, n);
+    shapeClipGain (n);
+
+    // The section's input, delayed to meet the gains computed from it.
+    mSectionDelay.write (main, n);
+    mSectionDelay.read (mSectionLatency, main, n);
+
+    MeterMessaging* registry = getMeterMessaging().get();
+    const bool metering = registry != nullptr && registry->isSubscribed();
+    const bool driveMeterWasFed = mDriveMeterFed;
+    mDriveMeterFed = metering && getParameterState (kVUMeterMode).value == 1.0f;
+    if (metering) mCapture.capture (main, n, false);
+    if (mDriveMeterFed)
+        mAnalogTHD.processInput (main, n, ! driveMeterWasFed || getParameterState (kVUMeterMode).changed);
+
+    // The limiter; mBuffer1 comes back delayed as the section's input is.
+    mClipper.process (mBuffer2, mBuffer1, n);
+
+    // The whole gain, then the output.
+    mClipper.applyGain (mBuffer1, n);
+    mClipper.applyBrickwall (main, mBuffer1, n);
+    mOutputGain.process (n);
+    for (unsigned c = 0; c < mBuffer1.getNumChannels(); ++c)
+    {
+        double* gain = mBuffer1.getChannel (c);
+        multiplyBy (gain, mOutputGain, n);
+        // Listening, the gain fades to exactly 1: the delayed input, which
+        // the listen crossfade then replaces.
+        mListenFade.applyAsExponent (gain, n);
+        vMRV_vMul (gain, main.getChannel (c), n);
+    }
+
+    if (metering)
+    {
+        mCapture.capture (main, n, true);
+        mCapture.push (*registry, softClipCaptureMeter);
+    }
+    if (mDriveMeterFed)
+    {
+        mAnalogTHD.processOutput (main, n);
+        mAnalogTHD.push (*registry, vuSourceMeter, n);
+    }
+
+    const float reduction = mClipper.tallyGainReduction (mOutputChannels, n, mListenFade.getTarget());
+    mHeldLimiterGR = std::min (mHeldLimiterGR, reduction);
+    mHostMeterManager.limiterGainReductionDb = reduction;
+}
+
+bool MRV0067DSP::applyParameterChanges()
+{
+    const auto& p = getParameterStates();
+    auto changed = [&p] (unsigned i) { return p[i].changed; };
+    auto value = [&p] (unsigned i) { return p[i].value; };
+
+    if (changed (kLimiterLink)) mClipper.setLinkMode (MRV0067DirivezuvuClipper::linkModeFor (value (kLimiterLink)));
+    if (changed (kSatSlew)) updateSaturationShelf (value (kSatSlew));
+    if (changed (kLimiterSlew))
+        mClipper.setReleaseSlew (MRV0067DirivezuvuClipper::releaseSlewFor (value (kLimiterSlew)));
+    if (changed (kSoftClipMode)) selectMode (value (kSoftClipMode));
+    if (mCurrentMode == nullptr) return false;
+
+    if (changed (kEmphasisListen) || changed (kSoftClipMix) || changed (kLimiterBrickwall) || changed (kSoftClipDrive)
+        || changed (kSoftClipMode) || changed (kSaturationOnOff) || changed (kLimiterOnOff))
+    {
+        const double mix = shapedMix (value (kSoftClipMix));
+        const bool saturating = value (kSoftClipDrive) != 0.0f && value (kSaturationOnOff) != 0.0f;
+        mMixShape.setTarget (mix, 0.25);
+        mClipMix.setTarget (saturating ? mix : 0.0, 0.25);
+        mListenFade.setTarget (value (kEmphasisListen) != 0.0f ? 0.0 : 1.0, 0.25);
+        mClipper.setMixState (mix, value (kLimiterOnOff) == 1.0f, value (kLimiterBrickwall) == 1.0f);
+    }
+    if (changed (kSoftClipInput))
+    {
+        mInputGain.setTarget (value (kSoftClipInput), 0.25);
+        mClipper.setInputGainDb (value (kSoftClipInput));
+    }
+    if (changed (kSoftClipOutput)) mOutputGain.setTarget (value (kSoftClipOutput), 0.25);
+    if (changed (kSoftClipMode) || changed (kSoftClipDrive) || changed (kGainComp)) updateDrive();
+    if (changed (kSatSlew))
+    {
+        mSlewAmount = slewAmount (value (kSatSlew));
+        mSlewFrequency = slewFrequency (mSlewAmount);
+    }
+
+    if (mStereoLinkGain != nullptr && changed (kLinkSideGain)) mStereoLinkGain->setTarget (value (kLinkSideGain), 0.25);
+    if (mCentreLinkGain != nullptr)
+    {
+        if (changed (kCenterLinkTrim)) mCentreLinkGain->setTarget (value (kCenterLinkTrim), 0.25);
+        if (changed (kCenterLinkAmount)) mClipper.setCentreLinkAmount (value (kCenterLinkAmount) / 100.0);
+    }
+    if (mLfeLinkGain != nullptr)
+    {
+        if (changed (kLfeLinkTrim)) mLfeLinkGain->setTarget (value (kLfeLinkTrim), 0.25);
+        if (changed (kLfeLinkAmount)) mClipper.setLfeLinkAmount (value (kLfeLinkAmount) / 100.0);
+    }
+
+    mEmphasis.applyFilterParameterChanges (p, kEmphasisFilterOnOff);
+    return true;
+}
+
+void MRV0067DSP::selectMode (float modeValue)
+{
+    const MRVSoftClipMode& mode = selectSoftClipMode (modeValue);
+    loadEmphasisBands (mEmphasisBank, mode.emphasisBands);
+    loadEmphasisBands (mDeEmphasisBank, mode.gainBands);
+    mCurrentMode = &mode;
+    mXformer.mCurveFade.setState (MRVSoftClip::curveStateOf (mode));
+}
+
+void MRV0067DSP::updateSaturationShelf (float slewPercent)
+{
+    // A low shelf cutting a dB below 80 Hz, lifted by a/3 dB everywhere: the
+    // lows lose 2a/3, the highs gain a/3. No cut is no filter at all.
+    const float cut = saturationShelfCutDb (slewPercent);
+    if (cut == 0.0f)
+    {
+        loadEmphasisBands (mShelfBank, kNoBands);
+        return;
+    }
+    mShelfBands[0] = MRVBiquadSpec { kShelfFrequency, -(double) cut, kShelfSlope, 0.0, kLowShelf, false };
+    mShelfBands[1] = MRVBiquadSpec { 0.0, (double) cut / 3.0, 0.0, 0.0, kPlainGain, false };
+    loadEmphasisBands (mShelfBank, mShelfBands);
+}
+
+void MRV0067DSP::updateDrive()
+{
+    const double drive = getParameterState (kSoftClipDrive).value;
+    const bool manual = getParameterState (kGainComp).value != 0.0f;
+    mDriveGain.setTarget (driveGainDb (drive), 0.25);
+    MRVSoftClip::applyDriveTilt (mDriveCurveEQ, MRVSoftClip::driveTiltDb (*mCurrentMode, drivePosition (drive)));
+    mGainCompExponent.setTarget (manual ? 0.0 : kAutoGainCompExponent, 0.25);
+    mClipper.setDriveCompensation (drive / 200.0, manual);
+}
+
+void MRV0067DSP::buildDetector (const MRVAudioBuffer<double>& main, const MRVAudioBuffer<float>& sidechain,
+                                bool sidechainPresent, unsigned n)
+{
+    for (unsigned c = 0; c < mBuffer3.getNumChannels(); ++c)
+    {
+        const int s = sourceChannelFor (c, main.getNumChannels(), mBuffer3.getNumChannels());
+        if (s >= 0) multiplyInto (main.getChannel ((unsigned) s), mInputGain, mBuffer3.getChannel (c), n);
+    }
+
+    mEmphasis.applyListenParameterChange (getParameterStates(), kEmphasisFilterOnOff);
+    mEmphasis.selectSource (mBuffer3, sidechain, sidechainPresent, n);
+    mEmphasis.filter (n);
+    applyLinkTrims (n);
+
+    mBuffer2.copyFrom (mEmphasis.signal(), n);
+    if (auto* registry = getMeterMessaging().get(); registry != nullptr && registry->isSubscribed())
+        registry->push (emphasisMeter, 0, mBuffer2, n);
+}
+
+void MRV0067DSP::applyLinkTrims (unsigned n)
+{
+    auto& e = mEmphasis.signal();
+    const unsigned channels = e.getNumChannels();
+    if (mStereoLinkGain != nullptr && channels >= 2)
+    {
+        auto& side = *mStereoLinkGain;
+        side.process (n);
+        if (side.isRamping() || side.getOutput() != 1.0)
+        {
+            double* l = e.getChannel (0);
+            double* r = e.getChannel (1);
+            const double* g = side.getBuffer();
+            const bool ramping = side.isRamping();
+            const double steady = side.getOutput();
+            for (unsigned i = 0; i < n; ++i)
+            {
+                const double mid = (l[i] + r[i]) * 0.5;
+                const double s = (l[i] - r[i]) * 0.5 * (ramping ? g[i] : steady);
+                l[i] = mid + s;
+                r[i] = mid - s;
+            }
+        }
+    }
+    auto trim = [&] (MRVEasingFloat<double>* gain, const std::vector<unsigned>& group) {
+        if (gain == nullptr) return;
+        gain->process (n);
+        for (unsigned c : group)
+            if (c < channels) multiplyBy (e.getChannel (c), *gain, n);
+    };
+    trim (mCentreLinkGain.get(), mCentreChannels);
+    trim (mLfeLinkGain.get(), mLfeChannels);
+}
+
+void MRV0067DSP::shapeClipGain (unsigned n)
+{
+    const unsigned channels = mBuffer2.getNumChannels();
+    for (unsigned c = 0; c < channels; ++c)
+    {
+        mShelfBank[c].process (mBuffer2.getChannel (c), n);
+        mEmphasisBank[c].process (mBuffer2.getChannel (c), n);
+    }
+    mDriveGain.process (n);
+    for (unsigned c = 0; c < channels; ++c)
+        multiplyBy (mBuffer2.getChannel (c), mDriveGain, n);
+
+    // The clip gain at the saturation stage's rate (16× in HQ Mode), back at
+    // this DSP's rate in mBuffer1.
+    const unsigned oversampled = mXformer.upsampleDetector (mBuffer2, n);
+    mXformer.computeClipGains (channels, oversampled, mScratch1.data(), mScratch2.data());
+    mXformer.downsampleClipGain (mBuffer1, oversampled, n);
+
+    for (unsigned c = 0; c < channels; ++c)
+    {
+        double* g = mBuffer1.getChannel (c);
+        if (mSlewAmount != 0.0)
+            slewClipGain (g, n, mSlewState[c], mSlewFrequency, getSampleRate());
+        else
+            mSlewState[c] = std::fmax (g[n - 1], kGainFloor);
+        mDeEmphasisBank[c].process (g, n);
+    }
+    mDriveCurveEQ.mEq->process (mBuffer1, n);
+    applyDriveCompensation (n);
+
+    // The saturated signal, from the input that lines up with the gain.
+    mXformer.alignDry (mBuffer3, n);
+    for (unsigned c = 0; c < channels; ++c)
+    {
+        double* g = mBuffer1.getChannel (c);
+        mClipMix.applyAsExponent (g, n);
+        vMRV_vMul (mBuffer3.getChannel (c), g, mBuffer2.getChannel (c), n);
+    }
+}
+
+void MRV0067DSP::computeClipGain (const double* in, double* out, unsigned n, const XFadeData& state)
+{
+    MRVSoftClip::computeClipGain (in, out, std::min (n, mScratch1.size()), state, mScratch1.data(), mScratch2.data());
+}
+
+void MRV0067DSP::applyDriveCompensation (unsigned n)
+{
+    // (drive gain)^e where the drive lifts the detector (above about 131 %):
+    // with "Auto" the clip gain gives back part of the drive's level.
+    if (mDriveGain.isRamping() || mGainCompExponent.isRamping())
+    {
+        double* factor = mScratch1.data();
+        vMRV_vsMax (mDriveGain.getBuffer(), 1.0, factor, n);
+        mGainCompExponent.applyAsExponent (factor, n);
+        for (unsigned c = 0; c < mBuffer1.getNumChannels(); ++c)
+            vMRV_vMul (factor, mBuffer1.getChannel (c), n);
+        return;
+    }
+    const double drive = mDriveGain.getOutput();
+    const double factor = drive > 1.0 ? std::pow (drive, mGainCompExponent.getOutput()) : 1.0;
+    if (factor == 1.0) return;
+    for (unsigned c = 0; c < mBuffer1.getNumChannels(); ++c)
+        vMRV_vsMul (mBuffer1.getChannel (c), factor, mBuffer1.getChannel (c), n);
+}
+
+// --- The host-rate stage -------------------------------------------------------------------
+
+void MRV0067DSP::processHostRate (MRVAudioBuffer<float>* output, unsigned frames)
+{
+    if (output == nullptr || frames == 0 || frames > mHostBuffer1.getNumFrames()) return;
+
+    const auto& p = getParameterStates();
+    if (p[kLimiterBrickwall].changed || p[kSoftClipMix].changed || p[kLimiterOnOff].changed
+        || p[kEmphasisListen].changed)
+    {
+        const bool on = p[kLimiterOnOff].value == 1.0f && p[kEmphasisListen].value == 0.0f
+                        && (p[kLimiterBrickwall].value == 1.0f || p[kSoftClipMix].value == 100.0f);
+        mBrickwallFade.setTarget (on ? 1.0 : 0.0, 0.25);
+    }
+    mBrickwallFade.process (frames);
+
+    mHostBuffer1.copyFrom (*output, frames);
+    applyHostClip (frames);
+
+    mLoudness.process (mHostBuffer1, frames);
+    if (auto* registry = getMeterMessaging().get(); registry != nullptr && registry->isSubscribed())
+    {
+        mLoudness.fillReadouts (mHeldLimiterGR, mReadouts, MRVLoudnessMeter::kReadoutCount);
+        registry->push (readoutMeter, 0, mReadouts, MRVLoudnessMeter::kReadoutCount);
+    }
+
+    output->copyFrom (mHostBuffer1, frames);
+}
+
+void MRV0067DSP::applyHostClip (unsigned n)
+{
+    const auto& fade = mBrickwallFade;
+    const bool fading = fade.isRamping();
+    const double t = fade.getOutput();
+    if (! fading && t == 0.0) return;
+
+    // The clip acts on the level before "Soft Clip Output": its limit
+    // follows the output gain, read at this stage's rate.
+    const bool gainRamping = mOutputGain.isRamping();
+    const double steadyLimit = kHostClipLevel * mOutputGain.getOutput();
+    double* limit = mHostGain.data();
+    if (gainRamping)
+    {
+        const unsigned step = std::max (1u, getOversamplingFactor());
+        const double* g = mOutputGain.getBuffer();
+        for (unsigned i = 0; i < n; ++i)
+            limit[i] = kHostClipLevel * g[std::min (i * step, mLastFrames - 1)];
+    }
+
+    const unsigned channels = mHostBuffer1.getNumChannels();
+    const bool mixing = fading || t != 1.0;
+    if (mixing) mHostBuffer2.copyFrom (mHostBuffer1, n);
+    for (unsigned c = 0; c < channels; ++c)
+    {
+        double* x = mHostBuffer1.getChannel (c);
+        if (gainRamping)
+        {
+            for (unsigned i = 0; i < n; ++i)
+                x[i] = std::clamp (x[i], -limit[i], limit[i]);
+        }
+        else
+        {
+            for (unsigned i = 0; i < n; ++i)
+                x[i] = std::clamp (x[i], -steadyLimit, steadyLimit);
+        }
+        if (! mixing) continue;
+        const double* dry = mHostBuffer2.getChannel (c);
+        if (fading)
+            vMRV_vCrossfade (x, dry, fade.getBuffer(), x, n);
+        else
+            vMRV_vsCrossfade (x, dry, t, x, n);
+    }
+}
