@@ -2,11 +2,13 @@
 
 #include "core/vector/vMRV.h"
 #include "dsp/dynamics/MRVHilbert.h"
+#include "dsp/dynamics/MRVLaneMath.h"
 #include "dsp/history/MRVHistoryBuffer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <type_traits>
 
 namespace
 {
@@ -23,6 +25,9 @@ constexpr double kReleaseRateFloor = 0.01;
 
 constexpr double kKneeStartFloor = 0.10000000000000007;
 constexpr double kKneeExponent = 0.98;
+// Keeps the knee's logarithm finite for levels below the knee, whose power
+// is computed along with the others and not used.
+constexpr double kKneeBaseFloor = 1e-300;
 
 constexpr double kFixedKneeScale = 1.0996766410009446;
 constexpr double kFixedKneeStart = 0.7071060696603892;
@@ -98,9 +103,15 @@ struct KneeShape
 
     double gain (double t) const
     {
+        if (t <= l || t >= 1.0) return gainFromPower (t, 0.0);
+        return gainFromPower (t, std::exp (kKneeExponent * std::log (t * a + b)));
+    }
+
+    // The gain at t, with v = (t a + b)^0.98 given (used inside the knee only).
+    double gainFromPower (double t, double v) const
+    {
         if (t <= l) return 1.0;
         if (t >= 1.0) return 1.0 / (h * t);
-        const double v = std::exp (kKneeExponent * std::log (t * a + b));
         return (((c3 * v + c2) * v + 0.0) * v + h) / h;
     }
 };
@@ -529,39 +540,62 @@ void MRV0066DirivezuvuClipper::linkPartly (unsigned n)
 void MRV0066DirivezuvuClipper::release (unsigned n)
 {
     // Instant attack; the release falls by 40 dB over T samples, T shrinking
-    // with the drop d in dB per 5 samples at 48 kHz.
-    const double r = mSampleRate;
-    const double dropUnit = 5.0 * r / 48000.0;
-    const double timeBase = mReleaseTime * mReleaseSlew * r;
-    auto step = [&] (double s, double x) {
-        if (x > s) return x;
-        const double d = kDbPerNeper * std::log (s / x);
-        const double q = std::max (d / dropUnit, kReleaseRateFloor);
-        const double T = (1.0 / q) * timeBase;
-        return x + (s - x) * std::exp (-kFortyDb / T);
+    // with the drop d in dB per 5 samples at 48 kHz:
+    //   q = max(d / (5 fs / 48000), 0.01),  T = τ0 k fs / q,
+    //   s = e + (s − e) · exp(−ln 100 / T) = e + (s − e) · exp(−q · ln 100 / (τ0 k fs)).
+    // Each sample waits for the previous one's logarithm and exponential, so
+    // they are the short-latency lane functions rather than library calls,
+    // the envelope's own logarithms are taken for the whole block first, off
+    // that chain (d = 20 log10 s − 20 log10 e), and two channels share one
+    // register, the processor overlapping their chains. Every lane goes
+    // through the same operations as one channel alone.
+    const double dropScale = kDbPerNeper * 48000.0 / (5.0 * mSampleRate);
+    const double decay = -kFortyDb / (mReleaseTime * mReleaseSlew * mSampleRate);
+    // Below this ratio s/e the drop rate sits at its floor and the step
+    // factor is a constant: most steps of a steady envelope need neither the
+    // logarithm nor the exponential.
+    const double floorRatio = std::exp (kReleaseRateFloor / dropScale);
+    const double floorFactor = std::exp (kReleaseRateFloor * decay);
+    auto step = [=]<typename V> (V s, V x, V logX) {
+        const auto attack = x > s;
+        const auto slow = s < x * floorRatio;
+        bool cheap;
+        if constexpr (std::is_same_v<V, double>)
+            cheap = attack || slow;
+        else
+            cheap = MRVLaneMath::all (attack | slow);
+        if (cheap) return MRVLaneMath::select (attack, x, x + (s - x) * floorFactor);
+        const V q = (MRVLaneMath::log (s) - logX) * dropScale;
+        const V rate = MRVLaneMath::select (q < kReleaseRateFloor, MRVLaneMath::splat<V> (kReleaseRateFloor), q);
+        const V released = x + (s - x) * MRVLaneMath::exp (rate * decay);
+        return MRVLaneMath::select (attack, x, released);
     };
-    // Each sample waits for the previous one's logarithm and exponential;
-    // two channels side by side let the processor overlap their chains.
+    for (unsigned c = 0; c < mChannelCount; ++c)
+        vMRV_vLog (mEnvelope.getChannel (c), mLinkRatio.getChannel (c), n);
     unsigned c = 0;
     for (; c + 1 < mChannelCount; c += 2)
     {
         double* a = mEnvelope.getChannel (c);
         double* b = mEnvelope.getChannel (c + 1);
-        double sa = mReleaseState[c], sb = mReleaseState[c + 1];
+        const double* la = mLinkRatio.getChannel (c);
+        const double* lb = mLinkRatio.getChannel (c + 1);
+        MRVLaneMath::Pair s { mReleaseState[c], mReleaseState[c + 1] };
         for (unsigned i = 0; i < n; ++i)
         {
-            sa = a[i] = step (sa, a[i]);
-            sb = b[i] = step (sb, b[i]);
+            s = step (s, MRVLaneMath::Pair { a[i], b[i] }, MRVLaneMath::Pair { la[i], lb[i] });
+            a[i] = s[0];
+            b[i] = s[1];
         }
-        mReleaseState[c] = sa;
-        mReleaseState[c + 1] = sb;
+        mReleaseState[c] = s[0];
+        mReleaseState[c + 1] = s[1];
     }
     for (; c < mChannelCount; ++c)
     {
         double* e = mEnvelope.getChannel (c);
+        const double* l = mLinkRatio.getChannel (c);
         double s = mReleaseState[c];
         for (unsigned i = 0; i < n; ++i)
-            s = e[i] = step (s, e[i]);
+            s = e[i] = step (s, e[i], l[i]);
         mReleaseState[c] = s;
     }
 }
@@ -804,15 +838,30 @@ void computeKneeGain (const MRV0066DirivezuvuClipper& limiter, const MRVAudioBuf
         return;
     }
 
+    // A steady knee: v = (t a + b)^0.98 for a whole run at once through the
+    // vector logarithm and exponential (values outside the knee are taken
+    // too and then not used), the branches per sample after.
     const double h = drive.getOutput();
     const KneeShape knee (h, kneeStart (h));
+    constexpr unsigned kRun = 256;
+    alignas (64) double v[kRun];
     for (unsigned c = 0; c < channels; ++c)
     {
         double* g = out.getChannel (c);
         vMRV_vAbs (in.getChannel (c), g, count);
         vMRV_vsDiv (g, ceiling, g, count);
-        for (unsigned i = 0; i < count; ++i)
-            g[i] = knee.gain (g[i]);
+        for (unsigned done = 0; done < count; done += kRun)
+        {
+            const unsigned m = std::min (kRun, count - done);
+            double* t = g + done;
+            vMRV_vsMulsAdd (t, knee.a, knee.b, v, m);
+            vMRV_vsMax (v, kKneeBaseFloor, v, m);
+            vMRV_vLog (v, v, m);
+            vMRV_vsMul (v, kKneeExponent, v, m);
+            vMRV_vExp (v, v, m);
+            for (unsigned i = 0; i < m; ++i)
+                t[i] = knee.gainFromPower (t[i], v[i]);
+        }
     }
 }
 
