@@ -41,13 +41,15 @@ constexpr double kFixedKneeOut = 0.9093582265144623; // 1 / kFixedKneeScale
 constexpr double kLn4 = 1.3862943611198906;
 constexpr double kInvLn4 = 0.7213475204444817;
 
-// The true-peak pass reads its up-sampled copy this much hot (+0.005 dB).
+// The true-peak pass reads its up-sampled copy this much hot (+0.0087 dB).
 // The gain it derives keeps every up-sampled point near a sample under the
 // ceiling, but the gain itself moves, and between the samples the limited
 // signal can rise a little above what those points promised: up to about
-// 0.0035 dB on noise bursts 20 dB over. The margin covers that, the
-// converter's pass-band ripple (10^(−100/20)) and single-precision rounding.
-constexpr double kTruePeakReadingHot = 1.0006;
+// 0.0035 dB on noise bursts 20 dB over, and up to about 0.008 dB when the soft
+// clipper's gain has put content into the converter's transition band. The
+// margin covers that, the converter's pass-band ripple (10^(−120/20)) and
+// single-precision rounding.
+constexpr double kTruePeakReadingHot = 1.001;
 
 // Ceilings as −0.05 and −0.01 dB in nepers, through the same series as the
 // rest of the library's gain constants.

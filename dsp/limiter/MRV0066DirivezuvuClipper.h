@@ -90,11 +90,16 @@ public:
     // The Hilbert transformer spans 8 ms, so the lookahead is 4 ms.
     static constexpr double kHilbertDesignTime = 0.008;
     static constexpr double kHilbertKaiserBeta = 2.7;
-    // The true-peak converters' preset: flat up to 0.4985 of the DSP rate's
-    // Nyquist frequency, the whole band a DSP at twice the host rate
-    // receives. (Preset 8 is flat only to 10 kHz: at 15 and 20 kHz the knee
-    // would see the peaks 0.5 % and 5 % low and let them over.)
-    static constexpr unsigned kTruePeakQuality = 7;
+    // The true-peak converters' preset: flat up to 0.907 of the DSP rate's
+    // Nyquist frequency (43.5 kHz at 96 kHz). A DSP at twice the host rate
+    // receives only the host's band, but the soft clipper's gain, multiplied
+    // into it, puts content above that band into the limiter's input, and
+    // peaks the pass does not see get through: with a view flat only to the
+    // host's band (0.4985 of the Nyquist frequency), a hard-driven section's
+    // 8× true peak rose up to 0.48 dB over the ceiling. (Preset 8 is flat only
+    // to 10 kHz: at 15 and 20 kHz the knee would see the peaks 0.5 % and 5 %
+    // low and let them over.)
+    static constexpr unsigned kTruePeakQuality = 6;
     static constexpr double kMixFadeMilliseconds = 100.0;
     static constexpr double kReleaseFilterHz = 4.0;
 

@@ -1,6 +1,7 @@
 // The signal chain of the soft-clip product's DSP: ceilings, listen,
 // silence, readouts and the allocation-free block.
 
+#include "dsp/resampling/MRVSRC.h"
 #include "tests/dsp/limiter/TruePeakEstimator.h"
 #include "tests/dsp/support/AllocationCounter.h"
 #include "tests/products/0067/dsp/SoftClipRig.h"
@@ -98,6 +99,15 @@ std::vector<double> twoTones (double rate, std::size_t n)
         a[i] += b[i];
     return a;
 }
+std::vector<double> highSine (double rate, std::size_t n) { return sine (15000.0, 1.0, rate, n); }
+// A tone swelling by 20 dB and back every 100 ms, smoothly.
+std::vector<double> swells (double rate, std::size_t n)
+{
+    auto x = sine (440.0, 1.0, rate, n);
+    for (std::size_t i = 0; i < n; ++i)
+        x[i] *= 0.55 + 0.45 * std::cos (2.0 * std::numbers::pi * (double) i / (0.1 * rate));
+    return x;
+}
 // Bursts 20 dB apart, so the limiter releases and attacks again.
 std::vector<double> bursts (double rate, std::size_t n)
 {
@@ -130,40 +140,55 @@ TEST (Ceiling, ProcessOutputStaysUnderTheLimiterCeilingAtFullDrive)
     }
 }
 
-// In HQ Mode the 8× true peak of the output stays under −0.05 dB, measured
-// where the DSP host hands it on: at the host rate, with the host-rate clip
-// idle (no sample reaches it). At twice the rate the section's output also
-// carries the clip gain's products above the host's band, which the host's
-// down converter removes and the limiter's true-peak pass does not look at.
+// The host's band at twice its rate: a 48 kHz signal through a 2× up
+// converter, as the DSP host feeds its HQ instance.
+std::vector<double> atTwiceTheRate (const std::vector<double>& x)
+{
+    unsigned block = 512;
+    MRVSRC<float> up;
+    up.setup (&block, 1, 0, 48000.0, 96000.0);
+    MRVAudioBuffer<float> in (1, block), out (1, up.getMaxDestLength());
+    std::vector<double> y;
+    for (std::size_t offset = 0; offset + block <= x.size(); offset += block)
+    {
+        for (unsigned i = 0; i < block; ++i)
+            in.getChannel (0)[i] = (float) x[offset + i];
+        unsigned produced = 0;
+        up.processSrc (in, block, out, produced);
+        y.insert (y.end(), out.getChannel (0), out.getChannel (0) + produced);
+    }
+    return y;
+}
+
+// In HQ Mode the 8× true peak of the section's output stays under −0.05 dB,
+// also where the soft clipper, driven hard, multiplies content above the
+// host's band into the limiter's input. Signals in the host's band, as the
+// DSP host delivers them.
 TEST (Ceiling, HQTruePeakStaysUnderItsCeiling)
 {
     const test_limiter::TruePeakEstimator truePeak;
     const CeilingCase cases[] = {
-        { "Chino sine +12 dB", 0, 12.0f, loudSine },
-        { "Melbourn tones +12 dB", 3, 12.0f, twoTones },
-        { "Detroit bursts +18 dB", 2, 18.0f, bursts },
-        { "Rødovre noise +12 dB", 1, 12.0f, loudNoise },
+        { "Chino sine +18 dB", 0, 18.0f, loudSine },     { "Chino 15 kHz +18 dB", 0, 18.0f, highSine },
+        { "Melbourn tones +18 dB", 3, 18.0f, twoTones }, { "Melbourn noise +18 dB", 3, 18.0f, loudNoise },
+        { "Rødovre noise +18 dB", 1, 18.0f, loudNoise }, { "Detroit swells +18 dB", 2, 18.0f, swells },
     };
     for (const CeilingCase& k : cases)
     {
         SCOPED_TRACE (k.name);
-        auto host = makeHost ({ .rate = 48000, .hq = true });
-        host->setParameter (P::kSoftClipDrive, 200.0f, false);
-        host->setParameter (P::kSoftClipMode, (float) k.mode, false);
-        host->setParameter (P::kSoftClipInput, k.inputDb, false);
-        const auto x = k.signal (48000, 24000);
-        const Multi y = render (*host, x, 512);
-        // Away from the ends, where the estimator would see the signal cut
-        // off (its sinc rings at a step).
+        Rig rig ({ .rate = 96000, .block = 1024, .factor = 2 });
+        rig.set (MRV0067Param::kSoftClipDrive, 200.0f);
+        rig.set (MRV0067Param::kSoftClipMode, (float) k.mode);
+        rig.set (MRV0067Param::kSoftClipInput, k.inputDb);
+        const auto x = atTwiceTheRate (k.signal (48000, 24576));
+        const Multi y = rig.run ({ x, x }, false);
+        // From 0.1 s on, and away from the end, where the estimator would see
+        // the signal cut off (its sinc rings at a step).
         const std::size_t margin = 2 * test_limiter::TruePeakEstimator::kZeroCrossings;
         double peak = 0.0;
         for (const auto& channel : y)
-            peak = std::max (peak, truePeak.peak (channel, 2400, channel.size() - margin));
+            peak = std::max (peak, truePeak.peak (channel, 9600, channel.size() - margin));
         EXPECT_LE (peak, 0.99426);
-        EXPECT_LT (peakOf (y), MRV0067DSP::kHostClipLevel);
-        const auto& dsp = static_cast<const MRV0067DSP&> (host->getActiveDSP());
-        EXPECT_TRUE (dsp.isOversampled());
-        EXPECT_LT (dsp.getHeldLimiterGainReduction(), -1.0f); // it was limiting
+        EXPECT_LT (rig.dsp->getHeldLimiterGainReduction(), -1.0f); // it was limiting
     }
 }
 
