@@ -426,7 +426,9 @@ void MRV0066DirivezuvuClipper::shapeEnvelope (unsigned n)
             vMRV_vDiv (w, mKneeDrive.getBuffer(), w, n);
         else if (mKneeDrive.getOutput() != 1.0)
             vMRV_vsDiv (w, mKneeDrive.getOutput(), w, n);
-        vMRV_vConstantPow (w, 0.25, w, n);
+        // The fourth root as two square roots: far cheaper than a power.
+        vMRV_vSqrt (w, w, n);
+        vMRV_vSqrt (w, w, n);
         vMRV_vLog (e, e, n);
         vMRV_vMul (w, e, n);
         vMRV_vExp (e, e, n);
