@@ -62,6 +62,27 @@ TEST (DirivezuvuClipper, LookaheadCeilingAndTruePeakByRate)
 
 // --- Latency ----------------------------------------------------------------------------------
 
+// The true-peak factor is 8 divided by the rate's multiple of 88.2 kHz,
+// counted by either product's rule: they differ at 264.6 kHz (4 against 2).
+TEST (DirivezuvuClipper, TruePeakFactorByRateRule)
+{
+    struct Row
+    {
+        double rate;
+        unsigned whole, logarithmic;
+    };
+    const Row rows[] = { { 88200, 8, 8 },  { 96000, 8, 8 },  { 176400, 4, 4 }, { 264600, 2, 4 },
+                         { 352800, 2, 2 }, { 529200, 1, 1 }, { 705600, 1, 1 } };
+    for (const Row& r : rows)
+    {
+        EXPECT_EQ (r.whole, Limiter::truePeakFactorFor (r.rate)) << r.rate;
+        EXPECT_EQ (r.logarithmic, Limiter::truePeakFactorFor (r.rate, MRVRateDivisor::logarithmic)) << r.rate;
+    }
+    const Limiter limiter (setupFor (264600, 2, 64), 2, MRVRateDivisor::logarithmic);
+    EXPECT_EQ (4u, limiter.getTruePeakFactor());
+    EXPECT_TRUE (limiter.hasTruePeak());
+}
+
 // A limiter that never acts passes the clip gain through exactly the
 // latency it reports, and its own gain is 1 throughout (within the
 // single-precision converters' rounding on the true-peak path).

@@ -110,6 +110,26 @@ TEST (Construction, StartsFromTheCompactTableDefaults)
     EXPECT_EQ (&softClipModes[0].get(), rig.dsp->currentMode());
 }
 
+// The indices the DSP and the DSP host name point at the rows they mean,
+// checked by short code.
+TEST (Construction, HostParametersNameTheirRows)
+{
+    const auto& table = MRV0067Param::compactTable();
+    auto names = [&] (unsigned index, const char* code) { return findShortCode (table, code) == (std::int32_t) index; };
+    const auto& host = kSoftClipHostParameters;
+    EXPECT_TRUE (names (host.power, "power"));
+    EXPECT_TRUE (names (host.inputGain, "ppig"));
+    EXPECT_TRUE (names (host.outputGain, "ppog"));
+    EXPECT_TRUE (names (host.resetMeters, "rstm"));
+    EXPECT_TRUE (names (host.hq, "hq"));
+    const char* gated[] = { "scll", "sclsg", "lfela", "lfelt", "ctrla", "ctrlt" };
+    ASSERT_EQ (6u, host.linkGates.size());
+    for (unsigned k = 0; k < 6; ++k)
+        EXPECT_TRUE (names (host.linkGates[k].index, gated[k])) << gated[k];
+    EXPECT_TRUE (names (MRV0067Param::kEmphasisFilterOnOff, "emfoo"));
+    EXPECT_TRUE (names (MRV0067Param::kEmphasisBlend, "emb"));
+}
+
 // ---- Channel groups --------------------------------------------------------------------
 
 struct GroupCase
