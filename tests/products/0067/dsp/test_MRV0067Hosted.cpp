@@ -82,6 +82,39 @@ TEST (Hosted, SilenceGivesExactSilence)
     }
 }
 
+// Differing input and output counts: the DSP works on the larger count, a
+// mono input feeds every channel (so both outputs of mono-in, stereo-out
+// are the same), a wider input gives its first channels.
+TEST (Hosted, DifferingChannelCountsFollowTheChannelRule)
+{
+    struct Row
+    {
+        unsigned inputs, outputs;
+    };
+    for (const Row r : { Row { 1, 2 }, Row { 2, 1 }, Row { 6, 2 }, Row { 2, 6 } })
+    {
+        SCOPED_TRACE (std::to_string (r.inputs) + " in, " + std::to_string (r.outputs) + " out");
+        auto host = makeHost ({ .inputs = r.inputs, .outputs = r.outputs });
+        host->setParameter (P::kSoftClipInput, 12.0f, false);
+        const Multi y = render (*host, noise (0.8, 24000, 4), 512);
+        ASSERT_EQ (r.outputs, y.size());
+        double energy = 0.0;
+        for (const auto& channel : y)
+            for (const double v : channel)
+            {
+                ASSERT_TRUE (std::isfinite (v));
+                ASSERT_LE (std::fabs (v), MRV0067DSP::kHostClipLevel + 1e-7);
+                energy += v * v;
+            }
+        EXPECT_GT (energy, 100.0);
+        if (r.inputs == 1)
+        {
+            for (unsigned c = 1; c < r.outputs; ++c)
+                EXPECT_EQ (y[0], y[c]);
+        }
+    }
+}
+
 // The host passes the link parameters only where the layout has a use for
 // them; the others reach the DSP as 0.
 TEST (Hosted, LinkParametersAreGatedByTheChannelCounts)
