@@ -114,7 +114,7 @@ MRV0067DSP::MRV0067DSP (unsigned blockSize, double sampleRate, unsigned inputCha
       mMixShape (generalSetup()), mClipMix (generalSetup()), mInputGain (generalSetup()), mOutputGain (generalSetup()),
       mListenFade (generalSetup()), mGainCompExponent (generalSetup()),
       mXformer (generalSetup(), oversamplingFactor, MRVRateDivisor::logarithmic), mAnalogTHD (generalSetup()),
-      mCapture (outputChannels, blockSize, sampleRate),
+      mCapture (sampleRate, blockSize, outputChannels),
       mClipper (generalSetup(), oversamplingFactor, MRVRateDivisor::logarithmic),
       mHostBuffer1 (hostRateSetup().channelCount, hostRateSetup().blockSize),
       mHostBuffer2 (hostRateSetup().channelCount, hostRateSetup().blockSize), mBrickwallFade (hostRateSetup()),
@@ -192,7 +192,7 @@ std::unique_ptr<MRVEasingFloat<double>> MRV0067DSP::makeLinkTrim() const
 
 void MRV0067DSP::reset()
 {
-    mCapture.clearPointsAndPeaks();
+    mCapture.clear();
     std::fill (mSlewState.begin(), mSlewState.end(), 1.0);
     // Whatever the section delay still holds would meet a gain that is no
     // longer 0 once the limiter's own delay has refilled.

@@ -41,11 +41,11 @@
 #include "dsp/filters/MRVBiquad.h"
 #include "dsp/limiter/MRV0066DirivezuvuClipper.h"
 #include "dsp/loudness/MRVLoudnessMeter.h"
-#include "dsp/meters/MRVHostMeterManager.h"
 #include "dsp/smoothing/MRVEasingFloat.h"
 #include "dsp/softclip/MRVAnalogTHD.h"
 #include "dsp/softclip/MRVClipCurve.h"
 #include "dsp/softclip/MRVCurveEQ.h"
+#include "dsp/softclip/MRVHostMeterManager.h"
 #include "dsp/softclip/MRVSoftClipCapture.h"
 #include "dsp/softclip/MRVSoftClipMode.h"
 #include "dsp/softclip/MRVXformerOversampling.h"
@@ -83,7 +83,7 @@ class MRV0067DSP : public MRVAbstractDSP
 public:
     using XFadeData = MRVSoftClip::XFadeData;
     using XformerOversampling = MRVSoftClip::XformerOversampling;
-    using HostMeterManager = MRVHostMeterManager;
+    using HostMeterManager = MRVSoftClip::HostMeterManager;
 
     // The clip of the host-rate brickwall, before the output gain (−0.01 dB).
     static constexpr double kHostClipLevel = 0.9988493699365049;

@@ -59,7 +59,9 @@ void MRV0067DSP::process (MRVAudioBuffer<float>* input, MRVAudioBuffer<float>* o
     applyListenCrossfade (frames);
     pushVuSource (frames);
     output->copyFrom (mMainBuffer, frames);
-    getHostMeterValues()[0] = mHostMeterManager.levelValue();
+    // 0 with no reduction, towards 1 with deep ones, in single precision.
+    const float reduction = mHostMeterManager.mCompressorGrDb + mHostMeterManager.mLimiterGrDb;
+    getHostMeterValues()[0] = 1.0f - std::pow (10.0f, reduction / 20.0f);
 }
 
 void MRV0067DSP::applyListenCrossfade (unsigned n)
@@ -186,7 +188,7 @@ void MRV0067DSP::processSoftClip (MRVAudioBuffer<double>& main, const MRVAudioBu
 
     const float reduction = mClipper.tallyGainReduction (mOutputChannels, n, mListenFade.getTarget());
     mHeldLimiterGR = std::min (mHeldLimiterGR, reduction);
-    mHostMeterManager.limiterGainReductionDb = reduction;
+    mHostMeterManager.mLimiterGrDb = reduction;
 }
 
 bool MRV0067DSP::applyParameterChanges()

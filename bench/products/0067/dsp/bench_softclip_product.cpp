@@ -12,7 +12,7 @@
 //           tilts, the saturation slew at 150 %, mix 80 %).
 // The host's own share is what build/bench/dsp/bench_host gives around a
 // product that only copies.
-#include "dsp/host/MRV0067HostedProduct.h"
+#include "products/0067/dsp/MRV0067HostedProduct.h"
 #include "dsp/host/MRVPublicDSP.h"
 #include "products/0067/dsp/MRV0067ParameterIndex.h"
 
@@ -82,7 +82,7 @@ void SoftClipProduct (benchmark::State& state)
 {
     const bool hq = state.range (0) != 0;
     const bool engaged = state.range (1) != 0;
-    MRVPublicDSP host (hostedSoftClipProduct(), kBlock, kRate, 2, 2, 0, QWChannelSet::stereo, QWChannelSet::stereo,
+    MRVPublicDSP host (mrv0067HostedProduct(), kBlock, kRate, 2, 2, 0, QWChannelSet::stereo, QWChannelSet::stereo,
                        QWChannelSet::none, hq);
     host.setChannelTypes ({ 1, 2 });
     host.setParameter (kHQMode, hq ? 1.0f : 0.0f, false);

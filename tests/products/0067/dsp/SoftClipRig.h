@@ -4,7 +4,7 @@
 // the DSP host follows: parameters, beginBlock, process, processHostRate,
 // endBlock) or through the DSP host.
 
-#include "dsp/host/MRV0067HostedProduct.h"
+#include "products/0067/dsp/MRV0067HostedProduct.h"
 #include "dsp/host/MRVPublicDSP.h"
 #include "products/0067/dsp/MRV0067DSP.h"
 #include "products/0067/dsp/MRV0067ParameterIndex.h"
@@ -136,7 +136,7 @@ struct HostConfig
 
 inline std::unique_ptr<MRVPublicDSP> makeHost (const HostConfig& c, const std::vector<int>& channelTypes = {})
 {
-    auto host = std::make_unique<MRVPublicDSP> (hostedSoftClipProduct(), c.block, c.rate, c.inputs, c.outputs, 0u,
+    auto host = std::make_unique<MRVPublicDSP> (mrv0067HostedProduct(), c.block, c.rate, c.inputs, c.outputs, 0u,
                                                 layoutFor (c.inputs), layoutFor (c.outputs), QWChannelSet::none, c.hq);
     host->setChannelTypes (channelTypes.empty() ? std::vector<int> (c.outputs, 0) : channelTypes);
     // What the plug-in does first: every parameter's value, HQ Mode included.

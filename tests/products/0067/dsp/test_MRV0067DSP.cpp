@@ -55,7 +55,7 @@ TEST_P (Construction, SizesFactorsAndLatency)
     EXPECT_EQ (b.truePeakFactor > 1, dsp.clipper().hasTruePeak());
     EXPECT_EQ (b.driveFft, dsp.driveCurveEQ().mFftSize);
     EXPECT_EQ (b.tiltFft, dsp.emphasis().getTiltLength());
-    EXPECT_EQ (b.captureStride, dsp.capture().getStride());
+    EXPECT_EQ (b.captureStride, dsp.capture().getDecimation());
     EXPECT_EQ (b.driveMeterWindow, dsp.analogTHD().getHistoryLength());
     EXPECT_DOUBLE_EQ (b.factor >= 2 ? std::pow (10.0, -0.05 / 20.0) : std::pow (10.0, -0.01 / 20.0),
                       dsp.clipper().getCeiling());

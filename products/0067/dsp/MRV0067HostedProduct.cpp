@@ -1,0 +1,5 @@
+#include "products/0067/dsp/MRV0067HostedProduct.h"
+
+#include "products/0067/dsp/MRV0067DSP.h"
+
+MRVHostedProduct mrv0067HostedProduct() { return makeHostedProduct<MRV0067DSP> (kSoftClipHostParameters); }
