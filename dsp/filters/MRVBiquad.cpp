@@ -90,12 +90,6 @@ void MRVBiquad<T>::copyFiltersFrom (const MRVBiquad& other)
 }
 
 template <typename T>
-void MRVBiquad<T>::setCrossfadeRate (double fadesPerSecond)
-{
-    if (mRamp) mRamp->setSlewRate ((T) 1, (T) fadesPerSecond);
-}
-
-template <typename T>
 void MRVBiquad<T>::reset()
 {
     mCurrent.clear();
@@ -188,13 +182,6 @@ void MRVBiquadM<T>::reset()
 {
     for (auto& channel : mChannels)
         channel->reset();
-}
-
-template <typename T>
-void MRVBiquadM<T>::setCrossfadeRate (double fadesPerSecond)
-{
-    for (auto& channel : mChannels)
-        channel->setCrossfadeRate (fadesPerSecond);
 }
 
 template class MRVBiquad<float>;

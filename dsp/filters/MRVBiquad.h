@@ -46,11 +46,6 @@ public:
     // Filters n samples in place, loading staged coefficients first.
     void process (T* buffer, unsigned n);
 
-    // How fast the crossfade weight may move, in whole fades per second
-    // (6.67 unless set: a fade takes 0.15 s or more). Nothing without
-    // crossfade.
-    void setCrossfadeRate (double fadesPerSecond);
-
     // Silences the filter; staged and loaded coefficients stay, and the next
     // load takes effect at once.
     void reset() override;
@@ -102,9 +97,6 @@ public:
     MRVBiquadM& operator= (const MRVBiquadM&) = delete;
 
     void reset() override;
-
-    // MRVBiquad::setCrossfadeRate on every channel.
-    void setCrossfadeRate (double fadesPerSecond);
 
     unsigned getNumChannels() const { return mChannelCount; }
     MRVBiquad<T>& operator[] (unsigned channel) { return *mChannels[channel]; }

@@ -144,8 +144,11 @@ MRV0067DSP::MRV0067DSP (unsigned blockSize, double sampleRate, unsigned inputCha
         setUpGain (*mStereoLinkGain, kLinkTrimRange, kLinkTrimSlope);
     }
 
-    mEmphasisBank.setCrossfadeRate (kModeBandFadesPerSecond);
-    mDeEmphasisBank.setCrossfadeRate (kModeBandFadesPerSecond);
+    for (unsigned c = 0; c < channels; ++c)
+    {
+        mEmphasisBank[c].setCrossfadeRate (kModeBandFadesPerSecond);
+        mDeEmphasisBank[c].setCrossfadeRate (kModeBandFadesPerSecond);
+    }
     mDriveCurveEQ.mEq->setFadeTime (kDriveCurveFadeMilliseconds);
 
     const unsigned scratch = std::max (blockSize, mXformer.getOversampledBlockSize());

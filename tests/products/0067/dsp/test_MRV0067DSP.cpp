@@ -57,6 +57,10 @@ TEST_P (Construction, SizesFactorsAndLatency)
     EXPECT_EQ (b.tiltFft, dsp.emphasis().getTiltLength());
     EXPECT_EQ (b.captureStride, dsp.capture().getDecimation());
     EXPECT_EQ (b.driveMeterWindow, dsp.analogTHD().getHistoryLength());
+    // The mode's bands glide over 0.5 s, the shelf's at the banks' default.
+    EXPECT_EQ (2.0, dsp.emphasisBank()[1].getCrossfadeRate());
+    EXPECT_EQ (2.0, dsp.deEmphasisBank()[0].getCrossfadeRate());
+    EXPECT_NEAR (6.67, dsp.shelfBank()[0].getCrossfadeRate(), 0.01);
     EXPECT_DOUBLE_EQ (b.factor >= 2 ? std::pow (10.0, -0.05 / 20.0) : std::pow (10.0, -0.01 / 20.0),
                       dsp.clipper().getCeiling());
 
