@@ -179,7 +179,9 @@ MRV0066DirivezuvuClipper::MRV0066DirivezuvuClipper (const MRVAudioSetup& mainSet
                          mTruePeakResampler ? mTruePeakResampler->up().getMaxDestLength() : 0u),
       mTruePeakMinimum (mTruePeakResampler ? mChannelCount : 0u, mTruePeakHold - 1 + mBlockSize),
       mTruePeakHeld (mTruePeakResampler ? mChannelCount : 0u, mTruePeakHold - 1 + mBlockSize),
-      mTruePeakRuns (mTruePeakResampler ? mBlockSize + 2 * kTruePeakReach : 0u, true)
+      mTruePeakRuns (mTruePeakResampler ? mBlockSize + 2 * kTruePeakReach : 0u, true),
+      mTruePeakNegated (mTruePeakResampler ? mTruePeakHold - 1 + mBlockSize : 0u, true),
+      mSlidingMaximum (mTruePeakResampler ? mBlockSize : 0u, mTruePeakHold)
 {
     mLimiterMixFade.setFadeTime (kMixFadeMilliseconds);
     mLimiterMixFade.jumpTo ({ 0.0, false });
@@ -213,7 +215,7 @@ MRV0066DirivezuvuClipper::MRV0066DirivezuvuClipper (const MRVAudioSetup& mainSet
     // eases into and out of each reduction without corners.
     if (mTruePeakResampler)
     {
-        mTruePeakWeights.resize (mTruePeakHold);
+        mTruePeakWeights = MRVArray<double> (mTruePeakHold, true);
         double total = 0.0;
         for (unsigned j = 0; j < mTruePeakHold; ++j)
         {
@@ -221,8 +223,8 @@ MRV0066DirivezuvuClipper::MRV0066DirivezuvuClipper (const MRVAudioSetup& mainSet
             mTruePeakWeights[j] = s * s;
             total += s * s;
         }
-        for (auto& a : mTruePeakWeights)
-            a /= total;
+        for (unsigned j = 0; j < mTruePeakHold; ++j)
+            mTruePeakWeights[j] /= total;
     }
     if (mTruePeakResampler)
         mTruePeakDelay.setup ({ .blockSize = mBlockSize, .channelCount = mChannelCount },
@@ -666,23 +668,16 @@ void MRV0066DirivezuvuClipper::secondStage (unsigned n)
                 minimum[w - 1 + b] = m;
             }
             std::copy (os + produced, os + produced + tail, os);
-            for (unsigned b = 0; b < n; ++b)
-            {
-                double m = minimum[b];
-                for (unsigned j = 1; j < w; ++j)
-                    m = std::min (m, minimum[b + j]);
-                held[w - 1 + b] = m;
-            }
+            // The minimum over each window of w, as the sliding maximum of
+            // the negated values (three comparisons a sample at any w).
+            double* negated = mTruePeakNegated.data();
+            vMRV_vNeg (minimum, negated, n + w - 1);
+            mSlidingMaximum.process (negated, w, n);
+            vMRV_vNeg (mSlidingMaximum.getOutput(), held + (w - 1), n);
             std::copy (minimum + n, minimum + n + (w - 1), minimum);
             // Every held value in the window covers the minimum that lies
             // w − 1 samples back, so the average never exceeds it.
-            for (unsigned b = 0; b < n; ++b)
-            {
-                double sum = 0.0;
-                for (unsigned j = 0; j < w; ++j)
-                    sum += held[b + j] * mTruePeakWeights[j];
-                g[b] = sum;
-            }
+            vMRV_vConv (held, 1, mTruePeakWeights.data(), 1, g, 1, n, w);
             std::copy (held + n, held + n + (w - 1), held);
         }
     }

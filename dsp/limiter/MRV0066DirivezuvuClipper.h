@@ -50,6 +50,7 @@
 
 #include "dsp/base/MRVAudioBase.h"
 #include "dsp/buffers/MRVAudioBuffer.h"
+#include "dsp/delay/MRVConsecMax.h"
 #include "dsp/delay/MRVDelay.h"
 #include "dsp/fades/MRVCrossfaded.h"
 #include "dsp/filters/MRVBiquad.h"
@@ -348,8 +349,10 @@ private:
     // Per channel: w − 1 values of the previous block, then this block's.
     MRVAudioBuffer<double> mTruePeakMinimum;
     MRVAudioBuffer<double> mTruePeakHeld;
-    std::vector<double> mTruePeakWeights;
-    MRVArray<double> mTruePeakRuns; // minima of runs of F up-sampled points
+    MRVArray<double> mTruePeakWeights;
+    MRVArray<double> mTruePeakRuns;    // minima of runs of F up-sampled points
+    MRVArray<double> mTruePeakNegated; // w − 1 + block: the held minimum's input, negated
+    MRVConsecMax<double> mSlidingMaximum;
 
     float mHeldGainReductionDb = 0.0f;
 };
