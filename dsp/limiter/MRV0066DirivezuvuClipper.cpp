@@ -1,5 +1,6 @@
 #include "dsp/limiter/MRV0066DirivezuvuClipper.h"
 
+#include "core/vector/MRVDispatch.h"
 #include "core/vector/vMRV.h"
 #include "dsp/dynamics/MRVHilbert.h"
 #include "dsp/dynamics/MRVLaneMath.h"
@@ -677,7 +678,7 @@ void MRV0066DirivezuvuClipper::secondStage (unsigned n)
             std::copy (minimum + n, minimum + n + (w - 1), minimum);
             // Every held value in the window covers the minimum that lies
             // w − 1 samples back, so the average never exceeds it.
-            vMRV_vConv (held, 1, mTruePeakWeights.data(), 1, g, 1, n, w);
+            vMRV_simdInstance->vConv (held, 1, mTruePeakWeights.data(), 1, g, 1, n, w);
             std::copy (held + n, held + n + (w - 1), held);
         }
     }
