@@ -3,7 +3,7 @@
 #include "core/vector/MRVDispatch.h"
 #include "core/vector/vMRV.h"
 #include "dsp/dynamics/MRVHilbert.h"
-#include "dsp/dynamics/MRVLaneMath.h"
+#include "dsp/limiter/MRVLimiterRelease.h"
 #include "dsp/history/MRVHistoryBuffer.h"
 
 #include <algorithm>
@@ -230,6 +230,9 @@ MRV0066DirivezuvuClipper::MRV0066DirivezuvuClipper (const MRVAudioSetup& mainSet
     if (mTruePeakResampler)
         mTruePeakDelay.setup ({ .blockSize = mBlockSize, .channelCount = mChannelCount },
                               (unsigned) mTruePeakResampler->getLatency());
+
+    const bool avx2 = MRVCPUDetect::instrset_detect() >= 8 && MRVCPUDetect::hasFMA3();
+    mRelease = avx2 ? limiterReleaseAVX2FMA : limiterReleaseBaseline;
 
     reset();
 }
@@ -544,67 +547,29 @@ void MRV0066DirivezuvuClipper::linkPartly (unsigned n)
     }
 }
 
+void limiterReleaseBaseline (double* const* envelope, const double* const* logEnvelope, double* state,
+                             unsigned channels, unsigned n, const MRVLimiterReleaseConstants& k)
+{
+    limiter_release::run (envelope, logEnvelope, state, channels, n, k);
+}
+
 void MRV0066DirivezuvuClipper::release (unsigned n)
 {
     // Instant attack; the release falls by 40 dB over T samples, T shrinking
     // with the drop d in dB per 5 samples at 48 kHz:
     //   q = max(d / (5 fs / 48000), 0.01),  T = τ0 k fs / q,
-    //   s = e + (s − e) · exp(−ln 100 / T) = e + (s − e) · exp(−q · ln 100 / (τ0 k fs)).
-    // Each sample waits for the previous one's logarithm and exponential, so
-    // they are the short-latency lane functions rather than library calls,
-    // the envelope's own logarithms are taken for the whole block first, off
-    // that chain (d = 20 log10 s − 20 log10 e), and two channels share one
-    // register, the processor overlapping their chains. Every lane goes
-    // through the same operations as one channel alone.
-    const double dropScale = kDbPerNeper * 48000.0 / (5.0 * mSampleRate);
-    const double decay = -kFortyDb / (mReleaseTime * mReleaseSlew * mSampleRate);
-    // Below this ratio s/e the drop rate sits at its floor and the step
-    // factor is a constant: most steps of a steady envelope need neither the
-    // logarithm nor the exponential.
-    const double floorRatio = std::exp (kReleaseRateFloor / dropScale);
-    const double floorFactor = std::exp (kReleaseRateFloor * decay);
-    auto step = [=]<typename V> (V s, V x, V logX) {
-        const auto attack = x > s;
-        const auto slow = s < x * floorRatio;
-        bool cheap;
-        if constexpr (std::is_same_v<V, double>)
-            cheap = attack || slow;
-        else
-            cheap = MRVLaneMath::all (attack | slow);
-        if (cheap) return MRVLaneMath::select (attack, x, x + (s - x) * floorFactor);
-        const V q = (MRVLaneMath::log (s) - logX) * dropScale;
-        const V rate = MRVLaneMath::select (q < kReleaseRateFloor, MRVLaneMath::splat<V> (kReleaseRateFloor), q);
-        const V released = x + (s - x) * MRVLaneMath::exp (rate * decay);
-        return MRVLaneMath::select (attack, x, released);
-    };
+    //   s = e + (s − e) · exp(−ln 100 / T) = e + (s − e) · exp(−q · ln 100 / (τ0 k fs)),
+    // with d = 20 log10 s − 20 log10 e, the envelope's logarithms taken for
+    // the whole block first, off the recurrence's chain (MRVLimiterRelease.h).
+    MRVLimiterReleaseConstants k;
+    k.dropScale = kDbPerNeper * 48000.0 / (5.0 * mSampleRate);
+    k.floor = kReleaseRateFloor;
+    k.decay = -kFortyDb / (mReleaseTime * mReleaseSlew * mSampleRate);
+    k.floorRatio = std::exp (kReleaseRateFloor / k.dropScale);
+    k.floorFactor = std::exp (kReleaseRateFloor * k.decay);
     for (unsigned c = 0; c < mChannelCount; ++c)
         vMRV_vLog (mEnvelope.getChannel (c), mLinkRatio.getChannel (c), n);
-    unsigned c = 0;
-    for (; c + 1 < mChannelCount; c += 2)
-    {
-        double* a = mEnvelope.getChannel (c);
-        double* b = mEnvelope.getChannel (c + 1);
-        const double* la = mLinkRatio.getChannel (c);
-        const double* lb = mLinkRatio.getChannel (c + 1);
-        MRVLaneMath::Pair s { mReleaseState[c], mReleaseState[c + 1] };
-        for (unsigned i = 0; i < n; ++i)
-        {
-            s = step (s, MRVLaneMath::Pair { a[i], b[i] }, MRVLaneMath::Pair { la[i], lb[i] });
-            a[i] = s[0];
-            b[i] = s[1];
-        }
-        mReleaseState[c] = s[0];
-        mReleaseState[c + 1] = s[1];
-    }
-    for (; c < mChannelCount; ++c)
-    {
-        double* e = mEnvelope.getChannel (c);
-        const double* l = mLinkRatio.getChannel (c);
-        double s = mReleaseState[c];
-        for (unsigned i = 0; i < n; ++i)
-            s = e[i] = step (s, e[i], l[i]);
-        mReleaseState[c] = s;
-    }
+    mRelease (mEnvelope.getChannels(), mLinkRatio.getChannels(), mReleaseState.data(), mChannelCount, n, k);
 }
 
 void MRV0066DirivezuvuClipper::secondStage (unsigned n)

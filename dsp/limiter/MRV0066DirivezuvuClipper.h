@@ -64,6 +64,8 @@
 #include <utility>
 #include <vector>
 
+struct MRVLimiterReleaseConstants;
+
 class MRV0066DirivezuvuClipper : public MRVAudioBaseM
 {
 public:
@@ -329,6 +331,9 @@ private:
     MRVDelay<double> mAlignDelay;
     MRVHilbertFIR mHilbert;
     std::vector<double> mReleaseState;
+    // The release recurrence built for this processor (MRVLimiterRelease.h).
+    void (*mRelease) (double* const*, const double* const*, double*, unsigned, unsigned,
+                      const MRVLimiterReleaseConstants&) = nullptr;
     MRVBiquadM<double> mReleaseFilter;
 
     MRVEasingFloat<double> mKneeDrive;
