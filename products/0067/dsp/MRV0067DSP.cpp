@@ -166,7 +166,9 @@ MRV0067DSP::MRV0067DSP (unsigned blockSize, double sampleRate, unsigned inputCha
         const unsigned total = getLatencySamples() + latency;
         if (const unsigned pad = MRVLatencySanitizer<float>::extraDelayFor (oversamplingFactor, total); pad > 0)
         {
-            auto sanitizer = std::make_unique<MRVLatencySanitizer<float>> (generalSetup(), oversamplingFactor, total);
+            // It runs on the output the DSP host hands it: the output channels.
+            auto sanitizer = std::make_unique<MRVLatencySanitizer<float>> (
+                withChannels (generalSetup(), outputChannels), oversamplingFactor, total);
             sanitizer->reset();
             installLatencySanitizer (std::move (sanitizer));
             latency += pad;

@@ -90,11 +90,13 @@ TEST (Hosted, DifferingChannelCountsFollowTheChannelRule)
     struct Row
     {
         unsigned inputs, outputs;
+        bool hq;
     };
-    for (const Row r : { Row { 1, 2 }, Row { 2, 1 }, Row { 6, 2 }, Row { 2, 6 } })
+    for (const Row r : { Row { 1, 2, false }, Row { 2, 1, false }, Row { 6, 2, false }, Row { 2, 6, false },
+                         Row { 1, 2, true }, Row { 2, 1, true }, Row { 6, 2, true } })
     {
-        SCOPED_TRACE (std::to_string (r.inputs) + " in, " + std::to_string (r.outputs) + " out");
-        auto host = makeHost ({ .inputs = r.inputs, .outputs = r.outputs });
+        SCOPED_TRACE (std::to_string (r.inputs) + " in, " + std::to_string (r.outputs) + " out" + (r.hq ? ", HQ" : ""));
+        auto host = makeHost ({ .inputs = r.inputs, .outputs = r.outputs, .hq = r.hq });
         host->setParameter (P::kSoftClipInput, 12.0f, false);
         const Multi y = render (*host, noise (0.8, 24000, 4), 512);
         ASSERT_EQ (r.outputs, y.size());
