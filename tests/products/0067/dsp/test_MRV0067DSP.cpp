@@ -374,6 +374,54 @@ TEST (Settings, SlewPercentSetsTheCornerAndTheShelf)
     }
 }
 
+// Hybrid linking on stereo: a channel whose shaped envelope lies a factor
+// ρ = 2 below the other's is raised by 2^(log4 2) = √2, not to the louder
+// one; the louder channel keeps its own. Saturation off, so the limiter
+// hears the input itself (times its trim).
+TEST (Settings, HybridLinkRaisesAChannelTwiceAsQuietBySquareRootOfTwo)
+{
+    auto settle = [] (int link, double quiet) {
+        Rig rig ({});
+        rig.set (MRV0067Param::kSaturationOnOff, 0.0f);
+        rig.set (MRV0067Param::kLimiterLink, (float) link);
+        const auto loud = sine (1000.0, 0.5, 48000, 48000);
+        auto soft = loud;
+        for (auto& v : soft)
+            v *= quiet;
+        rig.run ({ loud, soft });
+        const auto& e = rig.dsp->clipper().getEnvelope();
+        return std::pair<double, double> { e.getChannel (0)[511], e.getChannel (1)[511] };
+    };
+
+    // The input level whose shaped envelope is half the loud channel's:
+    // shaping maps E to E^((0.42169650342858245 / (E G))^0.25), E the trimmed
+    // level (drive 100 %, Gain Comp Auto: trim 10^(−0.5/20), knee value
+    // 10^((5 · 0.5^2.78 + 1)/20)).
+    const LD trim = std::pow (10.0L, -0.5L / 20), knee = std::pow (10.0L, (5 * std::pow (0.5L, 2.78L) + 1) / 20);
+    auto shaped = [&] (LD amplitude) {
+        const LD e = amplitude * trim;
+        return std::pow (e, std::pow (0.42169650342858245L / (e * knee), 0.25L));
+    };
+    LD lo = 1e-4L, hi = 0.5L;
+    for (int i = 0; i < 200; ++i)
+    {
+        const LD mid = (lo + hi) / 2;
+        (shaped (mid) < shaped (0.5L) / 2 ? lo : hi) = mid;
+    }
+    const double quiet = (double) (lo / 0.5L);
+
+    const auto off = settle (0, quiet);
+    const auto hybrid = settle (1, quiet);
+    EXPECT_NEAR (2.0, off.first / off.second, 0.01);        // ρ
+    EXPECT_NEAR (1.0, hybrid.first / off.first, 1e-3);      // the louder channel keeps its own
+    EXPECT_NEAR (1.414, hybrid.second / off.second, 0.005); // f = 2^(log4 2)
+    // And for the ρ it met: f = ρ^(log4 ρ) = exp(ln 4 · (ln ρ / ln 4)²).
+    const LD rho = off.first / off.second, ln4 = std::log (4.0L);
+    EXPECT_NEAR ((double) std::exp (ln4 * std::pow (std::log (rho) / ln4, 2)), hybrid.second / off.second, 5e-4);
+    const auto full = settle (2, quiet);
+    EXPECT_NEAR (1.0, full.second / full.first, 1e-3); // Full: both at the louder one
+}
+
 TEST (Settings, ModeSelectsItsBandsAndOutOfRangeValuesBypass)
 {
     Rig rig ({});
