@@ -128,7 +128,7 @@ MRV0067DSP::MRV0067DSP (unsigned blockSize, double sampleRate, unsigned inputCha
     mHeldLimiterGR = 0.0f;
 
     mSectionLatency = mClipper.getLatency() + (unsigned) mXformer.getLatency();
-    mSectionDelay.setup (channels, blockSize, mSectionLatency);
+    mSectionDelay.setup (generalSetup(), mSectionLatency);
 
     mDriveGain.setSlewRate (kDriveRange, kDriveSlope);
     mDriveGain.addUnaryTransform (MRVEasingFloat<double>::dBToGain);
@@ -179,7 +179,7 @@ MRV0067DSP::MRV0067DSP (unsigned blockSize, double sampleRate, unsigned inputCha
     // The emphasis signal joins the output before the host's pad, so it
     // waits as long as the audio does within the section.
     auto& listenDelay = mEmphasis.listenDelay();
-    listenDelay.setup (channels, blockSize, mSectionLatency);
+    listenDelay.setup (generalSetup(), mSectionLatency);
     listenDelay.setBaseDelay (mSectionLatency);
 }
 

@@ -34,7 +34,7 @@
 // library's channel rule adapting the input and the output; per-channel
 // state is sized for all of them.
 
-#include "dsp/base/MRVAbstractDSP.h"
+#include "dsp/productbase/MRVAbstractDSP.h"
 #include "dsp/buffers/MRVAudioBuffer.h"
 #include "dsp/delay/MRVDelay.h"
 #include "dsp/dynamics/MRV0066Sidechain.h"

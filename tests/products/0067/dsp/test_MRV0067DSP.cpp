@@ -3,6 +3,7 @@
 
 #include "products/0067/dsp/MRV0067DSP.h"
 #include "products/0067/dsp/MRV0067ParameterDefaults.h"
+#include "products/0067/params/MRV0067HostParameters.h"
 #include "tests/dsp/softclip/SoftClipReference.h"
 #include "tests/products/0067/dsp/SoftClipRig.h"
 

@@ -3,7 +3,7 @@
 
 #include "dsp/resampling/MRVSRC.h"
 #include "tests/dsp/limiter/TruePeakEstimator.h"
-#include "tests/dsp/support/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/products/0067/dsp/SoftClipRig.h"
 
 #include <gtest/gtest.h>
