@@ -35,6 +35,8 @@ packages=(
   # The drawing layer (Cairo on pixman) and its GPU-context tests: a
   # headless OpenGL context through EGL on Mesa's software driver.
   libcairo2-dev libpixman-1-dev libegl-dev libegl1 libegl-mesa0 libgl1-mesa-dri
+  # The offline renderer reads and writes sound files.
+  libsndfile1-dev
 )
 
 SUDO=""

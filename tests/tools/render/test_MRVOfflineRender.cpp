@@ -1,0 +1,210 @@
+// The offline renderer: alignment, length, rate, readouts and refusals.
+
+#include "tools/render/MRVOfflineRender.h"
+#include "products/0067/dsp/MRV0067ParameterIndex.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+struct Sound
+{
+    int rate = 0;
+    int channels = 0;
+    std::vector<float> interleaved;
+    std::size_t frames() const { return interleaved.size() / (std::size_t) channels; }
+};
+
+MRVRenderOptions job (const std::string& in, const std::string& out,
+                      std::vector<std::pair<unsigned, float>> parameters = {})
+{
+    MRVRenderOptions o;
+    o.product = "0067";
+    o.inputPath = in;
+    o.outputPath = out;
+    o.parameters = std::move (parameters);
+    return o;
+}
+
+class Files : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path()
+              / ("ostrel_render_" + std::to_string (::testing::UnitTest::GetInstance()->random_seed()) + "_"
+                 + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories (dir);
+    }
+    void TearDown() override { fs::remove_all (dir); }
+
+    std::string path (const char* name) const { return (dir / name).string(); }
+
+    static void write (const std::string& file, const Sound& s)
+    {
+        SF_INFO info { .frames = 0,
+                       .samplerate = s.rate,
+                       .channels = s.channels,
+                       .format = SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+                       .sections = 0,
+                       .seekable = 0 };
+        SNDFILE* f = sf_open (file.c_str(), SFM_WRITE, &info);
+        ASSERT_NE (nullptr, f) << sf_strerror (nullptr);
+        ASSERT_EQ ((sf_count_t) s.frames(), sf_writef_float (f, s.interleaved.data(), (sf_count_t) s.frames()));
+        sf_close (f);
+    }
+
+    static Sound read (const std::string& file)
+    {
+        SF_INFO info {};
+        SNDFILE* f = sf_open (file.c_str(), SFM_READ, &info);
+        EXPECT_NE (nullptr, f) << sf_strerror (nullptr);
+        if (f == nullptr) return {};
+        Sound s { info.samplerate, info.channels, std::vector<float> ((std::size_t) (info.frames * info.channels)) };
+        EXPECT_EQ (info.frames, sf_readf_float (f, s.interleaved.data(), info.frames));
+        sf_close (f);
+        return s;
+    }
+
+    fs::path dir;
+};
+
+struct AlignmentCase
+{
+    int fileRate;
+    double runRate; // 0: the file's
+    bool hq;
+    unsigned block;
+    unsigned channels;
+};
+
+class Alignment : public Files, public ::testing::WithParamInterface<AlignmentCase>
+{};
+
+// With mix 0 and the limiter off the product is a pure delay, so the
+// renderer's output must equal its input sample for sample (at the host
+// rate; in HQ Mode the converters' pulse, peaking in place): impulses at the
+// first frame, across block edges and at the very last frame all come out
+// where they went in, and the file keeps its length and channel count.
+TEST_P (Alignment, ImpulsesComeOutWhereTheyWentIn)
+{
+    const AlignmentCase& k = GetParam();
+    const std::size_t frames = 3000;
+    const std::size_t impulses[] = { 0, 777, 1500, frames - 1 };
+    Sound in { k.fileRate, (int) k.channels, std::vector<float> (frames * k.channels, 0.0f) };
+    for (const std::size_t at : impulses)
+        for (unsigned c = 0; c < k.channels; ++c)
+            in.interleaved[at * k.channels + c] = 0.5f * (float) (c + 1);
+    write (path ("in.wav"), in);
+
+    MRVRenderOptions options = job (path ("in.wav"), path ("out.wav"),
+                                    { { MRV0067Param::kSoftClipMix, 0.0f }, { MRV0067Param::kLimiterOnOff, 0.0f } });
+    options.blockSize = k.block;
+    options.hq = k.hq;
+    if (k.runRate > 0.0) options.sampleRate = k.runRate;
+    const MRVRenderResult r = renderFile (options);
+    ASSERT_EQ ("", r.error);
+    EXPECT_GT (r.latency, 0u);
+    EXPECT_EQ (frames, r.frames);
+
+    const Sound out = read (path ("out.wav"));
+    EXPECT_EQ (k.runRate > 0.0 ? (int) k.runRate : k.fileRate, out.rate);
+    ASSERT_EQ ((int) k.channels, out.channels);
+    ASSERT_EQ (frames, out.frames());
+    if (! k.hq)
+    {
+        EXPECT_EQ (in.interleaved, out.interleaved);
+        return;
+    }
+    for (const std::size_t at : impulses)
+        for (unsigned c = 0; c < k.channels; ++c)
+        {
+            auto y = [&] (std::size_t i) { return out.interleaved[i * k.channels + c]; };
+            const float height = 0.5f * (float) (c + 1);
+            EXPECT_NEAR (height, y (at), 0.2f * height) << at;
+            if (at > 0)
+            {
+                EXPECT_LT (y (at - 1), y (at)) << at;
+            }
+            if (at + 1 < frames)
+            {
+                EXPECT_LT (y (at + 1), y (at)) << at;
+            }
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P (RatesBlocksAndHQ, Alignment,
+                          ::testing::Values (AlignmentCase { 48000, 0, false, 512, 2 },     // latency < one block
+                                             AlignmentCase { 48000, 0, false, 100, 2 },     // latency spans blocks
+                                             AlignmentCase { 44100, 0, false, 64, 1 },      // mono
+                                             AlignmentCase { 44100, 96000, false, 256, 2 }, // run at another rate
+                                             AlignmentCase { 48000, 0, true, 300, 2 }));
+
+// The readouts are the product's own at the end of the file: a stereo 1 kHz
+// sine of −20 dBFS peak reads −20 LUFS long-term (its K-weighting gain at
+// 1 kHz and the −0.691 offset cancel the sine's −3 dB), silence −inf.
+TEST_F (Files, ReadoutsAreTheProductsAtTheEnd)
+{
+    const int rate = 48000;
+    const std::size_t frames = 4 * (std::size_t) rate;
+    Sound sine { rate, 2, std::vector<float> (frames * 2) };
+    for (std::size_t i = 0; i < frames; ++i)
+        sine.interleaved[2 * i] = sine.interleaved[2 * i + 1] =
+            (float) (0.1 * std::sin (2.0 * std::numbers::pi * 1000.0 * (double) i / rate));
+    write (path ("sine.wav"), sine);
+    write (path ("silence.wav"), Sound { rate, 2, std::vector<float> (frames * 2, 0.0f) });
+
+    const std::pair<unsigned, float> mixOff { MRV0067Param::kSoftClipMix, 0.0f };
+    const MRVRenderResult s = renderFile (job (path ("sine.wav"), path ("out.wav"), { mixOff }));
+    ASSERT_EQ ("", s.error);
+    ASSERT_EQ (12u, s.readouts.size());
+    EXPECT_NEAR (-20.0f, s.readouts[1], 0.1f);
+
+    const MRVRenderResult q = renderFile (job (path ("silence.wav"), path ("out.wav"), { mixOff }));
+    ASSERT_EQ ("", q.error);
+    ASSERT_EQ (12u, q.readouts.size());
+    EXPECT_EQ (-std::numeric_limits<float>::infinity(), q.readouts[1]);
+}
+
+// What cannot be rendered is refused with a reason, and no output appears.
+TEST_F (Files, RefusalsSayWhy)
+{
+    write (path ("three.wav"), Sound { 48000, 3, std::vector<float> (3 * 100, 0.0f) });
+    write (path ("ok.wav"), Sound { 48000, 2, std::vector<float> (2 * 100, 0.0f) });
+    auto with = [&] (const char* in, auto change) {
+        MRVRenderOptions o = job (path (in), path ("out.wav"));
+        change (o);
+        return o;
+    };
+    const struct
+    {
+        MRVRenderOptions options;
+        const char* says;
+    } rows[] = {
+        { with ("ok.wav", [] (MRVRenderOptions& o) { o.product = "0065"; }), "unknown product" },
+        { with ("missing.wav", [] (MRVRenderOptions&) {}), "cannot read" },
+        { with ("three.wav", [] (MRVRenderOptions&) {}), "3 channels" },
+        { with ("ok.wav", [] (MRVRenderOptions& o) { o.blockSize = 0; }), "block size" },
+        { with ("ok.wav", [] (MRVRenderOptions& o) { o.sampleRate = 100.0; }), "cannot run" },
+        { with ("ok.wav", [&] (MRVRenderOptions& o) { o.outputPath = path ("no/such/dir/out.wav"); }), "cannot write" },
+    };
+    for (const auto& row : rows)
+    {
+        const MRVRenderResult r = renderFile (row.options);
+        EXPECT_NE (std::string::npos, r.error.find (row.says)) << row.says << ": " << r.error;
+        EXPECT_FALSE (fs::exists (path ("out.wav"))) << row.says;
+    }
+}
+
+} // namespace

@@ -1,0 +1,164 @@
+#include "tools/render/MRVOfflineRender.h"
+
+#include "dsp/buffers/MRVAudioBuffer.h"
+#include "dsp/host/MRVPublicDSP.h"
+#include "dsp/meters/MeterMessaging.h"
+#include "products/0067/dsp/MRV0067DSP.h"
+#include "products/0067/dsp/MRV0067HostedProduct.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+namespace
+{
+
+struct SndFileCloser
+{
+    void operator() (SNDFILE* f) const { sf_close (f); }
+};
+using SndFile = std::unique_ptr<SNDFILE, SndFileCloser>;
+
+MRVRenderResult failed (std::string why)
+{
+    MRVRenderResult r;
+    r.error = std::move (why);
+    return r;
+}
+
+// JUCE's channel types of the layouts a file maps to (mono is the centre).
+std::vector<int> channelTypesFor (unsigned channels)
+{
+    return channels == 1 ? std::vector<int> { 3 } : std::vector<int> { 1, 2 };
+}
+
+QWChannelSet layoutFor (unsigned channels) { return channels == 1 ? QWChannelSet::mono : QWChannelSet::stereo; }
+
+} // namespace
+
+const std::vector<MRVRenderProduct>& renderProducts()
+{
+    static const std::vector<MRVRenderProduct> products {
+        { "0067", &mrv0067HostedProduct, readoutMeter, 12 },
+    };
+    return products;
+}
+
+const MRVRenderProduct* findRenderProduct (const std::string& id)
+{
+    for (const auto& p : renderProducts())
+        if (id == p.id) return &p;
+    return nullptr;
+}
+
+MRVRenderResult renderFile (const MRVRenderOptions& options)
+{
+    MRVRenderResult result;
+    const MRVRenderProduct* product = findRenderProduct (options.product);
+    if (product == nullptr) return failed ("unknown product '" + options.product + "'");
+    if (options.blockSize == 0) return failed ("block size must be at least 1");
+
+    SF_INFO inInfo {};
+    SndFile in (sf_open (options.inputPath.c_str(), SFM_READ, &inInfo));
+    if (! in) return failed ("cannot read " + options.inputPath + ": " + sf_strerror (nullptr));
+    if (inInfo.channels < 1 || inInfo.channels > 2)
+        return failed (options.inputPath + " has " + std::to_string (inInfo.channels)
+                       + " channels; 1 or 2 are rendered");
+
+    const unsigned channels = (unsigned) inInfo.channels;
+    const double rate = options.sampleRate.value_or ((double) inInfo.samplerate);
+    const std::size_t frames = (std::size_t) inInfo.frames;
+
+    std::unique_ptr<MRVPublicDSP> host;
+    try
+    {
+        const MRVHostedProduct hosted = product->hosted();
+        host =
+            std::make_unique<MRVPublicDSP> (hosted, options.blockSize, rate, channels, channels, 0,
+                                            layoutFor (channels), layoutFor (channels), QWChannelSet::none, options.hq);
+        host->setChannelTypes (channelTypesFor (channels));
+        host->setParameter (hosted.parameters.hq, options.hq ? 1.0f : 0.0f, false);
+        for (const auto& [index, value] : options.parameters)
+            host->setParameter (index, value, false);
+        host->waitForWorkThread();
+        host->reset();
+    }
+    catch (const std::exception& e)
+    {
+        return failed (std::string ("cannot run the product at this rate and layout: ") + e.what());
+    }
+    host->getActiveDSP().setNonRealtime (true);
+
+    // The readouts as the editor receives them, delivered after every block.
+    MeterMessaging& meters = *host->getActiveDSP().getMeterMessaging();
+    meters.unsubscribeAll();
+    meters.subscribe<SharedMeterTypes::DataArray<float>> (
+        product->readoutMeterId, 0,
+        [&result] (const MeterData& d) {
+            const auto& a = dynamic_cast<const SharedMeterTypes::DataArray<float>&> (d);
+            result.readouts.assign (a.values.get(), a.values.get() + a.count);
+        },
+        product->readoutCount);
+    meters.resume();
+
+    SF_INFO outInfo { .frames = 0,
+                      .samplerate = (int) rate,
+                      .channels = (int) channels,
+                      .format = SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+                      .sections = 0,
+                      .seekable = 0 };
+    SndFile out (sf_open (options.outputPath.c_str(), SFM_WRITE, &outInfo));
+    if (! out) return failed ("cannot write " + options.outputPath + ": " + sf_strerror (nullptr));
+    // A render that fails half-way leaves no file that looks finished.
+    auto abandon = [&] (std::string why) {
+        out.reset();
+        std::remove (options.outputPath.c_str());
+        return failed (std::move (why));
+    };
+
+    // The first `latency` output frames precede the input's first frame and
+    // are dropped; the input is followed by as much silence, so its last
+    // frame comes out.
+    const unsigned latency = host->getReportedLatency();
+    const unsigned block = options.blockSize;
+    std::vector<float> interleaved ((std::size_t) block * channels);
+    MRVAudioBuffer<float> inBuffer (channels, block), outBuffer (channels, block), sidechain (1, block);
+    std::size_t read = 0, skipped = 0, written = 0;
+    while (written < frames)
+    {
+        const unsigned n = block;
+        std::fill (interleaved.begin(), interleaved.end(), 0.0f);
+        if (read < frames)
+        {
+            const sf_count_t got =
+                sf_readf_float (in.get(), interleaved.data(), (sf_count_t) std::min<std::size_t> (n, frames - read));
+            if (got <= 0) return abandon ("cannot read " + options.inputPath + ": " + sf_strerror (in.get()));
+            read += (std::size_t) got;
+        }
+        for (unsigned c = 0; c < channels; ++c)
+            for (unsigned i = 0; i < n; ++i)
+                inBuffer.getChannel (c)[i] = interleaved[(std::size_t) i * channels + c];
+
+        host->processBlock (inBuffer, outBuffer, sidechain, n, false);
+        meters.deliverToSubscribers();
+
+        const unsigned skip = (unsigned) std::min<std::size_t> (n, latency - skipped);
+        skipped += skip;
+        const unsigned keep = (unsigned) std::min<std::size_t> (n - skip, frames - written);
+        for (unsigned c = 0; c < channels; ++c)
+            for (unsigned i = 0; i < keep; ++i)
+                interleaved[(std::size_t) i * channels + c] = outBuffer.getChannel (c)[skip + i];
+        if (keep > 0 && sf_writef_float (out.get(), interleaved.data(), keep) != (sf_count_t) keep)
+            return abandon ("cannot write " + options.outputPath + ": " + sf_strerror (out.get()));
+        written += keep;
+    }
+
+    result.latency = latency;
+    result.channels = channels;
+    result.sampleRate = rate;
+    result.frames = frames;
+    return result;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+// Renders a sound file through a product's DSP host, the way a host renders
+// offline: the whole file, block by block, with the product's offline flag
+// set, the latency compensated, and the product's readouts as they stand at
+// the end. For listening tests, regression files and profiling; not a
+// product feature.
+
+#include "dsp/host/MRVHostedProduct.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct MRVRenderProduct
+{
+    const char* id;               // "0067"
+    MRVHostedProduct (*hosted)(); // the product as the DSP host runs it
+    unsigned readoutMeterId;      // its readouts, a DataArray at sub-index 0
+    unsigned readoutCount;
+};
+
+// The products this build can render.
+const std::vector<MRVRenderProduct>& renderProducts();
+const MRVRenderProduct* findRenderProduct (const std::string& id);
+
+struct MRVRenderOptions
+{
+    std::string product;
+    std::string inputPath;
+    std::string outputPath;
+    // The rate the DSP runs at and the output file is written at; the
+    // samples are taken as they are (no conversion). Default: the file's.
+    std::optional<double> sampleRate;
+    unsigned blockSize = 512;
+    bool hq = false;
+    // Plain values by parameter index, applied in order before the render.
+    std::vector<std::pair<unsigned, float>> parameters;
+};
+
+struct MRVRenderResult
+{
+    std::string error; // empty on success, else one line saying why
+    unsigned latency = 0;
+    unsigned channels = 0;
+    double sampleRate = 0.0;
+    std::size_t frames = 0;
+    std::vector<float> readouts;
+};
+
+// Reads the input (any format libsndfile reads, 1 or 2 channels), writes a
+// 32-bit float WAV of the same length, aligned with the input.
+MRVRenderResult renderFile (const MRVRenderOptions& options);
