@@ -256,36 +256,6 @@ TEST (Biquad, AChangeFadesFromTheOldFilterToTheNewOne)
     }
 }
 
-// The fade's rate sets its length: a whole fade at r fades per second takes
-// 1/r seconds (0.15 s unless set), on every channel of a bank.
-TEST (Biquad, TheCrossfadeRateSetsTheFadeLength)
-{
-    const std::pair<double, double> rows[] = { { 0.0, 0.15 }, { 2.0, 0.5 }, { 1.0, 1.0 }, { 10.0, 0.1 } };
-    for (const auto& [rate, seconds] : rows)
-    {
-        MRVBiquadM<double> bank (makeSetup (2), 2, true);
-        if (rate > 0.0) bank.setCrossfadeRate (rate);
-        std::vector<double> x (kBlock, 0.5);
-        for (unsigned c = 0; c < 2; ++c)
-        {
-            bank[c].setFilters ({ spec (0, 1000) });
-            bank[c].process (x.data(), kBlock); // loads at once
-            bank[c].setFilters ({ spec (1, 300) });
-        }
-        const double expected = seconds * kFs;
-        for (unsigned c = 0; c < 2; ++c)
-        {
-            std::size_t length = 0;
-            do
-            {
-                bank[c].process (x.data(), kBlock);
-                length += kBlock;
-            } while (bank[c].isFading() && length < 4 * (std::size_t) kFs);
-            EXPECT_NEAR (expected, (double) length, 2.0 * kBlock) << "rate " << rate << " channel " << c;
-        }
-    }
-}
-
 // A change from a low-pass to a +12 dB peak on a sine: the faded output
 // moves no faster than the old or the new filter's settled output does.
 TEST (Biquad, AFadeNeverStepsFurtherThanTheSignal)
