@@ -45,8 +45,8 @@ unsigned pairLatency (double rate, unsigned block, unsigned factor, unsigned qua
 // The latency from its parts, each from its own definition: the
 // compressor's detector lookahead f·ceil(fs·0.00245/(2f)) and its peak
 // window round(16·fs/88200) (made even in HQ Mode), the limiter's lookahead
-// f·ceil(fs·0.008/(2f)) and, in HQ Mode, its true-peak converters (preset 7,
-// 8× below 176.4 kHz) and the saturation stage's converters (preset 8, 16×
+// f·ceil(fs·0.008/(2f)) and, in HQ Mode, its true-peak converters (preset 6,
+// which passes the DSP rate's whole band, 8× below 176.4 kHz) and the saturation stage's converters (preset 8, 16×
 // below 176.4 kHz); an odd HQ total gets one sample more.
 unsigned expectedLatency (double hostRate, bool hq, unsigned hostBlock)
 {
@@ -59,7 +59,7 @@ unsigned expectedLatency (double hostRate, bool hq, unsigned hostBlock)
     unsigned total = lookahead + window + limiter;
     if (! hq) return total;
     const unsigned multiples = std::max (1u, (unsigned) std::floor (fs / 88200));
-    total += pairLatency (fs, f * hostBlock, 8 / multiples, 7);
+    total += pairLatency (fs, f * hostBlock, 8 / multiples, 6);
     total += pairLatency (fs, f * hostBlock, 16 / multiples, 8);
     return total + total % 2;
 }
