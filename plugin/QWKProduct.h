@@ -1,0 +1,28 @@
+#pragma once
+
+// What distinguishes one plug-in from the other at the processor: its
+// parameter table, its names and its version. Everything else of the
+// processor is written once; each product hands it one of these.
+
+#include "params/ParameterTable.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace juce
+{
+
+struct QWKProduct
+{
+    const ParameterTable& table;
+    // The name hosts show.
+    const char* name;
+    // Shorter names, longest first; hosts pick the longest that fits.
+    std::vector<const char*> alternateNames;
+    // The product version, recorded in every new instance's state.
+    const char* version;
+    // HQ Mode: the one parameter MIDI learn never maps.
+    std::int32_t hqModeIndex;
+};
+
+} // namespace juce

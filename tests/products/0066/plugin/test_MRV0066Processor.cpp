@@ -1,0 +1,237 @@
+#include "plugin/QWKAudioProcessor.h"
+
+#include "params/ParameterConversions.h"
+#include "products/0066/params/MRV0066Parameters.h"
+#include "products/0066/plugin/MRV0066Product.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <set>
+#include <vector>
+
+namespace
+{
+
+using juce::AudioChannelSet;
+using juce::QWKAudioProcessor;
+
+constexpr int parameterCount = 57;
+
+// Counts host notifications per parameter.
+struct HostSpy : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { ++changes[index]; }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    std::vector<int> changes = std::vector<int> (parameterCount, 0);
+};
+
+struct Counter : QWKSignals::Trackable
+{
+    void bump() { ++count; }
+    int count = 0;
+};
+
+class Processor0066 : public ::testing::Test
+{
+protected:
+    std::unique_ptr<QWKAudioProcessor> make() { return std::make_unique<QWKAudioProcessor> (MRV0066::product()); }
+
+    juce::ScopedJuceInitialiser_GUI juceRunning;
+};
+
+TEST_F (Processor0066, FreshInstanceAnswersTheHost)
+{
+    auto p = make();
+
+    const char* busNames[] = { "Input", "Sidechain" };
+    ASSERT_EQ (p->getBusCount (true), 2);
+    ASSERT_EQ (p->getBusCount (false), 1);
+    for (int b = 0; b < 2; ++b)
+    {
+        EXPECT_EQ (p->getBus (true, b)->getName(), busNames[b]);
+        EXPECT_EQ (p->getBus (true, b)->getCurrentLayout(), AudioChannelSet::stereo());
+        EXPECT_TRUE (p->getBus (true, b)->isEnabled());
+    }
+    EXPECT_EQ (p->getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (p->getBus (false, 0)->getCurrentLayout(), AudioChannelSet::stereo());
+
+    const auto& parameters = p->getParameters();
+    ASSERT_EQ (parameters.size(), parameterCount);
+    for (int i = 0; i < parameterCount; ++i)
+    {
+        const auto* withID = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameters[i]);
+        ASSERT_NE (withID, nullptr);
+        EXPECT_EQ (withID->paramID, juce::String (i));
+        EXPECT_EQ (withID->getVersionHint(), 0x30C02);
+        EXPECT_EQ (parameters[i]->getParameterIndex(), i);
+        EXPECT_EQ (&p->parameter (i), parameters[i]);
+    }
+
+    EXPECT_EQ (p->getName(), "Ostrel");
+    const auto names = p->getAlternateDisplayNames();
+    ASSERT_EQ (names.size(), 7);
+    EXPECT_EQ (names[0], "Mrv Ostrel 3 C1");
+    EXPECT_EQ (names[1], "Ostrel 3");
+    for (int i = 1; i < names.size(); ++i)
+        EXPECT_LE (names[i].length(), names[i - 1].length()) << "longest first";
+    EXPECT_EQ (names[6].length(), 1);
+
+    EXPECT_EQ (p->getNumPrograms(), 1);
+    EXPECT_EQ (p->getCurrentProgram(), 0);
+    p->setCurrentProgram (3);
+    EXPECT_EQ (p->getCurrentProgram(), 0);
+    EXPECT_EQ (p->getProgramName (0), "");
+    EXPECT_EQ (p->getProgramName (5), "");
+    EXPECT_FALSE (p->hasEditor());
+    EXPECT_TRUE (p->acceptsMidi());
+    EXPECT_FALSE (p->producesMidi());
+    EXPECT_EQ (p->getTailLengthSeconds(), 0.0);
+
+    EXPECT_EQ (p->processingLoad->load.load(), -1.0f);
+    EXPECT_FALSE (p->processingLoad->enabled.load());
+    EXPECT_EQ (p->midiLearnTarget.load(), -1);
+}
+
+TEST_F (Processor0066, ParametersStartAtTheirDefaultsWithTheTablesLinks)
+{
+    auto p = make();
+    const auto& table = MRV0066::parameterTable();
+    for (int i = 0; i < parameterCount; ++i)
+        EXPECT_EQ (p->parameter (i).getDefaultPlain(), plainDefault (table, (unsigned) i)) << i;
+
+    // Soft Clip In/Out Link (22) switches Soft Clip Output (27) to follow
+    // Soft Clip Input (23); Apply (6) is a DSP link to Makeup Gain (5).
+    auto targetsOf = [&] (int i) {
+        std::set<int> t;
+        for (const auto& [index, target] : p->parameter (i).getLinkTargets())
+            t.insert (index);
+        return t;
+    };
+    EXPECT_EQ (targetsOf (22), std::set<int> { 27 });
+    EXPECT_EQ (targetsOf (23), std::set<int> { 27 });
+    EXPECT_EQ (targetsOf (6), std::set<int> { 5 });
+    EXPECT_EQ (p->parameter (22).getLinkKind(), QWKMetaParameter::linkSwitch);
+    EXPECT_EQ (p->parameter (23).getLinkKind(), QWKMetaParameter::valueSource);
+    EXPECT_EQ (p->parameter (6).getLinkKind(), QWKMetaParameter::dspLink);
+    for (int i = 0; i < parameterCount; ++i)
+        if (i != 22 && i != 23 && i != 6)
+        {
+            EXPECT_EQ (p->parameter (i).getLinkKind(), QWKMetaParameter::noLink) << i;
+            EXPECT_TRUE (targetsOf (i).empty()) << i;
+        }
+}
+
+TEST_F (Processor0066, PresetDefaultsWithoutADefaultPresetAreTheRowDefaults)
+{
+    auto p = make();
+    const auto& table = MRV0066::parameterTable();
+    for (int i = 0; i < parameterCount; ++i)
+        p->parameter (i).setDefaultPlain (rangeEnd (table, (unsigned) i));
+    const auto before = p->parameter (7).getValue();
+    p->applyPresetDefaults();
+    for (int i = 0; i < parameterCount; ++i)
+        EXPECT_EQ (p->parameter (i).getDefaultPlain(), plainDefault (table, (unsigned) i)) << i;
+    EXPECT_EQ (p->parameter (7).getValue(), before);
+}
+
+TEST_F (Processor0066, AcceptsOnlySupportedLayouts)
+{
+    auto p = make();
+    const auto s714 = AudioChannelSet::create7point1point4();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses = { s714, s714 };
+    layout.outputBuses = { s714 };
+    EXPECT_TRUE (p->setBusesLayout (layout));
+    EXPECT_EQ (p->getBus (false, 0)->getCurrentLayout(), s714);
+
+    layout.inputBuses = { AudioChannelSet::mono(), AudioChannelSet::mono() };
+    layout.outputBuses = { AudioChannelSet::stereo() };
+    EXPECT_FALSE (p->setBusesLayout (layout));
+    EXPECT_EQ (p->getBus (false, 0)->getCurrentLayout(), s714);
+}
+
+TEST_F (Processor0066, StateRoundTripThroughTheHostCalls)
+{
+    auto source = make();
+    std::mt19937 random (3);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+    for (int i = 0; i < parameterCount; ++i)
+        source->parameter (i).setValueNotifyingHost (unit (random));
+    std::vector<bool> locks (parameterCount, false);
+    locks[1] = locks[40] = true;
+    source->pluginState.setParameterLockStates (locks);
+    const MidiMap map { { { QWKMidiMessageType::controller, 7 }, 26 }, { { QWKMidiMessageType::note, 60 }, 0 } };
+    source->pluginState.setMidiMap (map);
+
+    juce::MemoryBlock blob;
+    source->getStateInformation (blob);
+
+    auto restored = make();
+    HostSpy spy;
+    Counter mapChanges;
+    restored->addListener (&spy);
+    restored->midiMapChanged.connect (&mapChanges, &Counter::bump);
+    restored->setStateInformation (blob.getData(), (int) blob.getSize());
+
+    for (int i = 0; i < parameterCount; ++i)
+        EXPECT_EQ (restored->parameter (i).getValue(), source->parameter (i).getValue()) << i;
+    EXPECT_EQ (restored->pluginState.getParameterLockStates(), locks);
+    EXPECT_EQ (restored->pluginState.getMidiMap(), map);
+    EXPECT_EQ (spy.changes, std::vector<int> (parameterCount, 1));
+    EXPECT_EQ (mapChanges.count, 1); // the restored map went to the audio thread
+    restored->removeListener (&spy);
+
+    // The map reached the audio thread's queue; a block takes it.
+    EXPECT_EQ (restored->audioQueue.size(), 1);
+    juce::AudioBuffer<float> buffer (2, 16);
+    juce::MidiBuffer midi;
+    restored->processBlock (buffer, midi);
+    EXPECT_EQ (restored->audioQueue.size(), 0);
+}
+
+// The real parameters behind hostile stored values: nothing outside 0 ... 1
+// and nothing that is not a number, whatever the blob says.
+TEST_F (Processor0066, HostileValuesLeaveEveryParameterFiniteAndInRange)
+{
+    auto p = make();
+    juce::MemoryBlock blob;
+    p->getStateInformation (blob);
+    auto document = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+    ASSERT_NE (document, nullptr);
+
+    const char* hostile[] = { "nan", "inf", "-inf", "1e39", "-1e39", "7", "-3", "abc", "", "1e-45" };
+    std::mt19937 random (11);
+    for (int round = 0; round < 200; ++round)
+    {
+        for (int i = 0; i < parameterCount; ++i)
+            document->setAttribute ("_" + juce::String (i), hostile[random() % std::size (hostile)]);
+        juce::MemoryBlock hostileBlob;
+        juce::AudioProcessor::copyXmlToBinary (*document, hostileBlob);
+        p->setStateInformation (hostileBlob.getData(), (int) hostileBlob.getSize());
+        for (int i = 0; i < parameterCount; ++i)
+        {
+            // The normalised value is derived from the stored plain value
+            // through the parameter's curve, which at the ends of a dB range
+            // lands a few 1e-8 outside 0 ... 1 (Sidechain Trim at -96 dB
+            // reads -1.5e-8): a rounding of the conversion, not a stored
+            // value that got through.
+            constexpr float rounding = 1.0e-6f;
+            const float v = p->parameter (i).getValue();
+            ASSERT_TRUE (std::isfinite (v) && v >= -rounding && v <= 1.0f + rounding)
+                << "round " << round << " parameter " << i << " value " << v << " stored "
+                << document->getStringAttribute ("_" + juce::String (i));
+            const float plain = p->parameter (i).getPlainValue();
+            const auto& table = MRV0066::parameterTable();
+            ASSERT_TRUE (std::isfinite (plain)
+                         && plain >= std::min (rangeStart (table, (unsigned) i), rangeEnd (table, (unsigned) i))
+                         && plain <= std::max (rangeStart (table, (unsigned) i), rangeEnd (table, (unsigned) i)))
+                << "round " << round << " parameter " << i << " plain " << plain;
+        }
+    }
+}
+
+} // namespace
