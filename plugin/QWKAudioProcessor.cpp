@@ -10,11 +10,6 @@
 namespace juce
 {
 
-namespace
-{
-
-} // namespace
-
 AudioProcessor::BusesProperties QWKAudioProcessor::defaultBuses()
 {
     const auto [in, out] = defaultChannelSetPair();
@@ -34,10 +29,8 @@ float limitedTo (float value, float a, float b) { return std::clamp (value, std:
 bool QWKAudioProcessor::HandOff::post (const QWKDeferredParameterChange& change) noexcept
 {
     // The record is 16 bytes: the function keeps it in its own storage, so
-    // posting allocates nothing. A full queue drops it (and says nothing:
-    // the queue does not report drops).
-    queue.post ([change] (QWKLockFreeAsyncUpdateQueue*) { change.run(); });
-    return true;
+    // posting allocates nothing. A full queue drops it.
+    return queue.post ([change] (QWKLockFreeAsyncUpdateQueue*) { change.run(); });
 }
 
 QWKAudioProcessor::QWKAudioProcessor (const QWKProduct& product)

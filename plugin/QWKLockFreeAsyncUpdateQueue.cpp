@@ -13,10 +13,11 @@ QWKLockFreeAsyncUpdateQueue::~QWKLockFreeAsyncUpdateQueue()
     cancelPendingUpdate();
 }
 
-void QWKLockFreeAsyncUpdateQueue::post (const Function& f)
+bool QWKLockFreeAsyncUpdateQueue::post (const Function& f)
 {
-    ring.push (f);
+    const bool queued = ring.push (f);
     trigger.request();
+    return queued;
 }
 
 void QWKLockFreeAsyncUpdateQueue::handleAsyncUpdate()

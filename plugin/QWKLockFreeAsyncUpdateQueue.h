@@ -47,7 +47,8 @@ public:
     // Producer (the audio thread). Queues a copy of f, or drops it when the
     // ring is full; either way an update is triggered unless one is already
     // on its way.
-    void post (const Function& f);
+    // Returns whether f was queued.
+    bool post (const Function& f);
 
     // Message thread, called by JUCE: runs every queued function in order,
     // those posted during the drain included.

@@ -82,14 +82,14 @@ TEST_F (AsyncUpdateQueueTest, PostsBeforeTheUpdateRunShareOneUpdateAndRunInOrder
     EXPECT_EQ (queue.updates, 1);
 }
 
-// A full ring drops what does not fit, silently, and the update still comes
-// for what it holds.
+// A full ring drops what does not fit (post says so), and the update still
+// comes for what it holds.
 TEST_F (AsyncUpdateQueueTest, AFullRingDropsTheRestAndStillUpdates)
 {
     CountingQueue queue;
     queue.stopAfterUpdates = 1;
     for (int i = 0; i < 120; ++i)
-        queue.post ([this, i] (QWKLockFreeAsyncUpdateQueue*) { ran.push_back (i); });
+        EXPECT_EQ (queue.post ([this, i] (QWKLockFreeAsyncUpdateQueue*) { ran.push_back (i); }), i < 99) << i;
 
     runMessageLoop();
 
