@@ -33,12 +33,45 @@ bool QWKAudioProcessor::HandOff::post (const QWKDeferredParameterChange& change)
     return queue.post ([change] (QWKLockFreeAsyncUpdateQueue*) { change.run(); });
 }
 
+bool QWKAudioProcessor::PresetSelection::isPresetModified() const
+{
+    const auto c = controller.lock();
+    return c != nullptr && c->isPresetModified();
+}
+
+void QWKAudioProcessor::PresetSelection::restorePresetModified (bool modified)
+{
+    if (const auto c = controller.lock()) c->restorePresetModified (modified);
+}
+
+void QWKAudioProcessor::PresetSelection::selectPresetByUuid (const String& uuid, bool modified)
+{
+    if (const auto c = controller.lock()) c->selectPresetByUuid (uuid, modified);
+}
+
 QWKAudioProcessor::QWKAudioProcessor (const QWKProduct& product)
     : AudioProcessor (defaultBuses()), mProduct (product), pluginState (product.table.size(), product.version),
-      parameterManager (*this, undoManager, product.table), processingLoad (std::make_shared<CPUUsage>()),
-      renderLoad (std::make_shared<CPUUsage>())
+      parameterManager (*this, undoManager, product.table),
+      presetHost (
+          *this, [this] { return pluginState.getLastPresetRecorded(); },
+          [this] { return pluginState.getParameterLockStates(); }),
+      presetController (std::make_shared<QWKPresetController> (presetHost, product.presets)),
+      presetSelection (std::make_shared<PresetSelection> (presetController)),
+      processingLoad (std::make_shared<CPUUsage>()), renderLoad (std::make_shared<CPUUsage>())
 {
+    parameterManager.setPresetController (presetSelection);
+
+    // A preset load is one undo step; the current preset is recorded with
+    // the session; a new default preset becomes the parameters' defaults.
+    presetController->mPresetLoadBegins.connect (&parameterManager, &QWKParameterManager::beginStateChange);
+    presetController->mPresetLoadEnds.connect (&parameterManager, &QWKParameterManager::endStateChange);
+    presetController->mPresetUuidChanged.connect (&pluginState, &QWKPluginState::setLastPresetRecorded);
+    presetController->mDefaultPresetChanged.connect (this, &QWKAudioProcessor::applyPresetDefaults);
     pluginState.stateChanged.connect (this, &QWKAudioProcessor::midiMapUpdated);
+
+    // The presets first: the parameters take their defaults from the
+    // default preset.
+    presetController->initSources();
     createParameters();
     wireParameterLinks (parameters);
 }
@@ -52,7 +85,14 @@ QWKAudioProcessor::~QWKAudioProcessor()
 
 std::vector<MRVChecked<float>> QWKAudioProcessor::defaultPresetValues() const
 {
-    return std::vector<MRVChecked<float>> (mProduct.table.size());
+    std::vector<MRVChecked<float>> values (mProduct.table.size());
+    if (presetController == nullptr || presetController->mDefaultIndex >= presetController->mPresets.size())
+        return values;
+
+    const auto& stored = presetController->mPresets[presetController->mDefaultIndex].values;
+    for (std::size_t i = 0; i < values.size() && i < stored.size(); ++i)
+        if (stored[i].present) values[i] = stored[i].normalised;
+    return values;
 }
 
 void QWKAudioProcessor::createParameters()

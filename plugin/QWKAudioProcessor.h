@@ -28,6 +28,8 @@
 #include "plugin/QWKMidiMap.h"
 #include "plugin/QWKPluginState.h"
 #include "plugin/QWKProduct.h"
+#include "presets/QWKPresetController.h"
+#include "presets/QWKProcessorPresetHost.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -97,9 +99,7 @@ public:
     const std::vector<QWKAudioParameterUI*>& getParameterUIs() const noexcept { return parameterUIs; }
 
     // The default preset's stored normalised value of each parameter
-    // (invalid where it stores none). The one place the processor reads the
-    // default preset: until the preset store is wired, there is no default
-    // preset and every parameter takes its row's default.
+    // (invalid where it stores none; all invalid without a default preset).
     std::vector<MRVChecked<float>> defaultPresetValues() const;
 
     std::shared_ptr<MRVPublicDSP> dspHost;
@@ -110,6 +110,19 @@ public:
     LockFreeFunctionQueue<QWKAudioProcessor> audioQueue { false };
 
 private:
+    // The preset store as undo and A/B see it.
+    class PresetSelection : public QWKPresetSelection
+    {
+    public:
+        explicit PresetSelection (std::weak_ptr<QWKPresetController> c) : controller (std::move (c)) {}
+        bool isPresetModified() const override;
+        void restorePresetModified (bool modified) override;
+        void selectPresetByUuid (const String& uuid, bool modified) override;
+
+    private:
+        std::weak_ptr<QWKPresetController> controller;
+    };
+
     // Audio-to-message hand-off of the parameters' gestures.
     class HandOff : public QWKMessageThreadHandOff
     {
@@ -133,6 +146,13 @@ public:
     QWKPluginState pluginState;
     QWKUndoManager undoManager;
     QWKParameterManager parameterManager;
+    QWKProcessorPresetHost presetHost;
+    std::shared_ptr<QWKPresetController> presetController;
+
+private:
+    std::shared_ptr<PresetSelection> presetSelection;
+
+public:
     std::shared_ptr<CPUUsage> processingLoad;
     std::shared_ptr<CPUUsage> renderLoad;
     LockFreeAsyncUpdateQueue asyncQueue;

@@ -1,10 +1,11 @@
 #pragma once
 
 // What distinguishes one plug-in from the other at the processor: its
-// parameter table, its names and its version. Everything else of the
+// parameter table, its names, its version and its presets. Everything else of the
 // processor is written once; each product hands it one of these.
 
 #include "params/ParameterTable.h"
+#include "presets/QWKPresetProduct.h"
 
 #include <cstdint>
 #include <vector>
@@ -23,6 +24,8 @@ struct QWKProduct
     const char* version;
     // HQ Mode: the one parameter MIDI learn never maps.
     std::int32_t hqModeIndex;
+    // The preset files' identity of the product.
+    QWKPresetProduct presets;
 };
 
 } // namespace juce

@@ -9,7 +9,8 @@ const juce::QWKProduct& product()
 {
     // "Os" is the product's two-letter abbreviation in the short names.
     static const juce::QWKProduct p {
-        parameterTable(), "Ostrel", { "Mrv Ostrel 3 C1", "Ostrel 3", "Os 3", "Os 3", "Os3", "Os", "O" }, "3.12.2", 53
+        parameterTable(), "Ostrel", { "Mrv Ostrel 3 C1", "Ostrel 3", "Os 3", "Os 3", "Os3", "Os", "O" },
+        "3.12.2",         53,       presetproducts::compressor (parameterTable())
     };
     return p;
 }

@@ -1,17 +1,24 @@
 #include "plugin/QWKAudioProcessor.h"
 
 #include "params/ParameterConversions.h"
+#include "platform/paths/PluginFolders.h"
 #include "products/0066/params/MRV0066Parameters.h"
 #include "products/0066/plugin/MRV0066Product.h"
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <set>
 #include <vector>
+
+#include <unistd.h>
 
 namespace
 {
@@ -35,12 +42,46 @@ struct Counter : QWKSignals::Trackable
     int count = 0;
 };
 
+namespace fs = std::filesystem;
+
+// Every instance reads the user's and the factory preset files: both roots
+// point into a fresh folder, so no file of the machine is read or written;
+// withFactoryPresets installs our factory file there.
 class Processor0066 : public ::testing::Test
 {
 protected:
+    void SetUp() override
+    {
+        root = fs::temp_directory_path() / ("ostrel-processor-" + std::to_string (::getpid()));
+        fs::remove_all (root);
+        fs::create_directories (root / "home");
+        fs::create_directories (root / "bundle");
+        pluginfolders::setHomeFolderOverride (root / "home");
+        pluginfolders::setBundleFolderOverride (root / "bundle");
+    }
+
+    void TearDown() override
+    {
+        pluginfolders::setHomeFolderOverride (std::nullopt);
+        pluginfolders::setBundleFolderOverride (std::nullopt);
+        fs::remove_all (root);
+    }
+
+    // Returns the installed file's document.
+    nlohmann::json withFactoryPresets()
+    {
+        const auto folder = root / "bundle" / "Contents" / "Resources";
+        fs::create_directories (folder);
+        fs::copy_file (fs::path (OSTREL_SOURCE_DIR) / "resources/presets/0066/QWPresets.json",
+                       folder / "QWPresets.json");
+        std::ifstream in (folder / "QWPresets.json");
+        return nlohmann::json::parse (in);
+    }
+
     std::unique_ptr<QWKAudioProcessor> make() { return std::make_unique<QWKAudioProcessor> (MRV0066::product()); }
 
     juce::ScopedJuceInitialiser_GUI juceRunning;
+    fs::path root;
 };
 
 TEST_F (Processor0066, FreshInstanceAnswersTheHost)
@@ -123,6 +164,35 @@ TEST_F (Processor0066, ParametersStartAtTheirDefaultsWithTheTablesLinks)
             EXPECT_EQ (p->parameter (i).getLinkKind(), QWKMetaParameter::noLink) << i;
             EXPECT_TRUE (targetsOf (i).empty()) << i;
         }
+}
+
+// The factory file's default preset, read here from the file's plain
+// values, gives the parameters their defaults; what it does not store keeps
+// the row's default.
+TEST_F (Processor0066, DefaultsComeFromTheDefaultPreset)
+{
+    const auto document = withFactoryPresets()["OST1"];
+    const std::string favourite = document["favorite"];
+    nlohmann::json stored;
+    for (const auto& section : document["sections"])
+        for (const auto& preset : section["presets"])
+            if (preset["uuid"] == favourite) stored = preset["values"];
+    ASSERT_TRUE (stored.is_object());
+
+    auto p = make();
+    const auto& table = MRV0066::parameterTable();
+    int fromPreset = 0;
+    for (int i = 0; i < parameterCount; ++i)
+    {
+        const auto key = std::to_string (i);
+        const float expected = stored.contains (key) ? stored[key].get<float>() : plainDefault (table, (unsigned) i);
+        fromPreset += stored.contains (key) ? 1 : 0;
+        const float tolerance = 1e-4f * std::max (1.0f, std::fabs (expected));
+        EXPECT_NEAR (p->parameter (i).getDefaultPlain(), expected, tolerance) << i;
+        EXPECT_NEAR (p->parameter (i).getPlainValue(), expected, tolerance) << i;
+    }
+    EXPECT_GT (fromPreset, 40);
+    EXPECT_EQ (p->pluginState.getLastPresetRecorded(), juce::String (favourite));
 }
 
 TEST_F (Processor0066, PresetDefaultsWithoutADefaultPresetAreTheRowDefaults)
