@@ -195,6 +195,29 @@ TEST_F (Processor0066, DefaultsComeFromTheDefaultPreset)
     EXPECT_EQ (p->pluginState.getLastPresetRecorded(), juce::String (favourite));
 }
 
+// A default preset may hold a value outside a parameter's range (a file
+// edited by hand, or written by another version): the parameter starts
+// inside its range; made default later, the preset's value is taken as it
+// converts.
+TEST_F (Processor0066, AnOutOfRangePresetValueIsLimitedAtConstruction)
+{
+    auto document = withFactoryPresets();
+    const std::string favourite = document["OST1"]["favorite"];
+    for (auto& section : document["OST1"]["sections"])
+        for (auto& preset : section["presets"])
+            if (preset["uuid"] == favourite) preset["values"]["10"] = 250.0; // Master Mix, 0 ... 100 %
+    std::ofstream (root / "bundle" / "Contents" / "Resources" / "QWPresets.json") << document.dump();
+
+    auto p = make();
+    const auto& table = MRV0066::parameterTable();
+    EXPECT_EQ (p->parameter (10).getDefaultPlain(), rangeEnd (table, 10));
+
+    p->applyPresetDefaults();
+    const float converted = normalisedToPlain (table, 10, plainToNormalised (table, 10, 250.0f));
+    EXPECT_GT (converted, rangeEnd (table, 10)); // the case shows the difference
+    EXPECT_EQ (p->parameter (10).getDefaultPlain(), converted);
+}
+
 TEST_F (Processor0066, PresetDefaultsWithoutADefaultPresetAreTheRowDefaults)
 {
     auto p = make();
