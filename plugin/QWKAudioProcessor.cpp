@@ -33,22 +33,6 @@ bool QWKAudioProcessor::HandOff::post (const QWKDeferredParameterChange& change)
     return queue.post ([change] (QWKLockFreeAsyncUpdateQueue*) { change.run(); });
 }
 
-bool QWKAudioProcessor::PresetSelection::isPresetModified() const
-{
-    const auto c = controller.lock();
-    return c != nullptr && c->isPresetModified();
-}
-
-void QWKAudioProcessor::PresetSelection::restorePresetModified (bool modified)
-{
-    if (const auto c = controller.lock()) c->restorePresetModified (modified);
-}
-
-void QWKAudioProcessor::PresetSelection::selectPresetByUuid (const String& uuid, bool modified)
-{
-    if (const auto c = controller.lock()) c->selectPresetByUuid (uuid, modified);
-}
-
 QWKAudioProcessor::QWKAudioProcessor (const QWKProduct& product)
     : AudioProcessor (defaultBuses()), mProduct (product), pluginState (product.table.size(), product.version),
       parameterManager (*this, undoManager, product.table),
@@ -56,10 +40,10 @@ QWKAudioProcessor::QWKAudioProcessor (const QWKProduct& product)
           *this, [this] { return pluginState.getLastPresetRecorded(); },
           [this] { return pluginState.getParameterLockStates(); }),
       presetController (std::make_shared<QWKPresetController> (presetHost, product.presets)),
-      presetSelection (std::make_shared<PresetSelection> (presetController)),
       processingLoad (std::make_shared<CPUUsage>()), renderLoad (std::make_shared<CPUUsage>())
 {
-    parameterManager.setPresetController (presetSelection);
+    // Undo and A/B re-select presets through the store.
+    parameterManager.setPresetController (presetController);
 
     // A preset load is one undo step; the current preset is recorded with
     // the session; a new default preset becomes the parameters' defaults.

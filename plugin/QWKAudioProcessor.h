@@ -110,19 +110,6 @@ public:
     LockFreeFunctionQueue<QWKAudioProcessor> audioQueue { false };
 
 private:
-    // The preset store as undo and A/B see it.
-    class PresetSelection : public QWKPresetSelection
-    {
-    public:
-        explicit PresetSelection (std::weak_ptr<QWKPresetController> c) : controller (std::move (c)) {}
-        bool isPresetModified() const override;
-        void restorePresetModified (bool modified) override;
-        void selectPresetByUuid (const String& uuid, bool modified) override;
-
-    private:
-        std::weak_ptr<QWKPresetController> controller;
-    };
-
     // Audio-to-message hand-off of the parameters' gestures.
     class HandOff : public QWKMessageThreadHandOff
     {
@@ -148,11 +135,6 @@ public:
     QWKParameterManager parameterManager;
     QWKProcessorPresetHost presetHost;
     std::shared_ptr<QWKPresetController> presetController;
-
-private:
-    std::shared_ptr<PresetSelection> presetSelection;
-
-public:
     std::shared_ptr<CPUUsage> processingLoad;
     std::shared_ptr<CPUUsage> renderLoad;
     LockFreeAsyncUpdateQueue asyncQueue;

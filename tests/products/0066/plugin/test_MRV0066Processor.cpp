@@ -218,6 +218,31 @@ TEST_F (Processor0066, AnOutOfRangePresetValueIsLimitedAtConstruction)
     EXPECT_EQ (p->parameter (10).getDefaultPlain(), converted);
 }
 
+// The processor wires the store to the undo history and the session: an
+// announced load is one undo step, undoing it brings the values back and
+// re-selects the preset before, and the current preset is recorded.
+TEST_F (Processor0066, PresetLoadsAreUndoStepsAndRecordedWithTheSession)
+{
+    withFactoryPresets();
+    auto p = make();
+    auto& store = *p->presetController;
+    ASSERT_GE (store.mPresets.size(), 2u);
+    const auto first = store.mCurrentIndex;
+    const auto other = first == 0 ? 1u : 0u;
+    std::vector<float> before;
+    for (int i = 0; i < parameterCount; ++i)
+        before.push_back (p->parameter (i).getValue());
+
+    ASSERT_TRUE (store.loadPreset (other, true, true));
+    EXPECT_EQ (p->pluginState.getLastPresetRecorded(), store.mPresets[other].uuid);
+    ASSERT_TRUE (p->undoManager.canUndo());
+
+    ASSERT_TRUE (p->undoManager.undo());
+    for (int i = 0; i < parameterCount; ++i)
+        EXPECT_NEAR (p->parameter (i).getValue(), before[(std::size_t) i], 1e-6f) << i; // through plain and back
+    EXPECT_EQ (store.mCurrentIndex, first);
+}
+
 TEST_F (Processor0066, PresetDefaultsWithoutADefaultPresetAreTheRowDefaults)
 {
     auto p = make();
