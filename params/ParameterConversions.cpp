@@ -28,11 +28,11 @@ float curveToNormalised (const ParameterCurve& curve, float min, float max, floa
         }
         case ParameterCurveFamily::offsetLog: return std::log ((x - k[0]) / k[1]) / k[2];
         case ParameterCurveFamily::logFrequency: return (std::log (x) - k[0]) * k[1];
-        case ParameterCurveFamily::twoSegmentTrim:
+        case ParameterCurveFamily::twoSegmentDbCurve:
         {
-            const float K = k[0], D = k[1], E = k[2], A = k[3], L = k[5], M = k[6];
-            if (x < K) return (E - ::exp10f ((x - K) / D)) * (-A);
-            return (x + L) / M;
+            const float K = k[0], A = k[1], B = k[2], C = k[3], D = k[4], G = k[5];
+            if (x < K) return (C - ::exp10f ((x - K) / D)) * (-G);
+            return (x + A) / B;
         }
     }
     return 0.0f;
@@ -57,11 +57,11 @@ float curveToPlain (const ParameterCurve& curve, float min, float max, float n) 
         }
         case ParameterCurveFamily::offsetLog: return std::exp (k[2] * n) * k[1] + k[0];
         case ParameterCurveFamily::logFrequency: return std::exp (k[2] * n + k[0]);
-        case ParameterCurveFamily::twoSegmentTrim:
+        case ParameterCurveFamily::twoSegmentDbCurve:
         {
-            const float K = k[0], D = k[1], E = k[2], F = k[4], M = k[6];
-            if (n < kTrimKneeNormalised) return std::log10 (F * n + E) * D + K;
-            return (n - kTrimKneeNormalised) * M + K;
+            const float K = k[0], B = k[2], C = k[3], D = k[4], H = k[6];
+            if (n < kTrimKneeNormalised) return std::log10 (H * n + C) * D + K;
+            return (n + (-kTrimKneeNormalised)) * B + K;
         }
     }
     return 0.0f;
@@ -144,7 +144,9 @@ float plainToNormalised (const ParameterTable& table, unsigned index, float plai
 {
     if (! table.contains (index)) return 0.0f;
     const auto& info = table.shortInfos[index];
-    return curveToNormalised (table.curves[index], info.minValue, info.maxValue, plain);
+    const float n = curveToNormalised (table.curves[index], info.minValue, info.maxValue, plain);
+    // fmax takes the number when one argument is NaN, so a NaN ends up at 0.
+    return std::fmin (std::fmax (n, 0.0f), 1.0f);
 }
 
 float normalisedToPlain (const ParameterTable& table, unsigned index, float normalised) noexcept

@@ -11,17 +11,22 @@
 // allocate nothing and may be called on any thread, the audio thread
 // included.
 //
-// The conversions do not clamp: a value outside 0 … 1 or outside the plain
-// range is mapped by the same formula. snapToPrecision is the function that
-// holds values inside the range; text typed by a host is held there by
-// getValueForText (ParameterText.h).
+// A normalised value always lies in 0 … 1: plainToNormalised holds its
+// result there. The host stores and automates what it gets, and the lower
+// segment of a trim curve ends a few 1e-8 below 0 at its floor of -96 dB,
+// which a strict host would refuse or save as a negative value. The other
+// direction does not clamp: a normalised value outside 0 … 1 is mapped by the
+// same formula. snapToPrecision is the function that holds plain values
+// inside the range; text typed by a host is held there by getValueForText
+// (ParameterText.h).
 
 #include "params/ParameterTable.h"
 
 #include <unordered_set>
 #include <vector>
 
-// Normalised value of a plain value; 0 for an index past the table.
+// Normalised value of a plain value, held inside 0 … 1 (a NaN gives 0); 0
+// for an index past the table.
 float plainToNormalised (const ParameterTable& table, unsigned index, float plain) noexcept;
 
 // Plain value of a normalised value; 0 for an index past the table.
@@ -41,6 +46,15 @@ float snapToPrecision (const ParameterTable& table, unsigned index, float plain)
 
 // snapToPrecision (normalisedToPlain (...)): the editor's form of the conversion.
 float normalisedToSnappedPlain (const ParameterTable& table, unsigned index, float normalised);
+
+// The controls' name for the same conversion: normalisedToPlain, then the
+// value rounded to the fine step. The controls' fine step follows the same
+// magnitude and below-ten rules as snapToPrecision's resolution, so the two
+// are one function.
+inline float normalisedToPlainSnapped (const ParameterTable& table, unsigned index, float normalised)
+{
+    return normalisedToSnappedPlain (table, index, normalised);
+}
 
 // Whether the parameter may take a plain value: not excluded and inside the
 // range (both ends included). excludedBits holds one flag per integer value

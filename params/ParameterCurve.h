@@ -15,12 +15,12 @@
 
 enum class ParameterCurveFamily : std::int32_t
 {
-    identity,       // n = x (the 0 … 1 switches and choices)
-    linear,         // n = (x - min) / (max - min)
-    rational,       // n = a (x - min) / (x + b): a skewed curve with a chosen centre
-    offsetLog,      // n = ln ((x - c) / (min - c)) / k
-    logFrequency,   // n = (ln x - ln min) / ln (max / min)
-    twoSegmentTrim, // exponential up to a knee at n = 0.333, linear above
+    identity,          // n = x (the 0 … 1 switches and choices)
+    linear,            // n = (x - min) / (max - min)
+    rational,          // n = a (x - min) / (x + b): a skewed curve with a chosen centre
+    offsetLog,         // n = ln ((x - c) / (min - c)) / k
+    logFrequency,      // n = (ln x - ln min) / ln (max / min)
+    twoSegmentDbCurve, // the trims: exponential up to a knee at n = 0.333, linear above
 };
 
 struct ParameterCurve
@@ -50,12 +50,13 @@ struct ParameterCurve
         return { ParameterCurveFamily::logFrequency, { lnMin, inverseLnRatio, lnRatio } };
     }
 
-    // Knee K, decade span D, offset E and scale A of the exponential segment
-    // (n = A (10^((x - K) / D) - E)), F = 1 / A, and the linear segment
-    // n = (x + L) / M.
-    static constexpr ParameterCurve twoSegmentTrim (float K, float D, float E, float A, float F, float L, float M)
+    // The two-segment dB curve of the trims, whose floor (-96 dB, "mute")
+    // maps to 0 and whose knee K maps to 0.333: above the knee the straight
+    // line n = (x + A) / B, below it n = G (10^((x - K) / D) - C); H = 1 / G.
+    // The segments meet at the knee with equal value and slope.
+    static constexpr ParameterCurve twoSegmentDbCurve (float K, float A, float B, float C, float D, float G, float H)
     {
-        return { ParameterCurveFamily::twoSegmentTrim, { K, D, E, A, F, L, M } };
+        return { ParameterCurveFamily::twoSegmentDbCurve, { K, A, B, C, D, G, H } };
     }
 };
 

@@ -5,7 +5,13 @@ Writes two files:
   - a header with the parameter count, the compact records
     (ParameterShortInfo) and the conversion curves as constexpr arrays, for
     code that must not touch the full descriptors (the DSP among it);
-  - a source that builds the ParameterDescriptor rows once, on first use.
+  - a source that builds the ParameterDescriptor rows once, on first use,
+    and the product's ParameterTable view over all three, which a static
+    initialiser asks for so that the rows are built while the plug-in loads.
+
+The product's hand-written header (--declarations) declares
+parameterDescriptors() and parameterTable() in the namespace; no product
+writes that code itself.
 
 Every member of every row must come from the data file: from [defaults], or
 from exactly one of the main table, the layout table, a [[group]] or a
@@ -148,7 +154,7 @@ CURVES = {
     "rational": ["a", "b"],
     "offsetLog": ["c", "minMinusC", "k"],
     "logFrequency": ["lnMin", "inverseLnRatio", "lnRatio"],
-    "twoSegmentTrim": ["K", "D", "E", "A", "F", "L", "M"],
+    "twoSegmentDbCurve": ["K", "A", "B", "C", "D", "G", "H"],
 }
 
 KINDS = dict(DESCRIPTOR) | dict(EXTRA) | INPUTS
@@ -227,6 +233,13 @@ def read_column_table(data, name, rows):
     if len(seen) != rows.count:
         missing = sorted(set(range(rows.count)) - seen)
         raise DataError(f"[{name}]: no line for rows {missing}")
+
+
+def read_product(data):
+    product = data.get("product")
+    if not isinstance(product, str) or not product or "\0" in product:
+        raise DataError("product must be the product number as a text")
+    return product
 
 
 def read(data):
@@ -624,7 +637,9 @@ def generate(data_path, namespace, declarations):
 
 def generate_text(text, source_name, namespace, declarations):
     """The header and the source for a data file's text."""
-    count, defaults, rows = read(tomllib.loads(text))
+    data = tomllib.loads(text)
+    product = read_product(data)
+    count, defaults, rows = read(data)
     resolved = resolve(count, defaults, rows)
     banner = (
         f"// Generated from {source_name} by params/generate_parameter_table.py when the product is\n"
@@ -695,6 +710,22 @@ def generate_text(text, source_name, namespace, declarations):
         "    } };",
         "    return rows;",
         "}",
+        "",
+        f"const ParameterTable& {namespace}::parameterTable()",
+        "{",
+        f"    static const ParameterTable table {{ {cpp_string(product)}, parameterDescriptors(), parameterShortInfos,",
+        "                                         parameterCurves };",
+        "    return table;",
+        "}",
+        "",
+        "namespace",
+        "{",
+        "",
+        "// Builds the rows while the plug-in loads, before a host can create an",
+        "// instance, so that no audio or render thread pays for it later.",
+        f"[[maybe_unused]] const ParameterTable& builtAtLoad = {namespace}::parameterTable();",
+        "",
+        "} // namespace",
         "",
     ]
     return "\n".join(header), "\n".join(source)

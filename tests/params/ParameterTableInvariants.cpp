@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -252,6 +253,55 @@ TEST_P (ParameterTableInvariants, ConversionsRoundTripEveryValue)
             // A few float steps of the normalised value, seen through the curve.
             EXPECT_NEAR (normalisedToPlain (t, i, n), x,
                          2e-7f * (rangeEnd (t, i) - rangeStart (t, i)) + 4e-6f * std::fabs (x));
+        }
+    }
+}
+
+// Whatever plain value arrives, in range or not, finite or not, the host
+// gets a normalised value inside 0 … 1: a trim's floor of -96 dB maps to 0
+// itself, not to the few 1e-8 below 0 that its lower segment computes.
+TEST_P (ParameterTableInvariants, NormalisedValuesLieInsideZeroToOne)
+{
+    const auto& t = table();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (unsigned i = 0; i < t.size(); ++i)
+    {
+        SCOPED_TRACE (testing::Message() << "row " << i << " (" << t.descriptor (i).name << ")");
+        const float lo = rangeStart (t, i), hi = rangeEnd (t, i), span = hi - lo;
+        std::vector<float> values = sampleValues (t, i);
+        for (const float x :
+             { lo - 1e-3f * span, lo - span, hi + 1e-3f * span, hi + span, -inf, inf, -1e30f, 1e30f,
+               std::numeric_limits<float>::quiet_NaN(), std::nextafter (lo, -inf), std::nextafter (hi, inf), -0.0f })
+            values.push_back (x);
+        for (const float x : values)
+        {
+            const float n = plainToNormalised (t, i, x);
+            ASSERT_TRUE (n >= 0.0f && n <= 1.0f) << "plain " << x << " gives " << n;
+        }
+        EXPECT_EQ (plainToNormalised (t, i, lo), 0.0f);
+        EXPECT_EQ (normalisedToPlainSnapped (t, i, 0.0f), lo);
+    }
+}
+
+// A scale label is 16 units long and centred on its value's place along the
+// value area: from the area's left edge for a horizontal control, up from its
+// bottom edge for a vertical one, at the value's normalised value times the
+// area's length. The labels of the trims show how unevenly their curve
+// spreads the decibels.
+TEST_P (ParameterTableInvariants, ScaleMarksSitOnTheirValues)
+{
+    const auto& t = table();
+    for (unsigned i = 0; i < t.size(); ++i)
+    {
+        const auto& row = t.descriptor (i);
+        for (const auto& mark : row.scaleMarks)
+        {
+            SCOPED_TRACE (testing::Message() << "row " << i << " (" << row.name << "), mark " << mark.value);
+            EXPECT_NEAR (mark.to - mark.from, 16.0f, 1e-4f);
+            const double n = plainToNormalised (t, i, mark.value);
+            const auto& area = row.contentRect;
+            const double centre = row.horizontal ? area.x + n * area.width : area.y + area.height - n * area.height;
+            EXPECT_NEAR ((mark.from + mark.to) / 2.0, centre, 1e-3);
         }
     }
 }

@@ -1,11 +1,12 @@
 #pragma once
 
 // Invariants that every product's parameter table must keep, written once
-// and run over each product's table. A product's test instantiates the
-// suite with its table:
+// and run over every product's table in one instantiation
+// (tests/products/test_ProductParameterTables.cpp):
 //
-//   INSTANTIATE_TEST_SUITE_P (Product0066, ParameterTableInvariants,
-//                             testing::Values (&MRV0066::parameterTable), tableName);
+//   INSTANTIATE_TEST_SUITE_P (Products, ParameterTableInvariants,
+//                             testing::Values (&MRV0066::parameterTable, &MRV0067::parameterTable),
+//                             tableName);
 
 #include "params/ParameterTable.h"
 

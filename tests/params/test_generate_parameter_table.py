@@ -141,6 +141,13 @@ class Generator(unittest.TestCase):
         header, source = generator.generate_text(VALID, "test.toml", "ns", "decl.h")
         self.assertIn("kParameterCount = 2", header)
         self.assertIn("static_assert (aggregateArity<ParameterDescriptor>() == 79)", source)
+        self.assertIn('static const ParameterTable table { "test", parameterDescriptors()', source)
+
+    def test_product_number(self):
+        for text in (VALID.replace('product = "test"\n', ""), VALID.replace('product = "test"', "product = 67")):
+            with self.assertRaises(generator.DataError) as caught:
+                generator.generate_text(text, "test.toml", "ns", "decl.h")
+            self.assertIn("product must be the product number", str(caught.exception))
 
     def test_overlapping_groups(self):
         self.refuses(VALID.replace('rows = "1"\ntextStyles', 'rows = "0-1"\ntextStyles'), 'row 0: "textStyles" is given by')
