@@ -174,7 +174,7 @@ ProductIdentity makeIdentity()
     identity.secondTextFontFile = "/Library/Application Support/Morvane/.assets/.text2v.1";
     identity.languageFilePath = "/Library/Application Support/Morvane/v3.12.2/0067_i18n.gz";
     // The uuid of the default preset in this product's factory preset file.
-    identity.defaultPresetUuid = "c0d7894a-333d-4ef8-99cf-096b8a491c44";
+    identity.defaultPresetUuid = "96c79f01-3e46-4cae-b5b6-cebc571b86d1";
     identity.pasteableProductNames = { "ostrel", "ostrel-soft-clip" };
     return identity;
 }
