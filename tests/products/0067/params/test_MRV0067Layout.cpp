@@ -4,9 +4,13 @@
 #include "products/0067/params/MRV0067Parameters.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -191,6 +195,21 @@ TEST (SoftClipLayout, Identity)
         EXPECT_TRUE ((i == 8 || i == 13 || i == 18 || i == 23) ? uuid[i] == '-'
                                                                : std::isxdigit ((unsigned char) uuid[i]))
             << uuid;
+
+    // The factory preset file files its presets under the plug-in code and
+    // names the same default preset, which a new instance loads.
+    std::ifstream file (std::filesystem::path (OSTREL_FACTORY_PRESETS) / "0067" / "QWPresets.json");
+    ASSERT_TRUE (file.is_open());
+    std::stringstream text;
+    text << file.rdbuf();
+    const auto document = nlohmann::json::parse (text.str());
+    ASSERT_TRUE (document.contains (id.pluginCode));
+    EXPECT_EQ (document[id.pluginCode]["favorite"], uuid);
+    bool listed = false;
+    for (const auto& section : document[id.pluginCode]["sections"])
+        for (const auto& preset : section["presets"])
+            listed |= preset["uuid"] == uuid;
+    EXPECT_TRUE (listed) << "the default preset is one of the file's presets";
 
     // Shorter names, longest first, down to the first initial.
     EXPECT_EQ (id.alternateDisplayNames, (std::vector<std::string> { "Mrv Ostrel Soft Clip 3 C1", "Ostrel Soft Clip 3",
