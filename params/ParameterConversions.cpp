@@ -145,8 +145,12 @@ float plainToNormalised (const ParameterTable& table, unsigned index, float plai
     if (! table.contains (index)) return 0.0f;
     const auto& info = table.shortInfos[index];
     const float n = curveToNormalised (table.curves[index], info.minValue, info.maxValue, plain);
-    // fmax takes the number when one argument is NaN, so a NaN ends up at 0.
-    return std::fmin (std::fmax (n, 0.0f), 1.0f);
+    // Only a value inside the range is held: its exact image lies in 0 … 1,
+    // so anything outside is rounding. A value outside the range (a preset
+    // file read without a range check) keeps the formula's image, which the
+    // preset store compares against what the host holds after clamping.
+    if (plain >= info.minValue && plain <= info.maxValue) return std::fmin (std::fmax (n, 0.0f), 1.0f);
+    return n;
 }
 
 float normalisedToPlain (const ParameterTable& table, unsigned index, float normalised) noexcept

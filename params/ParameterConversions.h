@@ -11,22 +11,24 @@
 // allocate nothing and may be called on any thread, the audio thread
 // included.
 //
-// A normalised value always lies in 0 … 1: plainToNormalised holds its
-// result there. The host stores and automates what it gets, and the lower
-// segment of a trim curve ends a few 1e-8 below 0 at its floor of -96 dB,
-// which a strict host would refuse or save as a negative value. The other
-// direction does not clamp: a normalised value outside 0 … 1 is mapped by the
-// same formula. snapToPrecision is the function that holds plain values
-// inside the range; text typed by a host is held there by getValueForText
-// (ParameterText.h).
+// The normalised value of a plain value inside the range always lies in
+// 0 … 1: plainToNormalised holds it there. The host stores and automates
+// what it gets, and the lower segment of a trim curve ends a few 1e-8 below
+// 0 at its floor of -96 dB, which a strict host would refuse or save as a
+// negative value. Otherwise the conversions do not clamp: a plain value
+// outside the range, or a normalised value outside 0 … 1, is mapped by the
+// same formula (the preset store tells a stored out-of-range value from the
+// clamped one by it). snapToPrecision is the function that holds plain
+// values inside the range; text typed by a host is held there by
+// getValueForText (ParameterText.h).
 
 #include "params/ParameterTable.h"
 
 #include <unordered_set>
 #include <vector>
 
-// Normalised value of a plain value, held inside 0 … 1 (a NaN gives 0); 0
-// for an index past the table.
+// Normalised value of a plain value, held inside 0 … 1 when the plain value
+// lies inside the range; 0 for an index past the table.
 float plainToNormalised (const ParameterTable& table, unsigned index, float plain) noexcept;
 
 // Plain value of a normalised value; 0 for an index past the table.
