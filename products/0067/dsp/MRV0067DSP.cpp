@@ -3,7 +3,8 @@
 #include "core/vector/vMRV.h"
 #include "dsp/delay/MRVLatencySanitizer.h"
 #include "dsp/softclip/MRVDriveCurve.h"
-#include "products/0067/dsp/MRV0067ParameterDefaults.h"
+#include "products/0067/dsp/MRV0067ParameterIndex.h"
+#include "products/0067/params/MRV0067Parameters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +12,16 @@
 
 namespace
 {
+
+static_assert (MRV0067Param::kParameterCount == MRV0067::kParameterCount);
+
+// The DSP base's two value mappers: the plug-in's own snapping and
+// normalisation from the product's table, so that the DSP sees exactly the
+// values the host parameters hold (the frequency and trim rows follow curves,
+// not straight lines across their ranges). They capture nothing; the table's
+// rows are built while the plug-in loads, never on the audio thread.
+float snapMapper (unsigned index, float value) { return MRV0067::Conversions::snapToPrecision (index, value); }
+float normaliseMapper (unsigned index, float value) { return MRV0067::Conversions::plainToNormalised (index, value); }
 
 // Smoothed values: reference range and slope (units per second).
 constexpr double kDriveRange = 120.0, kDriveSlope = 480.0;
@@ -102,9 +113,8 @@ MRV0067DSP::MRV0067DSP (unsigned blockSize, double sampleRate, unsigned inputCha
                         unsigned sidechainChannels, QWChannelSet inputLayout, QWChannelSet outputLayout,
                         QWChannelSet sidechainLayout, unsigned oversamplingFactor)
     : MRVAbstractDSP (blockSize, sampleRate, inputChannels, outputChannels, sidechainChannels, inputLayout,
-                      outputLayout, sidechainLayout, oversamplingFactor, MRV0067Param::compactTable().data(),
-                      MRV0067Param::kParameterCount, 1, meterIdCount, MRV0067Param::holdInRange,
-                      MRV0067Param::rangeFraction),
+                      outputLayout, sidechainLayout, oversamplingFactor, MRV0067::parameterShortInfos.data(),
+                      MRV0067Param::kParameterCount, 1, meterIdCount, snapMapper, normaliseMapper),
       mHostMeterManager (generalSetup()), mMainBuffer (generalSetup().channelCount, blockSize),
       mBuffer1 (generalSetup().channelCount, blockSize), mBuffer2 (generalSetup().channelCount, blockSize),
       mBuffer3 (generalSetup().channelCount, blockSize), mShelfBank (generalSetup(), 2, true),

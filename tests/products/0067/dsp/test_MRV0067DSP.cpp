@@ -2,7 +2,8 @@
 // soft-clip product's DSP.
 
 #include "products/0067/dsp/MRV0067DSP.h"
-#include "products/0067/dsp/MRV0067ParameterDefaults.h"
+#include "products/0067/dsp/MRV0067ParameterIndex.h"
+#include "products/0067/params/MRV0067Parameters.h"
 #include "products/0067/params/MRV0067HostParameters.h"
 #include "tests/dsp/softclip/SoftClipReference.h"
 #include "tests/products/0067/dsp/SoftClipRig.h"
@@ -97,10 +98,10 @@ TEST (Construction, ReportsTheLatencyTheProductStates)
     EXPECT_EQ (192u, Rig ({ .rate = 48000 }).dsp->getLatencySamples());
 }
 
-TEST (Construction, StartsFromTheCompactTableDefaults)
+TEST (Construction, StartsFromTheTableDefaults)
 {
     Rig rig ({});
-    const auto& table = MRV0067Param::compactTable();
+    const auto& table = MRV0067::parameterShortInfos;
     for (unsigned i = 0; i < MRV0067Param::kParameterCount; ++i)
     {
         EXPECT_EQ (table[i].defaultValue, rig.dsp->getParameterState (i).value) << i;
@@ -119,7 +120,7 @@ TEST (Construction, StartsFromTheCompactTableDefaults)
 // checked by short code.
 TEST (Construction, HostParametersNameTheirRows)
 {
-    const auto& table = MRV0067Param::compactTable();
+    const auto& table = MRV0067::parameterShortInfos;
     auto names = [&] (unsigned index, const char* code) { return findShortCode (table, code) == (std::int32_t) index; };
     const auto& host = kSoftClipHostParameters;
     EXPECT_TRUE (names (host.power, "power"));
