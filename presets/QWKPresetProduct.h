@@ -29,12 +29,12 @@ namespace presetproducts
 // The constants of each product; the caller supplies the product's table.
 inline QWKPresetProduct compressor (const ParameterTable& table)
 {
-    return { &table, "OST1", "0066", "749aec3b-d3b3-4986-9a7f-38ed25851747", "https://morvane.audio/ostrel", "3.12.2" };
+    return { &table, "OST1", "0066", "749aec3b-d3b3-4986-9a7f-38ed25851747", "https://www.morvane.com/ostrel", "3.12.2" };
 }
 
 inline QWKPresetProduct softClipper (const ParameterTable& table)
 {
-    return { &table,  "OSS1", "0067", "96c79f01-3e46-4cae-b5b6-cebc571b86d1", "https://morvane.audio/ostrel-soft-clip",
+    return { &table,  "OSS1", "0067", "96c79f01-3e46-4cae-b5b6-cebc571b86d1", "https://www.morvane.com/ostrel-soft-clip",
              "3.12.2" };
 }
 

@@ -25,7 +25,7 @@ std::vector<float> defaults()
     return values;
 }
 
-const std::string kBase = "https://morvane.audio/ostrel/3.12.2";
+const std::string kBase = "https://www.morvane.com/ostrel/3.12.2";
 
 TEST (StateURL, ValueTextHasSixSignificantDigitsAndTheShortestForm)
 {

@@ -2,6 +2,7 @@
 
 #include "params/ParameterConversions.h"
 #include "platform/paths/PluginFolders.h"
+#include "products/0066/params/MRV0066Layout.h"
 #include "products/0066/params/MRV0066Parameters.h"
 #include "products/0066/plugin/MRV0066Product.h"
 
@@ -353,3 +354,9 @@ TEST_F (Processor0066, HostileValuesLeaveEveryParameterFiniteAndInRange)
 }
 
 } // namespace
+
+// The state URL a user copies points at the product page the editor links to.
+TEST (Product0066, StateURLStartsWithTheProductPage)
+{
+    EXPECT_EQ (std::string (MRV0066::product().presets.webAddress), MRV0066::productIdentity().productPageAddress);
+}
