@@ -1,57 +1,36 @@
 #include "plugin/QWKLanguage.h"
 
+#include "params/ParameterText.h"
+
 namespace QWKLanguage
 {
 namespace
 {
 
-struct LanguageTexts
-{
-    const char* name;
-    const char* tag;
+// Indexed by Language. The tags live with the parameter texts, whose
+// localized choice labels are keyed by them.
+constexpr std::array<const char*, numLanguages> names {
+    "English", "Korean",  "Japanese", "Portuguese",        "French",
+    "Italian", "Spanish", "Arabic",   "ChineseSimplified", "ChineseTraditional",
+    "Asemic",  "Hebrew",  "None",
 };
 
-// Indexed by Language.
-constexpr std::array<LanguageTexts, numLanguages> texts { {
-    { "English", "en" },
-    { "Korean", "ko" },
-    { "Japanese", "ja" },
-    { "Portuguese", "pt" },
-    { "French", "fr" },
-    { "Italian", "it" },
-    { "Spanish", "es" },
-    { "Arabic", "ar" },
-    { "ChineseSimplified", "zh-Hans" },
-    { "ChineseTraditional", "zh-Hant" },
-    { "Asemic", "zxx" },
-    { "Hebrew", "he" },
-    { "None", "none" },
-} };
-
-const LanguageTexts* textsOf (Language language)
+bool isListed (Language language)
 {
     const auto i = static_cast<std::int32_t> (language);
-    return i >= 0 && i < numLanguages ? &texts[std::size_t (i)] : nullptr;
+    return i >= 0 && i < numLanguages;
 }
 
 } // namespace
 
-std::string languageName (Language language)
-{
-    const auto* t = textsOf (language);
-    return t != nullptr ? t->name : "";
-}
+std::string languageName (Language language) { return isListed (language) ? names[std::size_t (language)] : ""; }
 
-std::string languageTag (Language language)
-{
-    const auto* t = textsOf (language);
-    return t != nullptr ? t->tag : "";
-}
+std::string languageTag (Language language) { return ::languageTag (static_cast<int> (language)); }
 
 Language languageFromName (std::string_view name)
 {
     for (const auto language : displayOrder)
-        if (name == texts[std::size_t (language)].name) return language;
+        if (name == names[std::size_t (language)]) return language;
     return none;
 }
 
