@@ -3,6 +3,8 @@
 #include "dsp/buffers/MRVAudioBuffer.h"
 #include "dsp/host/MRVPublicDSP.h"
 #include "dsp/meters/MeterMessaging.h"
+#include "products/0066/dsp/MRV0066HostedProduct.h"
+#include "products/0066/dsp/MRV0066Meters.h"
 #include "products/0067/dsp/MRV0067DSP.h"
 #include "products/0067/dsp/MRV0067HostedProduct.h"
 
@@ -42,6 +44,7 @@ QWChannelSet layoutFor (unsigned channels) { return channels == 1 ? QWChannelSet
 const std::vector<MRVRenderProduct>& renderProducts()
 {
     static const std::vector<MRVRenderProduct> products {
+        { "0066", &mrv0066HostedProduct, softClipReadouts, 12 },
         { "0067", &mrv0067HostedProduct, readoutMeter, 12 },
     };
     return products;

@@ -1,6 +1,6 @@
 // ostrel_render: a sound file through a product's DSP host, offline.
 //
-//   ostrel_render --product 0067 --in in.wav --out out.wav
+//   ostrel_render --product 0066|0067 --in in.wav --out out.wav
 //                 [--rate 48000] [--block 512] [--hq] [--set INDEX=VALUE]...
 //
 // Prints the reported latency (the output is already aligned with the

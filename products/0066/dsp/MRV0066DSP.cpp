@@ -30,12 +30,9 @@ float normaliseMapper (unsigned index, float value)
 // The meter values over which the loudness readouts run.
 const std::vector<int> kLoudnessKinds { MRVLoudnessMeter::longTerm, MRVLoudnessMeter::loudnessRange };
 
-constexpr unsigned kSlewShelfSections = 2;
+// The Sat Slew shelf runs twice, each time a low shelf and a broadband lift.
+constexpr unsigned kSlewShelfSections = 4;
 constexpr unsigned kModeFilterSections = 3;
-
-// The published level takes both reductions in dB to one linear gain:
-// ln(10)/20 in single precision.
-constexpr float kDbToLogFloat = 0.115129255f;
 
 bool hasGroup (const MRVChannelGroups& record, int group)
 {
@@ -67,7 +64,7 @@ MRV0066DSP::MRV0066DSP (unsigned blockSize, double sampleRate, unsigned numInput
       mHostBufferA (hostRateSetup().channelCount, hostRateSetup().blockSize),
       mHostBufferB (hostRateSetup().channelCount, hostRateSetup().blockSize), mBrickwallMix (hostRateSetup()),
       mLoudness (numOutputs, hostRateSetup(), kLoudnessKinds), mSilentSidechain (1, blockSize),
-      mUnityGain (1, blockSize)
+      mUnityGain (1, blockSize), mSlewShelfBands (kSlewShelfSections), mHostLimit (hostRateSetup().blockSize, true)
 {
     const unsigned channels = generalSetup().channelCount;
     mLoudness.reset();
@@ -109,16 +106,18 @@ MRV0066DSP::MRV0066DSP (unsigned blockSize, double sampleRate, unsigned numInput
 
     vMRV_vFill (mUnityGain.getChannel (0), 1.0, blockSize);
 
-    const unsigned latency = computeLatency();
+    computeLatency();
 
-    // Sidechain Listen hears the filtered sidechain delayed by the whole
-    // latency, in line with the processed signal.
+    // Sidechain Listen hears the filtered sidechain delayed as long as the
+    // processed signal is when the two meet: the compressor's and the
+    // section's latency. The HQ pad comes after, on both alike.
+    const unsigned listenLatency = mComp.getLatencySamples() + mSectionLatency;
     MRVDelay<double>& listen = mComp.sidechain().listenDelay();
     listen.setup ({ .blockSize = blockSize,
                     .sampleRate = generalSetup().sampleRate,
                     .channelCount = mComp.sidechain().signal().getNumChannels() },
-                  latency);
-    listen.setBaseDelay (latency);
+                  listenLatency);
+    listen.setBaseDelay (listenLatency);
 }
 
 MRV0066DSP::~MRV0066DSP() = default;
@@ -190,109 +189,30 @@ void MRV0066DSP::channelTypesChanged()
     mLoudness.setChannelTypes (getChannelTypes());
 }
 
-// ---- Per block ------------------------------------------------------------------
-
-void MRV0066DSP::process (MRVAudioBuffer<float>* input, MRVAudioBuffer<float>* output, MRVAudioBuffer<float>* sidechain,
-                          unsigned frames, bool sidechainPresent)
-{
-    const unsigned n = std::min (frames, getBlockSize());
-    if (input == nullptr || output == nullptr || n == 0) return;
-
-    // Work channels that an input of several channels does not reach stay
-    // silent (a single input channel feeds them all).
-    mWorkBuffer.copyFrom (*input, n);
-    const unsigned inputs = input->getNumChannels();
-    if (inputs > 1)
-        for (unsigned c = inputs; c < mWorkBuffer.getNumChannels(); ++c)
-            vMRV_vClr (mWorkBuffer.getChannel (c), n);
-
-    float compressorGr = 0.0f;
-    const bool external = sidechain != nullptr && sidechainPresent;
-    mComp.process (mWorkBuffer, sidechain != nullptr ? *sidechain : mSilentSidechain, external, n, &compressorGr);
-    mHostMeterManager.mCompressorGrDb = compressorGr;
-
-    MeterMessaging& meters = *getMeterMessaging();
-    const bool metering = meters.isSubscribed();
-    if (metering) pushFirstMeterGroup (meters, n);
-
-    processSoftClip (mWorkBuffer, n);
-
-    if (metering) pushSecondMeterGroup (meters, n);
-
-    output->copyFrom (mWorkBuffer, n);
-
-    const float g = std::exp ((mHostMeterManager.mCompressorGrDb + mHostMeterManager.mLimiterGrDb) * kDbToLogFloat);
-    getHostMeterValues()[0] = 1.0f - g;
-}
-
-void MRV0066DSP::pushFirstMeterGroup (MeterMessaging& meters, unsigned n)
-{
-    pushMeterPoint (meters, compressorGainReduction, mHostMeterManager.mCompressorGrDb);
-    if (value (MRV0066Param::kVuMeterMode) == (float) vuCompressor) pushVuMeter (meters, mComp.gain(), n);
-    const MRVAudioBuffer<double>& signal = mComp.sidechain().signal();
-    meters.push (sidechainSignal, 0, signal, n);
-    meters.push (sidechainSignalFloat, 0, signal, n);
-}
-
-void MRV0066DSP::pushSecondMeterGroup (MeterMessaging& meters, unsigned n)
-{
-    const float vuMode = value (MRV0066Param::kVuMeterMode);
-    if (vuMode == (float) vuLimiter)
-        pushVuMeter (meters, mSoftClipOn.getTarget() == 1.0 ? mLimiter.getLimiterGain() : mUnityGain, n);
-    else if (vuMode == (float) vuOutput)
-        pushVuMeter (meters, mWorkBuffer, n);
-    pushMeterPoint (meters, heldCompressorGainReduction, mComp.getHeldGainReduction());
-}
-
-void MRV0066DSP::processSoftClip (MRVAudioBuffer<double>& work, unsigned n)
-{
-    if (changed (MRV0066Param::kSoftClipMode))
-        mSoftClipMode = &selectSoftClipMode (value (MRV0066Param::kSoftClipMode));
-    // Until a mode has been chosen the section does nothing at all, not
-    // even delay.
-    if (mSoftClipMode == nullptr) return;
-
-    // For now the section's total gain is 1: its input comes out delayed by
-    // the section's latency, as with the section switched off.
-    mInputDelay.write (work, n);
-    mInputDelay.read (0, work, n);
-
-    const bool metering = getMeterMessaging()->isSubscribed();
-    if (metering) mSoftClipCapture.capture (work, n, false);
-
-    if (metering)
-    {
-        mSoftClipCapture.capture (work, n, true);
-        mSoftClipCapture.push (*getMeterMessaging(), softClipCurve);
-    }
-    mHostMeterManager.mLimiterGrDb = 0.0f;
-}
-
-void MRV0066DSP::processHostRate (MRVAudioBuffer<float>* output, unsigned /*frames*/)
-{
-    if (output == nullptr) return;
-
-    MeterMessaging& meters = *getMeterMessaging();
-    if (meters.isSubscribed())
-    {
-        float readouts[MRVLoudnessMeter::kReadoutCount];
-        mLoudness.fillReadouts (mHeldLimiterGr, readouts, MRVLoudnessMeter::kReadoutCount);
-        meters.push (softClipReadouts, 0, readouts, MRVLoudnessMeter::kReadoutCount);
-    }
-}
-
-void MRV0066DSP::pushVuMeter (MeterMessaging& registry, const MRVAudioBuffer<double>& source, unsigned n)
-{
-    registry.push (vuSource, 0, source, n);
-}
-
 // ---- Lifecycle ------------------------------------------------------------------
 
 void MRV0066DSP::reset()
 {
     mSoftClipCapture.clear();
     std::fill (mSlewState.begin(), mSlewState.end(), 1.0);
+    // The section's input delay and the drive curve equaliser are in no
+    // resetter: whatever they hold would otherwise come back after the
+    // reset (a non-finite sample among it for good).
+    mInputDelay.clear();
+    mDriveCurveEQ.mEq->reset();
     MRVAbstractDSP::reset();
+}
+
+void MRV0066DSP::restart()
+{
+    mComp.inputLevel().clear();
+    mComp.compressedLevel().clear();
+    auto& sidechain = mComp.sidechain();
+    if (sidechain.isListenDelayInUse())
+    {
+        sidechain.listenDelay().clear();
+        sidechain.setListenDelayInUse (false);
+    }
 }
 
 void MRV0066DSP::resetMeters()

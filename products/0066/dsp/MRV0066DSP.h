@@ -90,6 +90,14 @@ public:
     void reset() override;
     // The held gain reductions and the loudness meter.
     void resetMeters() override;
+    // Apply switched on: Makeup Gain takes the published suggestion, inside
+    // a change gesture, the host notified. Any other call does nothing.
+    // Runs on the thread that changes Apply; reads only the suggestion.
+    void handleParameterLink (QWKMetaParameter* follower, QWKMetaParameter* source) override;
+    // The makeup measurement starts afresh (its levels invalid until the
+    // compressor's next block) and an idle listen delay is emptied. The
+    // published suggestion stays.
+    void restart() override;
 
     // ---- Built once, off the audio thread ---------------------------------------
 
@@ -102,6 +110,14 @@ public:
     // the library's channel rule. Skipped like every push while the registry
     // is paused, the key has no subscriber or its queue is full.
     static void pushVuMeter (MeterMessaging& registry, const MRVAudioBuffer<double>& source, unsigned n);
+
+    // Makeup suggestion in dB from the level lost to compression (dB ≥ 0)
+    // and the current Makeup Gain: the loss to the nearest 0.1 dB (halves
+    // away from zero), held in 0 … 30; the current setting when the loss is
+    // infinite, 0 when it is not a number. Single precision.
+    static float suggestMakeup (float lossDb, float currentMakeupDb);
+    // Makeup Gain's normalised value for a plain value in dB: 4v / (3(v + 10)).
+    static float makeupToNormalised (float dB);
 
     // ---- What the host, the editor and tests read --------------------------------
 
@@ -137,6 +153,14 @@ private:
     // The soft-clip section, in place on the first n frames of the work
     // buffer.
     void processSoftClip (MRVAudioBuffer<double>& work, unsigned n);
+    // The section's settings from the parameters that changed in this block.
+    void applySoftClipSettings();
+    void updateSlewShelf (float slewPercent);
+    void updateDrive();
+    void shapeDetector (unsigned n);
+    void shapeClipGain (unsigned n);
+    void measureMakeup (MeterMessaging& meters, unsigned n);
+    void mixSidechainListen (unsigned n);
     void pushFirstMeterGroup (MeterMessaging& meters, unsigned n);
     void pushSecondMeterGroup (MeterMessaging& meters, unsigned n);
     bool changed (unsigned index) const { return getParameterState (index).changed; }
@@ -191,4 +215,12 @@ private:
     unsigned mSectionLatency = 0;
     MRVAudioBuffer<float> mSilentSidechain;
     MRVAudioBuffer<double> mUnityGain;
+    // The Sat Slew shelf: a low shelf and its broadband lift, twice.
+    std::vector<MRVBiquadSpec> mSlewShelfBands;
+    // The host-rate brickwall's per-sample limit.
+    MRVArray<double> mHostLimit;
+    // Frames of the last block at the DSP rate (the output gain's buffer).
+    unsigned mLastFrames = 1;
+    // The drive distortion meter took this block's input.
+    bool mDriveMeterFed = false;
 };

@@ -3,6 +3,7 @@
 #include "core/vector/vMRV.h"
 #include "dsp/delay/MRVLatencySanitizer.h"
 #include "dsp/softclip/MRVDriveCurve.h"
+#include "dsp/softclip/MRVSoftClipSection.h"
 #include "products/0067/dsp/MRV0067ParameterIndex.h"
 #include "products/0067/params/MRV0067Parameters.h"
 
@@ -55,56 +56,16 @@ MRVAudioSetup withChannels (MRVAudioSetup s, unsigned channels)
 
 // --- Parameter mappings -------------------------------------------------------------------
 
-double MRV0067DSP::shapedMix (double mixPercent)
-{
-    return 0.5 + 0.5 * std::cos (std::numbers::pi * mixPercent / 100.0 + std::numbers::pi);
-}
-
-double MRV0067DSP::drivePosition (double drivePercent)
-{
-    const double v = drivePercent <= 100.0 ? 0.55 * drivePercent : 55.0 + 1.45 * (drivePercent - 100.0);
-    return v / 100.0 - 1.0;
-}
-
-double MRV0067DSP::driveGainDb (double drivePercent)
-{
-    const double x = drivePosition (drivePercent);
-    return x < 0.0 ? 80.0 * x : 40.0 * x;
-}
-
-float MRV0067DSP::saturationShelfCutDb (float slewPercent)
-{
-    return std::clamp (18.0f - 18.0f * slewPercent / 100.0f, 0.0f, 18.0f);
-}
-
-double MRV0067DSP::slewAmount (double slewPercent)
-{
-    const double q = std::round ((slewPercent / 100.0 - 1.0) / 0.001) * 0.001;
-    return std::clamp (q, 0.0, 1.0);
-}
-
-double MRV0067DSP::slewFrequency (double amount) { return std::exp2 (14.287712379549449 - 9.965784284662085 * amount); }
+double MRV0067DSP::shapedMix (double mixPercent) { return MRVSoftClip::shapedMix (mixPercent); }
+double MRV0067DSP::drivePosition (double drivePercent) { return MRVSoftClip::drivePosition (drivePercent); }
+double MRV0067DSP::driveGainDb (double drivePercent) { return MRVSoftClip::driveGainDb (drivePercent); }
+float MRV0067DSP::saturationShelfCutDb (float slewPercent) { return MRVSoftClip::saturationShelfCutDb (slewPercent); }
+double MRV0067DSP::slewAmount (double slewPercent) { return MRVSoftClip::slewAmount (slewPercent); }
+double MRV0067DSP::slewFrequency (double amount) { return MRVSoftClip::slewFrequency (amount); }
 
 void MRV0067DSP::slewClipGain (double* gain, unsigned n, double& state, double frequency, double sampleRate)
 {
-    // ln 20: a held difference falls to 1/20 over w / frequency seconds.
-    const double rate = -2.99573227355399 * frequency / sampleRate;
-    double s = state;
-    for (unsigned i = 0; i < n; ++i)
-    {
-        const double g = gain[i];
-        const double ratio = g / s;
-        double k = 0.0;
-        if (ratio > 0.0)
-        {
-            const double w = ratio > 1.0 ? 1.0 / ratio : std::sqrt (ratio);
-            k = std::exp (rate / w);
-        }
-        const double out = g + (s - g) * k;
-        gain[i] = out;
-        s = std::fmax (out, kGainFloor);
-    }
-    state = s;
+    MRVSoftClip::slewClipGain (gain, n, state, frequency, sampleRate);
 }
 
 // --- Construction --------------------------------------------------------------------------

@@ -48,6 +48,7 @@
 #include "dsp/softclip/MRVHostMeterManager.h"
 #include "dsp/softclip/MRVSoftClipCapture.h"
 #include "dsp/softclip/MRVSoftClipMode.h"
+#include "dsp/softclip/MRVSoftClipSection.h"
 #include "dsp/softclip/MRVXformerOversampling.h"
 #include "params/QWChannelSet.h"
 
@@ -86,11 +87,11 @@ public:
     using HostMeterManager = MRVSoftClip::HostMeterManager;
 
     // The clip of the host-rate brickwall, before the output gain (−0.01 dB).
-    static constexpr double kHostClipLevel = 0.9988493699365049;
+    static constexpr double kHostClipLevel = MRVSoftClip::kHostClipLevel;
     // The drive compensation's exponent with Gain Comp "Auto".
-    static constexpr double kAutoGainCompExponent = 0.22499999999999998;
+    static constexpr double kAutoGainCompExponent = MRVSoftClip::kAutoGainCompExponent;
     // The slew's and the clip curve's floor.
-    static constexpr double kGainFloor = 1.0000000000000012e-06;
+    static constexpr double kGainFloor = MRVSoftClip::kGainFloor;
 
     // --- The parameter mappings of the chain (pure functions) -----------------------
 

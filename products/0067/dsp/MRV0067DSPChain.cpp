@@ -5,6 +5,7 @@
 #include "core/vector/vMRV.h"
 #include "dsp/softclip/MRVDriveCurve.h"
 #include "dsp/softclip/MRVEmphasisBands.h"
+#include "dsp/softclip/MRVSoftClipSection.h"
 #include "products/0067/dsp/MRV0067DSP.h"
 #include "products/0067/dsp/MRV0067ParameterIndex.h"
 
@@ -16,26 +17,8 @@ using namespace MRV0067Param;
 namespace
 {
 
-// x ×= a smoothed value: per sample while it ramps, else by its value
-// unless that is exactly 1.
-void multiplyBy (double* x, const MRVEasingFloat<double>& e, unsigned n)
-{
-    if (e.isRamping())
-        vMRV_vMul (e.getBuffer(), x, n);
-    else if (e.getOutput() != 1.0)
-        vMRV_vsMul (x, e.getOutput(), x, n);
-}
-
-// out = in × a smoothed value, the same way (a plain copy at exactly 1).
-void multiplyInto (const double* in, const MRVEasingFloat<double>& e, double* out, unsigned n)
-{
-    if (e.isRamping())
-        vMRV_vMul (e.getBuffer(), in, out, n);
-    else if (e.getOutput() != 1.0)
-        vMRV_vsMul (in, e.getOutput(), out, n);
-    else
-        vMRV_vCopy (in, out, n);
-}
+using MRVSoftClip::multiplyBy;
+using MRVSoftClip::multiplyInto;
 
 constexpr int32_t kLowShelf = 4;
 constexpr int32_t kPlainGain = 9;
@@ -377,22 +360,8 @@ void MRV0067DSP::computeClipGain (const double* in, double* out, unsigned n, con
 
 void MRV0067DSP::applyDriveCompensation (unsigned n)
 {
-    // (drive gain)^e where the drive lifts the detector (above about 131 %):
-    // with "Auto" the clip gain gives back part of the drive's level.
-    if (mDriveGain.isRamping() || mGainCompExponent.isRamping())
-    {
-        double* factor = mScratch1.data();
-        vMRV_vsMax (mDriveGain.getBuffer(), 1.0, factor, n);
-        mGainCompExponent.applyAsExponent (factor, n);
-        for (unsigned c = 0; c < mBuffer1.getNumChannels(); ++c)
-            vMRV_vMul (factor, mBuffer1.getChannel (c), n);
-        return;
-    }
-    const double drive = mDriveGain.getOutput();
-    const double factor = drive > 1.0 ? std::pow (drive, mGainCompExponent.getOutput()) : 1.0;
-    if (factor == 1.0) return;
-    for (unsigned c = 0; c < mBuffer1.getNumChannels(); ++c)
-        vMRV_vsMul (mBuffer1.getChannel (c), factor, mBuffer1.getChannel (c), n);
+    MRVSoftClip::applyDriveCompensation (mBuffer1, mBuffer1.getNumChannels(), mDriveGain, mGainCompExponent,
+                                         mScratch1.data(), n);
 }
 
 // --- The host-rate stage -------------------------------------------------------------------
@@ -426,45 +395,6 @@ void MRV0067DSP::processHostRate (MRVAudioBuffer<float>* output, unsigned frames
 
 void MRV0067DSP::applyHostClip (unsigned n)
 {
-    const auto& fade = mBrickwallFade;
-    const bool fading = fade.isRamping();
-    const double t = fade.getOutput();
-    if (! fading && t == 0.0) return;
-
-    // The clip acts on the level before "Soft Clip Output": its limit
-    // follows the output gain, read at this stage's rate.
-    const bool gainRamping = mOutputGain.isRamping();
-    const double steadyLimit = kHostClipLevel * mOutputGain.getOutput();
-    double* limit = mHostGain.data();
-    if (gainRamping)
-    {
-        const unsigned step = std::max (1u, getOversamplingFactor());
-        const double* g = mOutputGain.getBuffer();
-        for (unsigned i = 0; i < n; ++i)
-            limit[i] = kHostClipLevel * g[std::min (i * step, mLastFrames - 1)];
-    }
-
-    const unsigned channels = mHostBuffer1.getNumChannels();
-    const bool mixing = fading || t != 1.0;
-    if (mixing) mHostBuffer2.copyFrom (mHostBuffer1, n);
-    for (unsigned c = 0; c < channels; ++c)
-    {
-        double* x = mHostBuffer1.getChannel (c);
-        if (gainRamping)
-        {
-            for (unsigned i = 0; i < n; ++i)
-                x[i] = std::clamp (x[i], -limit[i], limit[i]);
-        }
-        else
-        {
-            for (unsigned i = 0; i < n; ++i)
-                x[i] = std::clamp (x[i], -steadyLimit, steadyLimit);
-        }
-        if (! mixing) continue;
-        const double* dry = mHostBuffer2.getChannel (c);
-        if (fading)
-            vMRV_vCrossfade (x, dry, fade.getBuffer(), x, n);
-        else
-            vMRV_vsCrossfade (x, dry, t, x, n);
-    }
+    MRVSoftClip::applyHostBrickwall (mHostBuffer1, mHostBuffer2, mBrickwallFade, mOutputGain, getOversamplingFactor(),
+                                     mLastFrames, mHostGain.data(), n);
 }

@@ -1,0 +1,493 @@
+// The per-block chain of the compressor plug-in's DSP: input conversion,
+// compressor, makeup measurement, soft-clip section, Sidechain Listen, the
+// meters and the host-rate stage.
+
+#include "core/vector/vMRV.h"
+#include "dsp/meters/MeterMessaging.h"
+#include "dsp/softclip/MRVDriveCurve.h"
+#include "dsp/softclip/MRVEmphasisBands.h"
+#include "dsp/softclip/MRVSoftClipSection.h"
+#include "params/QWKMetaParameter.h"
+#include "products/0066/dsp/MRV0066DSP.h"
+#include "products/0066/dsp/MRV0066Meters.h"
+#include "products/0066/dsp/MRV0066ParameterIndex.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+using namespace MRV0066Param;
+using MRVSoftClip::multiplyBy;
+using MRVSoftClip::multiplyInto;
+
+namespace
+{
+
+// The published level takes both reductions in dB to one linear gain:
+// ln(10)/20 in single precision.
+constexpr float kDbToLogFloat = 0.115129255f;
+// 20/ln(10) in single precision: a natural log of a level ratio in dB.
+constexpr float kLogToDbFloat = 8.685889f;
+// −72 dB as a level: the makeup measurement needs both levels above it.
+constexpr float kMeasureFloor = 0.00025118867f;
+constexpr float kMakeupCeilingDb = 30.0f;
+
+constexpr int32_t kLowShelf = 4;
+constexpr int32_t kPlainGain = 9;
+constexpr double kShelfFrequency = 80.0;
+constexpr double kShelfSlope = 0.5;
+
+const std::vector<MRVBiquadSpec> kNoBands;
+
+// An infinite or not-a-number host sample becomes 0. The compressor's gain
+// recursion and every filter would otherwise carry it for good, long after
+// the sample itself has passed. Finite values pass bit for bit.
+void sanitise (double* x, unsigned n)
+{
+    for (unsigned i = 0; i < n; ++i)
+        x[i] = std::fabs (x[i]) <= DBL_MAX ? x[i] : 0.0;
+}
+
+} // namespace
+
+// --- process ---------------------------------------------------------------------------------
+
+void MRV0066DSP::process (MRVAudioBuffer<float>* input, MRVAudioBuffer<float>* output, MRVAudioBuffer<float>* sidechain,
+                          unsigned frames, bool sidechainPresent)
+{
+    const unsigned n = std::min (frames, getBlockSize());
+    if (input == nullptr || output == nullptr || n == 0) return;
+    mLastFrames = n;
+
+    // Work channels that an input of several channels does not reach stay
+    // silent (a single input channel feeds them all).
+    mWorkBuffer.copyFrom (*input, n);
+    const unsigned inputs = input->getNumChannels();
+    const unsigned fed = inputs == 1 ? mWorkBuffer.getNumChannels() : std::min (inputs, mWorkBuffer.getNumChannels());
+    for (unsigned c = 0; c < fed; ++c)
+        sanitise (mWorkBuffer.getChannel (c), n);
+    for (unsigned c = fed; c < mWorkBuffer.getNumChannels(); ++c)
+        vMRV_vClr (mWorkBuffer.getChannel (c), n);
+
+    // The sidechain is the host's: only what the compressor reads of it is
+    // cleaned, in the DSP's own silent stand-in when it has to be.
+    const MRVAudioBuffer<float>* external = sidechain != nullptr ? sidechain : &mSilentSidechain;
+    bool present = sidechain != nullptr && sidechainPresent;
+    if (present)
+    {
+        // A block of it with a sample that is not finite is not heard: the
+        // detector takes the main signal for that block.
+        unsigned bad = 0;
+        for (unsigned c = 0; c < sidechain->getNumChannels(); ++c)
+        {
+            const float* s = sidechain->getChannel (c);
+            for (unsigned i = 0; i < n; ++i)
+                bad |= (unsigned) ! (std::fabs (s[i]) <= FLT_MAX);
+        }
+        if (bad != 0)
+        {
+            present = false;
+            external = &mSilentSidechain;
+        }
+    }
+
+    float compressorGr = 0.0f;
+    mComp.process (mWorkBuffer, *external, present, n, &compressorGr);
+    mHostMeterManager.mCompressorGrDb = compressorGr;
+
+    MeterMessaging& meters = *getMeterMessaging();
+    const bool metering = meters.isSubscribed();
+    if (metering)
+    {
+        pushFirstMeterGroup (meters, n);
+        measureMakeup (meters, n);
+    }
+
+    processSoftClip (mWorkBuffer, n);
+    mixSidechainListen (n);
+
+    if (metering) pushSecondMeterGroup (meters, n);
+
+    output->copyFrom (mWorkBuffer, n);
+
+    const float g = std::exp ((mHostMeterManager.mCompressorGrDb + mHostMeterManager.mLimiterGrDb) * kDbToLogFloat);
+    getHostMeterValues()[0] = 1.0f - g;
+}
+
+void MRV0066DSP::pushFirstMeterGroup (MeterMessaging& meters, unsigned n)
+{
+    pushMeterPoint (meters, compressorGainReduction, mHostMeterManager.mCompressorGrDb);
+    if (value (kVuMeterMode) == (float) vuCompressor) pushVuMeter (meters, mComp.gain(), n);
+    const MRVAudioBuffer<double>& signal = mComp.sidechain().signal();
+    meters.push (sidechainSignal, 0, signal, n);
+    meters.push (sidechainSignalFloat, 0, signal, n);
+}
+
+void MRV0066DSP::pushSecondMeterGroup (MeterMessaging& meters, unsigned n)
+{
+    const float vuMode = value (kVuMeterMode);
+    if (vuMode == (float) vuLimiter)
+        pushVuMeter (meters, mSoftClipOn.getTarget() == 1.0 ? mLimiter.getLimiterGain() : mUnityGain, n);
+    else if (vuMode == (float) vuOutput)
+        pushVuMeter (meters, mWorkBuffer, n);
+    pushMeterPoint (meters, heldCompressorGainReduction, mComp.getHeldGainReduction());
+}
+
+void MRV0066DSP::pushVuMeter (MeterMessaging& registry, const MRVAudioBuffer<double>& source, unsigned n)
+{
+    registry.push (vuSource, 0, source, n);
+}
+
+// --- Makeup suggestion -------------------------------------------------------------------------
+
+float MRV0066DSP::suggestMakeup (float lossDb, float currentMakeupDb)
+{
+    if (std::isinf (lossDb)) return currentMakeupDb;
+    const float tenths = lossDb / 0.1f;
+    float t = std::trunc (tenths + std::copysign (0.49999997f, tenths)) * 0.1f;
+    // Also a not-a-number, and −0.
+    if (! (t > 0.0f)) t = 0.0f;
+    if (! (t < kMakeupCeilingDb)) t = kMakeupCeilingDb;
+    return t;
+}
+
+float MRV0066DSP::makeupToNormalised (float dB) { return -1.3333334f * dB / (-10.0f - dB); }
+
+void MRV0066DSP::measureMakeup (MeterMessaging& meters, unsigned n)
+{
+    const auto& in = mComp.inputLevel();
+    const auto& out = mComp.compressedLevel();
+    if (! in.isSmoothedValid() || ! out.isSmoothedValid()) return;
+    // The gate at −72 dB compares single-precision roots: a level exactly on
+    // it does not count.
+    const float levelIn = std::sqrt (in.getSmoothed());
+    const float levelOut = std::sqrt (out.getSmoothed());
+    if (! (levelIn > kMeasureFloor) || ! (levelOut > kMeasureFloor)) return;
+
+    const float loss = std::max (0.0f, kLogToDbFloat * std::log (levelIn / levelOut));
+    const float lossAndFrames[2] = { loss, (float) n };
+    meters.push (compressionLoss, 0, lossAndFrames, 2);
+
+    const float current = (float) mComp.makeup().getTarget();
+    mHostMeterManager.publishSuggestedMakeup (suggestMakeup (loss, current));
+    pushMeterPoint (meters, makeupGap, loss - current);
+}
+
+void MRV0066DSP::handleParameterLink (QWKMetaParameter* follower, QWKMetaParameter* source)
+{
+    if (follower == nullptr || source == nullptr || source->getLinkIndex() != (std::int32_t) kApply) return;
+    // Only the switch from off to on (either zero counts as off).
+    const QWKMetaParameter::LinkValue change = source->getLinkValue();
+    if (change.value == 0.0f || change.replaced != 0.0f) return;
+    const std::optional<float> suggestion = mHostMeterManager.readSuggestedMakeup();
+    if (! suggestion) return;
+    follower->setValueWithGesture (true, makeupToNormalised (*suggestion));
+}
+
+// --- Sidechain Listen --------------------------------------------------------------------------
+
+void MRV0066DSP::mixSidechainListen (unsigned n)
+{
+    auto& sidechain = mComp.sidechain();
+    const MRVEasingFloat<double>& listen = sidechain.listen();
+    const bool ramping = listen.isRamping();
+    if (! ramping && listen.getOutput() == 0.0)
+    {
+        // Once the listen has faded out its delay is emptied, so that the
+        // next listen starts from silence.
+        if (sidechain.isListenDelayInUse())
+        {
+            sidechain.listenDelay().clear();
+            sidechain.setListenDelayInUse (false);
+        }
+        return;
+    }
+    sidechain.setListenDelayInUse (true);
+
+    // The listen value weighs the filtered sidechain on its way into the
+    // delay and on its way out: while it ramps, twice.
+    MRVAudioBuffer<double>& signal = sidechain.signal();
+    MRVDelay<double>& delay = sidechain.listenDelay();
+    const unsigned channels = signal.getNumChannels();
+    for (unsigned c = 0; c < channels; ++c)
+        multiplyBy (signal.getChannel (c), listen, n);
+    delay.write (signal, n);
+    delay.read (0, signal, n);
+
+    const double* l = listen.getBuffer();
+    const double steady = listen.getOutput();
+    for (unsigned c = 0; c < std::min (channels, mWorkBuffer.getNumChannels()); ++c)
+    {
+        double* s = signal.getChannel (c);
+        double* out = mWorkBuffer.getChannel (c);
+        multiplyBy (s, listen, n);
+        if (ramping)
+        {
+            for (unsigned i = 0; i < n; ++i)
+                out[i] = out[i] * (1.0 - l[i]) + s[i];
+        }
+        else
+        {
+            vMRV_vsMul (out, 1.0 - steady, out, n);
+            vMRV_vAdd (s, out, n);
+        }
+    }
+}
+
+// --- The soft-clip section ---------------------------------------------------------------------
+
+void MRV0066DSP::applySoftClipSettings()
+{
+    if (changed (kSoftClipLimiterLink))
+        mLimiter.setLinkMode (MRV0066DirivezuvuClipper::linkModeFor (value (kSoftClipLimiterLink)));
+    if (changed (kSoftClipSatSlew)) updateSlewShelf (value (kSoftClipSatSlew));
+    if (changed (kSoftClipLimiterSlew))
+        mLimiter.setReleaseSlew (MRV0066DirivezuvuClipper::releaseSlewFor (value (kSoftClipLimiterSlew)));
+    if (changed (kSoftClipMode))
+    {
+        const MRVSoftClipMode& mode = selectSoftClipMode (value (kSoftClipMode));
+        mSoftClipMode = &mode;
+        loadEmphasisBands (mEmphasisFilters, mode.emphasisBands);
+        loadEmphasisBands (mGainFilters, mode.gainBands);
+        mXformer.mCurveFade.setState (MRVSoftClip::curveStateOf (mode));
+    }
+    if (mSoftClipMode == nullptr) return;
+
+    if (changed (kSidechainListen) || changed (kCompListen) || changed (kSoftClipOnOff) || changed (kMasterMix)
+        || changed (kSoftClipMix) || changed (kSoftClipLimiterBrickwall) || changed (kSoftClipDrive)
+        || changed (kSoftClipMode) || changed (kSoftClipSaturationOnOff) || changed (kSoftClipLimiterOnOff))
+    {
+        const bool audible =
+            value (kSidechainListen) == 0.0f && value (kCompListen) == 0.0f && value (kSoftClipOnOff) != 0.0f;
+        // The master mix and the section's own mix multiply.
+        const double c = MRVSoftClip::shapedMix ((double) value (kMasterMix) * (double) value (kSoftClipMix) / 100.0);
+        const bool saturating = value (kSoftClipDrive) != 0.0f && value (kSoftClipSaturationOnOff) != 0.0f;
+        mSoftClipOn.setTarget (audible ? 1.0 : 0.0, 0.25);
+        mMixCurve.setTarget (c, 0.25);
+        mSaturationAmount.setTarget (saturating ? c : 0.0, 0.25);
+        mLimiter.setMixState (c, value (kSoftClipLimiterOnOff) == 1.0f, value (kSoftClipLimiterBrickwall) == 1.0f);
+    }
+    if (changed (kSoftClipInput))
+    {
+        mInputGain.setTarget (value (kSoftClipInput), 0.25);
+        mLimiter.setInputGainDb (value (kSoftClipInput));
+    }
+    if (changed (kSoftClipOutput)) mOutputGain.setTarget (value (kSoftClipOutput), 0.25);
+    if (changed (kSoftClipMode) || changed (kSoftClipDrive) || changed (kSoftClipGainComp)) updateDrive();
+    if (changed (kSoftClipSatSlew))
+    {
+        mSatSlewAmount = MRVSoftClip::slewAmount (value (kSoftClipSatSlew));
+        mSatSlewFreq = MRVSoftClip::slewFrequency (mSatSlewAmount);
+    }
+    if (mSideLinkGain != nullptr && changed (kSoftClipLinkSideGain))
+        mSideLinkGain->setTarget (value (kSoftClipLinkSideGain), 0.25);
+    if (mCentreLinkTrim != nullptr)
+    {
+        if (changed (kCenterLinkTrim)) mCentreLinkTrim->setTarget (value (kCenterLinkTrim), 0.25);
+        if (changed (kCenterLinkAmount)) mLimiter.setCentreLinkAmount (value (kCenterLinkAmount) / 100.0);
+    }
+    if (mLfeLinkTrim != nullptr)
+    {
+        if (changed (kLfeLinkTrim)) mLfeLinkTrim->setTarget (value (kLfeLinkTrim), 0.25);
+        if (changed (kLfeLinkAmount)) mLimiter.setLfeLinkAmount (value (kLfeLinkAmount) / 100.0);
+    }
+}
+
+void MRV0066DSP::updateSlewShelf (float slewPercent)
+{
+    // Twice: a low shelf cutting a dB below 80 Hz, lifted by a/3 dB
+    // everywhere, so the lows lose 4a/3 dB and the highs gain 2a/3 dB. No
+    // cut is no filter at all.
+    const float cut = MRVSoftClip::saturationShelfCutDb (slewPercent);
+    if (cut == 0.0f)
+    {
+        loadEmphasisBands (mSlewShelf, kNoBands);
+        return;
+    }
+    const MRVBiquadSpec shelf { kShelfFrequency, -(double) cut, kShelfSlope, 0.0, kLowShelf, false };
+    const MRVBiquadSpec lift { 0.0, (double) cut / 3.0, 0.0, 0.0, kPlainGain, false };
+    mSlewShelfBands[0] = mSlewShelfBands[2] = shelf;
+    mSlewShelfBands[1] = mSlewShelfBands[3] = lift;
+    loadEmphasisBands (mSlewShelf, mSlewShelfBands);
+}
+
+void MRV0066DSP::updateDrive()
+{
+    const double drive = value (kSoftClipDrive);
+    const bool manual = value (kSoftClipGainComp) != 0.0f;
+    mDriveGain.setTarget (MRVSoftClip::driveGainDb (drive), 0.25);
+    MRVSoftClip::applyDriveTilt (mDriveCurveEQ,
+                                 MRVSoftClip::driveTiltDb (*mSoftClipMode, MRVSoftClip::drivePosition (drive)));
+    mDriveCompExponent.setTarget (manual ? 0.0 : MRVSoftClip::kAutoGainCompExponent, 0.25);
+    mLimiter.setDriveCompensation (((drive / 100.0 - 1.0) + 1.0) * 0.5, manual);
+}
+
+void MRV0066DSP::processSoftClip (MRVAudioBuffer<double>& work, unsigned n)
+{
+    applySoftClipSettings();
+    // Until a mode has been chosen the section does nothing at all, not
+    // even delay.
+    if (mSoftClipMode == nullptr || n == 0) return;
+
+    mMixCurve.process (n);
+    mSaturationAmount.process (n);
+    mSoftClipOn.process (n);
+    mDriveCompExponent.process (n);
+    mInputGain.process (n);
+
+    for (unsigned c = 0; c < mDryInput.getNumChannels(); ++c)
+        multiplyInto (work.getChannel (std::min (c, work.getNumChannels() - 1)), mInputGain, mDryInput.getChannel (c),
+                      n);
+    shapeDetector (n);
+    shapeClipGain (n);
+
+    // The section's input, delayed to meet the gains computed from it.
+    mInputDelay.write (work, n);
+    mInputDelay.read (0, work, n);
+
+    MeterMessaging* registry = getMeterMessaging().get();
+    const bool metering = registry != nullptr && registry->isSubscribed();
+    const bool driveMeterWasFed = mDriveMeterFed;
+    mDriveMeterFed = metering && value (kVuMeterMode) == (float) vuDrive;
+    if (metering) mSoftClipCapture.capture (work, n, false);
+    if (mDriveMeterFed) mAnalogTHD.processInput (work, n, ! driveMeterWasFed || changed (kVuMeterMode));
+
+    // The limiter; the clip gain comes back delayed as the input is.
+    mLimiter.process (mDetector, mClipGain, n);
+    mLimiter.applyGain (mClipGain, n);
+    mLimiter.applyBrickwall (work, mClipGain, n);
+    mOutputGain.process (n);
+    for (unsigned c = 0; c < mClipGain.getNumChannels(); ++c)
+    {
+        double* gain = mClipGain.getChannel (c);
+        multiplyBy (gain, mOutputGain, n);
+        // Off, the gain is exactly 1: the input delayed by the section.
+        mSoftClipOn.applyAsExponent (gain, n);
+        vMRV_vMul (gain, work.getChannel (c), n);
+    }
+
+    if (metering)
+    {
+        mSoftClipCapture.capture (work, n, true);
+        mSoftClipCapture.push (*registry, softClipCurve);
+    }
+    if (mDriveMeterFed)
+    {
+        mAnalogTHD.processOutput (work, n);
+        mAnalogTHD.push (*registry, vuSource, n);
+    }
+
+    const float reduction = mLimiter.tallyGainReduction (getOutputChannels(), n, mSoftClipOn.getTarget());
+    mHeldLimiterGr = std::min (mHeldLimiterGr, reduction);
+    mHostMeterManager.mLimiterGrDb = reduction;
+}
+
+void MRV0066DSP::shapeDetector (unsigned n)
+{
+    mDetector.copyFrom (mDryInput, n);
+    const unsigned channels = mDetector.getNumChannels();
+
+    if (mSideLinkGain != nullptr && channels >= 2)
+    {
+        auto& side = *mSideLinkGain;
+        side.process (n);
+        double* l = mDetector.getChannel (0);
+        double* r = mDetector.getChannel (1);
+        const double* g = side.getBuffer();
+        const bool ramping = side.isRamping();
+        const double steady = side.getOutput();
+        for (unsigned i = 0; i < n; ++i)
+        {
+            const double mid = (l[i] + r[i]) * 0.5;
+            const double s = (l[i] - r[i]) * 0.5 * (ramping ? g[i] : steady);
+            l[i] = mid + s;
+            r[i] = mid - s;
+        }
+    }
+    auto trim = [&] (MRVEasingFloat<double>* gain, const std::vector<unsigned>& group) {
+        if (gain == nullptr) return;
+        gain->process (n);
+        for (unsigned c : group)
+            if (c < channels) multiplyBy (mDetector.getChannel (c), *gain, n);
+    };
+    trim (mCentreLinkTrim.get(), mCentreChannels);
+    trim (mLfeLinkTrim.get(), mLfeChannels);
+
+    for (unsigned c = 0; c < channels; ++c)
+    {
+        mSlewShelf[c].process (mDetector.getChannel (c), n);
+        mEmphasisFilters[c].process (mDetector.getChannel (c), n);
+    }
+    mDriveGain.process (n);
+    for (unsigned c = 0; c < channels; ++c)
+        multiplyBy (mDetector.getChannel (c), mDriveGain, n);
+}
+
+void MRV0066DSP::shapeClipGain (unsigned n)
+{
+    const unsigned channels = mDetector.getNumChannels();
+
+    // The clip gain at the saturation stage's rate (16× in HQ Mode), back at
+    // the DSP rate.
+    const unsigned oversampled = mXformer.upsampleDetector (mDetector, n);
+    mXformer.computeClipGains (channels, oversampled, mCurveInputScratch.data(), mCurveValueScratch.data());
+    mXformer.downsampleClipGain (mClipGain, oversampled, n);
+
+    for (unsigned c = 0; c < channels; ++c)
+    {
+        double* g = mClipGain.getChannel (c);
+        if (mSatSlewAmount != 0.0)
+            MRVSoftClip::slewClipGain (g, n, mSlewState[c], mSatSlewFreq, getSampleRate());
+        else
+            mSlewState[c] = std::fmax (g[n - 1], MRVSoftClip::kGainFloor);
+        mGainFilters[c].process (g, n);
+    }
+    mDriveCurveEQ.mEq->process (mClipGain, n);
+    MRVSoftClip::applyDriveCompensation (mClipGain, channels, mDriveGain, mDriveCompExponent, mCurveInputScratch.data(),
+                                         n);
+
+    // The saturated signal, from the input that lines up with the gain.
+    mXformer.alignDry (mDryInput, n);
+    for (unsigned c = 0; c < channels; ++c)
+    {
+        double* g = mClipGain.getChannel (c);
+        mSaturationAmount.applyAsExponent (g, n);
+        vMRV_vMul (mDryInput.getChannel (c), g, mDetector.getChannel (c), n);
+    }
+}
+
+// --- The host-rate stage -----------------------------------------------------------------------
+
+void MRV0066DSP::processHostRate (MRVAudioBuffer<float>* output, unsigned frames)
+{
+    if (output == nullptr || frames == 0 || frames > mHostBufferA.getNumFrames()) return;
+    const unsigned n = frames;
+
+    if (changed (kSoftClipOnOff) || changed (kSoftClipLimiterBrickwall) || changed (kSoftClipMix)
+        || changed (kSoftClipLimiterOnOff) || changed (kSidechainListen) || changed (kCompListen))
+    {
+        const bool on = value (kSoftClipOnOff) == 1.0f && value (kSoftClipLimiterOnOff) == 1.0f
+                        && value (kSidechainListen) == 0.0f && value (kCompListen) == 0.0f
+                        && (value (kSoftClipLimiterBrickwall) == 1.0f || value (kSoftClipMix) == 100.0f);
+        mBrickwallMix.setTarget (on ? 1.0 : 0.0, 0.25);
+    }
+    mBrickwallMix.process (n);
+
+    mHostBufferA.copyFrom (*output, n);
+    const bool clipping = mBrickwallMix.isRamping() || mBrickwallMix.getOutput() != 0.0;
+    MRVSoftClip::applyHostBrickwall (mHostBufferA, mHostBufferB, mBrickwallMix, mOutputGain, getOversamplingFactor(),
+                                     mLastFrames, mHostLimit.data(), n);
+
+    mLoudness.process (mHostBufferA, n);
+    MeterMessaging& meters = *getMeterMessaging();
+    if (meters.isSubscribed())
+    {
+        float readouts[MRVLoudnessMeter::kReadoutCount];
+        mLoudness.fillReadouts (mHeldLimiterGr, readouts, MRVLoudnessMeter::kReadoutCount);
+        meters.push (softClipReadouts, 0, readouts, MRVLoudnessMeter::kReadoutCount);
+    }
+
+    // Float to double and back is exact: without the brickwall the output
+    // stays as it is.
+    if (clipping) output->copyFrom (mHostBufferA, n);
+}
