@@ -1,6 +1,7 @@
 // The offline renderer: alignment, length, rate, readouts and refusals.
 
 #include "tools/render/MRVOfflineRender.h"
+#include "products/0066/dsp/MRV0066ParameterIndex.h"
 #include "products/0067/dsp/MRV0067ParameterIndex.h"
 
 #include <gtest/gtest.h>
@@ -175,6 +176,38 @@ TEST_F (Files, ReadoutsAreTheProductsAtTheEnd)
     ASSERT_EQ ("", q.error);
     ASSERT_EQ (12u, q.readouts.size());
     EXPECT_EQ (-std::numeric_limits<float>::infinity(), q.readouts[1]);
+}
+
+// The compressor plug-in renders too: with its compressor and soft-clip
+// section off it gives the file back sample for sample, and its readouts
+// carry the loudness of what it rendered (−20 LUFS for the −20 dBFS stereo
+// sine, as above) and no limiter reduction.
+TEST_F (Files, TheCompressorPluginRendersAlignedWithItsReadouts)
+{
+    const int rate = 44100;
+    const std::size_t frames = 4 * (std::size_t) rate;
+    Sound sine { rate, 2, std::vector<float> (frames * 2) };
+    for (std::size_t i = 0; i < frames; ++i)
+        sine.interleaved[2 * i] = sine.interleaved[2 * i + 1] =
+            (float) (0.1 * std::sin (2.0 * std::numbers::pi * 1000.0 * (double) i / rate));
+    write (path ("sine.wav"), sine);
+
+    MRVRenderOptions o = job (path ("sine.wav"), path ("out.wav"),
+                              { { MRV0066Param::kCompressionOnOff, 0.0f }, { MRV0066Param::kSoftClipOnOff, 0.0f } });
+    o.product = "0066";
+    o.blockSize = 300;
+    const MRVRenderResult r = renderFile (o);
+    ASSERT_EQ ("", r.error);
+    EXPECT_GT (r.latency, 0u);
+    const Sound out = read (path ("out.wav"));
+    ASSERT_EQ (sine.interleaved.size(), out.interleaved.size());
+    for (std::size_t i = 0; i < out.interleaved.size(); ++i)
+        ASSERT_EQ (sine.interleaved[i], out.interleaved[i]) << i;
+    ASSERT_EQ (12u, r.readouts.size());
+    EXPECT_EQ (0.0f, r.readouts[0]);
+    EXPECT_NEAR (-20.0f, r.readouts[1], 0.1f);
+    for (std::size_t k = 3; k < 12; ++k)
+        EXPECT_EQ (0.0f, r.readouts[k]);
 }
 
 // What cannot be rendered is refused with a reason, and no output appears.

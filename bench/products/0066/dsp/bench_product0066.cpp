@@ -1,0 +1,128 @@
+// The compressor plug-in's DSP through the DSP host, stereo, 48 kHz, block
+// 512, in ns per stereo frame (the "ns_per_frame" counter): everything the
+// host runs per block (gains, bypass, in HQ Mode its 2× converters) and the
+// whole chain.
+//   Product0066/<hq>/<engaged>:
+//     hq 0: at the host rate; 1: HQ Mode (the DSP at 96 kHz, the clip gain
+//           at 16 × 96 kHz, the limiter's true-peak pass at 8 ×);
+//     engaged 0: the defaults (compressor at ratio 3, soft-clip section with
+//           drive 100 %, limiter and brickwall on);
+//     engaged 1: every section at work: the compressor with a low threshold,
+//           the sidechain filter's ladders with resonance and slope and a
+//           tilt, a compressor mix of 80 %; the section in its fourth mode
+//           with drive 170 % (the drive curve equaliser tilts), the
+//           saturation slew at 150 % and mix 80 % (in-section brickwall).
+// A stage switched off still computes (it fades by exponents and mixes), so
+// the split by stage comes from a profiler: perf record on this benchmark
+// (see the README).
+#include "products/0066/dsp/MRV0066HostedProduct.h"
+#include "dsp/host/MRVPublicDSP.h"
+#include "products/0066/dsp/MRV0066ParameterIndex.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <string>
+
+namespace
+{
+
+using namespace MRV0066Param;
+
+constexpr unsigned kBlock = 512;
+constexpr double kRate = 48000.0;
+constexpr unsigned kBlocks = 32; // distinct input blocks, cycled
+
+void perFrame (benchmark::State& state)
+{
+    state.counters["ns_per_frame"] = benchmark::Counter ((double) state.iterations() * kBlock,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Programme-like input: two tones and noise whose level steps between −30
+// and −3 dBFS every 120 ms, so the compressor and the limiter attack and
+// release throughout.
+std::unique_ptr<MRVAudioBuffer<float>> programme()
+{
+    auto buffer = std::make_unique<MRVAudioBuffer<float>> (2, kBlock * kBlocks);
+    auto& x = *buffer;
+    std::mt19937 rng (3);
+    std::normal_distribution<float> noise (0.0f, 0.15f);
+    for (unsigned c = 0; c < 2; ++c)
+        for (unsigned i = 0; i < x.getNumFrames(); ++i)
+        {
+            const bool loud = (i / 5760) % 2 == 0;
+            const float tones = 0.3f * std::sin (0.0131f * (float) i + (float) c) + 0.2f * std::sin (0.31f * (float) i);
+            x.getChannel (c)[i] = (loud ? 1.0f : 0.045f) * (tones + noise (rng));
+        }
+    return buffer;
+}
+
+std::unique_ptr<MRVPublicDSP> makeHost (bool hq)
+{
+    auto host = std::make_unique<MRVPublicDSP> (mrv0066HostedProduct(), kBlock, kRate, 2, 2, 0, QWChannelSet::stereo,
+                                                QWChannelSet::stereo, QWChannelSet::none, hq);
+    host->setChannelTypes ({ 1, 2 });
+    host->setParameter (kHQMode, hq ? 1.0f : 0.0f, false);
+    return host;
+}
+
+void run (benchmark::State& state, MRVPublicDSP& host)
+{
+    host.reset();
+    const auto input = programme();
+    const MRVAudioBuffer<float>& x = *input;
+    MRVAudioBuffer<float> out (2, kBlock), sidechain (1, kBlock);
+    MRVAudioBuffer<float> view (x, 0, 2);
+    unsigned b = 0;
+    auto block = [&] {
+        view.pointAt (x, 0, (b++ % kBlocks) * kBlock, kBlock);
+        host.processBlock (view, out, sidechain, kBlock, false);
+    };
+    // Past every start-up fade.
+    for (unsigned i = 0; i < 4 * kBlocks; ++i)
+        block();
+    for (auto _ : state)
+    {
+        block();
+        benchmark::DoNotOptimize (out.getChannel (0)[0]);
+        benchmark::ClobberMemory();
+    }
+    perFrame (state);
+}
+
+void Product0066 (benchmark::State& state)
+{
+    const bool hq = state.range (0) != 0;
+    const bool engaged = state.range (1) != 0;
+    auto host = makeHost (hq);
+    if (engaged)
+    {
+        const std::pair<unsigned, float> settings[] = {
+            { kThreshold, -24 },
+            { kRatio, 6 },
+            { kMasterMix, 80 },
+            { kSidechainTilt, 6 },
+            { kSidechainFilterOnOff + 2, 200 },  // low cutoff
+            { kSidechainFilterOnOff + 3, 6 },    // low resonance
+            { kSidechainFilterOnOff + 4, -50 },  // low slope
+            { kSidechainFilterOnOff + 5, 6000 }, // high cutoff
+            { kSidechainFilterOnOff + 6, 3 },    // high resonance
+            { kSidechainFilterOnOff + 7, 40 },   // high slope
+            { kSoftClipMode, 3 },
+            { kSoftClipDrive, 170 },
+            { kSoftClipSatSlew, 150 },
+            { kSoftClipMix, 80 },
+        };
+        for (const auto& [index, value] : settings)
+            host->setParameter (index, value, false);
+    }
+    run (state, *host);
+    state.SetLabel (std::string (hq ? "HQ on" : "HQ off") + (engaged ? ", engaged" : ", defaults"));
+}
+
+BENCHMARK (Product0066)->Args ({ 0, 0 })->Args ({ 1, 0 })->Args ({ 0, 1 })->Args ({ 1, 1 });
+
+} // namespace
