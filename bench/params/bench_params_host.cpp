@@ -3,17 +3,14 @@
 // per-block read of every snapped value, a set as automation and MIDI do it,
 // the editor timer's poll of every parameter, and one control edit recorded
 // as an undo step.
-#include "params/ParameterConversions.h"
 #include "params/QWKAudioParameter.h"
-#include "params/QWKParameterManager.h"
-#include "params/QWKUndoManager.h"
 #include "products/0066/params/MRV0066Parameters.h"
+#include "tests/params/ParameterModelRig.h"
 
 #include <benchmark/benchmark.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <memory>
 #include <vector>
 
 namespace
@@ -22,43 +19,8 @@ namespace
 const ParameterTable& table() { return MRV0066::parameterTable(); }
 
 // The parameters and the two managers, owned the way the plug-in's
-// processor owns them.
-class BenchProcessor : public juce::AudioProcessor
-{
-public:
-    BenchProcessor() : manager (*this, undo, table())
-    {
-        for (int i = 0; i < (int) table().size(); ++i)
-        {
-            auto p = std::make_unique<juce::QWKAudioParameter> (table(), i, plainDefault (table(), (unsigned) i));
-            parameters.push_back (p.get());
-            addParameter (p.release());
-        }
-        juce::wireParameterLinks (parameters);
-    }
-
-    const juce::String getName() const override { return "Bench"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    QWKUndoManager undo;
-    QWKParameterManager manager;
-    std::vector<juce::QWKAudioParameter*> parameters;
-};
+// processor owns them (the parameter tests' headless processor).
+using BenchProcessor = params_test::HeadlessProcessor;
 
 // A normalised value per parameter, spread over the curves.
 std::vector<float> normalisedValues (std::size_t offset)
@@ -71,7 +33,7 @@ std::vector<float> normalisedValues (std::size_t offset)
 
 void BM_HostGetValueAllParameters (benchmark::State& state)
 {
-    BenchProcessor processor;
+    BenchProcessor processor (table());
     for (auto _ : state)
         for (auto* p : processor.parameters)
             benchmark::DoNotOptimize (p->getValue());
@@ -81,7 +43,7 @@ BENCHMARK (BM_HostGetValueAllParameters);
 
 void BM_BlockReadAllParameters (benchmark::State& state)
 {
-    BenchProcessor processor;
+    BenchProcessor processor (table());
     for (auto _ : state)
         for (auto* p : processor.parameters)
             benchmark::DoNotOptimize (p->getSnappedPlainValue());
@@ -93,7 +55,7 @@ BENCHMARK (BM_BlockReadAllParameters);
 // the memo misses on the next read.
 void BM_SetValueThenGetValueAllParameters (benchmark::State& state)
 {
-    BenchProcessor processor;
+    BenchProcessor processor (table());
     const std::vector<float> sets[] = { normalisedValues (0), normalisedValues (13) };
     int which = 0;
     for (auto _ : state)
@@ -113,7 +75,7 @@ BENCHMARK (BM_SetValueThenGetValueAllParameters);
 // The editor timer's tick: every parameter polled, none changed.
 void BM_EditorPollNoChange (benchmark::State& state)
 {
-    BenchProcessor processor;
+    BenchProcessor processor (table());
     float newValue = 0.0f, previous = 0.0f;
     for (auto _ : state)
         for (auto* p : processor.parameters)
@@ -126,12 +88,12 @@ BENCHMARK (BM_EditorPollNoChange);
 // step (each edit a step of its own: the history grows by one per edit).
 void BM_ControlEditRecorded (benchmark::State& state)
 {
-    BenchProcessor processor;
+    BenchProcessor processor (table());
     auto& threshold = *processor.parameters[3];
     int n = 0;
     for (auto _ : state)
     {
-        processor.undo.setNewTransaction();
+        processor.undoManager.setNewTransaction();
         threshold.beginGestureFrom (1);
         threshold.setValueNotifyingHost ((n++ % 2) == 0 ? 0.25f : 0.75f);
         threshold.endGestureFrom (1);

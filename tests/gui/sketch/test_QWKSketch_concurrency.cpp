@@ -7,6 +7,7 @@
 
 #include "tests/gui/support/QWKSketchTestWindow.h"
 #include "tests/gui/sketch/SketchTestSupport.h"
+#include "tests/gui/support/GLSanitizerSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -17,49 +18,11 @@
 #include <thread>
 #include <vector>
 
-#include <dlfcn.h>
-#include <link.h>
-
 using namespace sketch_test;
 using K = SketchMouseEventKind;
 
-// As in the frame hand-over test: Mesa's uninstrumented driver and GCC 12's
-// atomic shared pointer are left out; everything of ours and JUCE's stays
-// checked.
-extern "C" const char* __tsan_default_suppressions()
-{
-    return "called_from_lib:libGLX.so.0\n"
-           "called_from_lib:libGLdispatch.so.0\n"
-           "called_from_lib:libOpenGL.so.0\n"
-           "called_from_lib:libGL.so.1\n"
-           "called_from_lib:swrast_dri.so\n"
-           "called_from_lib:libGLX_mesa.so.0\n"
-           "called_from_lib:libglapi.so.0\n"
-           "called_from_lib:libLLVM-15.so.1\n"
-           "deadlock:__register_frame_info_bases\n"
-           "race:std::_Sp_atomic\n";
-}
-
-extern "C" const char* __tsan_default_options() { return "report_mutex_bugs=0 report_destroy_locked=0"; }
-
 namespace
 {
-
-void keepGLLibrariesLoaded()
-{
-    std::vector<std::string> paths;
-    ::dl_iterate_phdr (
-        [] (dl_phdr_info* info, std::size_t, void* out) {
-            const std::string path = info->dlpi_name != nullptr ? info->dlpi_name : "";
-            for (const char* name : { "swrast_dri", "libGL", "libOpenGL", "libglapi", "libLLVM" })
-                if (path.find (name) != std::string::npos)
-                    static_cast<std::vector<std::string>*> (out)->push_back (path);
-            return 0;
-        },
-        &paths);
-    for (const auto& path : paths)
-        ::dlopen (path.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-}
 
 // A sketch with drag state that its mouse handler writes on the message
 // thread and its layer reads on the render thread, fed by a meter.
@@ -121,7 +84,7 @@ TEST (SketchConcurrency, FramesRunWhileTheMessageThreadSendsMouseEventsAndParame
     window.link.publishAudioConfiguration (hub, { 512, 512, 48000.0, 48000.0, 2, 2, 0, 1, 1 });
     ASSERT_TRUE (window.open());
     ASSERT_TRUE (window.renderFrames (1));
-    keepGLLibrariesLoaded();
+    gl_sanitizer::keepGLLibrariesLoaded();
 
     std::atomic<bool> running { true };
     std::thread audio ([&hub, &running] {
