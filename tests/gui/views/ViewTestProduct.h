@@ -1,0 +1,20 @@
+#pragma once
+
+// The compressor view's widgets are tested in the compressor's own product
+// record: its layout entries (sizes, colours, named colours, hosted
+// parameters), its parameter table and conversions.
+
+#include "gui/sketch/QWSketchAudioParams.h"
+#include "gui/sketch/SketchProduct.h"
+
+namespace view_test
+{
+
+const SketchProduct& product();
+
+inline QWSketchAudioParams configuration (double sampleRate = 48000.0, int maximumBlock = 512)
+{
+    return { maximumBlock, maximumBlock, sampleRate, sampleRate, 2, 2, 0, 1, 1 };
+}
+
+} // namespace view_test
