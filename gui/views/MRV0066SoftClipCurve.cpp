@@ -244,8 +244,8 @@ void MRV0066SoftClipCurve::drawTrace (gfx::Canvas* canvas)
 
     // Bright pass: the newest trace on top, not part of the trail.
     const auto& entry = spec->color1;
-    const gfx::Color4f bright = mSaturationOn ? gfx::Color4f { entry.red, entry.green, entry.blue, 1.0f }
-                                              : namedColour ("alt");
+    const gfx::Color4f bright =
+        mSaturationOn ? gfx::Color4f { entry.red, entry.green, entry.blue, 1.0f } : namedColour ("alt");
     paint.setColorFilter (constantColour (bright, 1.0f, mAlphaTable));
     mScratchLayer.surface->draw (canvas, 0.0f, 0.0f, gfx::SamplingOptions::mitchell(), &paint);
 }
@@ -264,8 +264,8 @@ void MRV0066SoftClipCurve::drawPeakMarker (gfx::Canvas* canvas)
 
     gfx::Paint paint;
     paint.setAntiAlias (true);
-    paint.setShader (gfx::Shader::makeRadialGradient ({ 2.0f, h - 2.0f }, w - 2.0f, colours, positions, 3,
-                                                     gfx::TileMode::clamp));
+    paint.setShader (
+        gfx::Shader::makeRadialGradient ({ 2.0f, h - 2.0f }, w - 2.0f, colours, positions, 3, gfx::TileMode::clamp));
     paint.setStyle (gfx::Paint::Style::stroke);
     paint.setStrokeWidth (8.0f);
     const gfx::Path path = peakMarkerPath();

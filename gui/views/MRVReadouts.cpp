@@ -162,8 +162,7 @@ MRV0066GRDisplay::MRV0066GRDisplay (const SketchProduct& productIn, int id)
         const float w = spec->bounds.width, h = spec->bounds.height;
         drawReadoutText (canvas, valueText().toRawUTF8(), textColour (*this, 1.0f), 0, { 8.0f, -6.25f }, { w, h },
                          14.0f, 85.0f, 725.0f);
-        drawReadoutText (canvas, "dB", textColour (*this, 0.55f), 0, { 51.0f, -6.25f }, { w, h }, 12.0f, 75.0f,
-                         650.0f);
+        drawReadoutText (canvas, "dB", textColour (*this, 0.55f), 0, { 51.0f, -6.25f }, { w, h }, 12.0f, 75.0f, 650.0f);
     });
     layers[0].metering = true;
 }
@@ -192,8 +191,8 @@ MRV0066NumericDisplay::MRV0066NumericDisplay (const SketchProduct& productIn, in
         if (! mSelectedReadout.isValid()) return;
         const float w = spec->bounds.width, h = spec->bounds.height;
         const auto text = valueText();
-        drawReadoutText (canvas, text.toRawUTF8(), textColour (*this, 1.0f), 2, { 0.0f, 0.0f },
-                         { w - 23.0f, h - 7.0f }, 14.0f, 75.0f, 700.0f);
+        drawReadoutText (canvas, text.toRawUTF8(), textColour (*this, 1.0f), 2, { 0.0f, 0.0f }, { w - 23.0f, h - 7.0f },
+                         14.0f, 75.0f, 700.0f);
         drawReadoutText (canvas, unitText(), textColour (*this, 0.65f), 0, { w - 21.0f, 0.0f }, { 21.0f, h - 7.0f },
                          12.0f, 65.0f, 650.0f);
     });

@@ -68,8 +68,8 @@ TEST (MRV0066SoftClipCurve, PointCapacityFollowsRateAndBlockSize)
         unsigned expected;
     };
     // 2 ceil(B / ceil(fs / 10000)).
-    const Case cases[] = { { 48000, 512, 206 }, { 44100, 512, 206 }, { 96000, 512, 104 }, { 192000, 512, 52 },
-                           { 48000, 64, 26 },   { 22050, 100, 68 } };
+    const Case cases[] = { { 48000, 512, 206 }, { 44100, 512, 206 }, { 96000, 512, 104 },
+                           { 192000, 512, 52 }, { 48000, 64, 26 },   { 22050, 100, 68 } };
     for (const auto& c : cases)
     {
         MRV0066SoftClipCurve curve (product(), curveId, configuration (c.rate, c.block));
@@ -257,8 +257,9 @@ TEST (MRV0066SoftClipCurve, TrailFadesOncePerRedrawAndSaturationRecoloursTheBrig
         for (float dx = -2.0f; dx <= 2.0f && ! entryColoured; dx += 0.5f)
         {
             const auto p = picture.at (static_cast<float> (xOf (0.0L)) + dx, static_cast<float> (yOf (0.0L)) + dy);
-            entryColoured = gfx::colorA (p) > 200
-                            && meter_test::colourDistance (gfx::withAlpha (p, 255), gfx::colorARGB (255, 213, 57, 67)) < 12;
+            entryColoured =
+                gfx::colorA (p) > 200
+                && meter_test::colourDistance (gfx::withAlpha (p, 255), gfx::colorARGB (255, 213, 57, 67)) < 12;
         }
     EXPECT_TRUE (entryColoured);
 }

@@ -118,7 +118,7 @@ TEST (MRV0066GainDelta, ShowsTheDeltaCappedAtSixtyOrTheInvertedMakeup)
         { 75.3f, -80.0f, "+75.3" }, // a makeup of -80 lifts the cap to 80
         { -12.0f, 0.0f, "-12.0" },  //
         { inf, 0.0f, "Inf" },       //
-        { notANumber, 0.0f, dash },        //
+        { notANumber, 0.0f, dash }, //
     };
     for (const auto& c : cases)
     {
