@@ -1,0 +1,132 @@
+#include "gui/views/MRV0066GRHistoryControls.h"
+
+#include "gui/controls/QWKSketchControl.h"
+#include "gui/sketch/SketchColour.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+
+void markDirty (MRVSketch::SkiaDrawLayer& layer)
+{
+    if (layer.state == SketchLayerState::clean) layer.state = SketchLayerState::dirty;
+}
+
+std::uint32_t opaqueArgb (const SketchRgb& c)
+{
+    const auto byte = [] (float v) { return static_cast<unsigned> (std::round (std::clamp (v, 0.0f, 1.0f) * 255.0f)); };
+    return gfx::colorARGB (255, byte (c.red), byte (c.green), byte (c.blue));
+}
+
+} // namespace
+
+MRV0066GRHistoryControls::MRV0066GRHistoryControls (const SketchProduct& productIn, int id)
+    : MRVSketch (productIn, id, {}),
+      mLabelStyle (12, opaqueArgb (spec->color1), 2, 0xff111111u, 0, 10.0f, { { "wght", 100.0f }, { "wght", 100.0f } })
+{
+    mHoverFade.setDuration (500.0f);
+    zOrder = 1000;
+    defineSkiaDrawLayer (0, [this] (gfx::Canvas* c) { drawLabels (c); });
+}
+
+MRV0066GRHistoryControls::~MRV0066GRHistoryControls() = default;
+
+float MRV0066GRHistoryControls::bandHeight() const { return product.spec (sketchId + 1).bounds.height; }
+
+void MRV0066GRHistoryControls::advance (float)
+{
+    if (mHoverFade.active && ! layers.empty()) markDirty (layers[0]);
+}
+
+bool MRV0066GRHistoryControls::hitTest (float x, float y)
+{
+    const float w = spec->bounds.width, h1 = bandHeight();
+    return h1 > 0.0f && x >= w - 25.0f && x <= w && y >= 0.0f && y <= h1;
+}
+
+bool MRV0066GRHistoryControls::handleMouseEvent (SketchMouseEventKind kind, const juce::MouseEvent& event,
+                                                 std::vector<ParameterAction>&)
+{
+    switch (kind)
+    {
+        case SketchMouseEventKind::enter:
+            if (! mHover.exchange (true)) mHoverFade.start();
+            return true;
+        case SketchMouseEventKind::exit:
+            if (mHover.exchange (false)) mHoverFade.start();
+            return true;
+        case SketchMouseEventKind::down:
+            // The control decides the step (and whether it wraps) from the
+            // modifiers; without a control a press does nothing.
+            if (! sketchControls.empty() && controlLink != nullptr)
+                controlLink->stepUp (*sketchControls.front(), event.mods);
+            return true;
+        default: return false;
+    }
+}
+
+void MRV0066GRHistoryControls::addSketchComponents (std::vector<std::shared_ptr<juce::QWKComponent>> components)
+{
+    MRVSketch::addSketchComponents (std::move (components));
+    for (auto& control : sketchControls)
+        control->setWantsKeyboardFocus (false);
+}
+
+void MRV0066GRHistoryControls::setDbPerDivision (float decibels)
+{
+    if (mDbPerDivision.isValid() && mDbPerDivision.value() == decibels) return;
+    mDbPerDivision = decibels;
+    markDirty (layers[0]);
+}
+
+std::vector<MRV0066GRHistoryControls::Label> MRV0066GRHistoryControls::labels() const
+{
+    std::vector<Label> result;
+    if (! mDbPerDivision.isValid()) return result;
+    const float h = spec->bounds.height;
+    const auto rowY = [h] (int i) { return std::max (h * 0.0625f * static_cast<float> (i), 12.0f) - 0.5f; };
+    result.push_back ({ "dB", rowY (0), true });
+    for (int i = 2; i <= 14; i += 2)
+    {
+        const auto value = static_cast<long> (std::round (static_cast<float> (i) * mDbPerDivision.value()));
+        result.push_back ({ std::to_string (value), rowY (i), i <= 4 });
+    }
+    return result;
+}
+
+void MRV0066GRHistoryControls::drawLabels (gfx::Canvas* canvas)
+{
+    mHoverFade.beginFrame();
+    mHoverAmount = mHoverFade.ease (mHoverAmount, mHover ? 1.0f : 0.0f);
+
+    if (canvas != nullptr && mDbPerDivision.isValid())
+    {
+        const float w = spec->bounds.width;
+        const auto& a = spec->color1;
+        const auto& text = spec->namedColors.at ("text");
+        const auto& b = darkMode ? text.second : text.first;
+        const gfx::Color4f faint { b.red, b.green, b.blue, 0.5f };
+        const gfx::Color4f hovered = mixColoursHSL (mHoverAmount, faint, { a.red, a.green, a.blue, 1.0f });
+
+        const auto& font = mLabelStyle.font;
+        gfx::FontMetrics metrics;
+        font.getMetrics (&metrics);
+        const float right = w - 8.5f;
+        for (const auto& label : labels())
+        {
+            const float tw = font.measureText (label.text.data(), label.text.size(), gfx::TextEncoding::utf8);
+            const float x = mLabelStyle.alignment == 0   ? right
+                            : mLabelStyle.alignment == 2 ? right - tw
+                                                         : right - tw / 2.0f;
+            gfx::Paint paint (mLabelStyle.colour);
+            paint.setAntiAlias (true);
+            paint.setColor4f (label.followsHover ? hovered : faint);
+            canvas->drawSimpleText (label.text.data(), label.text.size(), gfx::TextEncoding::utf8, x,
+                                    label.centreY + metrics.capHeight / 2.0f, font, paint);
+        }
+    }
+
+    mHoverFade.stepFrame();
+}
