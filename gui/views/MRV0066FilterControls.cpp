@@ -23,7 +23,10 @@ constexpr float scaleStrip = 20.0f;
 
 gfx::Color opaque (const RgbColour& c) { return gfx::Color4f { c.red, c.green, c.blue, 1.0f }.toColor(); }
 
-bool isArrow (int code, int a, int b) { return code == a || code == b; }
+using Key = juce::QWKInputMap::Key;
+
+bool isVertical (Key k) { return k == Key::up || k == Key::down; }
+bool isHorizontal (Key k) { return k == Key::left || k == Key::right; }
 
 } // namespace
 
@@ -295,19 +298,15 @@ SketchFocusRingData MRV0066FilterControls::focusRingData()
 
 // ---------------------------------------------------------------- mouse
 
-FilterPointer MRV0066FilterControls::readPointer (const juce::MouseEvent& event)
+FilterPointer MRV0066FilterControls::readPointer (const juce::MouseEvent& event, const juce::QWKInputMap& map)
 {
     FilterPointer p;
     p.position = { event.position.x, event.position.y };
     const auto down = event.mouseDownPosition;
     p.downPosition = { down.x, down.y };
-    const auto& m = event.mods;
-    p.raw = m;
-    p.modifiers.shift = m.isShiftDown();
-    p.modifiers.command = m.isCommandDown();
-    p.modifiers.option = m.isAltDown();
-    p.modifiers.control = juce::ModifierKeys::commandModifier != juce::ModifierKeys::ctrlModifier && m.isCtrlDown();
-    p.popupClick = m.isPopupMenu();
+    p.raw = event.mods;
+    p.modifiers = map.meaningOf (event.mods);
+    p.popupClick = map.isPopupClick (event.mods);
     p.doubleClick = event.getNumberOfClicks() >= 2;
     if (auto* c = dynamic_cast<juce::QWKSketchControl*> (event.originalComponent))
         p.pressedControlIndex = static_cast<int> (c->getParameterIndex());
@@ -317,7 +316,7 @@ FilterPointer MRV0066FilterControls::readPointer (const juce::MouseEvent& event)
 bool MRV0066FilterControls::handleMouseEvent (SketchMouseEventKind kind, const juce::MouseEvent& event,
                                               std::vector<ParameterAction>& actions)
 {
-    return handleMouse (kind, readPointer (event), actions);
+    return handleMouse (kind, readPointer (event, inputMap), actions);
 }
 
 void MRV0066FilterControls::captureDragStart()
@@ -373,7 +372,9 @@ bool MRV0066FilterControls::handleMouse (SketchMouseEventKind kind, const Filter
                                          std::vector<ParameterAction>& actions)
 {
     const float w = spec->bounds.width, h = spec->bounds.height;
+    using M = juce::QWKInputMap;
     const auto& mods = pointer.modifiers;
+    const bool shift = mods.has (M::shift), command = mods.has (M::command), option = mods.has (M::option);
     const bool down = kind == SketchMouseEventKind::down;
     const std::size_t firstAction = actions.size();
 
@@ -381,7 +382,7 @@ bool MRV0066FilterControls::handleMouse (SketchMouseEventKind kind, const Filter
     {
         case SketchMouseEventKind::down:
         {
-            if (pointer.popupClick && ! mods.shift && ! mods.option && ! mods.command) return false;
+            if (pointer.popupClick && ! shift && ! option && ! command) return false;
             mPressedControlIndex = pointer.pressedControlIndex;
             mMouseDownPosition = pointer.downPosition;
             mDragModifiers = mods;
@@ -439,13 +440,13 @@ bool MRV0066FilterControls::handleMouse (SketchMouseEventKind kind, const Filter
         case SketchMouseEventKind::drag:
             if (mods != mDragModifiers)
             {
-                const bool commandChanged = mods.command != mDragModifiers.command;
+                const bool commandChanged = mods.has (M::command) != mDragModifiers.has (M::command);
                 mDragModifiers = mods;
                 // Command pressed or released (without Control or Option):
                 // the drag goes on from here at the new speed. Re-anchoring
                 // on the release too keeps the handle from jumping by the
                 // distance it lagged behind the mouse while fine.
-                if (commandChanged && ! mods.control && ! mods.option)
+                if (commandChanged && ! mods.has (M::control) && ! option)
                 {
                     mMouseDownPosition = pointer.position;
                     captureDragStart();
@@ -471,18 +472,18 @@ bool MRV0066FilterControls::handleMouse (SketchMouseEventKind kind, const Filter
     if (g == displayGroup)
     {
         const int lowF = indexOf (lowGroup, frequencyPart), highF = indexOf (highGroup, frequencyPart);
-        if (mods.option)
+        if (option)
         {
             if (down)
             {
-                if (! mods.shift)
+                if (! shift)
                 {
                     actions.push_back (reset (lowF));
                     actions.push_back (reset (highF));
                 }
                 actions.push_back (reset (indexOf (lowGroup, resonancePart)));
                 actions.push_back (reset (indexOf (highGroup, resonancePart)));
-                if (mods.command)
+                if (command)
                 {
                     actions.push_back (reset (indexOf (lowGroup, slopePart)));
                     actions.push_back (reset (indexOf (highGroup, slopePart)));
@@ -495,8 +496,8 @@ bool MRV0066FilterControls::handleMouse (SketchMouseEventKind kind, const Filter
     }
     else if (g == lowGroup || g == highGroup)
     {
-        const bool fineAndFull = mods.command && mods.option;
-        const float k = fineAndFull ? 1.0f : mods.command ? 0.2f : 1.0f;
+        const bool fineAndFull = command && option;
+        const float k = fineAndFull ? 1.0f : command ? 0.2f : 1.0f;
         const float dxk = dx * k, dyk = dy * k;
         const int fi = indexOf (g, frequencyPart), ri = indexOf (g, resonancePart), si = indexOf (g, slopePart);
         const auto dctt = [this] (int index) {
@@ -510,18 +511,18 @@ bool MRV0066FilterControls::handleMouse (SketchMouseEventKind kind, const Filter
             bool resetEvent = false;
             if (fineAndFull)
                 actions.push_back ({ si, slopeFromDrag (si, ri, -dyk) });
-            else if (mods.option || (pointer.doubleClick && ! dctt (ri)))
+            else if (option || (pointer.doubleClick && ! dctt (ri)))
             {
                 resetEvent = true;
                 if (down)
                 {
                     actions.push_back (reset (ri));
-                    if (! mods.shift) actions.push_back (reset (fi));
+                    if (! shift) actions.push_back (reset (fi));
                 }
             }
             if (! resetEvent)
             {
-                if (! mods.shift)
+                if (! shift)
                 {
                     actions.push_back ({ fi, frequencyFromDrag (fi, dxk) });
                     if (pressedOnFrequency) focusOnPress (fi, pointer);
@@ -544,13 +545,13 @@ bool MRV0066FilterControls::handleMouse (SketchMouseEventKind kind, const Filter
             bool resetEvent = false;
             if (fineAndFull)
                 actions.push_back ({ ri, resonanceFromDrag (ri, -dyk) });
-            else if (mods.option || (pointer.doubleClick && ! dctt (si)))
+            else if (option || (pointer.doubleClick && ! dctt (si)))
             {
                 resetEvent = true;
                 if (down)
                 {
                     actions.push_back (reset (si));
-                    if (mods.command) actions.push_back (reset (ri));
+                    if (command) actions.push_back (reset (ri));
                 }
             }
             if (! resetEvent) actions.push_back ({ si, slopeFromDrag (si, ri, dyk) });
@@ -576,19 +577,18 @@ bool MRV0066FilterControls::handleMouse (SketchMouseEventKind kind, const Filter
 bool MRV0066FilterControls::keyPressed (const juce::QWKKeyHandler::KeyRecord& record)
 {
     if (mSelectedIndex != displayIndex() || controlLink == nullptr) return false;
-    const int code = record.key.getKeyCode();
+    const Key key = inputMap.keyOf (record.key);
     const auto both = [&] (int part) {
         for (const int g : { lowGroup, highGroup })
             if (auto* c = control (indexOf (g, part))) controlLink->arrowKeyPressed (*c, record.key);
     };
-    if (isArrow (code, juce::KeyPress::upKey, juce::KeyPress::downKey))
+    if (isVertical (key))
         both (resonancePart);
-    else if (isArrow (code, juce::KeyPress::leftKey, juce::KeyPress::rightKey))
+    else if (isHorizontal (key))
         both (frequencyPart);
-    else if (code == juce::KeyPress::tabKey)
+    else if (key == Key::tab)
     {
-        const auto& m = record.key.getModifiers();
-        const bool shiftAlone = m.isShiftDown() && ! m.isCommandDown() && ! m.isAltDown() && ! m.isCtrlDown();
+        const bool shiftAlone = inputMap.meaningOf (record.key.getModifiers()).isOnly (juce::QWKInputMap::shift);
         if (auto* c = control (indexOf (shiftAlone ? lowGroup : highGroup, frequencyPart)))
             controlLink->grabKeyboardFocus (*c);
     }
@@ -600,11 +600,11 @@ bool MRV0066FilterControls::keyPressed (const juce::QWKKeyHandler::KeyRecord& re
 bool MRV0066FilterControls::keyStateChanged (const juce::QWKKeyHandler::KeyRecord& record)
 {
     if (mSelectedIndex != displayIndex() || controlLink == nullptr) return false;
-    const int code = record.key.getKeyCode();
+    const Key key = inputMap.keyOf (record.key);
     int part = -1;
-    if (isArrow (code, juce::KeyPress::upKey, juce::KeyPress::downKey))
+    if (isVertical (key))
         part = resonancePart;
-    else if (isArrow (code, juce::KeyPress::leftKey, juce::KeyPress::rightKey))
+    else if (isHorizontal (key))
         part = frequencyPart;
     else
         return false;
@@ -619,13 +619,13 @@ bool MRV0066FilterControls::keyDown (const juce::QWKKeyHandler::KeyRecord& recor
 {
     auto* origin = dynamic_cast<juce::QWKSketchControl*> (record.originatingComponent);
     if (origin == nullptr || controlLink == nullptr) return false;
-    const int code = record.key.getKeyCode();
+    const Key key = inputMap.keyOf (record.key);
     const auto [g, p] = groupOf (static_cast<int> (origin->getParameterIndex()));
     if (g != lowGroup && g != highGroup) return false;
     int target = -1;
-    if (p == frequencyPart && isArrow (code, juce::KeyPress::upKey, juce::KeyPress::downKey))
+    if (p == frequencyPart && isVertical (key))
         target = indexOf (g, resonancePart);
-    else if (p == resonancePart && isArrow (code, juce::KeyPress::leftKey, juce::KeyPress::rightKey))
+    else if (p == resonancePart && isHorizontal (key))
         target = indexOf (g, frequencyPart);
     auto* c = control (target);
     if (c == nullptr) return false;

@@ -35,6 +35,7 @@
 #include "params/ProductLayout.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/RRect.h"
+#include "gui/controls/QWKInputMap.h"
 #include "gui/controls/QWKKeyHandler.h"
 #include "gui/controls/QWKSketchControl.h"
 #include "gui/sketch/MRVSketch.h"
@@ -46,17 +47,9 @@
 #include <utility>
 #include <vector>
 
-// The modifier meanings a filter gesture reads.
-struct FilterModifiers
-{
-    bool shift = false;
-    bool command = false;
-    bool option = false;
-    // Only where Control is a key of its own (macOS).
-    bool control = false;
-
-    friend bool operator== (const FilterModifiers&, const FilterModifiers&) = default;
-};
+// The modifier meanings a filter gesture reads (the system's input map
+// gives them).
+using FilterModifiers = juce::QWKInputMap::Modifiers;
 
 // One mouse event as the filter controls read it, in sketch units.
 struct FilterPointer
@@ -122,7 +115,7 @@ public:
     bool handleMouse (SketchMouseEventKind kind, const FilterPointer& pointer, std::vector<ParameterAction>& actions);
     // How this view reads a JUCE event (modifier meanings, popup click,
     // double click, originating control).
-    static FilterPointer readPointer (const juce::MouseEvent& event);
+    static FilterPointer readPointer (const juce::MouseEvent& event, const juce::QWKInputMap& map);
 
     // ------------------------------------------------ the product sketch's writes
     // heights: one per pixel column (at least trunc(w) + 1), above the
@@ -152,6 +145,9 @@ public:
     int scaleIndex() const;
 
     std::shared_ptr<SketchControlLink> controlLink;
+    // What modifiers and key codes mean (the platform's own; tests drive
+    // another platform's).
+    juce::QWKInputMap inputMap;
     std::vector<std::shared_ptr<juce::QWKSketchControl>> mControls;
     MRVRange<float> mFrequencyRange;
     FilterControlGroups mGroups;

@@ -5,6 +5,7 @@
 // anchors, handles and presentations they publish, plus a way to build the
 // mouse events the widgets receive.
 
+#include "gui/controls/QWKInputMap.h"
 #include "gui/views/SketchControlLink.h"
 
 #include <gtest/gtest.h>
@@ -75,16 +76,22 @@ public:
         drawings[indexOf (c)] = std::move (d);
     }
 
-    static std::string keyName (const juce::KeyPress& k)
+    // Names by the meaning the map gives the code.
+    std::string keyName (const juce::KeyPress& k) const
     {
-        const int code = k.getKeyCode();
-        if (code == juce::KeyPress::upKey) return "up";
-        if (code == juce::KeyPress::downKey) return "down";
-        if (code == juce::KeyPress::leftKey) return "left";
-        if (code == juce::KeyPress::rightKey) return "right";
-        if (code == juce::KeyPress::tabKey) return "tab";
-        return std::to_string (code);
+        using Key = juce::QWKInputMap::Key;
+        switch (keys.keyOf (k))
+        {
+            case Key::up: return "up";
+            case Key::down: return "down";
+            case Key::left: return "left";
+            case Key::right: return "right";
+            case Key::tab: return "tab";
+            default: return std::to_string (k.getKeyCode());
+        }
     }
+
+    juce::QWKInputMap keys { juce::QWKInputMap::Platform::macOS };
 
     std::vector<std::string> calls;
     juce::ModifierKeys stepModifiers;

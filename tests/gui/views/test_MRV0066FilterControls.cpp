@@ -41,22 +41,27 @@ long double nSlope (long double s) { return (s + 100.0L) / 200.0L; }
 // The frequency after a horizontal drag of d units from f0.
 long double dragged (long double f0, long double d) { return f0 * std::exp (d * (lnHi - lnLo) / W); }
 
+using Map = juce::QWKInputMap;
+
+// Meanings (the input map's bits) plus the right button.
 enum : int
 {
-    shift = 1,
-    command = 2,
-    option = 4,
-    rightButton = 8
+    shift = Map::shift,
+    command = Map::command,
+    option = Map::option,
+    control = Map::control,
+    rightButton = 64
 };
+
+// The raw state the platform's JUCE reports for the meanings: the gestures
+// are scripted as meanings and sent as that platform's bits.
+Map platformMap = Map (Map::Platform::macOS);
 
 juce::ModifierKeys raw (int m)
 {
-    int flags =
+    const int button =
         (m & rightButton) != 0 ? juce::ModifierKeys::rightButtonModifier : juce::ModifierKeys::leftButtonModifier;
-    if ((m & shift) != 0) flags |= juce::ModifierKeys::shiftModifier;
-    if ((m & command) != 0) flags |= juce::ModifierKeys::commandModifier;
-    if ((m & option) != 0) flags |= juce::ModifierKeys::altModifier;
-    return juce::ModifierKeys (flags);
+    return platformMap.keysFor (Map::Modifiers (m & ~rightButton), button);
 }
 
 struct Step
@@ -83,6 +88,8 @@ protected:
           link (std::make_shared<RecordingControlLink>())
     {
         controls.controlLink = link;
+        platformMap = Map (Map::Platform::macOS);
+        controls.inputMap = platformMap;
         components = controlsFor ({ 32, 30, 31, 33, 34, 35, 36, 29 }, &viewComponent);
         controls.addSketchComponents (components);
     }
@@ -218,13 +225,21 @@ TEST_F (FilterControlsTest, ScriptedGestures)
           { { 30, f125 }, { 31, nResonance (12.0L) } } },
         { "up ends the gesture", { { K::down, lx, 120 }, { K::up, lx + 40, 60 } }, {} },
     };
-    for (const auto& row : rows)
+    // The same meanings give the same actions on every platform, whatever
+    // bits its keys set.
+    for (const auto platform : { Map::Platform::macOS, Map::Platform::linuxX11, Map::Platform::windows })
     {
-        // Every row starts from the defaults (the product sketch would write
-        // the values each gesture produced).
-        const auto actions = run (row.steps);
-        expectActions (actions, row.expected, row.what);
-        run ({ { K::up, 0, 0 } });
+        platformMap = Map (platform);
+        controls.inputMap = platformMap;
+        for (const auto& row : rows)
+        {
+            // Every row starts from the defaults (the product sketch would
+            // write the values each gesture produced).
+            const auto actions = run (row.steps);
+            expectActions (actions, row.expected,
+                           std::string (row.what) + " on platform " + std::to_string ((int) platform));
+            run ({ { K::up, 0, 0 } });
+        }
     }
 }
 
@@ -318,6 +333,10 @@ TEST_F (FilterControlsTest, HitOrderStripAndPopupClicks)
     EXPECT_TRUE (handled);
     EXPECT_EQ (actions.size(), 2u);
     run ({ { K::up, 0, 0 } });
+    // On macOS a Control-click is a popup click too.
+    actions = run ({ { K::down, lx, 120, control } }, &handled);
+    EXPECT_FALSE (handled);
+    EXPECT_TRUE (actions.empty());
 
     // Moving over the strip highlights it; outside the view nothing is hit.
     run ({ { K::move, 260, 50 } });
@@ -350,24 +369,26 @@ TEST_F (FilterControlsTest, FocusFollowsPressesOnTheControls)
 
 TEST_F (FilterControlsTest, KeysOnTheDisplay)
 {
-    const auto key = [] (int code, int mods = 0) {
+    // macOS key codes and modifier bits, read through the view's map.
+    using Key = Map::Key;
+    const auto key = [] (Key k, int meanings = 0) {
         juce::QWKKeyHandler::KeyRecord r;
-        r.key = juce::KeyPress (code, juce::ModifierKeys (mods), 0);
+        r.key = platformMap.keyPress (k, Map::Modifiers (meanings));
         return r;
     };
     // Not selected: the display's keys do nothing.
-    EXPECT_FALSE (controls.keyPressed (key (juce::KeyPress::upKey)));
+    EXPECT_FALSE (controls.keyPressed (key (Key::up)));
 
     run ({ { K::down, 140, 200 } });
     run ({ { K::up, 140, 200 } });
     ASSERT_EQ (controls.mSelectedIndex, 58);
     link->calls.clear();
-    EXPECT_TRUE (controls.keyPressed (key (juce::KeyPress::upKey)));
-    EXPECT_TRUE (controls.keyPressed (key (juce::KeyPress::rightKey)));
-    EXPECT_TRUE (controls.keyStateChanged (key (juce::KeyPress::upKey)));
-    EXPECT_TRUE (controls.keyPressed (key (juce::KeyPress::tabKey)));
-    EXPECT_TRUE (controls.keyPressed (key (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier)));
-    EXPECT_FALSE (controls.keyPressed (key ('a')));
+    EXPECT_TRUE (controls.keyPressed (key (Key::up)));
+    EXPECT_TRUE (controls.keyPressed (key (Key::right)));
+    EXPECT_TRUE (controls.keyStateChanged (key (Key::up)));
+    EXPECT_TRUE (controls.keyPressed (key (Key::tab)));
+    EXPECT_TRUE (controls.keyPressed (key (Key::tab, shift)));
+    EXPECT_FALSE (controls.keyPressed (key (Key::other)));
     EXPECT_EQ (link->calls,
                (std::vector<std::string> { "arrow 31 up", "arrow 34 up", "arrow 30 right", "arrow 33 right",
                                            "release 31 up", "release 34 up", "focus 33", "focus 30" }));
@@ -375,13 +396,13 @@ TEST_F (FilterControlsTest, KeysOnTheDisplay)
     // On a handle's control, arrows move the focus to the parameter that
     // changes and hand the key on.
     link->calls.clear();
-    auto r = key (juce::KeyPress::downKey);
+    auto r = key (Key::down);
     r.originatingComponent = &originOf (33);
     EXPECT_TRUE (controls.keyDown (r));
-    r = key (juce::KeyPress::leftKey);
+    r = key (Key::left);
     r.originatingComponent = &originOf (31);
     EXPECT_TRUE (controls.keyDown (r));
-    r = key (juce::KeyPress::leftKey);
+    r = key (Key::left);
     r.originatingComponent = &originOf (30); // left on a frequency: the control's own business
     EXPECT_FALSE (controls.keyDown (r));
     r.originatingComponent = &viewComponent;
