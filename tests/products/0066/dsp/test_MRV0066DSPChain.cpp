@@ -271,8 +271,21 @@ TEST (Makeup, ApplySetsTheMeasuredLoss)
     const auto suggestion = rig.dsp->hostMeterManager().readSuggestedMakeup();
     ASSERT_TRUE (suggestion.has_value());
     EXPECT_NEAR (lossDb, *suggestion, 0.1);
-    EXPECT_GT (editor.received[compressionLoss][0].count, 0u);
-    EXPECT_GT (editor.received[makeupGap][0].count, 0u);
+    // The editor sees the loss with the block's frames, and the gap to the
+    // current makeup (0 dB here): one more block, its elements alone.
+    rig.block (512);
+    editor.deliver();
+    ASSERT_EQ (2u, editor.received[compressionLoss][0].values.size());
+    EXPECT_NEAR (lossDb, editor.received[compressionLoss][0].values[0], 0.1);
+    EXPECT_EQ (512.0f, editor.received[compressionLoss][0].values[1]);
+    ASSERT_EQ (1u, editor.received[makeupGap][0].values.size());
+    EXPECT_NEAR (lossDb, editor.received[makeupGap][0].values[0], 0.1);
+
+    // A restart starts the measurement afresh but keeps what was published.
+    rig.dsp->restart();
+    EXPECT_FALSE (rig.dsp->comp().inputLevel().isSmoothedValid());
+    EXPECT_FALSE (rig.dsp->comp().compressedLevel().isSmoothedValid());
+    EXPECT_EQ (suggestion, rig.dsp->hostMeterManager().readSuggestedMakeup());
 
     FakeParameter makeup ((std::int32_t) kMakeupGain), apply ((std::int32_t) kApply);
     // Off to on: Makeup Gain follows, the host notified.
@@ -365,6 +378,30 @@ TEST (SidechainListen, GivesTheDelayedFilteredSidechainOnly)
         energy += (LD) main[i - delay] * main[i - delay];
     }
     EXPECT_LT (std::fabs ((double) (dot / energy)), 0.02);
+}
+
+// Switched off, the listen fades out over 0.25 s and then empties its delay
+// once, so that the next listen starts from silence; the output is the
+// processed signal again.
+TEST (SidechainListen, TurningItOffFadesBackAndEmptiesTheDelay)
+{
+    Rig rig;
+    rig.set (kCompressionOnOff, 0.0f);
+    rig.set (kSoftClipOnOff, 0.0f);
+    rig.set (kSidechainListen, 1.0f);
+    const auto x = noise (48000, 0.2f, 4);
+    rig.run (x);
+    EXPECT_TRUE (rig.dsp->comp().sidechain().isListenDelayInUse());
+
+    rig.set (kSidechainListen, 0.0f);
+    rig.run (std::vector<float> (x.begin(), x.begin() + 4 * 512));
+    EXPECT_TRUE (rig.dsp->comp().sidechain().isListenDelayInUse()); // still fading
+    const auto y = rig.run (x);
+    EXPECT_FALSE (rig.dsp->comp().sidechain().isListenDelayInUse());
+    // Both stages off: the input delayed by the latency, exactly.
+    const unsigned delay = rig.dsp->getLatencySamples();
+    for (std::size_t i = 24000; i < x.size(); ++i)
+        ASSERT_EQ (x[i - delay], y[0][i]) << i;
 }
 
 // ---- Drive --------------------------------------------------------------------
