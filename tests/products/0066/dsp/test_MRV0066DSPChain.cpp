@@ -92,8 +92,8 @@ class Transparent0066 : public ::testing::TestWithParam<RateCase>
 
 // With the compressor and the section off the plug-in is a delay of exactly
 // its reported latency: bit for bit at the host rate; in HQ Mode as the
-// host's 2× converters pass a signal well inside their band (their stopband
-// attenuation, over 100 dB, bounds the error far below −80 dB).
+// host's 2× converters pass tones well inside their pass band, within 1e-4
+// (−80 dB below full scale) of the delayed input.
 TEST_P (Transparent0066, OutputIsTheInputDelayedByTheReportedLatency)
 {
     const auto [rate, hq] = GetParam();
