@@ -77,12 +77,13 @@ TEST (ClipCurve, BlockEqualsThePerSampleFormulaWithinFourUlp)
         double u = s.inputScale * x;
         u = std::copysign (
             std::fabs (u) > MRVSoftClip::minimumCurveInput ? std::fabs (u) : MRVSoftClip::minimumCurveInput, u);
-        auto ratio = [&] (double c, double o) {
+        // Each curve times u; one division by u for both.
+        auto timesInput = [&] (double c, double o) {
             const double k = c * twoOverPi, a = std::atan (o / k);
-            return (atanOne ((u + o) / k) * k + (-k * a)) / u;
+            return atanOne ((u + o) * (1.0 / k)) * k + (-k * a);
         };
-        const double g = ratio (s.ceiling1, s.offset1) * (std::exp (s.gain1Db * dBToNeper) * s.inputScale);
-        return ratio (s.ceiling2, s.offset2) * (std::exp (s.gain2Db * dBToNeper) * s.inputScale) + g;
+        const double g = timesInput (s.ceiling1, s.offset1) * (std::exp (s.gain1Db * dBToNeper) * s.inputScale);
+        return (timesInput (s.ceiling2, s.offset2) * (std::exp (s.gain2Db * dBToNeper) * s.inputScale) + g) / u;
     };
 
     const auto values = detectorValues();
