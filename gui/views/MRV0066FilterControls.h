@@ -131,8 +131,8 @@ public:
     int indexOf (int group, int part) const;
     gfx::Point handleCentre (int group) const;
     gfx::Point slopeCentre (int group) const;
-    // The handle's shape: the 36-unit circle of a main handle (parts 0 and
-    // 1), the 13-unit square of the slope (part 2); empty otherwise.
+    // The handle's shape: the 36-unit circle of a main handle (frequency and
+    // resonance parts), the 13-unit square of the slope; empty otherwise.
     gfx::RRect handleShape (int group, int part) const;
     // What the hosted controls are told: anchors and handles (called by the
     // handle layer's drawing).

@@ -11,6 +11,8 @@ namespace view_test
 {
 
 const SketchProduct& product();
+// The soft-clip plug-in's record (40 parameters, its own layout).
+const SketchProduct& product0067();
 
 inline QWSketchAudioParams configuration (double sampleRate = 48000.0, int maximumBlock = 512)
 {

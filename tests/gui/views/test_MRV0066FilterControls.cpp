@@ -13,6 +13,8 @@
 #include "tests/gui/views/ViewTestProduct.h"
 
 #include "products/0066/params/MRV0066Layout.h"
+#include "products/0067/params/MRV0067Layout.h"
+#include "gui/views/MRV0067Views.h"
 #include "gui/views/MRV0066FilterControls.h"
 
 #include <gtest/gtest.h>
@@ -485,4 +487,29 @@ TEST_F (FilterControlsTest, DropLineEndsOnTheResponseCurve)
     controls.setCurrentValue (33, 200000.0f); // beyond the right edge: the last column
     controls.setResponseCurve (heights.data());
     EXPECT_NEAR (controls.mCurveY[1], 240.0f - 273.0f, 1e-4f);
+}
+
+TEST (MRV0067FilterControls, TheSameHandlesServeTheSoftClipPluginsEmphasisFilter)
+{
+    const auto& layout = MRV0067::productLayout();
+    MRV0067FilterControls controls (product0067(), 3, {}, axis, layout.filterControlGroups);
+    EXPECT_EQ (controls.mGroupIndices, (std::vector<int> { 18, 19, 20, 21, 22, 23, 17, 25, 24, 41 }));
+    // The nine emphasis parameters; the display's own index is no parameter.
+    EXPECT_EQ (controls.mCurrentValues.size(), 9u);
+    EXPECT_EQ (controls.mCurrentValues.count (41), 0u);
+    EXPECT_EQ (controls.mCurrentValues.at (18).load(), 125.0f);
+    EXPECT_EQ (controls.mCurrentValues.at (21).load(), 4000.0f);
+    EXPECT_EQ (controls.displayIndex(), 41);
+    EXPECT_NEAR (controls.handleCentre (0).x, xOf (125.0L), 1e-3L);
+
+    // Option on the display resets its own parameters.
+    std::vector<ParameterAction> actions;
+    FilterPointer press;
+    press.position = press.downPosition = { 140, 200 };
+    press.modifiers = Map::Modifiers (Map::option);
+    EXPECT_TRUE (controls.handleMouse (K::down, press, actions));
+    ASSERT_EQ (actions.size(), 4u);
+    EXPECT_EQ (actions[0].parameterIndex, 18);
+    EXPECT_NEAR (actions[0].normalisedValue, nFrequency (125.0L), 2e-5L);
+    EXPECT_EQ (actions[3].parameterIndex, 22);
 }

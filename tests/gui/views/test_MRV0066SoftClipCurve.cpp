@@ -6,6 +6,7 @@
 
 #include "tests/gui/sketch/MeterTestDrawing.h"
 #include "tests/gui/views/ViewTestProduct.h"
+#include "tests/support/AllocationCounter.h"
 
 #include "dsp/meters/SharedMeterTypes.h"
 #include "gui/views/MRV0066SoftClipCurve.h"
@@ -262,4 +263,20 @@ TEST (MRV0066SoftClipCurve, TrailFadesOncePerRedrawAndSaturationRecoloursTheBrig
                 && meter_test::colourDistance (gfx::withAlpha (p, 255), gfx::colorARGB (255, 213, 57, 67)) < 12;
         }
     EXPECT_TRUE (entryColoured);
+}
+
+TEST (MRV0066SoftClipCurve, MeterDeliveryAndAdvanceAllocateNothing)
+{
+    MRV0066SoftClipCurve curve (product(), curveId, configuration (48000, 512));
+    const auto a = block (levels (-40.0f, 6.0f, 512), levels (-40.0f, 0.0f, 512));
+    const auto p = peaks (1.5f, 1.0f);
+    curve.updatePoints (a); // the ring fills once
+    EXPECT_EQ (0u, test_support::allocationsDuring ([&] {
+                   for (int i = 0; i < 8; ++i)
+                   {
+                       curve.updatePoints (a);
+                       curve.updatePeaks (p);
+                       curve.advance (1.0f / 60.0f);
+                   }
+               }));
 }

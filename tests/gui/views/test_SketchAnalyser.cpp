@@ -5,6 +5,7 @@
 // peak held below the analysis rate's Nyquist frequency.
 
 #include "tests/gui/views/LadderReference.h"
+#include "tests/support/AllocationCounter.h"
 
 #include "gui/views/SketchAnalyser.h"
 
@@ -74,6 +75,22 @@ TEST (SketchAnalyser, ResponseMatchesTheCookbookPeakTimesTheSlopeShape)
             span = std::max (span, std::fabs (std::log (c.magnitudes[i])));
         EXPECT_GT (span, 0.1) << c.name;
     }
+}
+
+TEST (SketchAnalyser, RecomputationAllocatesNothing)
+{
+    const auto& c = ladderReferenceCases[0];
+    SketchAnalyser a;
+    initSketchAnalyser (a, c.frequencies, c.count, c.sampleRate);
+    EXPECT_EQ (0u, test_support::allocationsDuring ([&] {
+                   for (const float s : { -1.0f, -0.3f, 0.0f, 0.5f })
+                       for (const float r : { -24.0f, 0.0f, 12.0f })
+                       {
+                           a.slope = s;
+                           a.resonance = r;
+                           computeLadderResponse (a);
+                       }
+               }));
 }
 
 TEST (SketchAnalyser, NeutralSettingsGiveExactlyOne)
