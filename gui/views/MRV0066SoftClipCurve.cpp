@@ -228,9 +228,20 @@ void MRV0066SoftClipCurve::drawTrace (gfx::Canvas* canvas)
     scratch->drawPath (path, paint);
     mScratchLayer.surface->flush();
 
+    // The trace covers only the sketch-unit corner of the scratch surface
+    // (the surface has the device size, the path was drawn at identity):
+    // only that corner is scaled up, not the whole surface, most of which
+    // would land outside the layer.
+    const auto trace = mScratchLayer.surface->makeImageSnapshot();
+    if (trace == nullptr) return;
+    const float w = spec->bounds.width, h = spec->bounds.height;
+    const auto region = gfx::Rect::fromWH (std::min (w, static_cast<float> (trace->width())),
+                                           std::min (h, static_cast<float> (trace->height())));
+    const auto sampling = traceSampling();
+
     // Trail pass: a tenth of the trace joins the trail.
     paint.setColorFilter (constantColour (namedColour ("fill"), 0.1f, mAlphaTable));
-    mScratchLayer.surface->draw (canvas, 0.0f, 0.0f, gfx::SamplingOptions::mitchell(), &paint);
+    canvas->drawImageRect (*trace, region, region, sampling, &paint);
 
     if (auto* surface = canvas->surface(); surface != nullptr)
     {
@@ -247,8 +258,14 @@ void MRV0066SoftClipCurve::drawTrace (gfx::Canvas* canvas)
     const gfx::Color4f bright =
         mSaturationOn ? gfx::Color4f { entry.red, entry.green, entry.blue, 1.0f } : namedColour ("alt");
     paint.setColorFilter (constantColour (bright, 1.0f, mAlphaTable));
-    mScratchLayer.surface->draw (canvas, 0.0f, 0.0f, gfx::SamplingOptions::mitchell(), &paint);
+    canvas->drawImageRect (*trace, region, region, sampling, &paint);
 }
+
+// Bilinear, not bicubic: the drawing layer resamples cubic filtering in
+// software, which cost 4.5 ms per redraw at scale 1 and 25 ms at scale 2
+// (the whole frame has 4.17 ms); the trace is already blurred, so the
+// difference does not show.
+gfx::SamplingOptions MRV0066SoftClipCurve::traceSampling() const { return gfx::SamplingOptions::linear(); }
 
 void MRV0066SoftClipCurve::drawPeakMarker (gfx::Canvas* canvas)
 {

@@ -89,6 +89,7 @@ private:
     void drawTrace (gfx::Canvas* canvas);
     void drawPeakMarker (gfx::Canvas* canvas);
     gfx::Color4f namedColour (const char* name) const;
+    gfx::SamplingOptions traceSampling() const;
 
     std::shared_ptr<const gfx::ColorFilter> mAlphaTable;
 };
