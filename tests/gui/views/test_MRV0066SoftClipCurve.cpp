@@ -280,3 +280,25 @@ TEST (MRV0066SoftClipCurve, MeterDeliveryAndAdvanceAllocateNothing)
                    }
                }));
 }
+
+TEST (MRV0066SoftClipCurve, PeakMarkerTakesTheEntryColourBeyondZeroDecibels)
+{
+    MRV0066SoftClipCurve curve (product(), curveId, configuration());
+    meter_test::Picture picture (curve, 2.0f);
+    curve.mHeldInputPeak = 2.0f;   // +6 dB: the horizontal leg reaches x = 158.4
+    curve.mHeldOutputPeak = 0.01f; // -40 dB
+    curve.layers[2].state = SketchLayerState::forced;
+    picture.draw (true);
+    // Beyond 0 dB (x > 144) the leg is the entry colour, opaque; below it
+    // "meter" at alpha 0x40.
+    const auto beyond = picture.at (152.0f, 166.5f);
+    EXPECT_GT (gfx::colorA (beyond), 200u);
+    EXPECT_LT (meter_test::colourDistance (gfx::withAlpha (beyond, 255), gfx::colorARGB (255, 213, 57, 67)), 12);
+    const auto below = picture.at (60.0f, 166.5f);
+    EXPECT_NEAR (static_cast<double> (gfx::colorA (below)), 0x40, 8.0);
+    EXPECT_LT (meter_test::colourDistance (gfx::withAlpha (below, 255), gfx::colorARGB (255, 95, 114, 142)), 12);
+    // The vertical leg up to the held output level only (above it only the
+    // frame's soft shadow shows).
+    EXPECT_GT (picture.alphaAt (1.5f, 130.0f), 40u);
+    EXPECT_LT (picture.alphaAt (1.5f, 110.0f), 10u);
+}

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -268,4 +269,58 @@ TEST (MRV0066NumericDisplay, NumberEndsBeforeTheUnitAndNothingIsDrawnWithoutSele
         for (float y = 0.25f; y < h; y += 0.5f)
             numberInk = numberInk || picture.alphaAt (x, y) > 100;
     EXPECT_TRUE (numberInk);
+}
+
+namespace
+{
+
+// The ink's box (alpha above 100) in layout units, probing every half unit.
+struct Ink
+{
+    float left = 1e9f, right = -1e9f, bottom = -1e9f;
+};
+
+Ink inkIn (const meter_test::Picture& picture, float x0, float x1, float h)
+{
+    Ink ink;
+    for (float x = x0 + 0.25f; x < x1; x += 0.5f)
+        for (float y = 0.25f; y < h; y += 0.5f)
+            if (picture.alphaAt (x, y) > 100)
+            {
+                ink.left = std::min (ink.left, x);
+                ink.right = std::max (ink.right, x);
+                ink.bottom = std::max (ink.bottom, y);
+            }
+    return ink;
+}
+
+} // namespace
+
+TEST (ReadoutPlacement, NumbersAndUnitsSitInTheirBoxes)
+{
+    // GR display (77 x 24): the number starts at x = 8, the unit at x = 51,
+    // both on the line h - 6.25. Gain delta (51 x 22): the number ends at
+    // w - 14, the unit at w - 3, both on h - 6. The ink lies within a unit
+    // of those edges (side bearings, anti-aliasing).
+    MRV0066GRDisplay display (product(), grDisplayId);
+    display.update (point (-7.456f));
+    meter_test::Picture gr (display, 2.0f);
+    gr.draw (true);
+    const float grH = display.spec->bounds.height;
+    const auto number = inkIn (gr, 0.0f, 45.0f, grH), unit = inkIn (gr, 48.0f, 77.0f, grH);
+    EXPECT_NEAR (number.left, 8.0f, 1.25f);
+    EXPECT_NEAR (unit.left, 51.0f, 1.25f);
+    EXPECT_NEAR (number.bottom, grH - 6.25f, 1.0f);
+    EXPECT_NEAR (unit.bottom, grH - 6.25f, 1.0f);
+
+    MRV0066GainDelta delta (product(), deltaId);
+    delta.update (point (3.26f));
+    meter_test::Picture dp (delta, 2.0f);
+    dp.draw (true);
+    const float w = delta.spec->bounds.width, h = delta.spec->bounds.height;
+    const auto value = inkIn (dp, 0.0f, w - 13.0f, h), db = inkIn (dp, w - 12.5f, w, h);
+    EXPECT_NEAR (value.right, w - 14.0f, 1.25f);
+    EXPECT_NEAR (db.right, w - 3.0f, 1.25f);
+    EXPECT_NEAR (value.bottom, h - 6.0f, 1.0f);
+    EXPECT_LT (value.left, w - 30.0f); // "+3.3" is wider than a figure or two
 }
