@@ -65,6 +65,8 @@ QWKControl::Painter::Painter (int channels, const ParameterDescriptor& rowIn, fl
     pendingData.value = initialValue;
     publish();
 
+    drawing = QWDrawingJSON::getShared();
+
     if (channels > (int) modalChannel)
     {
         animations[inactiveChannel]->animate = false;
@@ -83,6 +85,83 @@ float QWKControl::Painter::tapDip (bool running, float progress)
 float QWKControl::Painter::layerAlpha (float dip, float inactiveAmount, bool paired)
 {
     return paired ? dip : dip * (1.0f - 0.6f * inactiveAmount);
+}
+
+gfx::Path QWKControl::Painter::buildLockHatch (const ParameterDescriptor& row)
+{
+    gfx::Path hatch;
+    if (row.widgetKind == 12) return hatch;
+    const float w = row.useHatchRect ? row.hatchRect.width : row.bounds.width;
+    const float h = row.useHatchRect ? row.hatchRect.height : row.bounds.height;
+    const auto& v = row.contentRect;
+    const float marginX = std::min (v.x, w - (v.x + v.width));
+    const float marginY = std::min (v.y, h - (v.y + v.height));
+    const float d = std::clamp (std::max (marginX, marginY), 3.0f, 6.0f);
+
+    const auto line = [&hatch] (float x0, float y0, float x1, float y1) { hatch.moveTo (x0, y0).lineTo ({ x1, y1 }); };
+    if (const int n = (int) std::lround ((h - 2.0f * d) / 2.5f); n > 1)
+        for (int i = 1; i < n; ++i)
+        {
+            const float y = d + (float) i * (h - 2.0f * d) / (float) n;
+            line (0.0f, y, d, y);
+            line (w - d, y, w, y);
+        }
+    if (const int n = (int) std::lround ((w - 2.0f * d) / 2.5f); n > 1)
+        for (int i = 1; i < n; ++i)
+        {
+            const float x = d + (float) i * (w - 2.0f * d) / (float) n;
+            line (x, 0.0f, x, d);
+            line (x, h - d, x, h);
+        }
+    for (float j = d - 0.5f; j >= 2.0f; j -= 2.5f)
+    {
+        hatch.moveTo (j, 0.0f).lineTo ({ j, j }).lineTo ({ 0.0f, j });
+        hatch.moveTo (w - j, 0.0f).lineTo ({ w - j, j }).lineTo ({ w, j });
+        hatch.moveTo (j, h).lineTo ({ j, h - j }).lineTo ({ 0.0f, h - j });
+        hatch.moveTo (w - j, h).lineTo ({ w - j, h - j }).lineTo ({ w, h - j });
+    }
+    return hatch;
+}
+
+void QWKControl::Painter::rebuildDrawItems (const Data& d)
+{
+    if (itemsBuilt && itemsLanguage == d.language && itemsScheme == d.colourScheme
+        && itemsHover == d.hoverMarkersEnabled)
+        return;
+    itemsBuilt = true;
+    itemsLanguage = d.language;
+    itemsScheme = d.colourScheme;
+    itemsHover = d.hoverMarkersEnabled;
+    ++itemRebuilds;
+
+    backgroundItems = {};
+    labelItems = {};
+    if (drawing == nullptr) return;
+    const char* tag = languageTag (d.language);
+    if (*tag == 0) mergeLanguageDrawing (*drawing);
+    const auto document = drawing->getDocument();
+    if (document == nullptr) return;
+
+    const std::string style = d.colourScheme == 1 ? "dark" : "default";
+    const std::string key = std::to_string (row.index);
+    // A malformed entry draws nothing; the render thread must not throw.
+    try
+    {
+        backgroundItems = parseDrawingItems (drawingEntry (drawingEntry (*document, "param-bgs"), key), style, {});
+    }
+    catch (const std::exception&)
+    {
+        backgroundItems = {};
+    }
+    try
+    {
+        labelItems = parseDrawingItems (
+            drawingEntry (drawingEntry (drawingEntry (*document, "param-labels"), key), tag), style, {});
+    }
+    catch (const std::exception&)
+    {
+        labelItems = {};
+    }
 }
 
 void QWKControl::Painter::paint (gfx::Canvas* canvas)
@@ -132,6 +211,27 @@ void QWKControl::Painter::paint (gfx::Canvas* canvas)
 
     const int count = canvas->save();
     if (e != 1.0f && row.widgetStyle != 3) canvas->saveLayerAlpha (nullptr, channelByte (e));
+
+    if (d.lockable && d.locked)
+    {
+        if (! lockHatchBuilt)
+        {
+            lockHatch = buildLockHatch (row);
+            lockHatchBuilt = true;
+        }
+        const unsigned r = (accent >> 16) & 0xff, g = (accent >> 8) & 0xff, b = accent & 0xff;
+        const float lightness = (float) (std::max ({ r, g, b }) + std::min ({ r, g, b })) / 2.0f / 255.0f;
+        gfx::Paint stroke (lightness >= 0.8f ? 0x73ffffffu : 0x73808080u);
+        stroke.setStyle (gfx::Paint::Style::stroke);
+        stroke.setStrokeWidth (1.0f);
+        canvas->drawPath (lockHatch, stroke);
+    }
+    if (! paired)
+    {
+        rebuildDrawItems (d);
+        backgroundItems.draw (canvas);
+        labelItems.draw (canvas);
+    }
 
     paintControl (canvas, d);
 
@@ -946,10 +1046,10 @@ void QWKControl::formatValueText (QWKTextData& textData, std::size_t listIndex, 
             unitSize = style.size - 1.0f;
         else
             textData.appendRun (listIndex, " ",
-                            QWKTextStyle (style.typeface, colour, 1, 0xff111111u, 0, 0.25f * style.size, axes));
+                                QWKTextStyle (style.typeface, colour, 1, 0xff111111u, 0, 0.25f * style.size, axes));
         const std::uint32_t unitAlpha = std::min (255u, (std::uint32_t) std::lround ((colour >> 24) * 0.6f));
         textData.appendRun (listIndex, unit.toStdString(),
-                        QWKTextStyle (4, withAlpha (colour, unitAlpha), 1, 0xff111111u, 0, unitSize));
+                            QWKTextStyle (4, withAlpha (colour, unitAlpha), 1, 0xff111111u, 0, unitSize));
     }
 
     if (request.typed != 0)
@@ -957,8 +1057,8 @@ void QWKControl::formatValueText (QWKTextData& textData, std::size_t listIndex, 
         // One blink period per 66 calls.
         caretPhase = std::fmod (caretPhase + 0.0151515165f, 1.0f);
         textData.appendRun (listIndex, "|",
-                        QWKTextStyle (style.typeface, caretPhase < 0.5f ? colour : withAlpha (colour, 0), 1,
-                                      0xff111111u, 0, style.size, axes));
+                            QWKTextStyle (style.typeface, caretPhase < 0.5f ? colour : withAlpha (colour, 0), 1,
+                                          0xff111111u, 0, style.size, axes));
     }
     list.ready.store (true);
 }

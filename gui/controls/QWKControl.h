@@ -28,6 +28,8 @@
 #include "gui/controls/QWKPainterAnimation.h"
 #include "gui/controls/QWKTapTempo.h"
 #include "gui/controls/QWKTypedEntry.h"
+#include "gui/framework/QWDrawingItem.h"
+#include "gui/framework/QWDrawingJSON.h"
 #include "gui/framework/QWKComponent.h"
 #include "gui/framework/QWKFocusRing.h"
 #include "gui/framework/QWKTextRun.h"
@@ -139,12 +141,32 @@ public:
         // The value text's alpha: 1 - 0.25 x inactive.
         static float textAlpha (float inactiveAmount) { return 1.0f - 0.25f * inactiveAmount; }
 
+        // The hatch of a locked control: short strokes along the four
+        // edges, in the margin around the value area, and nested corner
+        // marks. Empty for a sketch widget (its view draws the lock).
+        static gfx::Path buildLockHatch (const ParameterDescriptor& row);
+
+        // Render thread: the background and label items of the record's
+        // language, colour scheme and hover setting, rebuilt only when one
+        // of them changed.
+        void rebuildDrawItems (const Data& data);
+
         const ParameterDescriptor& row;
         float hoverAmount = 0.0f; // render thread
-        // The last layer alpha painted (render thread; for inspection).
+        // Render thread, for inspection: the last layer alpha painted and
+        // how often the item lists were built.
         float lastLayerAlpha = 1.0f;
+        int itemRebuilds = 0;
 
     private:
+        std::shared_ptr<QWDrawingJSON> drawing;
+        bool itemsBuilt = false;
+        std::int32_t itemsLanguage = 0, itemsScheme = 0;
+        bool itemsHover = false;
+        QWDrawingItemList labelItems, backgroundItems;
+        gfx::Path lockHatch;
+        bool lockHatchBuilt = false;
+
         MRVDataMover<Data> mover;
         Data pendingData;
         std::shared_ptr<TextData> lastText;

@@ -502,3 +502,83 @@ TEST (PainterAnimation, StepCoefficientAndRuns)
     EXPECT_EQ (frames, 6);
     EXPECT_TRUE (a.takeNotify());
 }
+
+TEST (Control, LockHatchOnlyOnLockableLockedControls)
+{
+    // Pixels of the margin band around the value area, rendered twice.
+    const auto render = [] (Rig& rig) {
+        auto surface = gfx::Surface::makeRaster (gfx::ImageInfo::makeNative (80, 130));
+        rig.control.update (true);
+        rig.control.getPainter()->paint (surface->canvas());
+        auto image = surface->makeImageSnapshot();
+        return image;
+    };
+    for (const unsigned index : { threshold, apply })
+    {
+        Rig plain (index), locked (index);
+        locked.control.setLockIndicator (true);
+        // Force the flag on a momentary control too: lockable false must
+        // still keep the hatch away.
+        locked.control.getPainter()->editPending().locked = true;
+        locked.control.getPainter()->publish();
+        const auto a = render (plain), b = render (locked);
+        ASSERT_NE (a, nullptr);
+        bool differs = false;
+        for (int y = 0; y < a->height(); ++y)
+            for (int x = 0; x < a->width(); ++x)
+                differs = differs || a->pixel (x, y) != b->pixel (x, y);
+        EXPECT_EQ (differs, index == threshold) << index;
+    }
+    // The hatch: strokes along the edges inside the band, corner marks.
+    const auto& row = MRV0066::parameterTable().descriptor (threshold);
+    const auto hatch = QWKControl::Painter::buildLockHatch (row);
+    EXPECT_FALSE (hatch.isEmpty());
+    EXPECT_TRUE (QWKControl::Painter::buildLockHatch (MRV0066::parameterTable().descriptor (2)).isEmpty()); // sketch
+}
+
+TEST (Control, DrawItemsRebuildOnlyWhenLanguageSchemeOrHoverChange)
+{
+    Rig rig (threshold);
+    auto painter = rig.control.getPainter();
+    auto surface = gfx::Surface::makeRaster (gfx::ImageInfo::makeNative (80, 130));
+    const auto paintWith = [&] (int language, int scheme, bool hover) {
+        rig.control.setDisplayOptions (language, scheme, hover);
+        painter->paint (surface->canvas());
+    };
+    paintWith (0, 0, true);
+    EXPECT_EQ (painter->itemRebuilds, 1);
+    paintWith (4, 0, true);
+    paintWith (4, 0, true);
+    EXPECT_EQ (painter->itemRebuilds, 2);
+    paintWith (4, 1, true);
+    paintWith (4, 1, false);
+    EXPECT_EQ (painter->itemRebuilds, 4);
+    // Switching hover markers off clears the hover flag.
+    rig.control.mouseEnter (mouseEvent (rig.control, {}, 1000));
+    EXPECT_FALSE (painter->getPending().hover);
+    rig.control.setDisplayOptions (4, 1, true);
+    rig.control.mouseEnter (mouseEvent (rig.control, {}, 1000));
+    EXPECT_TRUE (painter->getPending().hover);
+    rig.control.setDisplayOptions (4, 1, false);
+    EXPECT_FALSE (painter->getPending().hover);
+}
+
+TEST (Control, ChangingModifiersDuringADragMovesTheReference)
+{
+    Rig rig (threshold);
+    // Not dragging: nothing to do.
+    EXPECT_TRUE (rig.control.handleDragModifierChange (ModifierKeys (macShift), true, 3.0f, 40.0f));
+    rig.control.mouseDown (mouseEvent (rig.control, ModifierKeys::leftButtonModifier, 1000));
+    ASSERT_TRUE (rig.control.isDragging());
+    // Same modifiers: keep measuring from the press.
+    EXPECT_FALSE (rig.control.handleDragModifierChange (ModifierKeys::leftButtonModifier, true, 3.0f, 40.0f));
+    // Shift pressed: the step mode changes, measure from here.
+    EXPECT_TRUE (rig.control.handleDragModifierChange (ModifierKeys (macShift | ModifierKeys::leftButtonModifier), true,
+                                                       3.0f, 40.0f));
+    EXPECT_FALSE (rig.control.handleDragModifierChange (ModifierKeys (macShift), true, 3.0f, 50.0f));
+    // Option alone and a missing position never rebase.
+    EXPECT_TRUE (rig.control.handleDragModifierChange (ModifierKeys (macAlt), true, 3.0f, 40.0f));
+    EXPECT_TRUE (rig.control.handleDragModifierChange (ModifierKeys (macCommand), false, 0.0f, 0.0f));
+    rig.control.mouseUp (mouseEvent (rig.control, {}, 1100));
+    EXPECT_TRUE (rig.gesturesBalanced());
+}
