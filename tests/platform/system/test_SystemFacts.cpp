@@ -77,8 +77,10 @@ TEST (SystemFacts, DmiModelJoinsVendorAndProduct)
     char pattern[] = "/tmp/dmi-test-XXXXXX";
     const fs::path folder = ::mkdtemp (pattern);
     const auto write = [&] (const char* name, const char* text) {
-        if (text != nullptr) std::ofstream (folder / name) << text;
-        else fs::remove (folder / name);
+        if (text != nullptr)
+            std::ofstream (folder / name) << text;
+        else
+            fs::remove (folder / name);
     };
 
     struct Case
