@@ -22,6 +22,16 @@ void restartMeasuring (QWKCPUUsage* usage)
 
 } // namespace
 
+void stopLoadMeasuring (QWKCPUUsage* dspUsage, QWKCPUUsage* frameUsage)
+{
+    for (auto* usage : { dspUsage, frameUsage })
+    {
+        if (usage == nullptr) continue;
+        usage->enabled.store (false);
+        usage->load.store (-1.0f);
+    }
+}
+
 TextCaches::TextCaches (DiagnosticsMap values, std::string productName, std::weak_ptr<QWKCPUUsage> dspUsage,
                         std::weak_ptr<QWKCPUUsage> frameUsage, std::function<void()> onCopy)
     : mValues (std::move (values)), mProductName (std::move (productName)), mDspUsage (std::move (dspUsage)),

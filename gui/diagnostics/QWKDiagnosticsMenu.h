@@ -17,7 +17,8 @@
 //                                                processor.processingLoad.get(),
 //                                                processor.renderLoad.get()); }));
 //
-// and, when any menu closes, switches both load records off again. Item id
+// and, when any menu closes, switches both load records off again
+// (stopLoadMeasuring). Item id
 // 351 is the menu command "diagnostics item", which does nothing.
 //
 // Message thread only.
@@ -79,5 +80,9 @@ public:
 PopupMenu getPopupMenu (DiagnosticsMap values, const std::string& productName, std::shared_ptr<QWKCPUUsage> dspUsage,
                         std::shared_ptr<QWKCPUUsage> frameUsage, LookAndFeel& lookAndFeel, std::function<void()> onCopy,
                         QWKPopupMenu::Timing timing = {});
+
+// For the menu dispatcher, when any menu closes: both records stop
+// measuring and forget their figures (load -1). Null records are skipped.
+void stopLoadMeasuring (QWKCPUUsage* dspUsage, QWKCPUUsage* frameUsage);
 
 } // namespace juce::QWKDiagnostic

@@ -18,14 +18,16 @@ struct FakeFacts final : systemfacts::SystemFacts
     int cores = 8;
     std::string host = "Unknown";
     std::optional<systemfacts::HostBundle> bundle;
+    // Queries of the host and the machine (the time of day not counted).
+    mutable int queries = 0;
 
     std::int64_t millisecondsSince1970() const override { return ms; }
-    std::string processorBrand() const override { return brand; }
-    std::string machineModel() const override { return model; }
-    std::string operatingSystem() const override { return os; }
-    int physicalCoreCount() const override { return cores; }
-    std::string hostDescription() const override { return host; }
-    std::optional<systemfacts::HostBundle> hostBundle() const override { return bundle; }
+    std::string processorBrand() const override { return ++queries, brand; }
+    std::string machineModel() const override { return ++queries, model; }
+    std::string operatingSystem() const override { return ++queries, os; }
+    int physicalCoreCount() const override { return ++queries, cores; }
+    std::string hostDescription() const override { return ++queries, host; }
+    std::optional<systemfacts::HostBundle> hostBundle() const override { return ++queries, bundle; }
 };
 
 // Keeps texts in memory; can refuse writes, refuse to synchronise, or hand

@@ -79,8 +79,20 @@ TEST (DiagnosticsCollection, EachFormHoldsItsKeys)
     EXPECT_EQ (keysOf (fullMap), unite (unite (shortKeysWithoutAudio, audioKeys), fullOnlyKeys));
     EXPECT_EQ (fullMap.size(), 18u);
 
-    // The short form asks nothing of the host or the machine but the time.
-    EXPECT_EQ (shortMap.count ("daw"), 0u);
+    // The short form (built whenever the right-click menu opens) asks
+    // nothing of the host, the machine or the state URL.
+    Rig quiet;
+    bool urlBuilt = false;
+    quiet.sources.stateURL = [&urlBuilt] {
+        urlBuilt = true;
+        return std::string();
+    };
+    collectDiagnostics (quiet.sources, DiagnosticsDetail::shortForm);
+    EXPECT_EQ (quiet.facts.queries, 0);
+    EXPECT_FALSE (urlBuilt);
+    collectDiagnostics (quiet.sources, DiagnosticsDetail::full);
+    EXPECT_GT (quiet.facts.queries, 0);
+    EXPECT_TRUE (urlBuilt);
 }
 
 TEST (DiagnosticsCollection, AudioConfigurationValues)

@@ -175,6 +175,15 @@ TEST (DiagnosticsMenu, OpeningRestartsBothAveragesAndRefreshesEverySecond)
     EXPECT_TRUE (text().contains ("Latency: 64 (1 ms)\n"));
     EXPECT_TRUE (text().endsWith ("Click to Copy to Clipboard"));
 
+    // Closing the menu switches measuring off and drops the figures.
+    juce::QWKDiagnostic::stopLoadMeasuring (rig.dsp.get(), rig.frame.get());
+    for (auto* record : { rig.dsp.get(), rig.frame.get() })
+    {
+        EXPECT_FALSE (record->enabled.load());
+        EXPECT_EQ (record->load.load(), -1.0f);
+    }
+    juce::QWKDiagnostic::stopLoadMeasuring (nullptr, nullptr);
+
     // The records outlive nothing they must: gone, they read as no figure.
     rig.dsp.reset();
     rig.frame.reset();
