@@ -132,12 +132,13 @@ DiagnosticsMap collectDiagnostics (const DiagnosticsSources& sources, Diagnostic
     map["scale"] = twoDecimals (sources.pixelScale * sources.hostScaleFactor);
 
     std::uint32_t factory = 0, user = 0;
-    for (const auto& preset : sources.presets)
+    if (sources.presets != nullptr)
     {
-        if (preset.sourceKind == 0)
-            ++factory;
-        else if (preset.sourceKind == 1)
-            ++user;
+        for (const auto& preset : *sources.presets)
+        {
+            if (preset.sourceKind == 0) ++factory;
+            if (preset.sourceKind == 1) ++user;
+        }
     }
     map["numFactoryPresets"] = unsignedText (factory);
     map["numUserPresets"] = unsignedText (user);

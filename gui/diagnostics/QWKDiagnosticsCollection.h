@@ -30,7 +30,7 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <span>
+#include <vector>
 #include <string>
 
 // Ordered by the keys' bytes.
@@ -81,8 +81,9 @@ struct DiagnosticsSources
     // the host last gave it.
     float pixelScale = 1.0f;
     float hostScaleFactor = 1.0f;
-    // The presets the store lists for the current channel layout.
-    std::span<const QWKPresetController::Preset> presets;
+    // The presets the store lists for the current channel layout (the
+    // store's own list, read at each collection; none: no presets).
+    const std::vector<QWKPresetController::Preset>* presets = nullptr;
     // The editor's user preferences (full form; none: no preference lines).
     const juce::QWKUserPrefs* userPrefs = nullptr;
     // The state URL of the current parameter values (full form).

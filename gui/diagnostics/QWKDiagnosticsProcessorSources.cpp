@@ -9,7 +9,7 @@ DiagnosticsSources diagnosticsSourcesOf (juce::QWKAudioProcessor& processor)
     DiagnosticsSources sources;
     sources.version = processor.product().version;
     sources.wrapperType = static_cast<int> (processor.wrapperType);
-    if (processor.presetController != nullptr) sources.presets = processor.presetController->mPresets;
+    if (processor.presetController != nullptr) sources.presets = &processor.presetController->mPresets;
     sources.stateURL = [&processor] {
         std::vector<float> plain;
         for (const auto* parameter : processor.getHostParameters())

@@ -162,7 +162,7 @@ TEST (DiagnosticsCollection, FormatScaleAndPresetCounts)
     std::vector<QWKPresetController::Preset> presets (120);
     for (auto& p : presets)
         p.sourceKind = 0;
-    rig.sources.presets = presets;
+    rig.sources.presets = &presets;
     auto map = collectDiagnostics (rig.sources, DiagnosticsDetail::shortForm);
     EXPECT_EQ (map.at ("numFactoryPresets"), "120");
     EXPECT_EQ (map.at ("numUserPresets"), "0");

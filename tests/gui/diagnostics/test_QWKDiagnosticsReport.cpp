@@ -37,7 +37,7 @@ struct Rig
         presets[0].sourceKind = 0;
         presets[1].sourceKind = 0;
         presets[2].sourceKind = 1;
-        sources.presets = presets;
+        sources.presets = &presets;
         const int stereo = juce::channelSetIndexOf (juce::AudioChannelSet::stereo());
         sources.audio = DiagnosticsAudioConfig { 48000.0, 512, 64, stereo, stereo };
     }
