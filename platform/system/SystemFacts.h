@@ -57,7 +57,7 @@ public:
 // The running machine. Thread-safe.
 SystemFacts& machineFacts();
 
-// ---- The pieces of the machine's facts, open to tests ----------------------
+// ---- The readers behind the machine's facts, open to tests -----------------
 
 // Bytes up to the first zero byte (or the end), each byte taken as one
 // character: bytes of 128 and above become two-byte UTF-8 sequences.
