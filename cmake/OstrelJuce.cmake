@@ -73,6 +73,18 @@ target_compile_definitions(juce_modules PUBLIC
   $<$<CONFIG:Debug>:DEBUG=1>
   $<$<CONFIG:Debug>:_DEBUG=1>)
 
+# Where the plug-ins are built, the same library also hosts plug-ins (VST3
+# and LV2), for the test program that loads our binaries the way a host
+# does. One configuration per tree: the plug-ins' own wrappers see it too.
+if(OSTREL_BUILD_PLUGINS)
+  target_compile_definitions(juce_modules PUBLIC JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LV2=1)
+endif()
+# The SDK headers JUCE ships (include paths only): the VST3 and LV2 format
+# wrappers and the hosting code include them.
+if(TARGET juce::juce_vst3_headers)
+  target_link_libraries(juce_modules PUBLIC juce::juce_vst3_headers juce::juce_lilv_headers)
+endif()
+
 # GCC 12 reports false dangling-pointer warnings from JUCE's listener list,
 # also where consumers instantiate it.
 target_compile_options(juce_modules PUBLIC -Wno-dangling-pointer)

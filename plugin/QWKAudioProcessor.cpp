@@ -1,6 +1,7 @@
 #include "plugin/QWKAudioProcessor.h"
 
 #include "params/ParameterConversions.h"
+#include "params/ParameterRules.h"
 #include "plugin/QWKChannelLayouts.h"
 #include "plugin/QWKStateBlob.h"
 
@@ -40,8 +41,12 @@ QWKAudioProcessor::QWKAudioProcessor (const QWKProduct& product)
           *this, [this] { return pluginState.getLastPresetRecorded(); },
           [this] { return pluginState.getParameterLockStates(); }),
       presetController (std::make_shared<QWKPresetController> (presetHost, product.presets)),
-      processingLoad (std::make_shared<CPUUsage>()), renderLoad (std::make_shared<CPUUsage>())
+      processingLoad (std::make_shared<CPUUsage>()), renderLoad (std::make_shared<CPUUsage>()),
+      pendingValues (product.table.size()), triggerValues (product.table.size()), isTrigger (product.table.size())
 {
+    for (std::size_t i = 0; i < product.table.size(); ++i)
+        isTrigger[i] = product.table.descriptor (i).momentary == 1;
+
     // Undo and A/B re-select presets through the store.
     parameterManager.setPresetController (presetController);
 
@@ -110,13 +115,27 @@ void QWKAudioProcessor::applyPresetDefaults()
                                             : plainDefault (table, i));
 }
 
-void QWKAudioProcessor::midiMapUpdated()
+void QWKAudioProcessor::handMidiMapToAudioThread (MidiMap map)
 {
     // The map travels to the audio thread inside the function; the audio
-    // thread swaps it with its own, so the old map is freed with the
-    // function, on this side of the queue.
-    auto map = std::make_shared<MidiMap> (pluginState.getMidiMap());
-    audioQueue.push ([map] (QWKAudioProcessor* p) mutable { std::swap (p->midiMap, *map); });
+    // thread swaps it with its own, so the map it gives up stays in the
+    // function's slot and is freed when this thread next pushes into that
+    // slot (or when the queue dies), never on the audio thread. A full
+    // queue drops the replacement.
+    auto box = std::make_shared<MidiMap> (std::move (map));
+    audioQueue.push ([box] (QWKAudioProcessor* p) { std::swap (p->midiMap, *box); });
+}
+
+void QWKAudioProcessor::midiMapUpdated()
+{
+    handMidiMapToAudioThread (pluginState.getMidiMap());
+    midiMapChanged.emit();
+}
+
+void QWKAudioProcessor::midiClearMap()
+{
+    handMidiMapToAudioThread ({});
+    pluginState.setMidiMap ({});
     midiMapChanged.emit();
 }
 
@@ -128,12 +147,483 @@ StringArray QWKAudioProcessor::getAlternateDisplayNames() const
     return names;
 }
 
-void QWKAudioProcessor::prepareToPlay (double, int) {}
+// ---- Preparing to play ------------------------------------------------------
 
-void QWKAudioProcessor::processBlock (AudioBuffer<float>&, MidiBuffer&)
+namespace
 {
-    // Without a DSP host a block only takes the message thread's work.
+
+// The product DSPs' code for a channel type: JUCE's speaker types 1 … 23
+// keep their number, the top-side pair and first-order ambisonics are
+// renumbered, everything else is 0.
+int channelTypeCode (AudioChannelSet::ChannelType type)
+{
+    const int t = (int) type;
+    if (t >= 1 && t <= 23) return t;
+    switch (type)
+    {
+        case AudioChannelSet::topSideLeft: return 24;
+        case AudioChannelSet::topSideRight: return 25;
+        case AudioChannelSet::ambisonicACN0: return 26;
+        case AudioChannelSet::ambisonicACN3: return 27;
+        case AudioChannelSet::ambisonicACN1: return 28;
+        case AudioChannelSet::ambisonicACN2: return 29;
+        default: return 0;
+    }
+}
+
+int wrapperTypeCode (AudioProcessor::WrapperType type)
+{
+    const int t = (int) type;
+    return t >= 1 && t <= 8 ? t : 0;
+}
+
+} // namespace
+
+std::int32_t QWKAudioProcessor::latencyOf (const MRVPublicDSP& host)
+{
+    return (std::int32_t) host.getReportedLatency();
+}
+
+void QWKAudioProcessor::updateLatency()
+{
+    if (auto host = dspHost) setLatencySamples (latencyOf (*host));
+}
+
+void QWKAudioProcessor::publishParamsForUI()
+{
+    AudioParamsForUI record;
+    if (auto host = dspHost)
+        if (auto dsp = host->shareActiveDSP())
+        {
+            const unsigned f = dsp->getOversamplingFactor();
+            record.blockSize = (std::int32_t) dsp->getBlockSize();
+            record.hostBlockSize = f != 0 ? (std::int32_t) (dsp->getBlockSize() / f) : record.blockSize;
+            record.sampleRate = dsp->getSampleRate();
+            record.hostSampleRate = record.sampleRate / (f != 0 ? (double) f : 1.0);
+            record.numInputs = (std::int32_t) dsp->getInputChannels();
+            record.numOutputs = (std::int32_t) dsp->getOutputChannels();
+            record.latencySamples = latencyOf (*host);
+            record.inputLayout = (std::int32_t) dsp->getInputLayout();
+            record.outputLayout = (std::int32_t) dsp->getOutputLayout();
+            record.meters = dsp->getMeterMessaging();
+        }
+
+    // Written in place into the movers' back slots: nothing is allocated.
+    {
+        auto slot = paramsForEditor.write();
+        *slot = record;
+    }
+    auto slot = paramsForRenderer.write();
+    *slot = record;
+}
+
+void QWKAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    samplesPerBlock = std::max (1, samplesPerBlock);
+    auto* mainIn = getBus (true, 0);
+    auto* mainOut = getBus (false, 0);
+    auto* side = getBusCount (true) >= 2 ? getBus (true, 1) : nullptr;
+    const auto layouts = getBusesLayout();
+
+    const int numIn = mainIn != nullptr ? mainIn->getNumberOfChannels() : 0;
+    const int numOut = mainOut != nullptr ? mainOut->getNumberOfChannels() : 0;
+    const int inLayout = mainIn != nullptr ? channelSetIndexOf (mainIn->getCurrentLayout()) : -1;
+    const int outLayout = mainOut != nullptr ? channelSetIndexOf (mainOut->getCurrentLayout()) : -1;
+    const int numSc = layouts.inputBuses.size() >= 2 ? layouts.inputBuses[1].size() : 0;
+    const int scLayout = side != nullptr ? channelSetIndexOf (side->getCurrentLayout()) : -1;
+    const int scBufferChannels = side != nullptr ? side->getNumberOfChannels() : 0;
+
+    if (auto host = dspHost;
+        host != nullptr && host->getBlockSize() >= (unsigned) samplesPerBlock && host->getSampleRate() == sampleRate
+        && host->getInputChannels() == (unsigned) numIn && host->getOutputChannels() == (unsigned) numOut
+        && host->getSidechainChannels() == (unsigned) numSc && (int) host->getInputLayout() == inLayout
+        && (int) host->getOutputLayout() == outLayout && (int) host->getSidechainLayout() == scLayout)
+    {
+        host->reset();
+        host->getActiveDSP().setNonRealtime (isNonRealtime());
+        return;
+    }
+
+    std::shared_ptr<MRVPublicDSP> host;
+    {
+        std::lock_guard lock (dspMutex);
+        const bool hq = parameters.at ((std::size_t) mProduct.hqModeIndex)->getValue() == 1.0f;
+        host = std::make_shared<MRVPublicDSP> (
+            mProduct.hosted(), (unsigned) samplesPerBlock, sampleRate, (unsigned) numIn, (unsigned) numOut,
+            (unsigned) numSc, (QWChannelSet) inLayout, (QWChannelSet) outLayout, (QWChannelSet) scLayout, hq);
+        // The old host is released here, under the mutex; its destructor
+        // stops its work thread first.
+        dspHost = host;
+    }
+
+    for (auto* p : parameters)
+        p->setDSPHost (host);
+
+    publishParamsForUI();
+    host->dspChanged.connect (this, &QWKAudioProcessor::publishParamsForUI);
+    setLatencySamples (latencyOf (*host));
+    host->latencyChanged.connect (this, &QWKAudioProcessor::updateLatency);
+    host->latencyChanged.connect (this, &QWKAudioProcessor::publishParamsForUI);
+
+    std::vector<int> types;
+    if (mainIn != nullptr)
+        for (auto type : mainIn->getCurrentLayout().getChannelTypes())
+            types.push_back (channelTypeCode (type));
+    host->setChannelTypes (types);
+    host->getActiveDSP().setWrapperType (wrapperTypeCode (wrapperType));
+    host->getActiveDSP().setNonRealtime (isNonRealtime());
+
+    inputBuffer = std::make_unique<MRVAudioBuffer<float>> ((unsigned) numIn, (unsigned) samplesPerBlock);
+    outputBuffer = std::make_unique<MRVAudioBuffer<float>> ((unsigned) numOut, (unsigned) samplesPerBlock);
+    sidechainBuffer = std::make_unique<MRVAudioBuffer<float>> ((unsigned) scBufferChannels, (unsigned) samplesPerBlock);
+    inputView = std::make_unique<MRVAudioBuffer<float>> (*inputBuffer, 0u, (unsigned) numIn);
+    outputView = std::make_unique<MRVAudioBuffer<float>> (*outputBuffer, 0u, (unsigned) numOut);
+    sidechainView = std::make_unique<MRVAudioBuffer<float>> (*sidechainBuffer, 0u, (unsigned) scBufferChannels);
+    preparedBlockSize = samplesPerBlock;
+
+    applyChannelConfigurationRules (inLayout, outLayout, numIn, numOut);
+
     audioQueue.drain (this);
+}
+
+void QWKAudioProcessor::applyChannelConfigurationRules (std::int32_t inLayout, std::int32_t outLayout,
+                                                        std::int32_t numIn, std::int32_t numOut)
+{
+    const auto& table = mProduct.table;
+    for (unsigned i = 0; i < parameters.size(); ++i)
+    {
+        auto& p = *parameters[i];
+        const auto& row = table.descriptor (i);
+        if (! row.layoutAvailability.empty())
+        {
+            const LayoutAvailability* rule = findLayoutAvailability (row, inLayout, outLayout);
+            if (rule != nullptr && (rule->state == 0 || rule->state == 2))
+            {
+                const float n = plainToNormalised (table, i, rule->value.value());
+                p.setValue (n);
+                p.sendValueChangedMessageToListeners (n);
+                p.setAvailable (false);
+                p.setInactive (rule->state == 2);
+            }
+            else
+            {
+                if (! p.isAvailable())
+                {
+                    p.setAvailable (true);
+                    const float n = plainToNormalised (table, i, p.getDefaultPlain());
+                    p.setValue (n);
+                    p.sendValueChangedMessageToListeners (n);
+                }
+                if (rule != nullptr) p.setInactive (false);
+            }
+        }
+
+        const auto excluded = valuesExcludedForConfiguration (row, numIn, numOut);
+        p.setExcludedValues ({ excluded.begin(), excluded.end() });
+    }
+}
+
+// ---- The audio block ----------------------------------------------------------
+
+void QWKAudioProcessor::processBlock (AudioBuffer<float>& buffer, MidiBuffer& midi)
+{
+    processBlockInternal (buffer, midi, processing);
+}
+
+void QWKAudioProcessor::processBlockBypassed (AudioBuffer<float>& buffer, MidiBuffer& midi)
+{
+    processBlockInternal (buffer, midi, bypassed);
+}
+
+QWKAudioProcessor::MidiControlEvent QWKAudioProcessor::parseMidiEvent (const std::uint8_t* data, int size,
+                                                                       std::int32_t offset)
+{
+    MidiControlEvent e;
+    e.offset = offset;
+    const int status = size > 0 ? data[0] : 0;
+    const int d1 = size > 1 ? (data[1] & 0x7f) : 0;
+    const int d2 = size > 2 ? (data[2] & 0x7f) : 0;
+    const auto limited = [] (float v) { return std::clamp (v, 0.0f, 1.0f); };
+    if (status >= 0x80 && status <= 0x9f)
+    {
+        e.type = MidiMessageType::note;
+        e.number = d1;
+        e.value = limited ((float) d2 / 127.0f);
+        e.noteOn = status >= 0x90 && d2 != 0;
+        e.isNote = true;
+    }
+    else if (status >= 0xa0 && status <= 0xaf)
+    {
+        e.type = MidiMessageType::note;
+        e.number = d1;
+        e.value = limited ((float) d2 / 127.0f);
+    }
+    else if (status >= 0xb0 && status <= 0xbf)
+    {
+        e.type = MidiMessageType::controller;
+        e.number = d1;
+        e.value = limited ((float) d2 / 127.0f);
+    }
+    else if (status >= 0xe0 && status <= 0xef)
+    {
+        e.type = MidiMessageType::pitchBend;
+        e.number = -1;
+        e.value = limited ((float) (d2 * 128 + d1) / 16383.0f);
+    }
+    return e;
+}
+
+bool QWKAudioProcessor::mapMidiEventToParameter (const MidiControlEvent& event, ParameterChangeSchedule& changes,
+                                                 const MidiMap& map) const
+{
+    const auto found = map.find ({ event.type, event.number });
+    if (found == map.end()) return false;
+    const unsigned k = found->second;
+    // Entries past the table never come from the state reader; a map built
+    // by hand must not reach past the parameters either.
+    if (k >= parameters.size()) return false;
+
+    const auto& table = mProduct.table;
+    const auto& p = *parameters[k];
+    float v = 0.0f;
+    if (event.type != MidiMessageType::note)
+        v = snapToPrecision (table, k, normalisedToPlain (table, k, event.value));
+    else if (p.getNumSteps() == 2)
+    {
+        if (! event.isNote) return false; // key pressure does not switch
+        v = event.noteOn ? 1.0f : 0.0f;
+    }
+    else if (event.isNote && ! event.noteOn)
+        v = 0.0f;
+    else
+        v = snapToPrecision (table, k, normalisedToPlain (table, k, event.value));
+
+    if (! p.isValueAllowed (v)) return false;
+    changes.add (event.offset, plainToNormalised (table, k, v), k);
+    return true;
+}
+
+std::int32_t QWKAudioProcessor::frameRateCode (AudioPlayHead::FrameRate rate)
+{
+    const bool pull = rate.isPullDown();
+    const bool drop = rate.isDrop();
+    switch (rate.getBaseRate())
+    {
+        case 24: return pull ? 1 : 2;
+        case 25: return 3;
+        case 30: return pull ? (drop ? 5 : 4) : (drop ? 7 : 6);
+        case 48: return pull ? 8 : 9;
+        case 50: return 10;
+        case 60: return pull ? (drop ? 12 : 11) : (drop ? 14 : 13);
+        case 100: return 15;
+        case 120: return pull ? (drop ? 17 : 16) : (drop ? 19 : 18);
+        default: return 0;
+    }
+}
+
+void QWKAudioProcessor::updateHostData()
+{
+    hostTransport = {};
+    auto* head = getPlayHead();
+    if (head == nullptr) return;
+    const auto position = head->getPosition();
+    if (! position.hasValue()) return;
+
+    // The editor's transport news (redraw on start, host tempo) go through
+    // the editor's queues, which accept nothing until an editor drains them.
+    hostTransport.playing = position->getIsPlaying();
+    if (const auto rate = position->getFrameRate()) hostTransport.frameRate = frameRateCode (*rate);
+    if (const auto seconds = position->getTimeInSeconds()) hostTransport.timeInSeconds = *seconds;
+    const auto bpm = position->getBpm();
+    const auto ppq = position->getPpqPosition();
+    if (bpm.hasValue() && ppq.hasValue())
+    {
+        hostTransport.tempo = *bpm;
+        hostTransport.ppqPosition = *ppq;
+    }
+}
+
+void QWKAudioProcessor::takeParameterSnapshot()
+{
+    const auto& table = mProduct.table;
+    for (unsigned k = 0; k < parameters.size(); ++k)
+    {
+        auto& p = *parameters[k];
+        if (isTrigger[k])
+            triggerValues[k] = { snapToPrecision (table, k, p.exchangePreviousForAudio()), true };
+        else
+            triggerValues[k].valid = false;
+        pendingValues[k] = { p.getSnappedPlainValue(), true };
+    }
+}
+
+void QWKAudioProcessor::sendParameterValues()
+{
+    auto& host = *dspHost;
+    for (unsigned k = 0; k < parameters.size(); ++k)
+    {
+        auto& trigger = triggerValues[k];
+        auto& pending = pendingValues[k];
+        if (trigger.valid && pending.valid && trigger.value != pending.value)
+            host.setParameter (k, trigger.value, false);
+        if (pending.valid) host.setParameter (k, pending.value, false);
+        trigger.valid = false;
+        pending.valid = false;
+    }
+}
+
+void QWKAudioProcessor::processSegment (std::int32_t offset, std::int32_t bufferOffset, std::int32_t frames,
+                                        bool sidechainPresent)
+{
+    auto& host = *dspHost;
+    inputView->pointAt (*inputBuffer, 0, (unsigned) bufferOffset, (unsigned) frames);
+    outputView->pointAt (*outputBuffer, 0, (unsigned) bufferOffset, (unsigned) frames);
+    sidechainView->pointAt (*sidechainBuffer, 0, (unsigned) bufferOffset, (unsigned) frames);
+
+    for (const auto& change : schedule.changesAt (offset))
+        parameters[change.index]->setValue (change.normalised);
+
+    takeParameterSnapshot();
+    if (bypassState.value() == bypassed)
+    {
+        pendingValues[0] = { 0.0f, true };
+        triggerValues[0].valid = false;
+    }
+
+    if (offset > 0)
+    {
+        const double seconds = (double) offset / hostSampleRate;
+        if (blockTransport.timeInSeconds) hostTransport.timeInSeconds = blockTransport.timeInSeconds.value() + seconds;
+        if (blockTransport.tempo && blockTransport.ppqPosition)
+            hostTransport.ppqPosition =
+                blockTransport.ppqPosition.value() + seconds * blockTransport.tempo.value() / 60.0;
+        hostTransport.frameRate.reset();
+        hostTransport.playing.reset();
+    }
+
+    auto& dsp = host.getActiveDSP();
+    if (hostTransport.timeInSeconds) dsp.setTimeInSeconds (hostTransport.timeInSeconds.value());
+    if (hostTransport.ppqPosition && hostTransport.tempo)
+        dsp.setTempoAndPosition (hostTransport.ppqPosition.value(), hostTransport.tempo.value());
+    if (hostTransport.frameRate) dsp.setFrameRate (hostTransport.frameRate.value());
+    if (hostTransport.playing) host.setPlaying (hostTransport.playing.value());
+
+    sendParameterValues();
+
+    if (frames > 0) host.processBlock (*inputView, *outputView, *sidechainView, (unsigned) frames, sidechainPresent);
+}
+
+void QWKAudioProcessor::processBlockInternal (AudioBuffer<float>& buffer, MidiBuffer& midi, BypassState state)
+{
+    audioQueue.drain (this);
+    if (dspHost == nullptr) return;
+
+    const std::int32_t n = buffer.getNumSamples();
+    const int c = getBusCount (true) > 0 ? getBus (true, 0)->getNumberOfChannels() : 0;
+    const int cOut = getBusCount (false) > 0 ? getBus (false, 0)->getNumberOfChannels() : 0;
+    const bool learning = midiLearnActive.load();
+    const std::int32_t learnTarget = midiLearnTarget.load();
+
+    // MIDI first, over the whole host block: the last unmapped message of
+    // the block is the one MIDI learn takes.
+    schedule.clear();
+    if (! midi.isEmpty())
+    {
+        MRVChecked<MidiControlEvent> candidate;
+        for (const auto meta : midi)
+        {
+            const std::int32_t offset = n < 2 ? 0 : std::clamp (meta.samplePosition, 0, n - 1);
+            const auto event = parseMidiEvent (meta.data, meta.numBytes, offset);
+            if (! mapMidiEventToParameter (event, schedule, midiMap) && learning && learnTarget != -1)
+                candidate = event;
+        }
+        if (candidate && candidate.value().type != MidiMessageType::other && learnTarget != mProduct.hqModeIndex
+            && learnTarget >= 0 && (std::size_t) learnTarget < parameters.size())
+        {
+            const auto& event = candidate.value();
+            midiMap[{ event.type, event.number }] = (std::uint32_t) learnTarget;
+            // Learning allocates (the map's node, the copy for the state):
+            // it happens once per learnt control, never in a steady block.
+            auto copy = std::make_shared<const MidiMap> (midiMap);
+            asyncQueue.post ([this, copy] (LockFreeAsyncUpdateQueue*) {
+                pluginState.setMidiMap (*copy);
+                midiMapChanged.emit();
+            });
+            mapMidiEventToParameter (event, schedule, midiMap);
+        }
+    }
+
+    bypassState = state;
+    updateHostData();
+    blockTransport = hostTransport;
+
+    const auto& dsp = dspHost->getActiveDSP();
+    const unsigned factor = dsp.getOversamplingFactor();
+    hostSampleRate = dsp.getSampleRate() / (factor != 0 ? (double) factor : 1.0);
+
+    const bool sidechainBus = getBusCount (true) >= 2 && getBus (true, 1) != nullptr;
+    const int scChannels = sidechainBus ? (int) sidechainBuffer->getNumChannels() : 0;
+    const bool sidechainPresent = sidechainBus && n > 0;
+
+    processingLoad->begin (CPUUsage::Clock::now());
+
+    // The scratch buffers hold the prepared block size: a larger host block
+    // runs in pieces of at most that size, each cut further at the changes.
+    const std::int32_t piece = std::max (1, preparedBlockSize);
+    std::int32_t start = 0;
+    do
+    {
+        const std::int32_t end = std::min (n, start + piece);
+        const std::int32_t len = end - start;
+        for (int ch = 0; ch < (int) inputBuffer->getNumChannels() && ch < c; ++ch)
+            std::copy_n (buffer.getReadPointer (ch, start), len, inputBuffer->getChannel ((unsigned) ch));
+        for (int ch = 0; ch < scChannels && c + ch < buffer.getNumChannels(); ++ch)
+            std::copy_n (buffer.getReadPointer (c + ch, start), len, sidechainBuffer->getChannel ((unsigned) ch));
+
+        std::int32_t s = start;
+        do
+        {
+            const std::int32_t e = schedule.nextOffsetAfter (s, end);
+            processSegment (s, s - start, e - s, sidechainPresent);
+            s = e;
+        } while (s < end);
+
+        for (int ch = 0; ch < (int) outputBuffer->getNumChannels() && ch < cOut && ch < buffer.getNumChannels(); ++ch)
+            std::copy_n (outputBuffer->getChannel ((unsigned) ch), len, buffer.getWritePointer (ch, start));
+        start = end;
+    } while (start < n);
+
+    if (n > 0) processingLoad->end (CPUUsage::Clock::now(), (double) n / hostSampleRate);
+
+    postMidiChangeNotification();
+}
+
+void QWKAudioProcessor::postMidiChangeNotification()
+{
+    if (schedule.changes().empty()) return;
+    for (const auto& change : schedule.changes())
+        parameters[change.index]->setHostNotifyPending();
+
+    // Holds only the processor: the function fits its own storage.
+    asyncQueue.post ([this] (LockFreeAsyncUpdateQueue*) {
+        for (auto* p : parameters)
+            if (p->takeHostNotifyPending())
+            {
+                p->beginGestureFrom (QWKAudioParameter::midiGesture);
+                p->endGestureFrom (QWKAudioParameter::midiGesture);
+                p->sendValueChangedMessageToListeners (p->getValue());
+            }
+    });
+}
+
+void QWKAudioProcessor::reset()
+{
+    if (dspHost == nullptr) return;
+    takeParameterSnapshot();
+    pendingValues[0].valid = false;
+    triggerValues[0].valid = false;
+    sendParameterValues();
+    dspHost->reset();
 }
 
 void QWKAudioProcessor::getStateInformation (MemoryBlock& destData)

@@ -16,6 +16,7 @@
 // from the audio thread.
 
 #include "core/utils/MRVChecked.h"
+#include "core/utils/MRVDataMover.h"
 #include "core/utils/QWKSignals.h"
 #include "dsp/host/MRVPublicDSP.h"
 #include "params/QWKAudioParameter.h"
@@ -26,6 +27,7 @@
 #include "plugin/QWKCPUUsage.h"
 #include "plugin/QWKLockFreeAsyncUpdateQueue.h"
 #include "plugin/QWKMidiMap.h"
+#include "plugin/QWKParameterChangeSchedule.h"
 #include "plugin/QWKPluginState.h"
 #include "plugin/QWKProduct.h"
 #include "presets/QWKPresetController.h"
@@ -34,6 +36,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -51,6 +54,51 @@ public:
     using CPUUsage = QWKCPUUsage;
     using LockFreeAsyncUpdateQueue = QWKLockFreeAsyncUpdateQueue;
 
+    // Which entry point a block came through.
+    enum BypassState : std::int32_t
+    {
+        bypassed = 0,   // processBlockBypassed: Master On/Off reaches the DSP as 0
+        processing = 1, // processBlock
+    };
+
+    // The audio configuration as the editor and the sketch views see it.
+    // The first nine fields are what the views compare to notice a change.
+    struct AudioParamsForUI
+    {
+        std::int32_t blockSize = 0;     // of the active DSP, at its own rate
+        std::int32_t hostBlockSize = 0; // blockSize over the oversampling factor
+        double sampleRate = 0.0;        // of the active DSP
+        double hostSampleRate = 0.0;    // sampleRate over the oversampling factor
+        std::int32_t numInputs = 0;
+        std::int32_t numOutputs = 0;
+        std::int32_t latencySamples = 0;
+        std::int32_t inputLayout = -1;
+        std::int32_t outputLayout = -1;
+        std::weak_ptr<MeterMessaging> meters;
+    };
+
+    // One MIDI message as the parameter control reads it.
+    struct MidiControlEvent
+    {
+        std::int32_t offset = 0; // frame in the block, limited to 0 … n − 1
+        MidiMessageType type = MidiMessageType::other;
+        std::int32_t number = 0;
+        float value = 0.0f; // 0 … 1
+        bool noteOn = false;
+        bool isNote = false;
+    };
+
+    // The host's transport for one block (each value only when the host
+    // gave it).
+    struct HostTransport
+    {
+        MRVChecked<bool> playing;
+        MRVChecked<double> tempo;
+        MRVChecked<std::int32_t> frameRate;
+        MRVChecked<double> timeInSeconds;
+        MRVChecked<double> ppqPosition;
+    };
+
     explicit QWKAudioProcessor (const QWKProduct& product);
     ~QWKAudioProcessor() override;
 
@@ -62,9 +110,15 @@ public:
     const String getName() const override { return mProduct.name; }
     StringArray getAlternateDisplayNames() const override;
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    // Keeps the DSP host, buffers and connections until the next rebuild.
     void releaseResources() override {}
     using AudioProcessor::processBlock;
+    using AudioProcessor::processBlockBypassed;
     void processBlock (AudioBuffer<float>& buffer, MidiBuffer& midi) override;
+    void processBlockBypassed (AudioBuffer<float>& buffer, MidiBuffer& midi) override;
+    // Re-sends every parameter but Master On/Off, then resets the DSP host.
+    // Never while a block runs.
+    void reset() override;
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
@@ -90,6 +144,42 @@ public:
     // The state record was replaced: hand its MIDI map to the audio thread
     // and tell the editor.
     void midiMapUpdated();
+
+    // The editor's "clear": no MIDI message drives a parameter any more,
+    // for the audio thread and in the saved state.
+    void midiClearMap();
+
+    // ---- Audio configuration -----------------------------------------------
+
+    // Builds the record from the current DSP host and publishes it to both
+    // readers. Message thread, or the thread that swaps the DSP (the audio
+    // thread while playing).
+    void publishParamsForUI();
+    // Tells the host the DSP host's latency (JUCE passes on changes only).
+    void updateLatency();
+    // The latency to report: the coming DSP's once it is built during a
+    // switch, otherwise the active one's.
+    static std::int32_t latencyOf (const MRVPublicDSP& host);
+
+    MRVDataMover<AudioParamsForUI> paramsForEditor;
+    MRVDataMover<AudioParamsForUI> paramsForRenderer;
+
+    // ---- Audio block ---------------------------------------------------------
+
+    void processBlockInternal (AudioBuffer<float>& buffer, MidiBuffer& midi, BypassState state);
+
+    // Schedules the change a mapped MIDI message asks for; false when the
+    // map has no entry for it or the parameter may not take the value.
+    bool mapMidiEventToParameter (const MidiControlEvent& event, ParameterChangeSchedule& schedule,
+                                  const MidiMap& map) const;
+
+    // Reads a raw MIDI message; offset already limited by the caller.
+    static MidiControlEvent parseMidiEvent (const std::uint8_t* data, int size, std::int32_t offset);
+
+    // The host's play head for this block into hostTransport.
+    void updateHostData();
+    // The frame-rate code the product DSPs know (0 for a rate they do not).
+    static std::int32_t frameRateCode (AudioPlayHead::FrameRate rate);
 
     // ---- Parts others use ----------------------------------------------------
 
@@ -125,6 +215,24 @@ private:
     static BusesProperties defaultBuses();
     void createParameters();
 
+    // One segment of a block: the parameter snapshot, the transport moved
+    // on by `offset` frames and the DSP host's processing of `frames`
+    // frames starting at `bufferOffset` of the scratch buffers.
+    void processSegment (std::int32_t offset, std::int32_t bufferOffset, std::int32_t frames, bool sidechainPresent);
+    // Every parameter's snapped value (trigger parameters: first the value
+    // replaced by their latest change) into pendingValues / triggerValues.
+    void takeParameterSnapshot();
+    void sendParameterValues();
+    // The message thread tells the host and the undo history what MIDI
+    // moved in the block.
+    void postMidiChangeNotification();
+    // Hands a map to the audio thread; the map the audio thread gives up
+    // comes back inside the queued function and is freed on this thread.
+    void handMidiMapToAudioThread (MidiMap map);
+    // Layout rules and allowed values of every parameter for the new buses.
+    void applyChannelConfigurationRules (std::int32_t inLayout, std::int32_t outLayout, std::int32_t numIn,
+                                         std::int32_t numOut);
+
     const QWKProduct& mProduct;
     std::vector<QWKAudioParameter*> parameters;
     std::vector<QWKAudioParameterUI*> parameterUIs;
@@ -145,6 +253,27 @@ private:
     HandOff handOff { asyncQueue };
     // The audio thread's copy; replaced only through audioQueue.
     MidiMap midiMap;
+
+    struct PendingValue
+    {
+        float value = 0.0f;
+        bool valid = false;
+    };
+    std::vector<PendingValue> pendingValues;
+    std::vector<PendingValue> triggerValues;
+    std::vector<bool> isTrigger;
+    MRVChecked<BypassState> bypassState;
+    HostTransport hostTransport;
+    // The block's transport before it is moved on for later segments.
+    HostTransport blockTransport;
+    double hostSampleRate = 0.0;
+    ParameterChangeSchedule schedule;
+
+    std::unique_ptr<MRVAudioBuffer<float>> inputBuffer, outputBuffer, sidechainBuffer;
+    std::unique_ptr<MRVAudioBuffer<float>> inputView, outputView, sidechainView;
+    // The block size the scratch buffers hold: larger host blocks run in
+    // pieces of at most this many frames.
+    std::int32_t preparedBlockSize = 0;
 };
 
 } // namespace juce

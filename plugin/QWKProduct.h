@@ -4,10 +4,12 @@
 // parameter table, its names, its version and its presets. Everything else of the
 // processor is written once; each product hands it one of these.
 
+#include "dsp/host/MRVHostedProduct.h"
 #include "params/ParameterTable.h"
 #include "presets/QWKPresetProduct.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace juce
@@ -26,6 +28,10 @@ struct QWKProduct
     std::int32_t hqModeIndex;
     // The preset files' identity of the product.
     QWKPresetProduct presets;
+    // The product as the DSP host runs it: its DSP and the parameters the
+    // host itself reacts to. Called by every prepareToPlay that builds a
+    // DSP host.
+    std::function<MRVHostedProduct()> hosted;
 };
 
 } // namespace juce

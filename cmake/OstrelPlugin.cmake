@@ -1,0 +1,63 @@
+# The plug-in binaries of a product.
+#
+#   ostrel_add_plugin(<target>
+#     PRODUCT <id>            product number, e.g. 0066 (factory presets)
+#     NAME <name>             the name hosts show and the binaries' file name
+#     CODE <4 characters>     the product's plug-in code
+#     LV2URI <uri>            the LV2 plug-in's URI (our own address)
+#     SOURCES <file>...       the entry point (createPluginFilter)
+#     LINKS <target>...)      the product's processor library
+#
+# juce_add_plugin makes <target> the shared code and one target per format:
+# <target>_VST3, <target>_LV2, <target>_Standalone (and <target>_AU on
+# macOS). None of them compiles a JUCE module: the shared code links the
+# project's one juce_modules library; only JUCE's format wrappers, which are
+# different for every plug-in, are compiled here. The binaries land in
+# <build>/<folder>/<target>_artefacts/<config>/<format>/, each with the
+# product's factory preset file beside its binary.
+#
+# Plug-ins are built only in the Release-type trees (OSTREL_BUILD_PLUGINS):
+# the sanitizer trees test the processor directly.
+include_guard(GLOBAL)
+
+set(OSTREL_COMPANY_NAME "Morvane")
+set(OSTREL_MANUFACTURER_CODE "Mrvn")
+
+function(ostrel_add_plugin target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "PRODUCT;NAME;CODE;LV2URI" "SOURCES;LINKS")
+  set(formats VST3 LV2 Standalone)
+  if(APPLE)
+    list(APPEND formats AU)
+  endif()
+
+  juce_add_plugin(${target}
+    PRODUCT_NAME "${arg_NAME}"
+    COMPANY_NAME "${OSTREL_COMPANY_NAME}"
+    PLUGIN_MANUFACTURER_CODE ${OSTREL_MANUFACTURER_CODE}
+    PLUGIN_CODE ${arg_CODE}
+    VERSION ${PROJECT_VERSION}
+    FORMATS ${formats}
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT TRUE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS TRUE
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    VST3_CATEGORIES Fx Dynamics
+    LV2URI "${arg_LV2URI}")
+
+  target_sources(${target} PRIVATE ${arg_SOURCES})
+  target_compile_definitions(${target} PUBLIC
+    # Debian's JUCE defines the URI as the plug-in name before it reads the
+    # CMake value; the definition on the target wins.
+    JucePlugin_LV2URI="${arg_LV2URI}"
+    # No VST2 SDK: the VST3 is a plug-in of its own, not a VST2 replacement.
+    JUCE_VST3_CAN_REPLACE_VST2=0)
+  target_link_libraries(${target} PRIVATE ${arg_LINKS} ostrel_warnings PUBLIC juce_modules)
+
+  foreach(format IN LISTS formats)
+    if(TARGET ${target}_${format})
+      ostrel_install_factory_presets(${target}_${format} ${arg_PRODUCT})
+    endif()
+  endforeach()
+endfunction()

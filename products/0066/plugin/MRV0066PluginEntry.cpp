@@ -1,0 +1,6 @@
+// The entry point JUCE's format wrappers call to make an instance.
+
+#include "plugin/QWKAudioProcessor.h"
+#include "products/0066/plugin/MRV0066Product.h"
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new juce::QWKAudioProcessor (MRV0066::product()); }
