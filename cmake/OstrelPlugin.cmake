@@ -57,6 +57,14 @@ function(ostrel_add_plugin target)
 
   foreach(format IN LISTS formats)
     if(TARGET ${target}_${format})
+      # A host loads both products (and the same product in two formats)
+      # into one process. Our libraries are not compiled with hidden
+      # symbols, so without this every binary would export them, and the
+      # loader would bind one binary's calls to another's copy (a crash once
+      # that one is unloaded). Only the wrappers' entry points stay exported.
+      if(NOT APPLE AND NOT format STREQUAL "Standalone")
+        target_link_options(${target}_${format} PRIVATE -Wl,--exclude-libs,ALL -Wl,-Bsymbolic)
+      endif()
       ostrel_install_factory_presets(${target}_${format} ${arg_PRODUCT})
     endif()
   endforeach()

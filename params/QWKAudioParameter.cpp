@@ -61,8 +61,9 @@ void QWKDeferredParameterChange::run() const
 namespace juce
 {
 
-QWKAudioParameter::QWKAudioParameter (const ParameterTable& table, int index, float initialPlain)
-    : AudioProcessorParameterWithID (ParameterID (String (index), rowOf (table, index).versionHint),
+QWKAudioParameter::QWKAudioParameter (const ParameterTable& table, int index, float initialPlain,
+                                      const String& idPrefix)
+    : AudioProcessorParameterWithID (ParameterID (idPrefix + String (index), rowOf (table, index).versionHint),
                                      rowOf (table, index).name,
                                      AudioProcessorParameterWithIDAttributes().withLabel ({}).withCategory (
                                          AudioProcessorParameter::genericParameter)),

@@ -70,7 +70,12 @@ public:
     // The parameter of row `index` of the table, starting at the plain value
     // initialPlain (the row's default, or the default preset's value). An
     // index past the table throws std::out_of_range "array::at".
-    QWKAudioParameter (const ParameterTable& table, int index, float initialPlain);
+    //
+    // The host identifier is the decimal index, preceded by idPrefix. Only
+    // the LV2 plug-in uses a prefix: its wrapper turns identifiers into
+    // names that may not start with a digit and would map "3" and "7" (and
+    // "13" and "23") to one name.
+    QWKAudioParameter (const ParameterTable& table, int index, float initialPlain, const String& idPrefix = {});
     ~QWKAudioParameter() override = default;
 
     // ---- JUCE parameter ------------------------------------------------------

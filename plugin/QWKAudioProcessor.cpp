@@ -88,6 +88,9 @@ void QWKAudioProcessor::createParameters()
 {
     const auto& table = mProduct.table;
     const auto presetValues = defaultPresetValues();
+    // The LV2 wrapper makes names of the identifiers that may not start with
+    // a digit; every other format keeps the plain index.
+    const String idPrefix = wrapperType == wrapperType_LV2 ? "p" : "";
     for (unsigned i = 0; i < table.size(); ++i)
     {
         float initial = plainDefault (table, i);
@@ -97,7 +100,7 @@ void QWKAudioProcessor::createParameters()
             initial = limitedTo (normalisedToPlain (table, i, presetValues[i].value()), rangeStart (table, i),
                                  rangeEnd (table, i));
 
-        auto p = std::make_unique<QWKAudioParameter> (table, (int) i, initial);
+        auto p = std::make_unique<QWKAudioParameter> (table, (int) i, initial, idPrefix);
         p->setMessageThreadHandOff (&handOff);
         parameters.push_back (p.get());
         parameterUIs.push_back (p.get());

@@ -19,9 +19,11 @@ const AudioProcessorParameterWithID* withID (const AudioProcessorParameter* para
     return dynamic_cast<const AudioProcessorParameterWithID*> (parameter);
 }
 
+// By index, not by host identifier: the LV2 plug-in's identifiers carry a
+// prefix, and a state saved by one format must load in another.
 Identifier attributeNameOf (const AudioProcessorParameterWithID& parameter)
 {
-    return Identifier ("_" + parameter.paramID);
+    return Identifier ("_" + String (parameter.getParameterIndex()));
 }
 
 // The value a stored attribute gives a parameter that holds `current`.

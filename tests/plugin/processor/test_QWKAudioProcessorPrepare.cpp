@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,31 @@ TEST (Prepare, ChannelLayoutRulesEnableAndHideLinkParameters)
     EXPECT_EQ (mode.getPlainValue(), mode.getDefaultPlain());
     for (int i : { 48, 50 })
         EXPECT_TRUE (p.parameter (i).isInactive()) << i;
+}
+
+// The LV2 wrapper derives a name from every identifier that may not start
+// with a digit: its instances prefix the index, and a state saved by another
+// format still loads.
+TEST (Identifiers, LV2InstancesHaveDistinctNamesAndShareTheState)
+{
+    ProcessorRig rig;
+    rig.p().parameter (3).setValue (0.2f);
+    juce::MemoryBlock state;
+    rig.p().getStateInformation (state);
+
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
+    QWKAudioProcessor lv2 (*rig.product);
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+
+    std::set<juce::String> ids;
+    for (auto* p : lv2.getHostParameters())
+        ids.insert (p->paramID);
+    EXPECT_EQ (ids.size(), lv2.getHostParameters().size());
+    EXPECT_EQ (lv2.parameter (13).paramID, "p13");
+    EXPECT_EQ (rig.p().parameter (13).paramID, "13");
+
+    lv2.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (lv2.parameter (3).getValue(), rig.p().parameter (3).getValue());
 }
 
 // ---- The real products ----------------------------------------------------
