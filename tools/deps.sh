@@ -37,6 +37,8 @@ packages=(
   libcairo2-dev libpixman-1-dev libegl-dev libegl1 libegl-mesa0 libgl1-mesa-dri
   # The offline renderer reads and writes sound files.
   libsndfile1-dev
+  # The hosting test loads our LV2 plug-ins with the system's LV2 host library.
+  liblilv-dev lv2-dev
 )
 
 SUDO=""

@@ -12,6 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/options/options.h>
+#include <lv2/parameters/parameters.h>
+#include <lv2/urid/urid.h>
 
 #include <algorithm>
 #include <cmath>
@@ -226,6 +231,52 @@ const Lv2UnderTest lv2Plugins[] = { { "Ostrel", OSTREL_PLUGIN_0066_LV2DIR, OSTRE
 
 std::string lv2Name (const ::testing::TestParamInfo<Lv2UnderTest>& p) { return p.param.name; }
 
+// The features the plug-in requires: URIs mapped to numbers, the block
+// size and rate as options, and the promise of bounded blocks.
+class Lv2Features
+{
+public:
+    Lv2Features (int maxBlock, float rate) : maxBlockLength (maxBlock), sampleRate (rate)
+    {
+        const LV2_URID intType = map (LV2_ATOM__Int);
+        const LV2_URID floatType = map (LV2_ATOM__Float);
+        options = {
+            { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__maxBlockLength), sizeof (int), intType, &maxBlockLength },
+            { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__nominalBlockLength), sizeof (int), intType, &maxBlockLength },
+            { LV2_OPTIONS_INSTANCE, 0, map (LV2_PARAMETERS__sampleRate), sizeof (float), floatType, &sampleRate },
+            { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
+        };
+        optionsFeature.data = options.data();
+        features = { &mapFeature, &optionsFeature, &boundedFeature, nullptr };
+    }
+
+    const LV2_Feature* const* get() const { return features.data(); }
+
+    LV2_URID map (const char* uri)
+    {
+        for (std::size_t i = 0; i < uris.size(); ++i)
+            if (uris[i] == uri) return (LV2_URID) (i + 1);
+        uris.emplace_back (uri);
+        return (LV2_URID) uris.size();
+    }
+
+private:
+    static LV2_URID mapThunk (LV2_URID_Map_Handle handle, const char* uri)
+    {
+        return static_cast<Lv2Features*> (handle)->map (uri);
+    }
+
+    int maxBlockLength;
+    float sampleRate;
+    std::vector<std::string> uris;
+    LV2_URID_Map uridMap { this, &mapThunk };
+    LV2_Feature mapFeature { LV2_URID__map, &uridMap };
+    std::vector<LV2_Options_Option> options;
+    LV2_Feature optionsFeature { LV2_OPTIONS__options, nullptr };
+    LV2_Feature boundedFeature { LV2_BUF_SIZE__boundedBlockLength, nullptr };
+    std::vector<const LV2_Feature*> features;
+};
+
 class Lilv : public ::testing::TestWithParam<Lv2UnderTest>
 {};
 
@@ -249,13 +300,95 @@ TEST_P (Lilv, DescribesInstantiatesAndRunsThePlugin)
     lilv_nodes_free (properties);
 
     LilvNode* audio = lilv_new_uri (world, LILV_URI_AUDIO_PORT);
+    LilvNode* atomPort = lilv_new_uri (world, LV2_ATOM__AtomPort);
+    LilvNode* control = lilv_new_uri (world, LILV_URI_CONTROL_PORT);
     LilvNode* input = lilv_new_uri (world, LILV_URI_INPUT_PORT);
     LilvNode* output = lilv_new_uri (world, LILV_URI_OUTPUT_PORT);
     EXPECT_EQ (lilv_plugin_get_num_ports_of_class (plugin, audio, input, nullptr), 4u) << "main and sidechain";
     EXPECT_EQ (lilv_plugin_get_num_ports_of_class (plugin, audio, output, nullptr), 2u);
 
+    // Run it: every port connected, a sine in, sound out.
+    constexpr int block = 512;
+    Lv2Features features (block, 48000.0f);
+    LilvInstance* instance = lilv_plugin_instantiate (plugin, 48000.0, features.get());
+    ASSERT_NE (instance, nullptr);
+
+    const uint32_t ports = lilv_plugin_get_num_ports (plugin);
+    std::vector<std::vector<float>> audioBuffers;
+    std::vector<float> controls (ports, 0.0f);
+    struct AtomBuffer
+    {
+        alignas (8) std::uint8_t bytes[16384];
+    };
+    std::vector<std::unique_ptr<AtomBuffer>> atoms;
+    const LV2_URID sequenceType = features.map (LV2_ATOM__Sequence);
+    const LV2_URID chunkType = features.map (LV2_ATOM__Chunk);
+    std::vector<float*> outputs;
+    for (uint32_t i = 0; i < ports; ++i)
+    {
+        const LilvPort* port = lilv_plugin_get_port_by_index (plugin, i);
+        const bool isInput = lilv_port_is_a (plugin, port, input);
+        if (lilv_port_is_a (plugin, port, audio))
+        {
+            audioBuffers.emplace_back (block, 0.0f);
+            auto& b = audioBuffers.back();
+            if (isInput)
+                for (int k = 0; k < block; ++k)
+                    b[(std::size_t) k] = 0.5f * std::sin (0.05f * (float) k);
+            else
+                outputs.push_back (b.data());
+            lilv_instance_connect_port (instance, i, b.data());
+        }
+        else if (lilv_port_is_a (plugin, port, atomPort))
+        {
+            atoms.push_back (std::make_unique<AtomBuffer>());
+            auto* sequence = reinterpret_cast<LV2_Atom_Sequence*> (atoms.back()->bytes);
+            // An empty sequence in; out, the capacity for the plug-in to fill.
+            sequence->atom.size = isInput ? sizeof (LV2_Atom_Sequence_Body) : sizeof (AtomBuffer) - sizeof (LV2_Atom);
+            sequence->atom.type = isInput ? sequenceType : chunkType;
+            sequence->body = { 0, 0 };
+            lilv_instance_connect_port (instance, i, sequence);
+        }
+        else if (lilv_port_is_a (plugin, port, control))
+        {
+            LilvNode* value = nullptr;
+            lilv_port_get_range (plugin, port, &value, nullptr, nullptr);
+            controls[i] = value != nullptr ? lilv_node_as_float (value) : 0.0f;
+            lilv_node_free (value);
+            lilv_instance_connect_port (instance, i, &controls[i]);
+        }
+    }
+    ASSERT_EQ (outputs.size(), 2u);
+
+    lilv_instance_activate (instance);
+    double energy = 0.0;
+    for (int run = 0; run < 16; ++run)
+    {
+        for (auto& a : atoms)
+        {
+            auto* sequence = reinterpret_cast<LV2_Atom_Sequence*> (a->bytes);
+            if (sequence->atom.type != sequenceType || sequence->atom.size != sizeof (LV2_Atom_Sequence_Body))
+            {
+                sequence->atom.size = sizeof (AtomBuffer) - sizeof (LV2_Atom);
+                sequence->atom.type = chunkType;
+            }
+        }
+        lilv_instance_run (instance, block);
+        for (float* out : outputs)
+            for (int k = 0; k < block; ++k)
+            {
+                ASSERT_TRUE (std::isfinite (out[k]));
+                energy += (double) out[k] * out[k];
+            }
+    }
+    EXPECT_GT (energy, 1.0);
+    lilv_instance_deactivate (instance);
+    lilv_instance_free (instance);
+
     lilv_node_free (output);
     lilv_node_free (input);
+    lilv_node_free (control);
+    lilv_node_free (atomPort);
     lilv_node_free (audio);
     lilv_node_free (writable);
     lilv_node_free (uri);
