@@ -2,7 +2,7 @@
 // momentary parameters, transport per segment and host blocks larger than
 // the prepared size.
 
-#include "ProcessorRig.h"
+#include "tests/plugin/processor/ProcessorRig.h"
 
 #include "params/ParameterConversions.h"
 

@@ -3,7 +3,7 @@
 // products the reported latency against the measured delay of an impulse
 // and a steady block that allocates nothing and takes no lock.
 
-#include "ProcessorRig.h"
+#include "tests/plugin/processor/ProcessorRig.h"
 
 #include "products/0067/plugin/MRV0067Product.h"
 #include "tests/support/AllocationCounter.h"
