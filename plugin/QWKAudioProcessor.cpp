@@ -522,8 +522,12 @@ void QWKAudioProcessor::processBlockInternal (AudioBuffer<float>& buffer, MidiBu
     if (dspHost == nullptr) return;
 
     const std::int32_t n = buffer.getNumSamples();
-    const int c = getBusCount (true) > 0 ? getBus (true, 0)->getNumberOfChannels() : 0;
-    const int cOut = getBusCount (false) > 0 ? getBus (false, 0)->getNumberOfChannels() : 0;
+    // A host buffer never holds fewer channels than the buses say; if one
+    // did, the missing channels are left alone rather than read past.
+    const int c =
+        std::min (buffer.getNumChannels(), getBusCount (true) > 0 ? getBus (true, 0)->getNumberOfChannels() : 0);
+    const int cOut =
+        std::min (buffer.getNumChannels(), getBusCount (false) > 0 ? getBus (false, 0)->getNumberOfChannels() : 0);
     const bool learning = midiLearnActive.load();
     const std::int32_t learnTarget = midiLearnTarget.load();
 
@@ -571,12 +575,12 @@ void QWKAudioProcessor::processBlockInternal (AudioBuffer<float>& buffer, MidiBu
     processingLoad->begin (CPUUsage::Clock::now());
 
     // The scratch buffers hold the prepared block size: a larger host block
-    // runs in pieces of at most that size, each cut further at the changes.
-    const std::int32_t piece = std::max (1, preparedBlockSize);
+    // runs in sub-blocks of at most that size, each cut further at the changes.
+    const std::int32_t subBlock = std::max (1, preparedBlockSize);
     std::int32_t start = 0;
     do
     {
-        const std::int32_t end = std::min (n, start + piece);
+        const std::int32_t end = std::min (n, start + subBlock);
         const std::int32_t len = end - start;
         for (int ch = 0; ch < (int) inputBuffer->getNumChannels() && ch < c; ++ch)
             std::copy_n (buffer.getReadPointer (ch, start), len, inputBuffer->getChannel ((unsigned) ch));

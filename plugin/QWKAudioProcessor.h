@@ -272,7 +272,7 @@ private:
     std::unique_ptr<MRVAudioBuffer<float>> inputBuffer, outputBuffer, sidechainBuffer;
     std::unique_ptr<MRVAudioBuffer<float>> inputView, outputView, sidechainView;
     // The block size the scratch buffers hold: larger host blocks run in
-    // pieces of at most this many frames.
+    // sub-blocks of at most this many frames.
     std::int32_t preparedBlockSize = 0;
 };
 

@@ -302,7 +302,7 @@ TEST (FrameRateCodes, EveryBaseRateAndVariant)
     }
 }
 
-// A host block four times the prepared size: the processor works in pieces
+// A host block four times the prepared size: the processor works in sub-blocks
 // of at most the prepared size, the audio passes unchanged, and a change late
 // in the block lands at its own frame with the transport moved on to it.
 TEST_F (Block, LargerHostBlockRunsInPiecesOfThePreparedSize)
