@@ -115,6 +115,12 @@ function(ostrel_add_test name)
     set(main GTest::gtest_main)
   endif()
   target_link_libraries(${name} PRIVATE ${arg_LINKS} tests_support ${arg_SYSTEM_LINKS} ${main} ostrel_warnings)
+  if(TARGET ostrel_test_pch)
+    # A test whose flags make the precompiled headers unusable reads them as
+    # text instead: worth a warning, not a failed build.
+    target_precompile_headers(${name} REUSE_FROM ostrel_test_pch)
+    target_compile_options(${name} PRIVATE -Wno-error=invalid-pch)
+  endif()
   add_dependencies(ostrel_tests ${name})
 
   set(extra "")

@@ -17,7 +17,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${OSTREL_BUILD_DIR:-$root/build}
 bash "$root/tools/deps.sh"
-export CCACHE_SLOPPINESS=time_macros
+# The tests' precompiled headers: ccache may reuse results compiled with
+# them only when told that their macros and time stamps do not matter.
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 jobs=${OSTREL_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 configure() { cmake -S "$root" -B "$1" -G Ninja "${@:2}" >/dev/null; }

@@ -71,21 +71,25 @@ TEST (PublicDSPShared, ReferencesTakenDuringSwapsStayValid)
     auto host = makeHost (delayProduct ({ 12, 30 }, probe));
 
     std::atomic<bool> done { false };
+    std::atomic<unsigned> borrowed { 0 };
     std::atomic<std::thread::id> borrowerId;
     std::atomic<std::size_t> borrowerAllocations { 0 };
     std::thread borrower ([&] {
         borrowerId = std::this_thread::get_id();
-        unsigned sink = 0;
-        while (! done.load())
+        do
         {
             std::size_t before = test_support::allocationsOnThisThread();
             auto dsp = host->shareActiveDSP();
             borrowerAllocations += test_support::allocationsOnThisThread() - before;
             ASSERT_NE (nullptr, dsp);
-            sink += dsp->getBlockSize() + dsp->getLatencySamples();
-        }
-        EXPECT_GT (sink, 0u);
+            EXPECT_GT (dsp->getBlockSize(), 0u);
+            ++borrowed;
+        } while (! done.load());
     });
+    // The swaps start only once the borrower is taking references, so the
+    // two overlap however the threads are scheduled.
+    while (borrowed.load() == 0)
+        std::this_thread::yield();
 
     MRVAudioBuffer<float> in (2, 64), out (2, 64), sidechain (1, 64);
     bool hq = false;
