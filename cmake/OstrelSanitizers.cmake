@@ -27,6 +27,11 @@ if(OSTREL_SANITIZER STREQUAL "address")
   set(sanitize -fsanitize=address,undefined -fno-sanitize-recover=undefined)
   add_compile_options(${sanitize} -fno-omit-frame-pointer)
   add_link_options(${sanitize})
+  # GCC 12's flow analysis sees the instrumentation's extra branches and
+  # reports values the standard library's own code initialises (std::regex's
+  # states) as maybe uninitialised; the Release tree keeps the warning, and
+  # here the sanitizer checks the real thing at run time.
+  add_compile_options(-Wno-maybe-uninitialized)
   # Debug at -O0 makes the numeric tests needlessly slow; -O1 keeps every
   # check, assertion and precondition and stack traces readable.
   string(APPEND CMAKE_CXX_FLAGS_DEBUG " -O1")
