@@ -6,6 +6,8 @@
 
 #include "platform/gfx/Surface.h"
 #include "gui/controls/QWKSketchControl.h"
+#include "params/ParameterConversions.h"
+#include "products/0066/params/MRV0066Parameters.h"
 
 #include <gtest/gtest.h>
 
@@ -313,9 +315,14 @@ TEST (SketchBase, SketchControlsAreTheListedOnes)
 {
     ScriptedSketch s (mainPlain); // lists parameters 4 and 5
     Component host;
+    const auto& t = MRV0066::parameterTable();
+    std::vector<std::unique_ptr<juce::QWKAudioParameter>> params;
+    for (unsigned i = 0; i < t.size(); ++i)
+        params.push_back (std::make_unique<juce::QWKAudioParameter> (t, (int) i, plainDefault (t, i)));
     std::vector<std::shared_ptr<juce::QWKComponent>> components {
-        std::make_shared<juce::QWKSketchControl> (4u, &host), std::make_shared<juce::QWKSketchControl> (6u, &host),
-        std::make_shared<juce::QWKComponent>(), std::make_shared<juce::QWKSketchControl> (5u, &host)
+        std::make_shared<juce::QWKSketchControl> (*params[4], 4u, &host),
+        std::make_shared<juce::QWKSketchControl> (*params[6], 6u, &host), std::make_shared<juce::QWKComponent>(),
+        std::make_shared<juce::QWKSketchControl> (*params[5], 5u, &host)
     };
     s.addSketchComponents (components);
     ASSERT_EQ (s.sketchControls.size(), 2u);

@@ -6,7 +6,10 @@
 // mouse events the widgets receive.
 
 #include "gui/controls/QWKInputMap.h"
+#include "gui/controls/QWKSketchControl.h"
 #include "gui/views/SketchControlLink.h"
+#include "params/ParameterConversions.h"
+#include "products/0066/params/MRV0066Parameters.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +107,20 @@ public:
     std::map<int, HandleDrawing> drawings;
 };
 
+// The compressor's host parameters, one set for the whole test program
+// (the controls keep references to them).
+inline juce::QWKAudioParameter& hostParameter (unsigned index)
+{
+    static const auto parameters = [] {
+        std::vector<std::unique_ptr<juce::QWKAudioParameter>> all;
+        const auto& t = MRV0066::parameterTable();
+        for (unsigned i = 0; i < t.size(); ++i)
+            all.push_back (std::make_unique<juce::QWKAudioParameter> (t, (int) i, plainDefault (t, i)));
+        return all;
+    }();
+    return *parameters.at (index);
+}
+
 // The hosted controls of the given parameters, as the editor would make
 // them (their host is the component given).
 inline std::vector<std::shared_ptr<juce::QWKComponent>> controlsFor (std::initializer_list<unsigned> indices,
@@ -111,7 +128,7 @@ inline std::vector<std::shared_ptr<juce::QWKComponent>> controlsFor (std::initia
 {
     std::vector<std::shared_ptr<juce::QWKComponent>> controls;
     for (const unsigned i : indices)
-        controls.push_back (std::make_shared<juce::QWKSketchControl> (i, host));
+        controls.push_back (std::make_shared<juce::QWKSketchControl> (hostParameter (i), i, host));
     return controls;
 }
 

@@ -1,0 +1,238 @@
+#include "gui/controls/QWKNumberControl.h"
+
+#include "gui/controls/QWKTextRunList.h"
+#include "params/ParameterConversions.h"
+#include "platform/gfx/Paint.h"
+#include "platform/gfx/Path.h"
+#include "platform/gfx/RRect.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace juce
+{
+namespace
+{
+
+constexpr int painterChannels = 7;
+constexpr std::size_t valueChannel = 0;
+
+std::uint32_t byteOf (float c)
+{
+    if (! (c > 0.0f)) return 0;
+    if (c >= 1.0f) return 255;
+    return (std::uint32_t) std::lround (c * 255.0f);
+}
+
+std::uint32_t accentArgb (const ParameterDescriptor& row, int colourScheme, std::uint32_t alpha)
+{
+    const RgbColour& c = colourScheme == 1 ? row.secondaryColour : row.primaryColour;
+    return (alpha << 24) | (byteOf (c.red) << 16) | (byteOf (c.green) << 8) | byteOf (c.blue);
+}
+
+gfx::Rect valueRectOf (const ParameterDescriptor& row)
+{
+    const auto& r = row.contentRect;
+    return gfx::Rect::fromXYWH (r.x, r.y, r.width, r.height);
+}
+
+} // namespace
+
+QWKControl::Options QWKNumberControl::optionsFor (const ParameterDescriptor& row)
+{
+    Options o;
+    o.entryMode = row.valueKind == 5 ? QWKTypedEntry::numberOrNote : QWKTypedEntry::number;
+    o.gesturePerDrag = true;
+    if (row.tapScale != 0.0f)
+    {
+        o.swallowKeyRepeats = true;
+        o.tapTempo = true;
+        o.tapByClick = row.widgetKind != 0;
+    }
+    return o;
+}
+
+// ---- Painter -------------------------------------------------------------------------
+
+QWKNumberControl::ControlPainter::ControlPainter (const ParameterDescriptor& rowIn, float initialValue)
+    : Painter (painterChannels, rowIn, initialValue), valueRect (valueRectOf (rowIn)), vertical (! rowIn.horizontal),
+      shownValue (initialValue)
+{}
+
+void QWKNumberControl::ControlPainter::paintControl (gfx::Canvas* canvas, const Data& data)
+{
+    float v = data.value;
+    auto& ease = channel (valueChannel);
+    if (ease.isRunning() && ease.progress.load() != 1.0f) v = v + ease.coefficient.load() * (shownValue - v);
+    v = std::clamp (v, 0.0f, 1.0f);
+    shownValue = v;
+
+    const gfx::Rect& r = valueRect;
+    const QWKTextList* valueText = data.text != nullptr ? &data.text->lists[0] : nullptr;
+
+    if (row.widgetStyle == 11)
+    {
+        gfx::Paint bar (accentArgb (row, data.colourScheme, 0xD9));
+        const float mid = r.top + r.height() / 2.0f;
+        canvas->drawRect (gfx::Rect::fromLTRB (r.left, mid + 4.0f, r.left + v * r.width(), mid + 10.0f), bar);
+        if (valueText != nullptr) drawTextRunList (*valueText, canvas, r.left, mid - 16.0f, r.width(), 12.0f, 1.0f);
+        return;
+    }
+
+    const int count = canvas->save();
+    canvas->clipRRect (gfx::RRect::makeRectXY (r, row.cornerRadius, row.cornerRadius), gfx::ClipOp::intersect, true);
+    if (row.widgetStyle == 9)
+    {
+        if (valueText != nullptr)
+            drawTextRunList (*valueText, canvas, r.left + 2.0f, r.top, r.width() - 4.0f, r.height(), 1.0f);
+        canvas->restoreToCount (count);
+        return;
+    }
+
+    gfx::Paint fill (accentArgb (row, data.colourScheme, 0x26));
+    const float edge = vertical ? r.top + (1.0f - v) * r.height() : r.left + v * r.width();
+    canvas->drawRect (vertical ? gfx::Rect::fromLTRB (r.left, edge, r.right, r.bottom)
+                               : gfx::Rect::fromLTRB (r.left, r.top, edge, r.bottom),
+                      fill);
+
+    // The indicator runs behind the text, never through it.
+    const int textClip = canvas->save();
+    if (valueText != nullptr)
+    {
+        const gfx::Rect tb = textRunListBounds (*valueText, r.left, r.top, r.width(), r.height(), 1.0f);
+        if (tb.width() > 0.0f || tb.height() > 0.0f)
+            canvas->clipRRect (gfx::RRect::makeRectXY (tb.outset (4.0f, vertical ? 3.0f : 2.0f), 2.0f, 2.0f),
+                               gfx::ClipOp::difference, true);
+    }
+    gfx::Paint indicator (accentArgb (row, data.colourScheme, vertical ? 0xB2 : 0xCC));
+    indicator.setAntiAlias (true);
+    const float radius = 2.0f + 2.0f * std::sqrt (std::abs (1.0f - 2.0f * v));
+    if (vertical)
+    {
+        canvas->drawRect (gfx::Rect::fromXYWH (r.left, edge, r.width(), 1.0f), indicator);
+        canvas->drawCircle (r.centreX(), edge, radius, indicator);
+    }
+    else
+    {
+        canvas->drawRect (gfx::Rect::fromXYWH (edge, r.top, 1.0f, r.height()), indicator);
+        canvas->drawCircle (edge, r.centreY(), radius, indicator);
+    }
+    canvas->restoreToCount (textClip);
+    if (valueText != nullptr) drawTextRunList (*valueText, canvas, r.left, r.top, r.width(), r.height(), 1.0f);
+    canvas->restoreToCount (count);
+}
+
+// ---- Control -------------------------------------------------------------------------
+
+QWKNumberControl::QWKNumberControl (QWKAudioParameter& p, unsigned index)
+    : QWKControl (p, index, optionsFor (p.getTable().descriptor (index))), valueRect (valueRectOf (descriptor)),
+      dragLength (std::max ({ descriptor.contentRect.width, descriptor.contentRect.height, 124.0f }))
+{
+    numberPainter = std::make_shared<ControlPainter> (table().descriptor (index), displayedValue.load());
+    painter = numberPainter;
+    setPainter (painter);
+
+    editFocusRing ([this] (QWKFocusRing::Data& ring) {
+        if (descriptor.widgetStyle == 9) ring.offset = 2.0f;
+        const gfx::Rect& r = valueRect;
+        if (descriptor.widgetStyle == 11)
+        {
+            ring.x = r.left - 2.0f;
+            ring.y = r.top + 2.0f;
+            ring.width = r.width() + 4.0f;
+            ring.height = r.height() - 4.0f;
+        }
+        else
+        {
+            ring.x = r.left;
+            ring.y = r.top - ((ring.kind != 0 && ring.kind != 2) ? 1.0f : 0.0f);
+            ring.width = r.width();
+            ring.height = r.height();
+        }
+        ring.radius = descriptor.cornerRadius;
+        const auto a = accentArgb (descriptor, numberPainter->getPending().colourScheme, 0xff);
+        ring.colour = { (float) ((a >> 16) & 0xff) / 255.0f, (float) ((a >> 8) & 0xff) / 255.0f,
+                        (float) (a & 0xff) / 255.0f, 1.0f };
+        ring.enabled = true;
+    });
+
+    updateMouseCursor();
+    refreshEnabledState();
+    displayedValueChanged();
+    update (true);
+}
+
+void QWKNumberControl::updateMouseCursor()
+{
+    if (midiLearnActive && getParentComponent() != nullptr)
+        setMouseCursor (getParentComponent()->getMouseCursor());
+    else
+        setMouseCursor (descriptor.horizontal ? MouseCursor::LeftRightResizeCursor : MouseCursor::UpDownResizeCursor);
+}
+
+void QWKNumberControl::mouseDown (const MouseEvent& e)
+{
+    const float remembered = displayedValue.load();
+    QWKControl::mouseDown (e);
+    if (! dragging) return; // the base took the press (menu, double click, MIDI learn)
+    referenceValue = remembered;
+    referenceValueValid = true;
+    if (handleModifierClick (e.mods)) return;
+    dragReference = e.getPosition();
+    referenceValid = true;
+}
+
+void QWKNumberControl::mouseDrag (const MouseEvent& e)
+{
+    if (handleDragModifierChange (e.mods, true, valueRect.centreX(), valueRect.centreY())) return;
+    if (! referenceValid || ! referenceValueValid) throw std::runtime_error ("MRVChecked: value not valid");
+
+    const int dx = e.getPosition().x - dragReference.x, dy = e.getPosition().y - dragReference.y;
+    const auto m = inputMap.meaningOf (e.mods);
+
+    if (m.isOnly (QWKInputMap::command))
+    {
+        const int d = descriptor.horizontal ? dx : -dy;
+        if (std::abs (d) <= 1) return;
+        const auto& t = table();
+        const float s = normalisedToPlainSnapped (t, parameterIndex, referenceValue);
+        const StepSize step = stepForValue (t, parameterIndex, fineStep, s);
+        const float stepPlain = (float) step.numerator / (float) step.denominator * (d < 0 ? -1.0f : 1.0f);
+        const float pixelsPerStep =
+            std::abs (dragLength * (plainToNormalised (t, parameterIndex, s + stepPlain) - referenceValue));
+        const float n = std::round ((float) d / (pixelsPerStep > 1.0f ? 3.0f * pixelsPerStep : 3.0f));
+        if (n == 0.0f) return;
+        // n carries the direction of d, the step its size.
+        const float next = snapToStep (t, parameterIndex, fineStep, s + std::abs (n) * stepPlain);
+        if (next != s) setNormalisedNotifying (plainToNormalised (t, parameterIndex, next));
+        referenceValue = plainToNormalised (t, parameterIndex, next);
+        dragReference = e.getPosition();
+        return;
+    }
+
+    const int stepMode = m.isOnly (QWKInputMap::shift) ? (granularity == 1 ? standardStep : coarseStep)
+                                                       : (granularity == 1 ? coarseStep : standardStep);
+    dragToValue (stepMode, referenceValue, (float) dx, (float) dy);
+}
+
+float QWKNumberControl::dragToValue (int stepMode, float startValue, float dx, float dy)
+{
+    const float v = descriptor.horizontal ? startValue + dx / dragLength : startValue - dy / dragLength;
+    return setNormalisedSnapped (stepMode, std::clamp (v, 0.0f, 1.0f));
+}
+
+void QWKNumberControl::valueChanged()
+{
+    numberPainter->channel (valueChannel).setDuration (150.0f);
+    if (textStale.exchange (false)) updateValueText();
+}
+
+void QWKNumberControl::displayedValueChanged() { textStale.store (true); }
+void QWKNumberControl::typedTextChanged (const String&)
+{
+    textStale.store (true);
+    needsUpdate.store (true);
+}
+
+} // namespace juce

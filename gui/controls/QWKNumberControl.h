@@ -1,0 +1,58 @@
+#pragma once
+
+// A continuous parameter shown as a number that the user drags up and down
+// (or left and right): the value text, and for some styles a value bar and
+// a level indicator. A drag of `dragLength` pixels covers the whole range;
+// Command-drag moves one fine step per three steps' worth of pixels, and
+// measures again from each step so the value follows the pointer exactly.
+
+#include "gui/controls/QWKControl.h"
+
+namespace juce
+{
+
+class QWKNumberControl : public QWKControl
+{
+public:
+    class ControlPainter : public QWKControl::Painter
+    {
+    public:
+        ControlPainter (const ParameterDescriptor& row, float initialValue);
+        void paintControl (gfx::Canvas* canvas, const Data& data) override;
+
+        const gfx::Rect valueRect;
+        const bool vertical;
+        float shownValue; // render thread: the eased value last painted
+    };
+
+    // index must be a row of the parameter's table (else std::out_of_range
+    // "array::at").
+    QWKNumberControl (QWKAudioParameter& parameter, unsigned index);
+
+    void mouseDown (const MouseEvent&) override;
+    void mouseDrag (const MouseEvent&) override;
+    void updateMouseCursor() override;
+    float dragToValue (int stepMode, float startValue, float dx, float dy) override;
+
+    const gfx::Rect& getValueRect() const { return valueRect; }
+    float getDragLength() const { return dragLength; }
+    std::shared_ptr<ControlPainter> getNumberPainter() const { return numberPainter; }
+
+    // The options the control is built with for a table row.
+    static Options optionsFor (const ParameterDescriptor& row);
+
+protected:
+    void valueChanged() override;
+    void displayedValueChanged() override;
+    void typedTextChanged (const String&) override;
+
+private:
+    const gfx::Rect valueRect;
+    const float dragLength;
+    std::shared_ptr<ControlPainter> numberPainter;
+    // The value text is rebuilt on the next tick after the shown value or
+    // the typed text changed (and once after construction).
+    std::atomic<bool> textStale { true };
+};
+
+} // namespace juce
