@@ -139,7 +139,10 @@ TEST (NumberControl, CommandDragMovesOneFineStepPerThreeStepLengths)
         const long double n = std::abs (c.d) <= 1 ? 0.0L : std::round ((long double) c.d / per);
         const long double expected = (long double) start + n * step;
         ASSERT_TRUE (expected >= lo && expected <= hi);
-        if (std::abs (c.d) >= 9) ASSERT_NE (n, 0.0L) << "the long drags must move";
+        if (std::abs (c.d) >= 9)
+        {
+            ASSERT_NE (n, 0.0L) << "the long drags must move";
+        }
 
         rig.drag ({ 10, 100 }, { 10, 100 - c.d }, QWKInputMap::Modifiers (QWKInputMap::command));
         EXPECT_NEAR (rig.plain(), (float) expected, 1e-4f);

@@ -14,7 +14,7 @@ using namespace juce;
 namespace
 {
 
-constexpr unsigned thresholdIndex = 3, mixIndex = 10, toneIndex = 29;
+constexpr unsigned thresholdIndex = 3, makeupIndex = 5, mixIndex = 10, toneIndex = 29;
 
 struct SliderRig
 {
@@ -104,10 +104,14 @@ TEST (Slider, HorizontalBoxesTiltExceptStyleTen)
 // press exactly on its edge does not (it drags from the press instead).
 TEST (Slider, ClickRegionsJumpOnlyStrictlyInside)
 {
-    SliderRig probe (thresholdIndex);
-    const auto& marks = probe.control.getDescriptor().scaleMarks;
-    ASSERT_FALSE (marks.empty());
-    const auto mark = marks.front();
+    // A label inside the track (so a press on its edge drags the value to
+    // somewhere other than the label's value).
+    SliderRig probe (makeupIndex);
+    const auto& r = probe.control.getDescriptor().contentRect;
+    ScaleMark mark;
+    for (const auto& m : probe.control.getDescriptor().scaleMarks)
+        if (m.from > r.y && m.to < r.y + r.height) mark = m;
+    ASSERT_GT (mark.to, mark.from);
     struct Case
     {
         float p;
@@ -117,19 +121,19 @@ TEST (Slider, ClickRegionsJumpOnlyStrictlyInside)
          { Case { (mark.from + mark.to) / 2.0f, true }, Case { mark.from, false }, Case { mark.to, false } })
     {
         SCOPED_TRACE (c.p);
-        SliderRig rig (thresholdIndex);
+        SliderRig rig (makeupIndex);
         // A value whose box is far from the label, so the press is on the track.
-        const float markN = plainToNormalised (rig.table(), thresholdIndex, mark.value);
+        const float markN = plainToNormalised (rig.table(), makeupIndex, mark.value);
         rig.setNormalised (markN < 0.5f ? 1.0f : 0.0f);
         ASSERT_FALSE (rig.control.hitTestValueArea ({ 4.0f, c.p }));
         rig.control.mouseDown (rig.event ({ 4.0f, c.p }, { 4.0f, c.p }));
-        const float expected = snapToStep (rig.table(), thresholdIndex, 0, mark.value);
+        const float expected = snapToStep (rig.table(), makeupIndex, 0, mark.value);
         if (c.jumps)
             EXPECT_FLOAT_EQ (rig.plain(), expected);
         else
             EXPECT_NE (rig.plain(), expected);
         rig.control.mouseUp (rig.event ({ 4.0f, c.p }, { 4.0f, c.p }));
-        EXPECT_EQ (rig.listener.begins[(int) thresholdIndex], rig.listener.ends[(int) thresholdIndex]);
+        EXPECT_EQ (rig.listener.begins[(int) makeupIndex], rig.listener.ends[(int) makeupIndex]);
     }
 }
 
