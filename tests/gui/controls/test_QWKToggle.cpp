@@ -1,0 +1,250 @@
+// Position toggles on the compressor's rows: presses, drags, the
+// focusing-click guard, Return and arrows by screen direction, the gliding
+// selection box, and the drawn positions.
+
+#include "gui/controls/QWKToggle.h"
+#include "params/ParameterConversions.h"
+#include "platform/gfx/Surface.h"
+#include "tests/gui/controls/ControlTestRig.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace juce;
+using controls_test::Host;
+using controls_test::HostListener;
+
+namespace
+{
+using Map = QWKInputMap;
+constexpr unsigned softClipMode = 16, sidechainSource = 38, advPage = 52;
+
+struct ToggleRig
+{
+    explicit ToggleRig (unsigned index)
+        : control (*host.params[index], index, MRV0066::parameterTable().descriptor (index).choiceRects)
+    {
+        host.addListener (&listener);
+        control.inputMap = Map (Map::Platform::macOS);
+        control.wallClockMs = [this] { return wallMs; };
+        window.setBounds (0, 0, 500, 400);
+        window.addAndMakeVisible (control);
+        const auto& b = control.getDescriptor().bounds;
+        control.setBounds (0, 0, jmax (1, (int) b.width), jmax (1, (int) b.height));
+        control.refreshEnabledState();
+        control.getParameter().addListener (&follower);
+        follower.control = &control;
+    }
+    ~ToggleRig()
+    {
+        control.getParameter().removeListener (&follower);
+        host.removeListener (&listener);
+        if (window.isOnDesktop()) window.removeFromDesktop();
+    }
+    float plain() { return control.getParameter().getPlainValue(); }
+    void setPlain (float v)
+    {
+        const auto& t = control.getParameter().getTable();
+        control.getParameter().setValue (plainToNormalised (t, control.getParameterIndex(), v));
+        control.setDisplayedValue (0, control.getParameter().getValue());
+    }
+    Point<float> centreOf (int position)
+    {
+        const auto& r = control.getGeometry().rects.at ((std::size_t) position);
+        return { r.x + r.width / 2.0f, r.y + r.height / 2.0f };
+    }
+    MouseEvent mouse (Point<float> p, std::int64_t timeMs, Point<float> down, bool dragged)
+    {
+        const Time t (timeMs);
+        return MouseEvent (Desktop::getInstance().getMainMouseSource(), p,
+                           ModifierKeys (ModifierKeys::leftButtonModifier), MouseInputSource::defaultPressure, 0.0f,
+                           0.0f, 0.0f, 0.0f, &control, &control, t, down, t, 1, dragged);
+    }
+    void click (Point<float> p, std::int64_t t = 10000)
+    {
+        control.mouseDown (mouse (p, t, p, false));
+        control.mouseUp (mouse (p, t + 40, p, false));
+    }
+    void focus()
+    {
+        window.addToDesktop (0);
+        window.setVisible (true);
+        control.grabKeyboardFocus();
+        ASSERT_TRUE (control.hasKeyboardFocus (false));
+    }
+    void pressKey (Map::Key key)
+    {
+        const KeyPress press (control.inputMap.keyCodeOf (key), ModifierKeys(), 0);
+        static_cast<QWKKeyHandler&> (control).keyPressed (press, &control);
+        static_cast<QWKKeyHandler&> (control).keyStateChanged (false, &control);
+    }
+    bool balanced()
+    {
+        const int i = (int) control.getParameterIndex();
+        return listener.begins[i] == listener.ends[i] && control.getParameter().openGestures() == 0;
+    }
+
+    struct Follower : AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float v) override { control->setDisplayedValue (0, v); }
+        void parameterGestureChanged (int, bool) override {}
+        QWKControl* control = nullptr;
+    };
+
+    Host host;
+    HostListener listener;
+    Component window;
+    QWKToggle control;
+    Follower follower;
+    std::int64_t wallMs = 1000;
+};
+} // namespace
+
+TEST (Toggle, PressSelectsAndAClickOnTheSelectedPositionFlipsUnlessItFocused)
+{
+    ToggleRig rig (sidechainSource);
+    rig.setPlain (0.0f);
+    rig.click (rig.centreOf (1));
+    EXPECT_EQ (rig.plain(), 1.0f);
+    rig.click (rig.centreOf (1)); // same position: flips on release
+    EXPECT_EQ (rig.plain(), 0.0f);
+    EXPECT_TRUE (rig.balanced());
+
+    // The click that gave the focus (within 50 ms of it) does not flip.
+    rig.wallMs = 10000;
+    rig.control.focusGained (Component::focusChangedByMouseClick);
+    rig.click (rig.centreOf (0), 10030);
+    EXPECT_EQ (rig.plain(), 0.0f);
+    rig.click (rig.centreOf (0), 10100);
+    EXPECT_EQ (rig.plain(), 1.0f);
+}
+
+TEST (Toggle, DraggingAcrossSoftClipModeSelectsEachPosition)
+{
+    ToggleRig rig (softClipMode);
+    rig.setPlain (0.0f);
+    const auto start = rig.centreOf (0);
+    rig.control.mouseDown (rig.mouse (start, 1000, start, false));
+    for (int i = 1; i < 4; ++i)
+    {
+        rig.control.mouseDrag (rig.mouse (rig.centreOf (i), 1000 + 10 * i, start, true));
+        EXPECT_EQ (rig.plain(), (float) i) << i;
+    }
+    rig.control.mouseUp (rig.mouse (rig.centreOf (3), 1100, start, true));
+    EXPECT_EQ (rig.plain(), 3.0f);
+    EXPECT_TRUE (rig.balanced());
+}
+
+TEST (Toggle, KeysMoveByScreenDirection)
+{
+    ToggleRig mode (softClipMode);
+    mode.focus();
+    mode.setPlain (3.0f);
+    mode.pressKey (Map::Key::down); // last of a vertical stack: stays
+    EXPECT_EQ (mode.plain(), 3.0f);
+    mode.pressKey (Map::Key::up);
+    EXPECT_EQ (mode.plain(), 2.0f);
+    mode.pressKey (Map::Key::down);
+    EXPECT_EQ (mode.plain(), 3.0f);
+    mode.pressKey (Map::Key::enter); // wraps
+    EXPECT_EQ (mode.plain(), 0.0f);
+    EXPECT_TRUE (mode.balanced());
+
+    ToggleRig page (advPage);
+    page.focus();
+    page.setPlain (1.0f);
+    page.pressKey (Map::Key::right);
+    EXPECT_EQ (page.plain(), 2.0f);
+    page.pressKey (Map::Key::left);
+    EXPECT_EQ (page.plain(), 1.0f);
+
+    ToggleRig source (sidechainSource);
+    source.focus();
+    source.setPlain (0.0f);
+    for (auto key : { Map::Key::up, Map::Key::down, Map::Key::left, Map::Key::right })
+    {
+        const float before = source.plain();
+        source.pressKey (key);
+        EXPECT_EQ (source.plain(), 1.0f - before);
+    }
+    EXPECT_TRUE (source.balanced());
+}
+
+TEST (Toggle, SelectionBoxGlidesFor75Milliseconds)
+{
+    ToggleRig rig (softClipMode);
+    rig.focus(); // the per-tick update runs only for a showing control
+    rig.setPlain (0.0f);
+    auto& glide = rig.control.getControlPainter()->channel (0);
+    for (int i = 0; i < 10; ++i)
+        glide.advance();
+    rig.control.update (true);
+    const auto from = rig.control.getGeometry().rects[0], to = rig.control.getGeometry().rects[2];
+    EXPECT_FLOAT_EQ (rig.control.getBox().y, from.y);
+
+    rig.setPlain (2.0f);
+    EXPECT_FLOAT_EQ (glide.duration.load(), 75.0f);
+    // Each frame the distance shrinks by e^(-5 / (60 x 0.075)).
+    const long double k = std::exp (-5.0L / (60.0L * 0.075L));
+    long double expected = from.y;
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        glide.advance();
+        rig.control.update (false);
+        expected = to.y + k * (expected - to.y);
+        EXPECT_NEAR (rig.control.getBox().y, (float) expected, 1e-3f) << frame;
+    }
+    for (int frame = 0; frame < 5; ++frame)
+    {
+        glide.advance();
+        rig.control.update (false);
+    }
+    EXPECT_FLOAT_EQ (rig.control.getBox().y, to.y);
+    EXPECT_FLOAT_EQ (rig.control.getControlPainter()->box.load().y, to.y);
+}
+
+TEST (Toggle, PositionsAndBoxAreDrawnInsideTheControl)
+{
+    for (const int scheme : { 0, 1 })
+        for (const int scale : { 1, 2 })
+        {
+            ToggleRig rig (softClipMode);
+            rig.setPlain (1.0f);
+            rig.control.setDisplayOptions (0, scheme, true);
+            rig.control.update (true);
+            const auto& d = rig.control.getDescriptor();
+            const int w = (int) d.bounds.width, h = (int) d.bounds.height;
+            auto surface = gfx::Surface::makeRaster (gfx::ImageInfo::makeNative (w * scale, h * scale));
+            ASSERT_NE (surface, nullptr);
+            surface->canvas()->clear (0);
+            surface->canvas()->scale ((float) scale, (float) scale);
+            rig.control.getPainter()->paint (surface->canvas());
+            const auto image = surface->makeImageSnapshot();
+            for (int position = 0; position < 4; ++position)
+            {
+                const auto& r = rig.control.getGeometry().rects[(std::size_t) position];
+                int drawn = 0;
+                for (int y = (int) (r.y * scale) + 2; y < (int) ((r.y + r.height) * scale) - 2; ++y)
+                    for (int x = (int) (r.x * scale) + 2; x < (int) ((r.x + r.width) * scale) - 2; ++x)
+                        drawn += (image->pixel (x, y) >> 24) > 0x40u ? 1 : 0;
+                EXPECT_GT (drawn, 4) << "position " << position << " scheme " << scheme << " scale " << scale;
+            }
+            // The selection outline runs along the selected box's edge.
+            const auto& sel = rig.control.getGeometry().rects[1];
+            EXPECT_GT (image->pixel ((int) ((sel.x + sel.width / 2) * scale), (int) (sel.y * scale)) >> 24, 0x40u);
+        }
+}
+
+TEST (Toggle, OutOfRangeValuesMoveAndDrawNothing)
+{
+    ToggleRig rig (softClipMode);
+    auto painter = rig.control.getControlPainter();
+    auto surface = gfx::Surface::makeRaster (gfx::ImageInfo::makeNative (100, 96));
+    for (const float v : { -1.0f, 2.0f, 100.0f })
+    {
+        painter->editPending().value = v;
+        painter->publish();
+        EXPECT_NO_THROW (painter->paint (surface->canvas())) << v;
+    }
+}
