@@ -1,4 +1,5 @@
 #include "gui/controls/QWKControl.h"
+#include "gui/controls/QWKControlColours.h"
 
 #include "core/utils/QWKTextHelpers.h"
 #include "params/ParameterConversions.h"
@@ -19,21 +20,6 @@ constexpr std::size_t valueChannel = 0, inactiveChannel = 1, digitChannel = 2, m
                       tapChannel = 6;
 
 bool isDigit (juce_wchar c) { return c >= '0' && c <= '9'; }
-
-// A colour channel 0..1 as a byte: at or below 0 gives 0, at or above 1
-// gives 255, else rounded.
-std::uint32_t channelByte (float c)
-{
-    if (! (c > 0.0f)) return 0;
-    if (c >= 1.0f) return 255;
-    return (std::uint32_t) std::lround (c * 255.0f);
-}
-
-std::uint32_t accentColour (const ParameterDescriptor& row, int colourScheme)
-{
-    const RgbColour& c = colourScheme == 1 ? row.secondaryColour : row.primaryColour;
-    return 0xff000000u | (channelByte (c.red) << 16) | (channelByte (c.green) << 8) | channelByte (c.blue);
-}
 
 std::uint32_t withAlpha (std::uint32_t argb, std::uint32_t alpha) { return (argb & 0x00ffffffu) | (alpha << 24); }
 
@@ -196,7 +182,7 @@ void QWKControl::Painter::paint (gfx::Canvas* canvas)
                 .lineTo ({ m.x + m.width, m.y + m.height })
                 .lineTo ({ m.x + m.width - 5, m.y + m.height });
             marks.moveTo (m.x + m.width - 5, m.y).lineTo ({ m.x + m.width, m.y }).lineTo ({ m.x + m.width, m.y + 6 });
-            gfx::Paint stroke (withAlpha (accent, channelByte (hoverAmount * 0.65f)));
+            gfx::Paint stroke (withAlpha (accent, colourChannelByte (hoverAmount * 0.65f)));
             stroke.setStyle (gfx::Paint::Style::stroke);
             stroke.setStrokeWidth (1.0f);
             canvas->drawPath (marks, stroke);
@@ -210,7 +196,7 @@ void QWKControl::Painter::paint (gfx::Canvas* canvas)
     lastLayerAlpha = e;
 
     const int count = canvas->save();
-    if (e != 1.0f && row.widgetStyle != 3) canvas->saveLayerAlpha (nullptr, channelByte (e));
+    if (e != 1.0f && row.widgetStyle != 3) canvas->saveLayerAlpha (nullptr, colourChannelByte (e));
 
     if (d.lockable && d.locked)
     {

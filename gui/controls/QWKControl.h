@@ -91,6 +91,22 @@ public:
         // The 't' key taps the tempo; with tapByClick a plain click too.
         bool tapTempo = false;
         bool tapByClick = false;
+
+        // What every dragged kind shares: one gesture per drag, and for a
+        // row with a tap scale the tap tempo ('t', and a click too for every
+        // widget kind but 0) with key repeats swallowed.
+        static Options draggedWithTap (const ParameterDescriptor& row)
+        {
+            Options o;
+            o.gesturePerDrag = true;
+            if (row.tapScale != 0.0f)
+            {
+                o.swallowKeyRepeats = true;
+                o.tapTempo = true;
+                o.tapByClick = row.widgetKind != 0;
+            }
+            return o;
+        }
     };
 
     enum class ABAction : int

@@ -1,5 +1,7 @@
 #include "gui/controls/QWKIndexedControl.h"
 
+#include "gui/controls/QWKControlColours.h"
+
 #include "gui/framework/QWKParagraph.h"
 #include "params/ParameterConversions.h"
 #include "params/ParameterText.h"
@@ -16,19 +18,6 @@ namespace juce
 namespace
 {
 constexpr float pi = 3.14159265358979f;
-
-std::uint32_t channelByte (float c)
-{
-    if (! (c > 0.0f)) return 0;
-    if (c >= 1.0f) return 255;
-    return (std::uint32_t) std::lround (c * 255.0f);
-}
-
-std::uint32_t accentColour (const ParameterDescriptor& row, int colourScheme)
-{
-    const RgbColour& c = colourScheme == 1 ? row.secondaryColour : row.primaryColour;
-    return 0xff000000u | (channelByte (c.red) << 16) | (channelByte (c.green) << 8) | channelByte (c.blue);
-}
 
 std::uint32_t withAlpha (std::uint32_t argb, float alpha)
 {

@@ -1,5 +1,7 @@
 #include "gui/controls/QWKNumberControl.h"
 
+#include "gui/controls/QWKControlColours.h"
+
 #include "gui/controls/QWKTextRunList.h"
 #include "params/ParameterConversions.h"
 #include "platform/gfx/Paint.h"
@@ -18,19 +20,6 @@ namespace
 constexpr int painterChannels = 7;
 constexpr std::size_t valueChannel = 0;
 
-std::uint32_t byteOf (float c)
-{
-    if (! (c > 0.0f)) return 0;
-    if (c >= 1.0f) return 255;
-    return (std::uint32_t) std::lround (c * 255.0f);
-}
-
-std::uint32_t accentArgb (const ParameterDescriptor& row, int colourScheme, std::uint32_t alpha)
-{
-    const RgbColour& c = colourScheme == 1 ? row.secondaryColour : row.primaryColour;
-    return (alpha << 24) | (byteOf (c.red) << 16) | (byteOf (c.green) << 8) | byteOf (c.blue);
-}
-
 gfx::Rect valueRectOf (const ParameterDescriptor& row)
 {
     const auto& r = row.contentRect;
@@ -41,15 +30,8 @@ gfx::Rect valueRectOf (const ParameterDescriptor& row)
 
 QWKControl::Options QWKNumberControl::optionsFor (const ParameterDescriptor& row)
 {
-    Options o;
+    auto o = Options::draggedWithTap (row);
     o.entryMode = row.valueKind == 5 ? QWKTypedEntry::numberOrNote : QWKTypedEntry::number;
-    o.gesturePerDrag = true;
-    if (row.tapScale != 0.0f)
-    {
-        o.swallowKeyRepeats = true;
-        o.tapTempo = true;
-        o.tapByClick = row.widgetKind != 0;
-    }
     return o;
 }
 
@@ -73,7 +55,7 @@ void QWKNumberControl::ControlPainter::paintControl (gfx::Canvas* canvas, const 
 
     if (row.widgetStyle == 11)
     {
-        gfx::Paint bar (accentArgb (row, data.colourScheme, 0xD9));
+        gfx::Paint bar (accentColour (row, data.colourScheme, 0xD9));
         const float mid = r.top + r.height() / 2.0f;
         canvas->drawRect (gfx::Rect::fromLTRB (r.left, mid + 4.0f, r.left + v * r.width(), mid + 10.0f), bar);
         if (valueText != nullptr) drawTextRunList (*valueText, canvas, r.left, mid - 16.0f, r.width(), 12.0f, 1.0f);
@@ -90,7 +72,7 @@ void QWKNumberControl::ControlPainter::paintControl (gfx::Canvas* canvas, const 
         return;
     }
 
-    gfx::Paint fill (accentArgb (row, data.colourScheme, 0x26));
+    gfx::Paint fill (accentColour (row, data.colourScheme, 0x26));
     const float edge = vertical ? r.top + (1.0f - v) * r.height() : r.left + v * r.width();
     canvas->drawRect (vertical ? gfx::Rect::fromLTRB (r.left, edge, r.right, r.bottom)
                                : gfx::Rect::fromLTRB (r.left, r.top, edge, r.bottom),
@@ -105,7 +87,7 @@ void QWKNumberControl::ControlPainter::paintControl (gfx::Canvas* canvas, const 
             canvas->clipRRect (gfx::RRect::makeRectXY (tb.outset (4.0f, vertical ? 3.0f : 2.0f), 2.0f, 2.0f),
                                gfx::ClipOp::difference, true);
     }
-    gfx::Paint indicator (accentArgb (row, data.colourScheme, vertical ? 0xB2 : 0xCC));
+    gfx::Paint indicator (accentColour (row, data.colourScheme, vertical ? 0xB2 : 0xCC));
     indicator.setAntiAlias (true);
     const float radius = 2.0f + 2.0f * std::sqrt (std::abs (1.0f - 2.0f * v));
     if (vertical)
@@ -151,7 +133,7 @@ QWKNumberControl::QWKNumberControl (QWKAudioParameter& p, unsigned index)
             ring.height = r.height();
         }
         ring.radius = descriptor.cornerRadius;
-        const auto a = accentArgb (descriptor, numberPainter->getPending().colourScheme, 0xff);
+        const auto a = accentColour (descriptor, numberPainter->getPending().colourScheme, 0xff);
         ring.colour = { (float) ((a >> 16) & 0xff) / 255.0f, (float) ((a >> 8) & 0xff) / 255.0f,
                         (float) (a & 0xff) / 255.0f, 1.0f };
         ring.enabled = true;

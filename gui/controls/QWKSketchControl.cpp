@@ -82,20 +82,13 @@ void QWKSketchControl::ControlPainter::paintControl (gfx::Canvas* canvas, const 
 
 QWKControl::Options QWKSketchControl::optionsFor (const ParameterDescriptor& row)
 {
-    Options o;
+    auto o = Options::draggedWithTap (row);
     o.entryMode = QWKTypedEntry::number;
     if (row.valueKind == 5) o.entryMode = QWKTypedEntry::numberOrNote;
     if (row.valueKind == 0)
     {
         o.entryMode = QWKTypedEntry::choiceDigits;
         o.wrapAround = true;
-    }
-    o.gesturePerDrag = true;
-    if (row.tapScale != 0.0f)
-    {
-        o.swallowKeyRepeats = true;
-        o.tapTempo = true;
-        o.tapByClick = row.widgetKind != 0;
     }
     return o;
 }

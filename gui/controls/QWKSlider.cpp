@@ -1,5 +1,7 @@
 #include "gui/controls/QWKSlider.h"
 
+#include "gui/controls/QWKControlColours.h"
+
 #include "gui/controls/QWKTextRunList.h"
 #include "params/ParameterConversions.h"
 #include "params/ParameterText.h"
@@ -23,19 +25,6 @@ constexpr std::size_t valueChannel = 0;
 // -44 degrees: the tilt of a horizontal slider's box (not for style 10).
 constexpr float horizontalTilt = -0.76794487f;
 
-std::uint32_t byteOf (float c)
-{
-    if (! (c > 0.0f)) return 0;
-    if (c >= 1.0f) return 255;
-    return (std::uint32_t) std::lround (c * 255.0f);
-}
-
-std::uint32_t accentArgb (const ParameterDescriptor& row, int scheme, std::uint32_t alpha)
-{
-    const RgbColour& c = scheme == 1 ? row.secondaryColour : row.primaryColour;
-    return (alpha << 24) | (byteOf (c.red) << 16) | (byteOf (c.green) << 8) | byteOf (c.blue);
-}
-
 gfx::Matrix toMatrix (const AffineTransform& t)
 {
     return gfx::Matrix::makeAll (t.mat00, t.mat01, t.mat02, t.mat10, t.mat11, t.mat12);
@@ -57,16 +46,9 @@ bool roundedContains (const QWKRect16& r, float radius, float px, float py, floa
 
 QWKControl::Options QWKSlider::optionsFor (const ParameterDescriptor& row)
 {
-    Options o;
+    auto o = Options::draggedWithTap (row);
     o.entryMode = row.valueKind == 5 ? QWKTypedEntry::numberOrNote
                                      : (row.valueKind == 10 ? QWKTypedEntry::fraction : QWKTypedEntry::number);
-    o.gesturePerDrag = true;
-    if (row.tapScale != 0.0f)
-    {
-        o.swallowKeyRepeats = true;
-        o.tapTempo = true;
-        o.tapByClick = row.widgetKind != 0;
-    }
     return o;
 }
 
@@ -137,7 +119,7 @@ void QWKSlider::ControlPainter::paintControl (gfx::Canvas* canvas, const Data& d
         float blur = 6.0f;
         if (d.widgetStyle == 1)
         {
-            shadowColour = accentArgb (d, data.colourScheme, 0x1A);
+            shadowColour = accentColour (d, data.colourScheme, 0x1A);
             blur = 0.0f;
         }
         else if (d.widgetStyle == 10)
@@ -158,7 +140,7 @@ void QWKSlider::ControlPainter::paintControl (gfx::Canvas* canvas, const Data& d
         gfx::Paint clear (0u);
         clear.setBlendMode (gfx::BlendMode::clear);
         canvas->drawRRect (rr, clear);
-        gfx::Paint outline (accentArgb (d, data.colourScheme, 0xBF));
+        gfx::Paint outline (accentColour (d, data.colourScheme, 0xBF));
         outline.setStyle (gfx::Paint::Style::stroke);
         outline.setStrokeWidth (1.0f);
         outline.setAntiAlias (true);
@@ -166,7 +148,7 @@ void QWKSlider::ControlPainter::paintControl (gfx::Canvas* canvas, const Data& d
     }
     else if (d.widgetStyle != 11)
     {
-        gfx::Paint body (accentArgb (d, data.colourScheme, 0xFF));
+        gfx::Paint body (accentColour (d, data.colourScheme, 0xFF));
         body.setAntiAlias (true);
         canvas->drawRRect (rr, body);
     }
@@ -336,7 +318,7 @@ void QWKSlider::valueChanged()
         }
         else
         {
-            const std::uint32_t c = accentArgb (descriptor, scheme, 0xff);
+            const std::uint32_t c = accentColour (descriptor, scheme, 0xff);
             ring.colour = { (float) ((c >> 16) & 0xff) / 255.0f, (float) ((c >> 8) & 0xff) / 255.0f,
                             (float) (c & 0xff) / 255.0f, 1.0f };
         }

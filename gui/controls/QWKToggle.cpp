@@ -1,5 +1,7 @@
 #include "gui/controls/QWKToggle.h"
 
+#include "gui/controls/QWKControlColours.h"
+
 #include "gui/controls/QWKControlSteps.h"
 #include "gui/controls/QWKIndexedControl.h"
 #include "params/ParameterConversions.h"
@@ -14,19 +16,6 @@ namespace juce
 
 namespace
 {
-std::uint32_t channelByte (float c)
-{
-    if (! (c > 0.0f)) return 0;
-    if (c >= 1.0f) return 255;
-    return (std::uint32_t) std::lround (c * 255.0f);
-}
-
-std::uint32_t accentColour (const ParameterDescriptor& row, int colourScheme)
-{
-    const RgbColour& c = colourScheme == 1 ? row.secondaryColour : row.primaryColour;
-    return 0xff000000u | (channelByte (c.red) << 16) | (channelByte (c.green) << 8) | channelByte (c.blue);
-}
-
 bool holds (const QWKToggle::Box& r, Point<float> p)
 {
     return r.x <= p.x && p.x < r.x + r.width && r.y <= p.y && p.y < r.y + r.height;
