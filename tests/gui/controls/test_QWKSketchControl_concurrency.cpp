@@ -18,6 +18,13 @@
 
 using namespace juce;
 
+// GCC 12's std::atomic<std::shared_ptr> guards its pointer with a lock bit
+// that load() releases with a relaxed store, so the sanitizer cannot order a
+// load's read of the pointer before the next store's write (harmless on
+// x86-64, where every store releases). Races inside that class are left
+// out; the callbacks it hands over stay checked.
+extern "C" const char* __tsan_default_suppressions() { return "race:std::_Sp_atomic\n"; }
+
 namespace
 {
 
