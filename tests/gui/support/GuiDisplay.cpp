@@ -2,23 +2,80 @@
 
 #include <X11/Xlib.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
 
+namespace
+{
+
+// An Xvfb that starts but never reports its display (seen once on a heavily
+// loaded machine) would block the test process until ctest's timeout ten
+// minutes later, with no hint of why. Each start gets this long to answer;
+// after the last attempt the process ends with the reason instead.
+constexpr int startTimeoutMs = 60000;
+constexpr int startAttempts = 2;
+
+// Reads the display number Xvfb writes to `fd`, up to its newline; empty when
+// the server closed the pipe or did not answer in time.
+std::string readDisplayNumber (int fd)
+{
+    std::string number;
+    pollfd p { fd, POLLIN, 0 };
+    for (;;)
+    {
+        const int ready = ::poll (&p, 1, startTimeoutMs);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return {};
+        char c;
+        if (::read (fd, &c, 1) != 1) return {};
+        if (c == '\n') return number;
+        number += c;
+    }
+}
+
+void stopServer (pid_t pid)
+{
+    ::kill (pid, SIGTERM);
+    ::waitpid (pid, nullptr, 0);
+}
+
+} // namespace
+
 VirtualDisplay::VirtualDisplay()
 {
     if (const char* d = std::getenv ("DISPLAY"); d != nullptr && d[0] != '\0') return;
 
+    for (int attempt = 0; attempt < startAttempts; ++attempt)
+    {
+        const std::string number = startServer();
+        if (! number.empty())
+        {
+            ::setenv ("DISPLAY", (":" + number).c_str(), 1);
+            return;
+        }
+        if (pid != 0) stopServer (pid);
+        pid = 0;
+    }
+    std::fprintf (stderr, "VirtualDisplay: Xvfb reported no display (%d s limit, %d attempts)\n", startTimeoutMs / 1000,
+                  startAttempts);
+    std::exit (EXIT_FAILURE);
+}
+
+std::string VirtualDisplay::startServer()
+{
     int fds[2];
-    if (::pipe (fds) != 0) return;
+    if (::pipe (fds) != 0) return {};
 
     // -displayfd lets the server pick a free display number. The screen is
     // large enough for the biggest test window at scale 2. -terminate ends
@@ -38,22 +95,14 @@ VirtualDisplay::VirtualDisplay()
     ::posix_spawn_file_actions_destroy (&actions);
     ::close (fds[1]);
 
-    std::string number;
-    char c;
-    while (pid != 0 && ::read (fds[0], &c, 1) == 1 && c != '\n')
-        number += c;
+    const std::string number = pid != 0 ? readDisplayNumber (fds[0]) : std::string();
     ::close (fds[0]);
-
-    if (! number.empty()) ::setenv ("DISPLAY", (":" + number).c_str(), 1);
+    return number;
 }
 
 VirtualDisplay::~VirtualDisplay()
 {
-    if (pid != 0)
-    {
-        ::kill (pid, SIGTERM);
-        ::waitpid (pid, nullptr, 0);
-    }
+    if (pid != 0) stopServer (pid);
 }
 
 namespace

@@ -5,13 +5,16 @@
 // JUCE's threads with a non-fatal error handler (without a window manager
 // some requests fail, which would otherwise end the process).
 
+#include <string>
+
 #include <sys/types.h>
 
 class VirtualDisplay
 {
 public:
     // Starts Xvfb with -displayfd (it picks a free display number) and sets
-    // DISPLAY, unless DISPLAY is already set.
+    // DISPLAY, unless DISPLAY is already set. Ends the process with a reason
+    // when the server does not report its display in time.
     VirtualDisplay();
     // Stops the server it started.
     ~VirtualDisplay();
@@ -19,6 +22,9 @@ public:
     VirtualDisplay& operator= (const VirtualDisplay&) = delete;
 
 private:
+    // One start; the display number, or empty on failure.
+    std::string startServer();
+
     pid_t pid = 0;
 };
 
