@@ -40,6 +40,7 @@
 #include "dsp/softclip/MRVClipCurve.h"
 #include "dsp/softclip/MRVCurveEQ.h"
 #include "dsp/softclip/MRVHostMeterManager.h"
+#include "dsp/softclip/MRVSectionMeterFeed.h"
 #include "dsp/softclip/MRVSoftClipCapture.h"
 #include "dsp/softclip/MRVSoftClipMode.h"
 #include "dsp/softclip/MRVXformerOversampling.h"
@@ -221,6 +222,6 @@ private:
     MRVArray<double> mHostLimit;
     // Frames of the last block at the DSP rate (the output gain's buffer).
     unsigned mLastFrames = 1;
-    // The drive distortion meter took this block's input.
-    bool mDriveMeterFed = false;
+    // The capture and the drive distortion meter around the section's gain.
+    MRVSectionMeterFeed mMeterFeed;
 };

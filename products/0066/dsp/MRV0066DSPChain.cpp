@@ -3,6 +3,7 @@
 // meters and the host-rate stage.
 
 #include "core/vector/vMRV.h"
+#include "dsp/limiter/MRVSectionGain.h"
 #include "dsp/meters/MeterMessaging.h"
 #include "dsp/softclip/MRVDriveCurve.h"
 #include "dsp/softclip/MRVEmphasisBands.h"
@@ -345,37 +346,11 @@ void MRV0066DSP::processSoftClip (MRVAudioBuffer<double>& work, unsigned n)
     mInputDelay.write (work, n);
     mInputDelay.read (0, work, n);
 
-    MeterMessaging* registry = getMeterMessaging().get();
-    const bool metering = registry != nullptr && registry->isSubscribed();
-    const bool driveMeterWasFed = mDriveMeterFed;
-    mDriveMeterFed = metering && value (kVuMeterMode) == (float) vuDrive;
-    if (metering) mSoftClipCapture.capture (work, n, false);
-    if (mDriveMeterFed) mAnalogTHD.processInput (work, n, ! driveMeterWasFed || changed (kVuMeterMode));
-
-    // The limiter; the clip gain comes back delayed as the input is.
-    mLimiter.process (mDetector, mClipGain, n);
-    mLimiter.applyGain (mClipGain, n);
-    mLimiter.applyBrickwall (work, mClipGain, n);
-    mOutputGain.process (n);
-    for (unsigned c = 0; c < mClipGain.getNumChannels(); ++c)
-    {
-        double* gain = mClipGain.getChannel (c);
-        multiplyBy (gain, mOutputGain, n);
-        // Off, the gain is exactly 1: the input delayed by the section.
-        mSoftClipOn.applyAsExponent (gain, n);
-        vMRV_vMul (gain, work.getChannel (c), n);
-    }
-
-    if (metering)
-    {
-        mSoftClipCapture.capture (work, n, true);
-        mSoftClipCapture.push (*registry, softClipCurve);
-    }
-    if (mDriveMeterFed)
-    {
-        mAnalogTHD.processOutput (work, n);
-        mAnalogTHD.push (*registry, vuSource, n);
-    }
+    mMeterFeed.beforeGain (getMeterMessaging().get(), mSoftClipCapture, mAnalogTHD, work, n,
+                           value (kVuMeterMode) == (float) vuDrive, changed (kVuMeterMode));
+    // Off, the section's gain is exactly 1: the input delayed by the section.
+    MRVSoftClip::applyLimitedSectionGain (mLimiter, mDetector, mClipGain, work, mOutputGain, mSoftClipOn, n);
+    mMeterFeed.afterGain (mSoftClipCapture, mAnalogTHD, work, n, softClipCurve, vuSource);
 
     const float reduction = mLimiter.tallyGainReduction (getOutputChannels(), n, mSoftClipOn.getTarget());
     mHeldLimiterGr = std::min (mHeldLimiterGr, reduction);

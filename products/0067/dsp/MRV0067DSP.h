@@ -46,6 +46,7 @@
 #include "dsp/softclip/MRVClipCurve.h"
 #include "dsp/softclip/MRVCurveEQ.h"
 #include "dsp/softclip/MRVHostMeterManager.h"
+#include "dsp/softclip/MRVSectionMeterFeed.h"
 #include "dsp/softclip/MRVSoftClipCapture.h"
 #include "dsp/softclip/MRVSoftClipMode.h"
 #include "dsp/softclip/MRVSoftClipSection.h"
@@ -270,8 +271,8 @@ private:
     MRVArray<double> mHostGain;
     // Meter 1's values.
     float mReadouts[MRVLoudnessMeter::kReadoutCount] = {};
-    // The drive distortion meter took this block's input.
-    bool mDriveMeterFed = false;
+    // The capture and the drive distortion meter around the section's gain.
+    MRVSectionMeterFeed mMeterFeed;
     // The frames of the last block at this DSP's rate.
     unsigned mLastFrames = 1;
 };

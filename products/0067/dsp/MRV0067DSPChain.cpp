@@ -3,6 +3,7 @@
 // crossfade, the meters and the host-rate stage.
 
 #include "core/vector/vMRV.h"
+#include "dsp/limiter/MRVSectionGain.h"
 #include "dsp/softclip/MRVDriveCurve.h"
 #include "dsp/softclip/MRVEmphasisBands.h"
 #include "dsp/softclip/MRVSoftClipSection.h"
@@ -133,41 +134,12 @@ void MRV0067DSP::processSoftClip (MRVAudioBuffer<double>& main, const MRVAudioBu
     mSectionDelay.write (main, n);
     mSectionDelay.read (mSectionLatency, main, n);
 
-    MeterMessaging* registry = getMeterMessaging().get();
-    const bool metering = registry != nullptr && registry->isSubscribed();
-    const bool driveMeterWasFed = mDriveMeterFed;
-    mDriveMeterFed = metering && getParameterState (kVUMeterMode).value == 1.0f;
-    if (metering) mCapture.capture (main, n, false);
-    if (mDriveMeterFed)
-        mAnalogTHD.processInput (main, n, ! driveMeterWasFed || getParameterState (kVUMeterMode).changed);
-
-    // The limiter; mBuffer1 comes back delayed as the section's input is.
-    mClipper.process (mBuffer2, mBuffer1, n);
-
-    // The whole gain, then the output.
-    mClipper.applyGain (mBuffer1, n);
-    mClipper.applyBrickwall (main, mBuffer1, n);
-    mOutputGain.process (n);
-    for (unsigned c = 0; c < mBuffer1.getNumChannels(); ++c)
-    {
-        double* gain = mBuffer1.getChannel (c);
-        multiplyBy (gain, mOutputGain, n);
-        // Listening, the gain fades to exactly 1: the delayed input, which
-        // the listen crossfade then replaces.
-        mListenFade.applyAsExponent (gain, n);
-        vMRV_vMul (gain, main.getChannel (c), n);
-    }
-
-    if (metering)
-    {
-        mCapture.capture (main, n, true);
-        mCapture.push (*registry, softClipCaptureMeter);
-    }
-    if (mDriveMeterFed)
-    {
-        mAnalogTHD.processOutput (main, n);
-        mAnalogTHD.push (*registry, vuSourceMeter, n);
-    }
+    mMeterFeed.beforeGain (getMeterMessaging().get(), mCapture, mAnalogTHD, main, n,
+                           getParameterState (kVUMeterMode).value == 1.0f, getParameterState (kVUMeterMode).changed);
+    // mBuffer1 becomes the whole gain. Listening, the gain fades to exactly
+    // 1: the delayed input, which the listen crossfade then replaces.
+    MRVSoftClip::applyLimitedSectionGain (mClipper, mBuffer2, mBuffer1, main, mOutputGain, mListenFade, n);
+    mMeterFeed.afterGain (mCapture, mAnalogTHD, main, n, softClipCaptureMeter, vuSourceMeter);
 
     const float reduction = mClipper.tallyGainReduction (mOutputChannels, n, mListenFade.getTarget());
     mHeldLimiterGR = std::min (mHeldLimiterGR, reduction);
