@@ -16,49 +16,20 @@
 // the split by stage comes from a profiler: perf record on this benchmark
 // (see the README).
 #include "products/0066/dsp/MRV0066HostedProduct.h"
+#include "bench/support/HostedProductBench.h"
 #include "dsp/host/MRVPublicDSP.h"
 #include "products/0066/dsp/MRV0066ParameterIndex.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <memory>
-#include <random>
 #include <string>
 
 namespace
 {
 
 using namespace MRV0066Param;
-
-constexpr unsigned kBlock = 512;
-constexpr double kRate = 48000.0;
-constexpr unsigned kBlocks = 32; // distinct input blocks, cycled
-
-void perFrame (benchmark::State& state)
-{
-    state.counters["ns_per_frame"] = benchmark::Counter ((double) state.iterations() * kBlock,
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
-// Programme-like input: two tones and noise whose level steps between −30
-// and −3 dBFS every 120 ms, so the compressor and the limiter attack and
-// release throughout.
-std::unique_ptr<MRVAudioBuffer<float>> programme()
-{
-    auto buffer = std::make_unique<MRVAudioBuffer<float>> (2, kBlock * kBlocks);
-    auto& x = *buffer;
-    std::mt19937 rng (3);
-    std::normal_distribution<float> noise (0.0f, 0.15f);
-    for (unsigned c = 0; c < 2; ++c)
-        for (unsigned i = 0; i < x.getNumFrames(); ++i)
-        {
-            const bool loud = (i / 5760) % 2 == 0;
-            const float tones = 0.3f * std::sin (0.0131f * (float) i + (float) c) + 0.2f * std::sin (0.31f * (float) i);
-            x.getChannel (c)[i] = (loud ? 1.0f : 0.045f) * (tones + noise (rng));
-        }
-    return buffer;
-}
+using namespace HostedProductBench;
 
 std::unique_ptr<MRVPublicDSP> makeHost (bool hq)
 {
@@ -67,30 +38,6 @@ std::unique_ptr<MRVPublicDSP> makeHost (bool hq)
     host->setChannelTypes ({ 1, 2 });
     host->setParameter (kHQMode, hq ? 1.0f : 0.0f, false);
     return host;
-}
-
-void run (benchmark::State& state, MRVPublicDSP& host)
-{
-    host.reset();
-    const auto input = programme();
-    const MRVAudioBuffer<float>& x = *input;
-    MRVAudioBuffer<float> out (2, kBlock), sidechain (1, kBlock);
-    MRVAudioBuffer<float> view (x, 0, 2);
-    unsigned b = 0;
-    auto block = [&] {
-        view.pointAt (x, 0, (b++ % kBlocks) * kBlock, kBlock);
-        host.processBlock (view, out, sidechain, kBlock, false);
-    };
-    // Past every start-up fade.
-    for (unsigned i = 0; i < 4 * kBlocks; ++i)
-        block();
-    for (auto _ : state)
-    {
-        block();
-        benchmark::DoNotOptimize (out.getChannel (0)[0]);
-        benchmark::ClobberMemory();
-    }
-    perFrame (state);
 }
 
 void Product0066 (benchmark::State& state)
@@ -119,7 +66,8 @@ void Product0066 (benchmark::State& state)
         for (const auto& [index, value] : settings)
             host->setParameter (index, value, false);
     }
-    run (state, *host);
+    host->reset();
+    run (state, *host, 4 * kBlocks);
     state.SetLabel (std::string (hq ? "HQ on" : "HQ off") + (engaged ? ", engaged" : ", defaults"));
 }
 

@@ -13,70 +13,20 @@
 // The host's own share is what build/bench/dsp/bench_host gives around a
 // product that only copies.
 #include "products/0067/dsp/MRV0067HostedProduct.h"
+#include "bench/support/HostedProductBench.h"
 #include "dsp/host/MRVPublicDSP.h"
 #include "products/0067/dsp/MRV0067ParameterIndex.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <memory>
-#include <random>
 #include <string>
 
 namespace
 {
 
 using namespace MRV0067Param;
-
-constexpr unsigned kBlock = 512;
-constexpr double kRate = 48000.0;
-constexpr unsigned kBlocks = 32; // distinct input blocks, cycled
-
-void perFrame (benchmark::State& state)
-{
-    state.counters["ns_per_frame"] = benchmark::Counter ((double) state.iterations() * kBlock,
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
-// Programme-like input: two tones and noise whose level steps between −30
-// and −3 dBFS every 120 ms, so the limiter attacks and releases throughout.
-std::unique_ptr<MRVAudioBuffer<float>> programme()
-{
-    auto buffer = std::make_unique<MRVAudioBuffer<float>> (2, kBlock * kBlocks);
-    auto& x = *buffer;
-    std::mt19937 rng (3);
-    std::normal_distribution<float> noise (0.0f, 0.15f);
-    for (unsigned c = 0; c < 2; ++c)
-        for (unsigned i = 0; i < x.getNumFrames(); ++i)
-        {
-            const bool loud = (i / 5760) % 2 == 0;
-            const float tones = 0.3f * std::sin (0.0131f * (float) i + (float) c) + 0.2f * std::sin (0.31f * (float) i);
-            x.getChannel (c)[i] = (loud ? 1.0f : 0.045f) * (tones + noise (rng));
-        }
-    return buffer;
-}
-
-void run (benchmark::State& state, MRVPublicDSP& host)
-{
-    const auto input = programme();
-    const MRVAudioBuffer<float>& x = *input;
-    MRVAudioBuffer<float> out (2, kBlock), sidechain (1, kBlock);
-    MRVAudioBuffer<float> view (x, 0, 2);
-    unsigned b = 0;
-    auto block = [&] {
-        view.pointAt (x, 0, (b++ % kBlocks) * kBlock, kBlock);
-        host.processBlock (view, out, sidechain, kBlock, false);
-    };
-    for (unsigned i = 0; i < 2 * kBlocks; ++i)
-        block();
-    for (auto _ : state)
-    {
-        block();
-        benchmark::DoNotOptimize (out.getChannel (0)[0]);
-        benchmark::ClobberMemory();
-    }
-    perFrame (state);
-}
+using namespace HostedProductBench;
 
 void SoftClipProduct (benchmark::State& state)
 {
@@ -98,7 +48,7 @@ void SoftClipProduct (benchmark::State& state)
             host.setParameter (index, value, false);
     }
     host.reset();
-    run (state, host);
+    run (state, host, 2 * kBlocks);
     state.SetLabel (std::string (hq ? "HQ on" : "HQ off") + (engaged ? ", engaged" : ", defaults"));
 }
 
