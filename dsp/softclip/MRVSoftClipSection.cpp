@@ -57,6 +57,42 @@ void multiplyInto (const double* in, const MRVEasingFloat<double>& e, double* ou
         vMRV_vCopy (in, out, n);
 }
 
+void applyDetectorLinks (MRVAudioBuffer<double>& x, MRVEasingFloat<double>* sideGain,
+                         MRVEasingFloat<double>* centreTrim, const std::vector<unsigned>& centreChannels,
+                         MRVEasingFloat<double>* lfeTrim, const std::vector<unsigned>& lfeChannels, unsigned n)
+{
+    const unsigned channels = x.getNumChannels();
+    if (sideGain != nullptr && channels >= 2)
+    {
+        sideGain->process (n);
+        const bool ramping = sideGain->isRamping();
+        const double steady = sideGain->getOutput();
+        // At exactly 1 the mid/side round trip would still move the lowest
+        // bits; the pair is left as it is.
+        if (ramping || steady != 1.0)
+        {
+            double* l = x.getChannel (0);
+            double* r = x.getChannel (1);
+            const double* g = sideGain->getBuffer();
+            for (unsigned i = 0; i < n; ++i)
+            {
+                const double mid = (l[i] + r[i]) * 0.5;
+                const double s = (l[i] - r[i]) * 0.5 * (ramping ? g[i] : steady);
+                l[i] = mid + s;
+                r[i] = mid - s;
+            }
+        }
+    }
+    auto trim = [&] (MRVEasingFloat<double>* gain, const std::vector<unsigned>& group) {
+        if (gain == nullptr) return;
+        gain->process (n);
+        for (unsigned c : group)
+            if (c < channels) multiplyBy (x.getChannel (c), *gain, n);
+    };
+    trim (centreTrim, centreChannels);
+    trim (lfeTrim, lfeChannels);
+}
+
 void slewClipGain (double* gain, unsigned n, double& state, double frequency, double sampleRate)
 {
     // ln 20: a held difference falls to 1/20 over w / frequency seconds.

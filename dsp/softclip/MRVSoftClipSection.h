@@ -11,6 +11,8 @@
 #include "dsp/buffers/MRVAudioBuffer.h"
 #include "dsp/smoothing/MRVEasingFloat.h"
 
+#include <vector>
+
 namespace MRVSoftClip
 {
 
@@ -47,6 +49,15 @@ double slewFrequency (double amount);
 void multiplyBy (double* x, const MRVEasingFloat<double>& e, unsigned n);
 // out = in × a smoothed value, the same way (a plain copy at exactly 1).
 void multiplyInto (const double* in, const MRVEasingFloat<double>& e, double* out, unsigned n);
+
+// The detector's channel links, in place on x: the stereo pair (channels 0
+// and 1) has its side scaled by sideGain (left untouched, to the bit, while
+// that rests at exactly 1), then the centre and LFE channels are trimmed by
+// their gains. A null gain is a link the layout does not have; channel
+// numbers beyond x's channels are skipped. Each gain advances by n.
+void applyDetectorLinks (MRVAudioBuffer<double>& x, MRVEasingFloat<double>* sideGain,
+                         MRVEasingFloat<double>* centreTrim, const std::vector<unsigned>& centreChannels,
+                         MRVEasingFloat<double>* lfeTrim, const std::vector<unsigned>& lfeChannels, unsigned n);
 
 // The saturation slew of one channel's clip gain, in place: each sample
 // moves from the state s toward the gain g, a held difference falling to

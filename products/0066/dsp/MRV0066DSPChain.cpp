@@ -362,31 +362,8 @@ void MRV0066DSP::shapeDetector (unsigned n)
     mDetector.copyFrom (mDryInput, n);
     const unsigned channels = mDetector.getNumChannels();
 
-    if (mSideLinkGain != nullptr && channels >= 2)
-    {
-        auto& side = *mSideLinkGain;
-        side.process (n);
-        double* l = mDetector.getChannel (0);
-        double* r = mDetector.getChannel (1);
-        const double* g = side.getBuffer();
-        const bool ramping = side.isRamping();
-        const double steady = side.getOutput();
-        for (unsigned i = 0; i < n; ++i)
-        {
-            const double mid = (l[i] + r[i]) * 0.5;
-            const double s = (l[i] - r[i]) * 0.5 * (ramping ? g[i] : steady);
-            l[i] = mid + s;
-            r[i] = mid - s;
-        }
-    }
-    auto trim = [&] (MRVEasingFloat<double>* gain, const std::vector<unsigned>& group) {
-        if (gain == nullptr) return;
-        gain->process (n);
-        for (unsigned c : group)
-            if (c < channels) multiplyBy (mDetector.getChannel (c), *gain, n);
-    };
-    trim (mCentreLinkTrim.get(), mCentreChannels);
-    trim (mLfeLinkTrim.get(), mLfeChannels);
+    MRVSoftClip::applyDetectorLinks (mDetector, mSideLinkGain.get(), mCentreLinkTrim.get(), mCentreChannels,
+                                     mLfeLinkTrim.get(), mLfeChannels, n);
 
     for (unsigned c = 0; c < channels; ++c)
     {

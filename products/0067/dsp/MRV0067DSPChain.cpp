@@ -253,36 +253,8 @@ void MRV0067DSP::buildDetector (const MRVAudioBuffer<double>& main, const MRVAud
 
 void MRV0067DSP::applyLinkTrims (unsigned n)
 {
-    auto& e = mEmphasis.signal();
-    const unsigned channels = e.getNumChannels();
-    if (mStereoLinkGain != nullptr && channels >= 2)
-    {
-        auto& side = *mStereoLinkGain;
-        side.process (n);
-        if (side.isRamping() || side.getOutput() != 1.0)
-        {
-            double* l = e.getChannel (0);
-            double* r = e.getChannel (1);
-            const double* g = side.getBuffer();
-            const bool ramping = side.isRamping();
-            const double steady = side.getOutput();
-            for (unsigned i = 0; i < n; ++i)
-            {
-                const double mid = (l[i] + r[i]) * 0.5;
-                const double s = (l[i] - r[i]) * 0.5 * (ramping ? g[i] : steady);
-                l[i] = mid + s;
-                r[i] = mid - s;
-            }
-        }
-    }
-    auto trim = [&] (MRVEasingFloat<double>* gain, const std::vector<unsigned>& group) {
-        if (gain == nullptr) return;
-        gain->process (n);
-        for (unsigned c : group)
-            if (c < channels) multiplyBy (e.getChannel (c), *gain, n);
-    };
-    trim (mCentreLinkGain.get(), mCentreChannels);
-    trim (mLfeLinkGain.get(), mLfeChannels);
+    MRVSoftClip::applyDetectorLinks (mEmphasis.signal(), mStereoLinkGain.get(), mCentreLinkGain.get(), mCentreChannels,
+                                     mLfeLinkGain.get(), mLfeChannels, n);
 }
 
 void MRV0067DSP::shapeClipGain (unsigned n)
