@@ -5,6 +5,7 @@
 #include "core/vector/vMRV.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -69,10 +70,17 @@ MRVPublicDSP::MRVPublicDSP (const MRVHostedProduct& product, unsigned blockSize,
     mShared.exchange (mActive);
 
     const unsigned hqBlockSize = kOversamplingFactor * blockSize;
-    const double hqRate = kOversamplingFactor * sampleRate;
-    mUp.setup (&mBlockSize, nullptr, inputChannels, 0, 0, sampleRate, hqRate);
-    if (sidechainChannels > 0) mSidechainUp.setup (&mBlockSize, sidechainChannels, 0, sampleRate, hqRate);
-    mDown.setup (&hqBlockSize, nullptr, outputChannels, 0, 0, hqRate, sampleRate);
+    // The converters work on whole rates (they drop the fraction of each).
+    // Doubling a fractional host rate such as 48000.5 first would give them
+    // 48000 → 96001: a fractional ratio whose filter took seconds and
+    // hundreds of megabytes to design, and whose output length would no
+    // longer be exactly twice each block. Doubling the whole rate keeps the
+    // exact 2× conversion the oversampled DSP expects.
+    const double wholeRate = std::floor (sampleRate);
+    const double hqRate = kOversamplingFactor * wholeRate;
+    mUp.setup (&mBlockSize, nullptr, inputChannels, 0, 0, wholeRate, hqRate);
+    if (sidechainChannels > 0) mSidechainUp.setup (&mBlockSize, sidechainChannels, 0, wholeRate, hqRate);
+    mDown.setup (&hqBlockSize, nullptr, outputChannels, 0, 0, hqRate, wholeRate);
     // Each converter counts in its destination samples.
     mHQExtraLatency = mUp.getLatency() / kOversamplingFactor + mDown.getLatency();
 

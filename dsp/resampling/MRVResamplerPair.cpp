@@ -6,8 +6,12 @@
 void MRVResamplerPair::setup (const MRVAudioSetup& setup, unsigned factor, unsigned quality)
 {
     const unsigned blockSize = setup.blockSize, channels = setup.channelCount;
-    const double sampleRate = setup.sampleRate;
     if (mUp != nullptr) throw std::runtime_error ("MRVSRC: can't call setup twice");
+    // The converters drop each rate's fraction; multiplying a fractional rate
+    // first (8 × 48000.5) would leave them a fractional ratio (384004/48000),
+    // seconds of filter design and no longer exactly `factor` frames out per
+    // frame in. The whole rate keeps the ratio exact.
+    const double sampleRate = std::floor (setup.sampleRate);
     const double stageRate = factor * sampleRate;
     try
     {

@@ -102,6 +102,24 @@ INSTANTIATE_TEST_SUITE_P (Cases, HostLatency,
                                              // 81 is padded to 82 by the product's sanitizer.
                                              LatencyCase { true, 37, 81, 41 + kConverterLatency44k }));
 
+// A host may run at a rate with a fraction (a clock measured rather than
+// nominal). HQ Mode still converts by exactly 2: the converters see the
+// whole rate, so latency and output are those of the whole rate, to the bit.
+TEST (HostLatency, AFractionalHostRateConvertsByExactlyTwo)
+{
+    std::vector<std::vector<float>> outputs;
+    for (const double rate : { 44100.0, 44100.5 })
+    {
+        auto host = makeHost (delayProduct ({ 37, 80 }), { .sampleRate = rate, .hq = true });
+        EXPECT_DOUBLE_EQ ((double) kConverterLatency44k, host->getHQExtraLatency()) << rate;
+        EXPECT_EQ (40 + kConverterLatency44k, host->getLatency()) << rate;
+        outputs.push_back (render (*host, sine (1500, 997.0, 44100.0), 64)[0]);
+    }
+    ASSERT_EQ (outputs[0].size(), outputs[1].size());
+    for (std::size_t i = 0; i < outputs[0].size(); ++i)
+        ASSERT_EQ (outputs[0][i], outputs[1][i]) << i;
+}
+
 // ---- Construction and the waiting DSP -----------------------------------------
 
 TEST (PublicDSP, ConstructedInHQRunsOversampledAtOnceWithoutHostRateDSP)

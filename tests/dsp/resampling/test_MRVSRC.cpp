@@ -619,4 +619,21 @@ TEST (ResamplerPair, Preset8BuildsDownToTheLowestRate)
     }
 }
 
+// A host rate with a fraction: the pair converts by exactly the factor, as
+// at the whole rate (the converters drop the fraction of each rate, so the
+// stage rate must come from the whole rate, not the other way round).
+TEST (ResamplerPair, AFractionalRateConvertsByExactlyTheFactor)
+{
+    for (const double rate : { 48000.5, 44100.25 })
+    {
+        MRVResamplerPair pair;
+        pair.setup ({ .blockSize = 64, .sampleRate = rate, .channelCount = 2 }, 8, 8);
+        EXPECT_FALSE (pair.up().isFractional()) << rate;
+        EXPECT_EQ (8.0, pair.up().getRatio()) << rate;
+        EXPECT_EQ (8.0, pair.down().getRatio()) << rate;
+        const auto o = feed (pair.up(), noise<float> (2, 128, 15), { 64 }, 2);
+        EXPECT_EQ (64u * 8, o.counts[0]) << rate;
+    }
+}
+
 } // namespace

@@ -46,6 +46,7 @@ TEST (Prepare, SameRateSmallerBlockAndSameLayoutsOnlyResets)
         bool sidechain;
     };
     const Change changes[] = { { "larger block", 48000.0, 1024, true },
+                               { "a fractional rate", 48000.5, 1024, true },
                                { "another rate", 44100.0, 1024, true },
                                { "mono sidechain", 44100.0, 1024, false } };
     for (const auto& c : changes)
