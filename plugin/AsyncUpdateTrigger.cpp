@@ -3,7 +3,7 @@
 #include <utility>
 
 AsyncUpdateTrigger::AsyncUpdateTrigger (std::function<void()> wakeUp)
-    : wake (std::move (wakeUp)), job ([this] { wake(); }), worker (std::make_unique<MRVSingleFunctionWorkThread>())
+    : wake (std::move (wakeUp)), worker ([this] { run(); })
 {}
 
 AsyncUpdateTrigger::~AsyncUpdateTrigger() { stop(); }
@@ -11,17 +11,32 @@ AsyncUpdateTrigger::~AsyncUpdateTrigger() { stop(); }
 void AsyncUpdateTrigger::request()
 {
     if (updatePending.exchange (true, std::memory_order_acq_rel)) return;
+    requested.fetch_add (1, std::memory_order_release);
+    signals.release();
+}
 
-    // Waits (inside post) only while the previous job has not finished.
-    worker->post (job);
+void AsyncUpdateTrigger::run()
+{
+    for (;;)
+    {
+        signals.acquire();
+        while (served != requested.load (std::memory_order_acquire))
+        {
+            ++served;
+            wake();
+        }
+        if (stopping.load (std::memory_order_acquire)) return;
+    }
 }
 
 void AsyncUpdateTrigger::stop()
 {
-    if (worker == nullptr) return;
+    if (! worker.joinable()) return;
 
-    // Once the posted job has run, no wake-up can still be on its way: the
-    // owner may then cancel one already delivered, knowing none follows.
-    worker->waitUntilIdle();
-    worker.reset();
+    // The worker runs every wake-up requested before this point, then ends:
+    // once it has, the owner may cancel one already delivered, knowing none
+    // follows.
+    stopping.store (true, std::memory_order_release);
+    signals.release();
+    worker.join();
 }

@@ -6,24 +6,23 @@
 // The audio thread hands work to the message thread through a lock-free ring,
 // but waking the message thread means posting into JUCE's message queue,
 // which locks and allocates. So the wake-up runs on a worker thread of its
-// own: request() posts a job that calls the wake-up function there.
+// own, which request() signals through a semaphore: releasing it is an
+// atomic increment and, when the worker sleeps, a futex wake. The requester
+// takes no lock and never waits, however busy the worker is. (A worker with a
+// mutex-guarded job slot would make the audio thread wait out the previous
+// wake-up whenever two updates followed closely.)
 //
-// Requests coalesce: the first request after an update began posts the job;
-// later ones find updatePending set and return at once, until the consumer
-// calls updateBegins() at the start of its next update. A request that comes
-// after updateBegins() posts again, so work queued while the consumer drains
-// is never left without a wake-up (at worst the extra update finds nothing).
-//
-// The requester waits only when the job it is about to post finds the
-// previous job not yet finished: the worker has one job slot. Coalescing
-// limits that to one job per update, so the wait is at most the short tail of
-// the previous wake-up call, never a full round trip through the consumer.
-
-#include "dsp/base/MRVSingleFunctionWorkThread.h"
+// Requests coalesce: the first request after an update began signals the
+// worker; later ones find updatePending set and return at once, until the
+// consumer calls updateBegins() at the start of its next update. A request
+// that comes after updateBegins() signals again, so work queued while the
+// consumer drains is never left without a wake-up (at worst the extra update
+// finds nothing). The worker calls the wake-up once per signal.
 
 #include <atomic>
 #include <functional>
-#include <memory>
+#include <semaphore>
+#include <thread>
 
 class AsyncUpdateTrigger
 {
@@ -53,7 +52,7 @@ public:
     // to come.
     void updateBegins() noexcept { updatePending.exchange (false, std::memory_order_acq_rel); }
 
-    // Waits until a posted wake-up job has run, then stops the worker thread.
+    // Waits until every requested wake-up has run, then stops the worker thread.
     // Nothing may request from then on. Called by an owner that must know no
     // wake-up can come any more (before it cancels one that is already
     // queued with the consumer); safe to call twice.
@@ -62,10 +61,16 @@ public:
     bool isUpdatePending() const noexcept { return updatePending.load (std::memory_order_acquire); }
 
 private:
+    void run();
+
     std::function<void()> wake;
-    // Posted as is: it captures only this, so copying it into the worker's
-    // slot stays inside std::function's own storage and never allocates.
-    std::function<void()> job;
     std::atomic<bool> updatePending { false };
-    std::unique_ptr<MRVSingleFunctionWorkThread> worker;
+    // One release per wake-up to run, and one from stop() to end the loop.
+    std::counting_semaphore<> signals { 0 };
+    // Wake-ups requested and run: the worker runs every requested one before
+    // it honours a stop, so stop() never drops a wake-up already on its way.
+    std::atomic<unsigned> requested { 0 };
+    unsigned served = 0; // worker thread only
+    std::atomic<bool> stopping { false };
+    std::thread worker;
 };

@@ -2,6 +2,7 @@
 // the ThreadSanitizer build too, where a slot read before it is published
 // or overwritten before it is consumed is reported as a race.
 #include "plugin/AsyncUpdateTrigger.h"
+#include "tests/support/LockCounter.h"
 #include "plugin/LockFreeFunctionQueue.h"
 
 #include <gtest/gtest.h>
@@ -205,6 +206,32 @@ TEST (AsyncUpdateTriggerConcurrency, StopRunsThePostedWakeUpFirst)
         trigger.stop();
         ASSERT_EQ (wakeUps.load(), 1) << "round " << round;
     }
+}
+
+// The audio thread requests: it takes no lock and does not wait, even while
+// the worker is still inside the previous wake-up (here held there until the
+// request has returned).
+TEST (AsyncUpdateTriggerConcurrency, RequestNeverLocksOrWaitsForTheWorker)
+{
+    std::atomic<bool> inWakeUp { false }, release { false };
+    std::atomic<int> wakeUps { 0 };
+    AsyncUpdateTrigger trigger ([&] {
+        if (wakeUps.fetch_add (1) == 0)
+        {
+            inWakeUp = true;
+            while (! release.load())
+                std::this_thread::yield();
+        }
+    });
+    EXPECT_EQ (0u, test_support::locksDuring ([&] { trigger.request(); }));
+    while (! inWakeUp.load())
+        std::this_thread::yield();
+
+    trigger.updateBegins();
+    EXPECT_EQ (0u, test_support::locksDuring ([&] { trigger.request(); }));
+    release = true;
+    trigger.stop();
+    EXPECT_EQ (2, wakeUps.load());
 }
 
 } // namespace

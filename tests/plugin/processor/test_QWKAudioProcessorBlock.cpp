@@ -5,6 +5,8 @@
 #include "tests/plugin/processor/ProcessorRig.h"
 
 #include "params/ParameterConversions.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/LockCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +108,32 @@ TEST_F (Block, ControllerChangesCutTheBlockAndReachTheHostOnceAfterIt)
     runMessageThread();
     EXPECT_EQ (spy.changes[threshold], 1);
     EXPECT_EQ (spy.last[threshold], 1.0f);
+    EXPECT_EQ (rig.p().parameter (threshold).openGestures(), 0);
+}
+
+// A block in which MIDI moves a parameter hands the host notification to
+// the message thread without taking a lock or allocating on the audio
+// thread.
+TEST_F (Block, MidiMovedBlocksNeitherLockNorAllocate)
+{
+    mapKey (Type::controller, 7, threshold);
+    juce::AudioBuffer<float> buffer (4, 512);
+    buffer.clear();
+    // Each block's MIDI is built before the measured call.
+    auto moved = [] (int value) { return midiOf ({ { 10, { 0xB0, 7, (std::uint8_t) value } } }); };
+    juce::MidiBuffer midi = moved (0);
+    rig.p().processBlock (buffer, midi);
+    runMessageThread();
+    for (const int value : { 40, 80 })
+    {
+        midi = moved (value);
+        EXPECT_EQ (test_support::locksDuring ([&] { rig.p().processBlock (buffer, midi); }), 0u) << value;
+        runMessageThread();
+        midi = moved (value + 1);
+        EXPECT_EQ (test_support::allocationsDuring ([&] { rig.p().processBlock (buffer, midi); }), 0u) << value;
+        runMessageThread();
+    }
+    EXPECT_EQ (spy.changes[threshold], 5);
     EXPECT_EQ (rig.p().parameter (threshold).openGestures(), 0);
 }
 
