@@ -31,6 +31,25 @@ namespace gfx
 namespace
 {
 
+// A GL symbol by name: among the process's global symbols, else in the GL
+// libraries already loaded. A host that loads a plug-in with RTLD_LOCAL
+// keeps the plug-in's GL libraries out of the global scope, so the global
+// lookup alone would find no GL there and every editor would draw raster.
+// RTLD_NOLOAD only finds a library that is loaded; it never loads one.
+void* findGLSymbol (const char* name)
+{
+    if (void* p = dlsym (RTLD_DEFAULT, name)) return p;
+    for (const char* library : { "libGL.so.1", "libGLX.so.0", "libEGL.so.1" })
+    {
+        void* handle = dlopen (library, RTLD_LAZY | RTLD_NOLOAD);
+        if (handle == nullptr) continue;
+        void* p = dlsym (handle, name);
+        dlclose (handle);
+        if (p != nullptr) return p;
+    }
+    return nullptr;
+}
+
 // GL may come through GLX or EGL; whichever the process uses is found by
 // name, so this library needs neither at link time.
 struct GLEntryPoints
@@ -45,10 +64,10 @@ struct GLEntryPoints
 
     GLEntryPoints()
     {
-        glxCurrent = reinterpret_cast<GetCurrent> (dlsym (RTLD_DEFAULT, "glXGetCurrentContext"));
-        eglCurrent = reinterpret_cast<GetCurrent> (dlsym (RTLD_DEFAULT, "eglGetCurrentContext"));
-        glxProc = reinterpret_cast<GetProc> (dlsym (RTLD_DEFAULT, "glXGetProcAddressARB"));
-        eglProc = reinterpret_cast<GetProc> (dlsym (RTLD_DEFAULT, "eglGetProcAddress"));
+        glxCurrent = reinterpret_cast<GetCurrent> (findGLSymbol ("glXGetCurrentContext"));
+        eglCurrent = reinterpret_cast<GetCurrent> (findGLSymbol ("eglGetCurrentContext"));
+        glxProc = reinterpret_cast<GetProc> (findGLSymbol ("glXGetProcAddressARB"));
+        eglProc = reinterpret_cast<GetProc> (findGLSymbol ("eglGetProcAddress"));
     }
 
     bool current() const
@@ -78,6 +97,13 @@ GLEntryPoints& gl()
 GpuContext::~GpuContext() = default;
 
 bool GpuContext::isGLCurrent() { return gl().current(); }
+
+bool GpuContext::hasGLLoader()
+{
+    const auto& entryPoints = gl();
+    return (entryPoints.glxCurrent != nullptr && entryPoints.glxProc != nullptr)
+           || (entryPoints.eglCurrent != nullptr && entryPoints.eglProc != nullptr);
+}
 
 std::shared_ptr<GpuContext> GpuContext::makeForCurrentGL()
 {

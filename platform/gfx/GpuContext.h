@@ -68,6 +68,11 @@ public:
     // Whether a GL context is current on the calling thread.
     static bool isGLCurrent();
 
+    // Whether the GL loader's entry points (GLX or EGL) were found in this
+    // process; without them no context is ever seen as current, and drawing
+    // falls back to raster.
+    static bool hasGLLoader();
+
     // The budget for cached GPU resources. This stand-in caches nothing on
     // the GPU; the value is kept for callers that read it back.
     std::size_t resourceCacheLimit() const { return cacheLimit; }

@@ -3,6 +3,7 @@
 // process's global symbols.
 
 #include "gui/framework/QWKOpenGLContext.h"
+#include "platform/gfx/GpuContext.h"
 
 extern "C" __attribute__ ((visibility ("default"))) void lookUpMultisampleEntryPoints (void** texImage2DMultisample,
                                                                                        void** blitFramebuffer)
@@ -11,4 +12,9 @@ extern "C" __attribute__ ((visibility ("default"))) void lookUpMultisampleEntryP
     juce::loadGLExtensionFunctions (context);
     *texImage2DMultisample = reinterpret_cast<void*> (context.texImage2DMultisample);
     *blitFramebuffer = reinterpret_cast<void*> (context.blitFramebuffer);
+}
+
+extern "C" __attribute__ ((visibility ("default"))) bool drawingLayerFindsTheGLLoader()
+{
+    return gfx::GpuContext::hasGLLoader();
 }

@@ -27,3 +27,20 @@ TEST (GLLookupFromLocalLibrary, EntryPointsAreFoundThroughTheGLLoader)
     EXPECT_NE (texImage2DMultisample, nullptr);
     EXPECT_NE (blitFramebuffer, nullptr);
 }
+
+// The drawing layer finds the GL loader (to tell whether a context is
+// current, and to reach buffer functions) from such a library too;
+// otherwise every editor in such a host would silently draw raster.
+TEST (GLLookupFromLocalLibrary, DrawingLayerFindsTheGLLoader)
+{
+    void* library = ::dlopen (GL_LOOKUP_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE (library, nullptr) << ::dlerror();
+    void* process = ::dlopen (nullptr, RTLD_LAZY);
+    EXPECT_EQ (::dlsym (process, "glXGetCurrentContext"), nullptr);
+    ::dlclose (process);
+
+    using Found = bool (*)();
+    auto found = reinterpret_cast<Found> (::dlsym (library, "drawingLayerFindsTheGLLoader"));
+    ASSERT_NE (found, nullptr);
+    EXPECT_TRUE (found());
+}
