@@ -1,0 +1,203 @@
+// One whole frame of each product's sketch on the raster path (no GL), as
+// the sketch host runs it: a frame's meter data (48 kHz stereo, 800
+// samples) pushed into the registry and delivered, the product's frame
+// update, every widget advanced and drawn into its own texture's pixels.
+// Scale 1 and 2.
+//
+//   BM_Sketch0066 / BM_Sketch0067          meters moving, parameters still
+//   BM_Sketch0066Curve / BM_Sketch0067Curve  the same with a filter value
+//                                          moving every frame (the curve is
+//                                          recomputed and redrawn)
+//
+// The host gives each sketch 4.17 ms of a frame; a whole product sketch
+// should stay well within one.
+
+#include "dsp/buffers/MRVAudioBuffer.h"
+#include "dsp/meters/MeterMessaging.h"
+#include "params/ParameterConversions.h"
+#include "params/ParameterTable.h"
+#include "platform/gfx/Surface.h"
+#include "products/0066/view/MRV0066QWKSketch.h"
+#include "products/0066/view/MRV0066SketchView.h"
+#include "products/0067/view/MRV0067QWKSketch.h"
+#include "products/0067/view/MRV0067SketchView.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+namespace
+{
+
+const QWSketchAudioParams audio { 512, 512, 48000.0, 48000.0, 2, 2, 0, 1, 1 };
+
+// The host's parameter update at the defaults, once.
+void startParameters (QWKSketchAbstract& host)
+{
+    const auto& table = *host.product.parameterTable;
+    const unsigned n = host.product.parameterCount;
+    auto pairs = std::make_unique<std::atomic<std::uint64_t>[]> (n);
+    for (unsigned i = 0; i < n; ++i)
+    {
+        const float v = plainToNormalised (table, i, plainDefault (table, i));
+        std::uint32_t bits;
+        std::memcpy (&bits, &v, sizeof bits);
+        pairs[i].store ((std::uint64_t (bits) << 32) | bits);
+    }
+    host.updateParameters (true, pairs.get());
+    host.advancedPaneChanged();
+    host.frameUpdate (QWKSketchAbstract::frameStep);
+}
+
+struct Frame
+{
+    Frame (QWKSketchAbstract& hostIn, MeterMessaging& hubIn, float scale) : host (hostIn), hub (hubIn)
+    {
+        for (auto& s : host.sketches)
+        {
+            const auto& b = s->spec->bounds;
+            auto surface = gfx::Surface::makeRaster (gfx::ImageInfo::makeNative (
+                static_cast<int> (std::ceil (b.width * scale)), static_cast<int> (std::ceil (b.height * scale))));
+            surface->canvas()->scale (scale, scale);
+            targets.push_back (surface);
+            s->visible = true;
+            s->draw (surface->canvas(), true);
+        }
+        hub.resume();
+    }
+
+    // 800 samples of a 997 Hz sine, as blocks of 400.
+    void fillAudio (MRVAudioBuffer<float>& b)
+    {
+        for (unsigned i = 0; i < 400; ++i, ++n)
+        {
+            const auto v = static_cast<float> (0.3 * std::sin (2.0 * std::numbers::pi * 997.0 * n / 48000.0));
+            b.getChannel (0)[i] = v;
+            b.getChannel (1)[i] = v * 0.5f;
+        }
+    }
+
+    void run (const std::function<void()>& pushMeters, int movingParameter)
+    {
+        pushMeters();
+        hub.deliverToSubscribers();
+        if (movingParameter >= 0)
+        {
+            const auto i = static_cast<unsigned> (movingParameter);
+            host.displayedPlain[i] = host.latestPlain[i] = (frames % 2 == 0) ? 3.0f : -3.0f;
+            host.displayedChanged[i] = host.latestChanged[i] = true;
+        }
+        host.frameUpdate (QWKSketchAbstract::frameStep);
+        if (movingParameter >= 0)
+            host.displayedChanged[static_cast<unsigned> (movingParameter)] =
+                host.latestChanged[static_cast<unsigned> (movingParameter)] = false;
+        for (std::size_t k = 0; k < host.sketches.size(); ++k)
+        {
+            auto& s = *host.sketches[k];
+            s.advance (QWKSketchAbstract::frameStep);
+            for (auto& layer : s.layers)
+                if (layer.animates && layer.animates()) layer.state = SketchLayerState::forced;
+            auto* canvas = targets[k]->canvas();
+            canvas->drawColor (gfx::colors::transparent, gfx::BlendMode::src);
+            s.draw (canvas, false);
+            targets[k]->flush();
+        }
+        ++frames;
+    }
+
+    QWKSketchAbstract& host;
+    MeterMessaging& hub;
+    std::vector<std::shared_ptr<gfx::Surface>> targets;
+    long n = 0;
+    long frames = 0;
+};
+
+void sketch0066 (benchmark::State& state, int movingParameter)
+{
+    MeterMessaging hub (10);
+    MRV0066QWKSketch sketch (MRV0066::sketchProduct(), { 946, 436, false }, audio, &hub);
+    startParameters (sketch);
+    Frame frame (sketch, hub, static_cast<float> (state.range (0)));
+    MRVAudioBuffer<float> block (2, 512);
+    MRVAudioBuffer<double> detector (2, 512);
+    MRVAudioBuffer<float> points (2, 40);
+    for (unsigned i = 0; i < 40; ++i)
+    {
+        points.getChannel (0)[i] = 0.02f * static_cast<float> (i + 1);
+        points.getChannel (1)[i] = std::tanh (0.02f * static_cast<float> (i + 1));
+    }
+    const float peaks[2] = { 0.8f, 0.66f };
+    const float readouts[12] = { -1.2f, -14.0f, 5.5f };
+    const float loss[2] = { 2.5f, 400.0f };
+    const auto push = [&] {
+        for (int b = 0; b < 2; ++b)
+        {
+            frame.fillAudio (block);
+            for (unsigned c = 0; c < 2; ++c)
+                for (unsigned i = 0; i < 400; ++i)
+                    detector.getChannel (c)[i] = block.getChannel (c)[i];
+            hub.push (MRV0066QWKSketch::sidechainMeter, 0, detector, 400);
+            hub.push (MRV0066QWKSketch::sidechainFloatMeter, 0, block, 400);
+            hub.push (MRV0066QWKSketch::vuMeter, 0, block, 400);
+            hub.push (MRV0066QWKSketch::grMeter, 0, -4.0f - static_cast<float> (frame.frames % 20) * 0.2f);
+            hub.push (MRV0066QWKSketch::makeupLossMeter, 0, loss, 2);
+            hub.push (MRV0066QWKSketch::softClipMeter, 0, points, 40);
+            hub.push (MRV0066QWKSketch::softClipMeter, 1, peaks, 2);
+        }
+        hub.push (MRV0066QWKSketch::heldGrMeter, 0, -6.0f);
+        hub.push (MRV0066QWKSketch::makeupGapMeter, 0, 1.5f);
+        hub.push (MRV0066QWKSketch::readoutMeter, 0, readouts, 12);
+    };
+    for (auto _ : state)
+        frame.run (push, movingParameter);
+}
+
+void sketch0067 (benchmark::State& state, int movingParameter)
+{
+    MeterMessaging hub (4);
+    MRV0067QWKSketch sketch (MRV0067::sketchProduct(), { 870, 436, false }, audio, &hub);
+    startParameters (sketch);
+    Frame frame (sketch, hub, static_cast<float> (state.range (0)));
+    MRVAudioBuffer<float> block (2, 512);
+    MRVAudioBuffer<float> points (2, 40);
+    for (unsigned i = 0; i < 40; ++i)
+    {
+        points.getChannel (0)[i] = 0.02f * static_cast<float> (i + 1);
+        points.getChannel (1)[i] = std::tanh (0.02f * static_cast<float> (i + 1));
+    }
+    const float peaks[2] = { 0.8f, 0.66f };
+    const float readouts[12] = { -1.2f, -14.0f, 5.5f };
+    const auto push = [&] {
+        for (int b = 0; b < 2; ++b)
+        {
+            frame.fillAudio (block);
+            hub.push (MRV0067QWKSketch::emphasisMeter, 0, block, 400);
+            hub.push (MRV0067QWKSketch::vuMeter, 0, block, 400);
+            hub.push (MRV0067QWKSketch::softClipMeter, 0, points, 40);
+            hub.push (MRV0067QWKSketch::softClipMeter, 1, peaks, 2);
+        }
+        hub.push (MRV0067QWKSketch::readoutMeter, 0, readouts, 12);
+    };
+    for (auto _ : state)
+        frame.run (push, movingParameter);
+}
+
+void BM_Sketch0066 (benchmark::State& state) { sketch0066 (state, -1); }
+void BM_Sketch0066Curve (benchmark::State& state) { sketch0066 (state, 29); }
+void BM_Sketch0067 (benchmark::State& state) { sketch0067 (state, -1); }
+void BM_Sketch0067Curve (benchmark::State& state) { sketch0067 (state, 17); }
+BENCHMARK (BM_Sketch0066)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_Sketch0066Curve)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_Sketch0067)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_Sketch0067Curve)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,102 @@
+#pragma once
+
+// A product's whole sketch in the editor's frame, under the virtual X
+// server with Mesa's OpenGL: the test window wires the product's sketch
+// component into the frame renderer as the editor does, publishes a
+// configuration with a meter registry, and reads the window's pixels back.
+
+#include "tests/gui/support/QWKSketchTestWindow.h"
+
+#include "dsp/meters/MeterMessaging.h"
+#include "gui/sketch/QWKSketchHostParameters.h"
+#include "params/ParameterConversions.h"
+#include "params/ParameterTable.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+namespace view_test
+{
+
+// Host parameters that take every change and keep nothing.
+class AcceptingParameters : public QWKSketchHostParameters
+{
+public:
+    explicit AcceptingParameters (unsigned countIn) : count (countIn) {}
+    bool exists (unsigned index) const override { return index < count; }
+    void beginGestureFrom (unsigned, int) override {}
+    void endGestureFrom (unsigned, int) override {}
+    void setValueNotifyingHost (unsigned, float) override {}
+    const unsigned count;
+};
+
+struct ProductSketchWindow
+{
+    ProductSketchWindow (const SketchProduct& product, QWKSketchPublic::ProductSketchFactory factory, bool gpu,
+                         float scale, unsigned meterIds)
+        : parameters (product.parameterCount), hub (std::make_shared<MeterMessaging> (meterIds))
+    {
+        window = std::make_unique<QWKSketchTestWindow> (product, std::move (factory), parameters, gpu, scale);
+        window->capture = true;
+        auto& view = window->sketchView;
+        // Every parameter at its default, as the editor's first timer call
+        // stores them.
+        const auto& table = *product.parameterTable;
+        for (unsigned i = 0; i < product.parameterCount; ++i)
+        {
+            const float v = plainToNormalised (table, i, plainDefault (table, i));
+            view.storeParameterPair (i, v, v);
+        }
+        view.setAdvancedPaneOpen (true);
+        window->link.publishAudioConfiguration (hub, { 512, 512, 48000.0, 48000.0, 2, 2, 0, 1, 1 });
+    }
+
+    // The first frame makes the sketch; it draws from the second.
+    bool open() { return window->open() && window->renderFrames (2); }
+
+    QWKSketchAbstract& host() { return *window->sketchView.productSketch; }
+
+    // How many device pixels of a layout rectangle differ from the
+    // reference frame by more than a few steps in any channel.
+    static int changedPixels (const QWKGLTestWindow::Pixels& a, const QWKGLTestWindow::Pixels& b, float scale,
+                              SketchRect r)
+    {
+        int changed = 0;
+        const int x0 = static_cast<int> (r.x * scale), y0 = static_cast<int> (r.y * scale);
+        const int x1 = static_cast<int> ((r.x + r.width) * scale), y1 = static_cast<int> ((r.y + r.height) * scale);
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+            {
+                const auto p = a.at (x, y), q = b.at (x, y);
+                if (std::abs (p.getRed() - q.getRed()) > 3 || std::abs (p.getGreen() - q.getGreen()) > 3
+                    || std::abs (p.getBlue() - q.getBlue()) > 3)
+                    ++changed;
+            }
+        return changed;
+    }
+
+    // Pixels of the rectangle that differ from the window's clear colour
+    // (0.2 grey): what the sketch drew there.
+    static int drawnPixels (const QWKGLTestWindow::Pixels& a, float scale, SketchRect r)
+    {
+        int drawn = 0;
+        const int x0 = static_cast<int> (r.x * scale), y0 = static_cast<int> (r.y * scale);
+        const int x1 = static_cast<int> ((r.x + r.width) * scale), y1 = static_cast<int> ((r.y + r.height) * scale);
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+            {
+                const auto p = a.at (x, y);
+                if (std::abs (p.getRed() - 51) > 3 || std::abs (p.getGreen() - 51) > 3
+                    || std::abs (p.getBlue() - 51) > 3)
+                    ++drawn;
+            }
+        return drawn;
+    }
+
+    AcceptingParameters parameters;
+    std::shared_ptr<MeterMessaging> hub;
+    std::unique_ptr<QWKSketchTestWindow> window;
+};
+
+} // namespace view_test
