@@ -122,8 +122,11 @@ void MRV0066QWKSketch::subscribe (MeterMessaging& hub, const QWSketchAudioParams
     const auto block = static_cast<unsigned> (configuration.maximumBlockSize);
     auto& filter = mFilterDisplay;
 
+    // The callback keeps its own copy of the record (two shared pointers):
+    // a registry whose subscribers outlive this sketch then feeds widgets
+    // that still exist instead of reading freed memory.
     hub.subscribe<MRVAudioBufferMeter<double>> (
-        sidechainMeter, std::bind (&LevelMeterWithIndicator::update, &mLevelMeterWithIndicator, _1), inputs, block);
+        sidechainMeter, std::bind (&LevelMeterWithIndicator::update, mLevelMeterWithIndicator, _1), inputs, block);
     hub.subscribe<DataArray<float>> (makeupLossMeter, 0, std::bind (&MRVLevelIndicator::update, mMakeupIndicator, _1),
                                      2u);
     hub.subscribe<DataPoint<float>> (makeupGapMeter, std::bind (&MRV0066GainDelta::update, mGainDelta, _1));

@@ -15,9 +15,10 @@
 // hands them the parameters that changed.
 //
 // Thread: the render thread only (construction, meter delivery, frame
-// update, dark mode and pane changes). The meter callbacks of the level
-// meter point into this object: the sketch component clears the
-// registry's subscribers before it destroys the sketch.
+// update, dark mode and pane changes). The meter callbacks hold shared
+// copies of the widgets they feed, never a pointer into this object; the
+// sketch component clears the registry's subscribers before it replaces
+// the sketch all the same, so no replaced widget receives data.
 
 #include "core/vector/MRVTypes.h"
 #include "dsp/meters/MeterData.h"

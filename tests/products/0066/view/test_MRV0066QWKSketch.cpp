@@ -442,3 +442,28 @@ TEST (MRV0066QWKSketch, WithoutARegistryTheViewsAreBuiltAndRunIdle)
     EXPECT_EQ (sketch->sketches.size(), 14u);
     EXPECT_FALSE (sketch->mGrDisplay->mValue.isValid());
 }
+
+// The sketch component clears the registry before it replaces a sketch; a
+// registry that outlives its sketch without that must still feed only live
+// widgets (the address sanitizer stage catches any read of the freed
+// sketch).
+TEST (MRV0066QWKSketch, RegistryOutlivingItsSketchFeedsOnlyLiveWidgets)
+{
+    MeterMessaging hub (10);
+    std::weak_ptr<MRVLevelMeter> meter;
+    {
+        const auto sketch = makeSketch (&hub);
+        meter = sketch->mLevelMeterWithIndicator.meter;
+    }
+    ASSERT_FALSE (meter.expired()) << "the subscription holds the widget";
+    hub.resume();
+    MRVAudioBuffer<double> detector (2, 512);
+    for (unsigned c = 0; c < 2; ++c)
+        for (unsigned i = 0; i < 512; ++i)
+            detector.getChannel (c)[i] = 0.5;
+    hub.push (MRV0066QWKSketch::sidechainMeter, 0, detector, 512);
+    hub.deliverToSubscribers();
+    EXPECT_NE (meter.lock()->targetLevel, 0.0f);
+    hub.unsubscribeAll();
+    EXPECT_TRUE (meter.expired());
+}

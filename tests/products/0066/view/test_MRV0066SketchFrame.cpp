@@ -1,7 +1,8 @@
 // The compressor plug-in's whole sketch in the editor's frame (virtual X
 // server, Mesa's OpenGL), on the raster and the GPU path and at twice the
 // size: every widget builds and draws without being hidden, the main-area
-// views put pixels on screen, and meter data moves them.
+// views put pixels on screen, and meter data moves them; a widget that
+// throws while drawing is hidden and the rest run on.
 
 #include "tests/gui/views/ProductSketchWindow.h"
 
@@ -11,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <mutex>
+#include <set>
+#include <stdexcept>
 
 using view_test::ProductSketchWindow;
 
@@ -67,4 +71,35 @@ TEST (MRV0066SketchFrame, MeterDataMovesTheNeedleAndTheHistory)
     EXPECT_GT (ProductSketchWindow::changedPixels (idle, moving, 1.0f, product.spec (6).bounds), 20) << "needle meter";
     EXPECT_GT (ProductSketchWindow::changedPixels (idle, moving, 1.0f, product.spec (0).bounds), 20)
         << "gain-reduction history";
+}
+
+TEST (MRV0066SketchFrame, WidgetThatThrowsWhileDrawingIsHiddenAndTheOthersRunOn)
+{
+    const auto& product = MRV0066::sketchProduct();
+    auto w = makeWindow (false, 1.0f);
+    ASSERT_TRUE (w.open());
+    auto& host = dynamic_cast<MRV0066QWKSketch&> (w.host());
+    {
+        // Between frames: the render thread holds the mutex for each of its
+        // frame calls.
+        const std::lock_guard lock (w.window->sketchView.sketchMutex);
+        host.mGainDelta->defineSkiaDrawLayer (0, [] (gfx::Canvas*) { throw std::runtime_error ("broken widget"); });
+    }
+    ASSERT_TRUE (w.window->renderFrames (2));
+    EXPECT_EQ (host.hiddenSketchIds, std::set<int> { MRV0066QWKSketch::deltaId });
+    const auto before = w.window->lastFrame();
+
+    MRVAudioBuffer<float> audio (2, 512);
+    for (unsigned c = 0; c < 2; ++c)
+        for (unsigned i = 0; i < 512; ++i)
+            audio.getChannel (c)[i] = 0.5f;
+    for (int f = 0; f < 20; ++f)
+    {
+        w.hub->push (MRV0066QWKSketch::vuMeter, 0, audio, 512);
+        w.hub->push (MRV0066QWKSketch::vuMeter, 0, audio, 288);
+        ASSERT_TRUE (w.window->renderFrames (1));
+    }
+    EXPECT_GT (ProductSketchWindow::changedPixels (before, w.window->lastFrame(), 1.0f, product.spec (6).bounds), 20)
+        << "the needle meter runs on";
+    EXPECT_EQ (host.hiddenSketchIds.size(), 1u);
 }
