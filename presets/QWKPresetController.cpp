@@ -863,6 +863,42 @@ bool QWKPresetController::movePreset (std::uint32_t index, std::uint32_t positio
     return true;
 }
 
+bool QWKPresetController::movePresetNextTo (std::uint32_t index, const juce::String& anchorUuid, bool after)
+{
+    if (index >= mPresets.size()) return fail ("no preset at that index");
+    const std::string uuidText = mPresets[index].uuid.toStdString();
+    const std::string anchorText = anchorUuid.toStdString();
+    if (uuidText == anchorText) return fail ("a preset cannot be moved next to itself");
+    const std::string code = mProduct.pluginCode;
+
+    auto change = [&] (json& document) {
+        bool moved = false;
+        forEachPresetList (document, code, [&] (json& presets) {
+            if (moved) return;
+            auto find = [&presets] (const std::string& uuid) {
+                for (std::size_t i = 0; i < presets.size(); ++i)
+                    if (hasUuid (presets[i], uuid)) return std::optional<std::size_t> (i);
+                return std::optional<std::size_t>();
+            };
+            const auto from = find (uuidText);
+            // Both must be in this section: moves never cross sections.
+            if (! from || ! find (anchorText)) return;
+            json copy = presets[*from];
+            presets.erase (presets.begin() + (std::ptrdiff_t) *from);
+            const auto to = *find (anchorText) + (after ? 1u : 0u);
+            presets.insert (presets.begin() + (std::ptrdiff_t) to, std::move (copy));
+            moved = true;
+        });
+        return moved;
+    };
+
+    std::string error;
+    if (! editUserFile (userFile(), WhenMissing::stop, false, change, error)) return fail (error);
+    mLastError.clear();
+    loadPresets();
+    return true;
+}
+
 bool QWKPresetController::setFavorite (std::uint32_t index)
 {
     if (index >= mPresets.size()) return fail ("no preset at that index");

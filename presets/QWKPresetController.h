@@ -168,6 +168,12 @@ public:
     bool editPreset (const juce::String& uuid, const juce::String& name, const juce::String& note);
     bool deletePreset (std::uint32_t index);
     bool movePreset (std::uint32_t index, std::uint32_t position);
+    // Moves the preset to just before (with after: just after) the preset
+    // anchorUuid of the same section of the user file. The browser's drop
+    // uses it: its rows are the listed presets only, and a position counted
+    // in listed rows lands in the wrong place when the file holds presets
+    // that this instance does not list (other channel layouts).
+    bool movePresetNextTo (std::uint32_t index, const juce::String& anchorUuid, bool after);
     bool setFavorite (std::uint32_t index);
 
     // Why the last edit that returned false failed (empty after a success).

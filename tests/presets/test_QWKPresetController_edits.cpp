@@ -119,6 +119,29 @@ TEST_F (PresetEditFailures, EditsWithoutATargetInTheUserFileWriteNothing)
     EXPECT_EQ (readFile (userFile()), kUser);
 }
 
+TEST_F (PresetEditFailures, MovingNextToAPresetStaysWithinTheAnchorsSection)
+{
+    writeFile (userFile(), R"({"OST1": {"sections": [
+        {"section": "S", "presets": [{"name": "A", "uuid": "a"}, {"name": "B", "uuid": "b"}]},
+        {"section": "T", "presets": [{"name": "C", "uuid": "c"}]}]}})");
+    store->loadPresets();
+    const auto before = readFile (userFile());
+    // The anchor is in another section, a factory preset, unknown, or the
+    // preset itself: nothing is written.
+    EXPECT_FALSE (store->movePresetNextTo (indexOf (*store, "a"), "c", false));
+    EXPECT_FALSE (store->movePresetNextTo (indexOf (*store, "a"), "f1", true));
+    EXPECT_FALSE (store->movePresetNextTo (indexOf (*store, "a"), "unknown", true));
+    EXPECT_FALSE (store->movePresetNextTo (indexOf (*store, "a"), "a", true));
+    EXPECT_FALSE (store->movePresetNextTo (99, "b", true));
+    EXPECT_EQ (readFile (userFile()), before);
+
+    EXPECT_TRUE (store->movePresetNextTo (indexOf (*store, "a"), "b", true)) << store->lastError();
+    EXPECT_EQ (store->mPresets[0].uuid, "b");
+    EXPECT_EQ (store->mPresets[1].uuid, "a");
+    EXPECT_TRUE (store->movePresetNextTo (indexOf (*store, "a"), "b", false));
+    EXPECT_EQ (store->mPresets[0].uuid, "a");
+}
+
 TEST_F (PresetEditFailures, ADamagedUserFileIsNeverReplaced)
 {
     const std::string damaged = std::string (kUser).substr (0, 40);
