@@ -139,7 +139,9 @@ struct TaskButtonSpec
 {
     std::int32_t id = 0;
     DescriptorRect bounds;
-    std::int32_t style = 0; // the button's drawing style
+    // The label's text size of a sidebar-column button (the toolbars use
+    // fixed sizes).
+    std::int32_t style = 0;
     std::int32_t group = 0; // TaskButtonGroup
 
     bool operator== (const TaskButtonSpec&) const = default;
@@ -151,22 +153,39 @@ using TaskButtonTable = LayoutMap<QWTaskButtonId, TaskButtonSpec>;
 // group may name an index past the parameters (the view itself).
 using FilterControlGroups = LayoutMap<std::int32_t, std::vector<std::int32_t>>;
 
-struct HudStateButton
+// The heads-up bar: multi-state buttons, each bound to one parameter.
+//
+// One state of a button: the parameter's plain value in that state and the
+// state's name for the tooltip (Latin-1; may be empty).
+struct QWKHUDState
 {
-    std::int32_t parameterIndex = 0;
-    std::vector<std::string> labels;
-    DescriptorRect bounds;
+    float value = 0.0f;
+    std::string label;
 
-    bool operator== (const HudStateButton&) const = default;
+    bool operator== (const QWKHUDState&) const = default;
 };
 
-// The editor's head-up control; built even when it has no buttons.
-struct HudControlTable
+// One button. An entry that remembers its value treats state 1 as a
+// special value and state 0 as "any other value", and gives back the last
+// other value when it is switched off the special one. At least one state.
+struct QWKHUDEntry
+{
+    bool remembersValue = false;
+    std::int32_t parameterIndex = 0;
+    DescriptorRect bounds; // editor coordinates
+    std::vector<QWKHUDState> states;
+
+    bool operator== (const QWKHUDEntry&) const = default;
+};
+
+// The bar's bounds in the editor and its buttons; built even when it has
+// no buttons.
+struct QWKHUDLayout
 {
     DescriptorRect bounds;
-    std::vector<HudStateButton> buttons;
+    std::vector<QWKHUDEntry> entries;
 
-    bool operator== (const HudControlTable&) const = default;
+    bool operator== (const QWKHUDLayout&) const = default;
 };
 
 // A meter offered to hosts that show plug-in meters as parameters. Kind: 0
@@ -206,7 +225,7 @@ struct ProductLayout
     // Position k holds the parameter whose descriptor's focusOrder is k.
     std::vector<std::int32_t> keyboardFocusOrder;
 
-    HudControlTable hudControlTable;
+    QWKHUDLayout hudControlTable;
     std::vector<HostMeterParameter> hostMeterParameters;
 
     // The toolbar rectangle of a task-button group (0 the sidebar).

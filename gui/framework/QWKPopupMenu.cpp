@@ -45,6 +45,39 @@ std::shared_ptr<Clock> juceClock()
     return clock;
 }
 
+Header::Header (const String& text) : PopupMenu::CustomComponent (false) { setName (text); }
+
+void Header::getIdealSize (int& width, int& height)
+{
+    if (auto* lf = dynamic_cast<QWKLookAndFeel*> (&getLookAndFeel()))
+        lf->getIdealPopupMenuItemSize (getName(), false, -1, width, height, PopupMenu::Options(), true);
+}
+
+void Header::paint (Graphics& g)
+{
+    auto* lf = dynamic_cast<QWKLookAndFeel*> (&getLookAndFeel());
+    if (lf == nullptr) return;
+    const auto area = getLocalBounds();
+    // The menu's own item when the header is shown in a menu.
+    PopupMenu::Item standIn (getName());
+    standIn.itemID = -1;
+    const PopupMenu::Item& menuItem = getItem() != nullptr ? *getItem() : standIn;
+    drawSkiaIntoGraphics (
+        g,
+        [lf, area, &menuItem] (gfx::Canvas* canvas) {
+            lf->paintPopupMenuItem (canvas, area, false, menuItem, PopupMenu::Options(), true);
+        },
+        area.toFloat());
+}
+
+void addHeader (PopupMenu& menu, const String& text)
+{
+    PopupMenu::Item item (text);
+    item.itemID = -1;
+    item.customComponent = new Header (text);
+    menu.addItem (std::move (item));
+}
+
 CustomComponent::CustomComponent (std::unique_ptr<Component> contentComponent, int width, int height, int delayMs,
                                   Timing itemTiming)
     : PopupMenu::CustomComponent (false), content (std::move (contentComponent)), idealWidth (width),

@@ -1,6 +1,11 @@
 #pragma once
 
-// A popup-menu item that embeds a component of our own: the item asks the
+// Popup-menu items of our own.
+//
+// Header: a section title, measured and drawn in the look-and-feel's header
+// style; choosing it does nothing (item id -1).
+//
+// CustomComponent: an item that embeds a component of our own: the item asks the
 // menu for a fixed size, repaints itself at an interval while it is shown,
 // and, when a dismiss delay is set, closes every open menu that long after
 // a click on it (so the item can show what the click did before the menu
@@ -39,6 +44,21 @@ struct Timing
     std::shared_ptr<Clock> clock = juceClock();
     std::function<void()> dismissAllMenus = [] { PopupMenu::dismissAllActiveMenus(); };
 };
+
+class Header : public PopupMenu::CustomComponent
+{
+public:
+    // Its text is its component name.
+    explicit Header (const String& text);
+
+    // The look-and-feel's header size; with a look-and-feel that is not ours
+    // both values stay as they are.
+    void getIdealSize (int& width, int& height) override;
+    void paint (Graphics& g) override;
+};
+
+// Adds a header item with the text (item id -1, no sub-menu).
+void addHeader (PopupMenu& menu, const String& text);
 
 class CustomComponent : public PopupMenu::CustomComponent
 {

@@ -202,7 +202,7 @@ TEST (CompressorLayout, HostMeterAndHeadUpControl)
     ASSERT_EQ (1u, layout().hostMeterParameters.size());
     EXPECT_EQ ("Gain Reduction", layout().hostMeterParameters[0].name);
     EXPECT_EQ (2, layout().hostMeterParameters[0].meterKind);
-    EXPECT_TRUE (layout().hudControlTable.buttons.empty());
+    EXPECT_TRUE (layout().hudControlTable.entries.empty());
     EXPECT_EQ (DescriptorRect {}, layout().hudControlTable.bounds);
 }
 

@@ -166,7 +166,7 @@ TEST (SoftClipLayout, FocusOrderFilterGroupsAndLanguages)
     ASSERT_EQ (layout().hostMeterParameters.size(), 1u);
     EXPECT_EQ (layout().hostMeterParameters[0].name, "Gain Reduction");
     EXPECT_EQ (layout().hostMeterParameters[0].meterKind, 2);
-    EXPECT_TRUE (layout().hudControlTable.buttons.empty());
+    EXPECT_TRUE (layout().hudControlTable.entries.empty());
 }
 
 TEST (SoftClipLayout, Identity)
