@@ -215,8 +215,7 @@ void QWKControl::Painter::paint (gfx::Canvas* canvas)
     if (! paired)
     {
         rebuildDrawItems (d);
-        backgroundItems.draw (canvas);
-        labelItems.draw (canvas);
+        drawItems (canvas);
     }
 
     paintControl (canvas, d);

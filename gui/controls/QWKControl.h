@@ -166,6 +166,13 @@ public:
         // language, colour scheme and hover setting, rebuilt only when one
         // of them changed.
         void rebuildDrawItems (const Data& data);
+        // Render thread: draws those items as last built (a range control
+        // draws its upper handle's, the shared track, this way).
+        void drawItems (gfx::Canvas* canvas) const
+        {
+            backgroundItems.draw (canvas);
+            labelItems.draw (canvas);
+        }
 
         const ParameterDescriptor& row;
         float hoverAmount = 0.0f; // render thread

@@ -2,7 +2,10 @@
 
 #include "gui/controls/QWKControlColours.h"
 
+#include "gui/framework/QWKColorPalette.h"
+#include "gui/framework/QWKLookAndFeel.h"
 #include "gui/framework/QWKParagraph.h"
+#include "gui/framework/QWKTextRun.h"
 #include "params/ParameterConversions.h"
 #include "params/ParameterText.h"
 #include "platform/gfx/MaskFilter.h"
@@ -68,6 +71,20 @@ void loadValueDrawing (QWDrawingItemList& out, QWDrawingJSON& document, int p, i
     }
 }
 
+void recolourDrawing (QWDrawingItemList& list, std::uint32_t argb)
+{
+    for (auto& item : list.items)
+    {
+        if (item.fillColour != 0 || item.fillShader != nullptr)
+        {
+            item.fillColour = argb;
+            item.fillShader = nullptr;
+        }
+        if (item.hasStroke) item.strokeColour = argb;
+        if (item.hasShadow) item.shadowColour = argb;
+    }
+}
+
 // ---- Painter -----------------------------------------------------------------------
 
 QWKIndexedControl::ControlPainter::ControlPainter (const ParameterDescriptor& rowIn, float initialValue)
@@ -95,6 +112,8 @@ void QWKIndexedControl::ControlPainter::paintControl (gfx::Canvas* canvas, const
     }
     const std::uint32_t accent = accentColour (row, d.colourScheme);
     const auto& r = valueRect;
+
+    if (row.widgetKind == 3 || row.widgetKind == 13) paintArrows (canvas, accent);
 
     auto& flash = channel (flashChannel);
     const bool flashing = flash.isRunning();
@@ -205,6 +224,52 @@ void QWKIndexedControl::ControlPainter::paintControl (gfx::Canvas* canvas, const
     }
 }
 
+void QWKIndexedControl::ControlPainter::paintArrows (gfx::Canvas* canvas, std::uint32_t accent)
+{
+    const auto style = [] (std::uint32_t colour) { return QWKTextStyle (3, colour, 1, 0xff111111u, 0, 18.0f); };
+    if (! arrowOutlinesBuilt)
+    {
+        // The symbol font's narrow triangles, left (U+E80C) and right (U+E80D).
+        const char* glyphs[2] = { "\xee\xa0\x8c", "\xee\xa0\x8d" };
+        for (int i = 0; i < 2; ++i)
+        {
+            QWKTextRun run;
+            shapeTextBlob (run, glyphs[i], style (accent), { 0.0f, 0.0f });
+            arrowOutlines[i] = run.blob != nullptr ? textBlobOutline (*run.blob, { 0.0f, 0.0f }) : gfx::Path();
+        }
+        arrowOutlinesBuilt = true;
+    }
+
+    // Each arrow sits in a 4-pixel column of the value rectangle's height:
+    // inside the rectangle for the readout kind (13), outside it for kind 3.
+    const auto& r = valueRect;
+    const float right = r.x + r.width;
+    const float columns[2] = { row.widgetKind == 13 ? r.x + 4.0f : r.x - 10.0f,
+                               row.widgetKind == 13 ? right - 8.0f : right + 6.0f };
+    auto& hover = channel (arrowChannel);
+    const bool easing = hover.isRunning() && hover.progress.load() != 1.0f;
+    const int hovered = hoveredArrow.load();
+    for (int arrow = 1; arrow <= 2; ++arrow)
+    {
+        const float target = hovered == arrow ? 1.0f : 0.0f;
+        float& level = highlight[arrow];
+        level = easing ? target + hover.coefficient.load() * (level - target) : target;
+        lastArrowLevel[arrow] = level;
+
+        const gfx::Path& outline = arrowOutlines[arrow - 1];
+        const gfx::Rect b = outline.bounds();
+        if (b.isEmpty()) continue;
+        const float cx = columns[arrow - 1] + 2.0f, cy = r.y + r.height / 2.0f;
+        const float k = 1.0f + 0.5f * level;
+        const int saved = canvas->save();
+        canvas->translate (cx, cy);
+        canvas->scale (k, k);
+        canvas->translate (-(b.left + b.width() / 2.0f), -(b.top + b.height() / 2.0f));
+        canvas->drawPath (outline, paintOf (withAlpha (accent, 0.75f * level + 0.25f)));
+        canvas->restoreToCount (saved);
+    }
+}
+
 // ---- Control ----------------------------------------------------------------------
 
 QWKControl::Options QWKIndexedControl::optionsFor (const ParameterDescriptor& row)
@@ -238,6 +303,26 @@ QWKIndexedControl::QWKIndexedControl (QWKAudioParameter& p, unsigned index)
     controlPainter = std::make_shared<ControlPainter> (descriptor, getDisplayedValue());
     painter = controlPainter;
     setPainter (painter);
+
+    // The ring hugs the value rectangle; how far outside it lies depends on
+    // the room the bounds leave around it.
+    const std::uint32_t accent = accentColour (descriptor, controlPainter->getPending().colourScheme);
+    editFocusRing ([&] (QWKFocusRing::Data& ring) {
+        if (descriptor.widgetStyle == 5)
+            ring.offset = 0.0f;
+        else if (descriptor.widgetStyle == 0 && descriptor.valueKind == 2)
+            ring.offset = 1.0f;
+        else if (descriptor.bounds.height - r.height < 10.0f)
+            ring.offset = 2.0f;
+        ring.x = r.x;
+        ring.y = r.y - ((ring.kind != 0 && ring.kind != 2) ? 1.0f : 0.0f);
+        ring.width = r.width;
+        ring.height = r.height;
+        ring.radius = descriptor.cornerRadius;
+        ring.colour = { (float) ((accent >> 16) & 0xff) / 255.0f, (float) ((accent >> 8) & 0xff) / 255.0f,
+                        (float) (accent & 0xff) / 255.0f, 1.0f };
+        ring.enabled = true;
+    });
 
     menuShower = [] (PopupMenu& menu, const PopupMenu::Options& menuOptions, std::function<void (int)> done) {
         menu.showMenuAsync (menuOptions, std::move (done));
@@ -421,14 +506,34 @@ void QWKIndexedControl::showValueMenu()
     const int c = (int) displayedPlain();
     const int language = controlPainter->getPending().language;
 
+    const int scheme = controlPainter->getPending().colourScheme;
+    const auto document = QWDrawingJSON::getShared();
+    const std::uint32_t textColour = scaffold->getColour (textColourId);
+
     PopupMenu menu;
     const auto& excluded = parameter.getExcludedValues();
     for (int i = 0; descriptor.maxValue >= 0.0f && (float) i <= descriptor.maxValue; ++i)
     {
         if (excluded.count ((float) i) != 0) continue;
         const bool enabled = parameter.isValueAllowed ((float) i);
-        const auto text = valueToText (table(), parameterIndex, false, language, false, (float) i);
-        menu.addItem (i + 1, text.text, enabled, i == c);
+        QWDrawingItemList drawingOfValue;
+        if (document != nullptr)
+            loadValueDrawing (drawingOfValue, *document, (int) parameterIndex, i, language, scheme);
+        if (drawingOfValue.items.empty())
+        {
+            const auto text = valueToText (table(), parameterIndex, false, language, false, (float) i);
+            menu.addItem (i + 1, text.text, enabled, i == c);
+            continue;
+        }
+        // A choice drawn as artwork is shown as that artwork, in the
+        // menu's text colour.
+        recolourDrawing (drawingOfValue, textColour);
+        PopupMenu::Item item;
+        item.itemID = i + 1;
+        item.isEnabled = enabled;
+        item.isTicked = i == c;
+        item.customComponent = new QWKDrawableCustomComponent (item, drawingOfValue, drawingOfValue);
+        menu.addItem (std::move (item));
     }
 
     // Showing dismisses any open menu; its result 0 is ours, not the user's.

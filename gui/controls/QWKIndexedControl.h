@@ -31,6 +31,11 @@ namespace juce
 // is malformed. Never throws (the painter calls it on the render thread).
 void loadValueDrawing (QWDrawingItemList& out, QWDrawingJSON& document, int p, int v, int language, int scheme);
 
+// Every colour of the drawing (fills, strokes, shadows) made the one colour,
+// a gradient fill a solid one: a value menu shows drawings in its text
+// colour.
+void recolourDrawing (QWDrawingItemList& list, std::uint32_t argb);
+
 class QWKIndexedControl : public QWKControl
 {
 public:
@@ -49,9 +54,18 @@ public:
         // Render thread, for inspection: the fill level of the last frame.
         float lastFill = 0.0f;
 
+        // Render thread, for inspection: the highlight level each arrow was
+        // last drawn with.
+        float lastArrowLevel[3] {};
+
     private:
+        void paintArrows (gfx::Canvas* canvas, std::uint32_t accent);
+
         std::shared_ptr<QWDrawingJSON> drawing;
         int drawnChoice = -1, drawnLanguage = -1, drawnScheme = -1;
+        // The two arrow glyphs' outlines (left, right), shaped once.
+        gfx::Path arrowOutlines[2];
+        bool arrowOutlinesBuilt = false;
     };
 
     // index must be a row of the parameter's table (else std::out_of_range).

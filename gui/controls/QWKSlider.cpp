@@ -3,6 +3,7 @@
 #include "gui/controls/QWKControlColours.h"
 
 #include "gui/controls/QWKTextRunList.h"
+#include "gui/framework/QWKColorPalette.h"
 #include "params/ParameterConversions.h"
 #include "params/ParameterText.h"
 #include "platform/gfx/Matrix.h"
@@ -145,6 +146,11 @@ void QWKSlider::ControlPainter::paintControl (gfx::Canvas* canvas, const Data& d
         outline.setStrokeWidth (1.0f);
         outline.setAntiAlias (true);
         canvas->drawRRect (rr, outline);
+        // The body: the look-and-feel's slider fill, seen through at 0xBF.
+        const std::uint32_t fillColour = scaffold != nullptr ? scaffold->getColour (sliderFillColourId) : 0u;
+        gfx::Paint body ((fillColour & 0x00ffffffu) | 0xBF000000u);
+        body.setAntiAlias (true);
+        canvas->drawPath (path, body);
     }
     else if (d.widgetStyle != 11)
     {
@@ -355,6 +361,15 @@ bool QWKSlider::hitTestValueArea (Point<float> p) const
     return roundedContains (valueBox, descriptor.cornerRadius, local.x, local.y, 1.0f);
 }
 
+void QWKSlider::resized()
+{
+    // A handle places its box from the control's height: the painter must
+    // see the new height even when the value stays.
+    if (sliderPainter == nullptr) return;
+    publishBox();
+    needsUpdate.store (true);
+}
+
 // ---- Mouse and keys ------------------------------------------------------------------
 
 int QWKSlider::dragStepMode (ModifierKeys modifiers) const
@@ -375,6 +390,10 @@ void QWKSlider::showTextDisplay (bool on)
 
 void QWKSlider::mouseDown (const MouseEvent& e)
 {
+    // A range control passes its own presses on to both handles; a popup
+    // click there opens the parameter menu through the range control once,
+    // not once more per handle.
+    if (geometry.handleMode != 0 && e.eventComponent != this && inputMap.isPopupClick (e.mods)) return;
     const float remembered = displayedValue.load();
     dragMoved = false;
     QWKControl::mouseDown (e);

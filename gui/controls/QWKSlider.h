@@ -60,6 +60,7 @@ public:
     void mouseDrag (const MouseEvent&) override;
     void mouseUp (const MouseEvent&) override;
     bool hitTest (int x, int y) override;
+    void resized() override;
     void focusLost (FocusChangeType) override;
     void arrowKeyPressed (const KeyRecord&) override;
     bool hitTestValueArea (Point<float> p) const override;

@@ -58,6 +58,9 @@ QWKSkiaComponent::~QWKSkiaComponent() = default;
 
 void QWKSkiaComponent::setPainter (std::shared_ptr<PainterBase> painter)
 {
+    // Painters look their palette colours up in their component's render
+    // state.
+    if (painter != nullptr) painter->scaffold = scaffold.get();
     scaffold->storePainter (std::move (painter));
     scaffold->markDirty();
 }

@@ -3,11 +3,16 @@
 // and the drawn pill and choice.
 
 #include "gui/controls/QWKIndexedControl.h"
+#include "gui/framework/QWKColorPalette.h"
+#include "gui/framework/QWKLookAndFeel.h"
 #include "params/ParameterConversions.h"
 #include "platform/gfx/Surface.h"
 #include "tests/gui/controls/ControlTestRig.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
 
 using namespace juce;
 using controls_test::Host;
@@ -27,9 +32,40 @@ struct Follower : AudioProcessorParameter::Listener
     QWKControl& control;
 };
 
+// The compressor's table with one more row (57, which no artwork is keyed
+// by): a copy of another row, changed by `edit`.
+struct ExtendedTable
+{
+    static constexpr unsigned extraRow = 57;
+
+    ExtendedTable (unsigned from, const std::function<void (ParameterDescriptor&)>& edit)
+    {
+        const auto& t = MRV0066::parameterTable();
+        for (unsigned i = 0; i < t.size(); ++i)
+        {
+            descriptors.push_back (t.descriptor (i));
+            infos.push_back (t.shortInfo (i));
+            curves.push_back (t.curve (i));
+        }
+        descriptors.push_back (t.descriptor (from));
+        descriptors.back().index = (std::int32_t) extraRow;
+        infos.push_back (t.shortInfo (from));
+        infos.back().index = (std::int32_t) extraRow;
+        curves.push_back (t.curve (from));
+        edit (descriptors.back());
+        view = { t.productNumber, descriptors, infos, curves };
+    }
+
+    std::vector<ParameterDescriptor> descriptors;
+    std::vector<ParameterShortInfo> infos;
+    std::vector<ParameterCurve> curves;
+    ParameterTable view;
+};
+
 struct IndexedRig
 {
-    explicit IndexedRig (unsigned index) : control (*host.params[index], index), follower (control)
+    explicit IndexedRig (unsigned index, const ParameterTable& table = MRV0066::parameterTable())
+        : host (table), control (*host.params[index], index), follower (control)
     {
         host.addListener (&listener);
         control.inputMap = Map (Map::Platform::macOS);
@@ -295,4 +331,234 @@ TEST (IndexedControl, OutOfRangeValuesDrawWithoutThrowing)
     EXPECT_NO_THROW (loadValueDrawing (list, *doc, readout, 99, 0, 0));
     EXPECT_NO_THROW (loadValueDrawing (list, *doc, -1, -1, 0, 1));
     EXPECT_TRUE (list.items.empty());
+}
+
+namespace
+{
+std::shared_ptr<const gfx::Image> paintControl (QWKIndexedControl& control, int scale = 1)
+{
+    const auto& b = control.getDescriptor().bounds;
+    auto surface =
+        gfx::Surface::makeRaster (gfx::ImageInfo::makeNative ((int) b.width * scale, (int) b.height * scale));
+    surface->canvas()->clear (0);
+    surface->canvas()->scale ((float) scale, (float) scale);
+    control.getPainter()->paint (surface->canvas());
+    return surface->makeImageSnapshot();
+}
+
+// The largest alpha in a rectangle of the image.
+std::uint32_t maxAlpha (const std::shared_ptr<const gfx::Image>& image, Rectangle<int> area)
+{
+    std::uint32_t best = 0;
+    area = area.getIntersection ({ 0, 0, image->width(), image->height() });
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            best = std::max (best, image->pixel (x, y) >> 24);
+    return best;
+}
+
+void settle (QWKControl& control)
+{
+    for (int i = 0; i < 60; ++i)
+        for (auto& channel : control.getPainter()->animations)
+            channel->advance();
+}
+} // namespace
+
+TEST (IndexedControl, FocusRingHugsTheValueRectangle)
+{
+    ExtendedTable roomy (compressionOnOff, [] (ParameterDescriptor& row) { row.bounds.height = 40.0f; });
+    struct Case
+    {
+        const char* what;
+        unsigned index;
+        const ParameterTable* table;
+        float offset;
+    };
+    const auto* compressor = &MRV0066::parameterTable();
+    for (const Case c : { Case { "style 5 (Master On/Off)", 0, compressor, 0.0f },
+                          Case { "style 0 on/off (Reset Meters)", resetMeters, compressor, 1.0f },
+                          Case { "little room (Comp Listen)", compressionOnOff, compressor, 2.0f },
+                          Case { "little room (Readout)", readout, compressor, 2.0f },
+                          Case { "room to spare", ExtendedTable::extraRow, &roomy.view, 3.0f } })
+    {
+        SCOPED_TRACE (c.what);
+        IndexedRig rig (c.index, *c.table);
+        const auto& d = rig.control.getDescriptor();
+        const auto ring = rig.control.focusRingData();
+        EXPECT_EQ (ring->offset, c.offset);
+        EXPECT_TRUE (ring->enabled);
+        EXPECT_EQ (ring->kind, 0);
+        EXPECT_EQ (ring->x, d.contentRect.x);
+        EXPECT_EQ (ring->y, d.contentRect.y);
+        EXPECT_EQ (ring->width, d.contentRect.width);
+        EXPECT_EQ (ring->height, d.contentRect.height);
+        EXPECT_EQ (ring->radius, d.cornerRadius);
+        EXPECT_NEAR (ring->colour.r, d.primaryColour.red, 0.5 / 255.0);
+        EXPECT_NEAR (ring->colour.g, d.primaryColour.green, 0.5 / 255.0);
+        EXPECT_NEAR (ring->colour.b, d.primaryColour.blue, 0.5 / 255.0);
+        EXPECT_EQ (ring->colour.a, 1.0f);
+    }
+}
+
+// The arrows of a menu control: in 4-pixel columns inside the value
+// rectangle (kind 13) or outside it (kind 3), at a quarter of the accent's
+// alpha, the hovered one easing to full alpha at 1.5 times the size.
+TEST (IndexedControl, ArrowGlyphsSitInTheirColumnsAndLightUpWhenHovered)
+{
+    ExtendedTable kind3 (readout, [] (ParameterDescriptor& row) {
+        row.widgetKind = 3;
+        row.contentRect.x = 14.0f;
+        row.bounds.width += 22.0f;
+    });
+    struct Case
+    {
+        const char* what;
+        unsigned index;
+        const ParameterTable* table;
+        float leftColumn, rightColumn; // offsets from the value rectangle's left and right edges
+    };
+    for (const Case c : { Case { "kind 13", readout, &MRV0066::parameterTable(), 4.0f, -8.0f },
+                          Case { "kind 3", ExtendedTable::extraRow, &kind3.view, -10.0f, 6.0f } })
+        for (const int scale : { 1, 2 })
+        {
+            SCOPED_TRACE (String (c.what) + " scale " + String (scale));
+            IndexedRig rig (c.index, *c.table);
+            settle (rig.control);
+            const auto& r = rig.control.getDescriptor().contentRect;
+            const auto column = [&] (float x, float grow) {
+                return Rectangle<float> (x - grow, r.y, 4.0f + 2.0f * grow, r.height) * (float) scale;
+            };
+            const float left = r.x + c.leftColumn, right = r.x + r.width + c.rightColumn;
+
+            auto image = paintControl (rig.control, scale);
+            for (const float x : { left, right })
+            {
+                const auto a = maxAlpha (image, column (x, 0.0f).getSmallestIntegerContainer());
+                EXPECT_GE (a, 0x30u) << x; // 0.25 x 255 where the glyph is solid
+                EXPECT_LE (a, 0x48u) << x;
+            }
+
+            // Hover the right arrow: its level eases by e^(-5 / (60 x 0.25)) per frame.
+            rig.control.mouseMove (rig.mouse ({ right + 2.0f, r.y + r.height / 2.0f }, 2000));
+            ASSERT_EQ (rig.control.getControlPainter()->hoveredArrow.load(), 2);
+            const long double k = std::exp (-5.0L / (60.0L * 0.25L));
+            long double expected = 0.0L;
+            for (int frame = 0; frame < 3; ++frame)
+            {
+                image = paintControl (rig.control, scale);
+                expected = 1.0L + k * (expected - 1.0L);
+                EXPECT_NEAR (rig.control.getControlPainter()->lastArrowLevel[2], (double) expected, 1e-4) << frame;
+                EXPECT_EQ (rig.control.getControlPainter()->lastArrowLevel[1], 0.0f);
+            }
+            settle (rig.control);
+            image = paintControl (rig.control, scale);
+            EXPECT_EQ (rig.control.getControlPainter()->lastArrowLevel[2], 1.0f);
+            EXPECT_GE (maxAlpha (image, column (right, 3.0f).getSmallestIntegerContainer()), 0xF0u);
+            EXPECT_LE (maxAlpha (image, column (left, 0.0f).getSmallestIntegerContainer()), 0x48u);
+        }
+}
+
+// Choices that have artwork appear in the menu as that artwork, in the
+// menu's text colour; the others as text.
+TEST (IndexedControl, MenuShowsChoiceDrawingsInTheTextColour)
+{
+    IndexedRig rig (readout);
+    rig.control.showValueMenu();
+    ASSERT_EQ (rig.menus.size(), 1u);
+    const auto document = QWDrawingJSON::getShared()->getDocument();
+    ASSERT_NE (document, nullptr);
+    const auto& artwork = (*document)["param-string-translations"][std::to_string (readout)];
+    const std::uint32_t textColour = rig.control.scaffold->getColour (textColourId);
+    int drawn = 0;
+    for (PopupMenu::MenuItemIterator it (rig.menus[0].menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        const bool hasArtwork = artwork.contains (std::to_string (item.itemID - 1));
+        auto* custom = dynamic_cast<QWKDrawableCustomComponent*> (item.customComponent.get());
+        EXPECT_EQ (custom != nullptr, hasArtwork) << item.itemID;
+        EXPECT_EQ (item.text.isEmpty(), hasArtwork) << item.itemID;
+        if (custom == nullptr) continue;
+        ++drawn;
+        EXPECT_EQ (custom->item.itemID, item.itemID);
+        ASSERT_FALSE (custom->drawings[0].items.empty());
+        for (const auto& list : custom->drawings)
+            for (const auto& shape : list.items)
+            {
+                EXPECT_EQ (shape.fillShader, nullptr);
+                EXPECT_TRUE (shape.fillColour == 0 || shape.fillColour == textColour);
+                EXPECT_TRUE (! shape.hasStroke || shape.strokeColour == textColour);
+                EXPECT_TRUE (! shape.hasShadow || shape.shadowColour == textColour);
+            }
+    }
+    EXPECT_GT (drawn, 0);
+}
+
+TEST (IndexedControl, RecolouringTurnsGradientsSolidAndLeavesUnfilledShapesUnfilled)
+{
+    QWDrawingItemList list;
+    QWDrawingItem gradient, outlineOnly;
+    const gfx::Color stops[2] = { 0xff00ff00u, 0xffff0000u };
+    gradient.fillShader =
+        gfx::Shader::makeLinearGradient ({ 0.0f, 0.0f }, { 10.0f, 0.0f }, stops, nullptr, 2, gfx::TileMode::clamp);
+    ASSERT_NE (gradient.fillShader, nullptr);
+    gradient.hasShadow = true;
+    outlineOnly.hasStroke = true;
+    outlineOnly.strokeColour = 0xff0000ffu;
+    list.items = { gradient, outlineOnly };
+    recolourDrawing (list, 0xff123456u);
+    EXPECT_EQ (list.items[0].fillShader, nullptr);
+    EXPECT_EQ (list.items[0].fillColour, 0xff123456u);
+    EXPECT_EQ (list.items[0].shadowColour, 0xff123456u);
+    EXPECT_EQ (list.items[1].fillColour, 0u);
+    EXPECT_EQ (list.items[1].strokeColour, 0xff123456u);
+}
+
+// Every pill style probed inside the pill's corner (away from the label)
+// on a copy of Comp Listen with a roomy value rectangle and no artwork.
+TEST (IndexedControl, PillStylesFillAsTheirValueAsks)
+{
+    struct Case
+    {
+        int style, momentary;
+        float value;
+        int fillAlpha; // 0: nothing inside the pill
+        float shade;   // channel factor of the accent
+    };
+    for (const Case c : { Case { 1, 0, 1, 255, 1 }, Case { 1, 0, 0, 0, 1 }, Case { 2, 0, 1, 255, 1 },
+                          Case { 2, 0, 0, 0, 1 }, Case { 3, 0, 0, 255, 1 }, Case { 3, 0, 1, 255, 1 },
+                          Case { 4, 0, 1, 255, 1 }, Case { 4, 0, 0, 0, 1 }, Case { 8, 0, 0, 255, 1 },
+                          Case { 8, 0, 1, 255, 5.0f / 7.0f }, Case { 11, 1, 1, 77, 1 }, Case { 11, 1, 0, 0, 1 } })
+        for (const int scheme : { 0, 1 })
+        {
+            SCOPED_TRACE (String ("style ") + String (c.style) + " value " + String (c.value) + " scheme "
+                          + String (scheme));
+            ExtendedTable table (compressionOnOff, [&c] (ParameterDescriptor& row) {
+                row.widgetStyle = c.style;
+                row.momentary = c.momentary;
+                row.contentRect = { 3.0f, 3.0f, 60.0f, 30.0f };
+                row.bounds.width = 66.0f;
+                row.bounds.height = 36.0f;
+            });
+            IndexedRig rig (ExtendedTable::extraRow, table.view);
+            rig.setPlain (c.value);
+            rig.control.setDisplayOptions (0, scheme, false);
+            settle (rig.control);
+            const auto image = paintControl (rig.control);
+            const std::uint32_t pixel = image->pixel (7, 7);
+            ASSERT_EQ ((int) (pixel >> 24), c.fillAlpha);
+            if (c.fillAlpha == 0) continue;
+            const auto& row = table.descriptors.back();
+            const RgbColour& accent = scheme == 1 ? row.secondaryColour : row.primaryColour;
+            int channel = 0;
+            for (const float a : { accent.red, accent.green, accent.blue })
+            {
+                // Rounded to a byte, shaded (truncated), premultiplied.
+                const long double byte = std::round ((long double) a * 255.0L);
+                const long double shaded = c.shade == 1.0f ? byte : std::floor (byte * 0.71428573L);
+                const long double premultiplied = shaded * c.fillAlpha / 255.0L;
+                const int shift = 16 - 8 * channel++;
+                EXPECT_NEAR ((int) ((pixel >> shift) & 0xff), (double) premultiplied, 1.5) << shift;
+            }
+        }
 }

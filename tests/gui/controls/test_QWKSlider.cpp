@@ -6,6 +6,8 @@
 
 #include "gui/controls/QWKControlSteps.h"
 #include "gui/controls/QWKSlider.h"
+#include "gui/framework/QWKColorPalette.h"
+#include "platform/gfx/Surface.h"
 
 #include <cmath>
 
@@ -18,8 +20,8 @@ constexpr unsigned thresholdIndex = 3, makeupIndex = 5, mixIndex = 10, toneIndex
 
 struct SliderRig
 {
-    explicit SliderRig (unsigned index)
-        : control (*host.params[index], index, 0, host.params[index]->getTable().descriptor (index).handleSize)
+    explicit SliderRig (unsigned index, const ParameterTable& table = MRV0066::parameterTable())
+        : host (table), control (*host.params[index], index, 0, table.descriptor (index).handleSize)
     {
         host.addListener (&listener);
         control.inputMap = QWKInputMap (QWKInputMap::Platform::macOS);
@@ -185,4 +187,72 @@ TEST (Slider, CommandOnTheTrackDragsInsteadOfJumping)
     const float expectedN = std::clamp (1.0f - (p - r.y) / r.height, 0.0f, 1.0f);
     EXPECT_NEAR (plainToNormalised (rig.table(), thresholdIndex, rig.plain()), expectedN, 0.02f);
     rig.control.mouseUp (rig.event ({ 4.0f, p }, { 4.0f, p }));
+}
+
+namespace
+{
+struct StyleOneTable
+{
+    StyleOneTable()
+    {
+        const auto& t = MRV0066::parameterTable();
+        for (unsigned i = 0; i < t.size(); ++i)
+        {
+            descriptors.push_back (t.descriptor (i));
+            infos.push_back (t.shortInfo (i));
+            curves.push_back (t.curve (i));
+        }
+        descriptors.push_back (t.descriptor (mixIndex));
+        descriptors.back().index = (std::int32_t) extra;
+        descriptors.back().widgetStyle = 1;
+        infos.push_back (t.shortInfo (mixIndex));
+        infos.back().index = (std::int32_t) extra;
+        curves.push_back (t.curve (mixIndex));
+        view = { t.productNumber, descriptors, infos, curves };
+    }
+    static constexpr unsigned extra = 57;
+    std::vector<ParameterDescriptor> descriptors;
+    std::vector<ParameterShortInfo> infos;
+    std::vector<ParameterCurve> curves;
+    ParameterTable view;
+};
+} // namespace
+
+// Style 1 (no product row has it; a copy of Mix in one more row): the box
+// is cut out of what lies under it, outlined in the accent and filled with
+// the palette's slider fill at alpha 0xBF, not with the accent.
+TEST (Slider, StyleOneBodyIsThePaletteFillSeenThrough)
+{
+    static const StyleOneTable table;
+
+    for (const int scheme : { 0, 1 })
+    {
+        SCOPED_TRACE (scheme);
+        SliderRig rig (StyleOneTable::extra, table.view);
+        rig.control.setDisplayOptions (0, scheme, false);
+        rig.setNormalised (0.5f);
+        const std::uint32_t fill = rig.control.scaffold->getColour (sliderFillColourId);
+        ASSERT_NE (fill, 0u);
+        auto surface = gfx::Surface::makeRaster (gfx::ImageInfo::makeNative (260, 48));
+        // Something under the box, which the box must cut away.
+        surface->canvas()->clear (0xff00ff00u);
+        rig.control.getPainter()->paint (surface->canvas());
+        const auto image = surface->makeImageSnapshot();
+
+        // A point inside the box near its top-left corner (away from the
+        // centred value text), placed by the box's transform.
+        const QWKRect16 box = rig.control.getValueBox();
+        Point<float> p (box.x + 4.0f, box.y + 3.5f);
+        p.applyTransform (
+            rig.control.valueBoxTransform (true, box.x, box.width, box.height, (float) rig.control.getHeight()));
+        const std::uint32_t pixel = image->pixel ((int) p.x, (int) p.y);
+        EXPECT_NEAR ((int) (pixel >> 24), 0xBF, 1);
+        int shift = 16;
+        for (const auto channel : { (fill >> 16) & 0xff, (fill >> 8) & 0xff, fill & 0xff })
+        {
+            // Premultiplied by 0xBF / 255; the green underneath is gone.
+            EXPECT_NEAR ((int) ((pixel >> shift) & 0xff), (double) channel * 0xBF / 255.0, 1.5) << shift;
+            shift -= 8;
+        }
+    }
 }

@@ -274,3 +274,91 @@ TEST (TextButton, TextContentIsDrawnInsideAndDimmedWithItsState)
     rig.button.setStateOpacity (0, 0.2f);
     EXPECT_EQ (count (render (rig.button, 60, 24)), 0);
 }
+
+namespace
+{
+// The bounding box of the pixels drawn with at least the given alpha.
+Rectangle<int> drawnArea (const std::shared_ptr<const gfx::Image>& image, std::uint32_t minAlpha)
+{
+    Rectangle<int> area;
+    for (int y = 0; y < image->height(); ++y)
+        for (int x = 0; x < image->width(); ++x)
+            if (alphaOf (image->pixel (x, y)) >= minAlpha)
+                area = area.isEmpty() ? Rectangle<int> (x, y, 1, 1) : area.getUnion ({ x, y, 1, 1 });
+    return area;
+}
+} // namespace
+
+// A drawing is centred by the size of its items' union (not their
+// position), moved by the content offset, and casts the content's shadow
+// only when asked.
+TEST (TextButton, DrawingContentIsCentredOffsetAndShadowed)
+{
+    ButtonRig rig (1);
+    rig.button.editRecord().style = QWKTextButton::plainRectangle;
+    rig.button.publishRecord();
+    rig.button.scaffold->setColour (0, 0); // no fill: only the content shows
+
+    // A 10 x 10 square at (2, 2): the translation centres a union of its
+    // size, (15, 5) in 40 x 20, and the item keeps its own offset on top.
+    QWDrawingItem square;
+    square.path.addRect (gfx::Rect::fromXYWH (2.0f, 2.0f, 10.0f, 10.0f));
+    square.fillColour = 0xff000000u;
+    square.bounds = { 2.0f, 2.0f, 10.0f, 10.0f };
+    auto data = std::make_shared<QWKTextButton::ButtonData>();
+    data->drawing = std::make_unique<QWDrawingItemList>();
+    data->drawing->items.push_back (square);
+    rig.button.setStateData (0, data, false);
+    EXPECT_EQ (drawnArea (render (rig.button, 40, 20), 0xF0u), Rectangle<int> (17, 7, 10, 10));
+
+    // At the origin it is centred exactly.
+    square.path = gfx::Path();
+    square.path.addRect (gfx::Rect::fromXYWH (0.0f, 0.0f, 10.0f, 10.0f));
+    square.bounds = { 0.0f, 0.0f, 10.0f, 10.0f };
+    data = std::make_shared<QWKTextButton::ButtonData>();
+    data->drawing = std::make_unique<QWDrawingItemList>();
+    data->drawing->items.push_back (square);
+    rig.button.setStateData (0, data, false);
+    EXPECT_EQ (drawnArea (render (rig.button, 40, 20), 0xF0u), Rectangle<int> (15, 5, 10, 10));
+    EXPECT_EQ (alphaOf (render (rig.button, 40, 20)->pixel (13, 10)), 0u);
+
+    rig.button.editRecord().contentOffsetX = 3;
+    rig.button.editRecord().contentOffsetY = -2;
+    rig.button.publishRecord();
+    EXPECT_EQ (drawnArea (render (rig.button, 40, 20), 0xF0u), Rectangle<int> (18, 3, 10, 10));
+
+    rig.button.editRecord().contentOffsetX = 0;
+    rig.button.editRecord().contentOffsetY = 0;
+    rig.button.editRecord().shadow = true;
+    rig.button.publishRecord();
+    const auto shadowed = render (rig.button, 40, 20);
+    EXPECT_GT (alphaOf (shadowed->pixel (14, 10)), 0u); // the drop shadow just outside the square
+    EXPECT_LT (alphaOf (shadowed->pixel (14, 10)), 0x2Bu + 1u);
+    EXPECT_EQ (alphaOf (shadowed->pixel (2, 10)), 0u);
+}
+
+// A paragraph is laid out by its owner and drawn centred in the button.
+TEST (TextButton, ParagraphContentIsDrawnCentred)
+{
+    ButtonRig rig (2);
+    rig.button.editRecord().style = QWKTextButton::plainRectangle;
+    rig.button.publishRecord();
+    rig.button.scaffold->setColour (0, 0);
+    rig.button.scaffold->setColour (2, 0);
+
+    auto data = std::make_shared<QWKTextButton::ButtonData>();
+    data->paragraph = std::make_unique<QWKParagraph>();
+    data->paragraph->reset (false);
+    data->paragraph->addText ("HH", QWKTextStyle (0, 0xff000000u, 1, 0xff000000u, 0, 14.0f));
+    data->paragraph->layout (80.0f);
+    rig.button.setStateData (1, data, false);
+
+    // State 0 has no content yet: nothing drawn.
+    EXPECT_TRUE (drawnArea (render (rig.button, 80, 30), 0x80u).isEmpty());
+    rig.button.setState (1, false);
+    const auto area = drawnArea (render (rig.button, 80, 30), 0x80u);
+    ASSERT_FALSE (area.isEmpty());
+    EXPECT_GT (area.getWidth(), 8);
+    EXPECT_NEAR (area.getCentreX(), 40, 2);
+    EXPECT_NEAR (area.getCentreY(), 15, 2);
+}

@@ -3,12 +3,14 @@
 // selection box, and the drawn positions.
 
 #include "gui/controls/QWKToggle.h"
+#include "gui/framework/QWKColorPalette.h"
 #include "params/ParameterConversions.h"
 #include "platform/gfx/Surface.h"
 #include "tests/gui/controls/ControlTestRig.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace juce;
@@ -22,8 +24,8 @@ constexpr unsigned softClipMode = 16, sidechainSource = 38, advPage = 52;
 
 struct ToggleRig
 {
-    explicit ToggleRig (unsigned index)
-        : control (*host.params[index], index, MRV0066::parameterTable().descriptor (index).choiceRects)
+    explicit ToggleRig (unsigned index, const ParameterTable& table = MRV0066::parameterTable())
+        : host (table), control (*host.params[index], index, table.descriptor (index).choiceRects)
     {
         host.addListener (&listener);
         control.inputMap = Map (Map::Platform::macOS);
@@ -246,5 +248,88 @@ TEST (Toggle, OutOfRangeValuesMoveAndDrawNothing)
         painter->editPending().value = v;
         painter->publish();
         EXPECT_NO_THROW (painter->paint (surface->canvas())) << v;
+    }
+}
+
+namespace
+{
+struct SwitchTable
+{
+    SwitchTable()
+    {
+        const auto& t = MRV0066::parameterTable();
+        for (unsigned i = 0; i < t.size(); ++i)
+        {
+            descriptors.push_back (t.descriptor (i));
+            infos.push_back (t.shortInfo (i));
+            curves.push_back (t.curve (i));
+        }
+        // One more row (no artwork is keyed by it).
+        auto row = t.descriptor (sidechainSource);
+        row.index = (std::int32_t) extra;
+        row.widgetStyle = 7;
+        row.bounds.width = 46.0f;
+        row.bounds.height = 24.0f;
+        row.choiceRects = { { row.bounds.x + 2.0f, row.bounds.y + 2.0f, 20.0f, 20.0f },
+                            { row.bounds.x + 24.0f, row.bounds.y + 2.0f, 20.0f, 20.0f } };
+        descriptors.push_back (row);
+        infos.push_back (t.shortInfo (sidechainSource));
+        infos.back().index = (std::int32_t) extra;
+        curves.push_back (t.curve (sidechainSource));
+        view = { t.productNumber, descriptors, infos, curves };
+    }
+    static constexpr unsigned extra = 57;
+    std::vector<ParameterDescriptor> descriptors;
+    std::vector<ParameterShortInfo> infos;
+    std::vector<ParameterCurve> curves;
+    ParameterTable view;
+};
+} // namespace
+
+// The switch look (style 7) on a copy of Sidechain Source with two square
+// positions: on, an accent knob over the on position with a white bar and
+// an accent ring around the off position; off, a knob and bar in the
+// palette's thumb colour with the ring cut out of the knob.
+TEST (Toggle, SwitchLookDrawsKnobRingAndBar)
+{
+    static const SwitchTable table;
+
+    for (const int scheme : { 0, 1 })
+    {
+        SCOPED_TRACE (scheme);
+        ToggleRig rig (SwitchTable::extra, table.view);
+        rig.control.setDisplayOptions (0, scheme, false);
+        const auto& row = table.descriptors.back();
+        const RgbColour& a = scheme == 1 ? row.secondaryColour : row.primaryColour;
+        const auto byte = [] (float c) { return (std::uint32_t) std::lround (std::clamp (c, 0.0f, 1.0f) * 255.0f); };
+        const std::uint32_t accent = 0xff000000u | (byte (a.red) << 16) | (byte (a.green) << 8) | byte (a.blue);
+        const std::uint32_t thumb = rig.control.scaffold->getColour (toggleThumbColourId);
+        ASSERT_EQ (thumb >> 24, 0xffu); // an opaque thumb, so its pixels are its own colour
+
+        const auto paint = [&rig] (float value) {
+            rig.setPlain (value);
+            for (int i = 0; i < 60; ++i)
+                rig.control.getControlPainter()->channel (0).advance();
+            rig.control.update (true);
+            auto surface = gfx::Surface::makeRaster (gfx::ImageInfo::makeNative (92, 48));
+            surface->canvas()->clear (0);
+            surface->canvas()->scale (2.0f, 2.0f);
+            rig.control.getPainter()->paint (surface->canvas());
+            return surface->makeImageSnapshot();
+        };
+        // Positions (2, 2) and (24, 2), 20 x 20; inset by 4 for ring and bar:
+        // the ring around (12, 12) with radius 6, the bar at x 33.5 … 34.5,
+        // y 6 … 18; the knob fills the selected position inset by 2.
+        const auto on = paint (1.0f);
+        EXPECT_EQ (on->pixel (2 * 30, 2 * 12), accent);          // knob
+        EXPECT_EQ (on->pixel (2 * 34 - 1, 2 * 12), 0xffffffffu); // bar, over the knob
+        EXPECT_GT (on->pixel (2 * 18 - 1, 2 * 12) >> 24, 0x80u); // ring
+        EXPECT_EQ (on->pixel (2 * 12, 2 * 12) >> 24, 0u);        // inside the ring: nothing
+
+        const auto off = paint (0.0f);
+        EXPECT_EQ (off->pixel (2 * 12, 2 * 12), thumb);           // knob
+        EXPECT_EQ (off->pixel (2 * 34 - 1, 2 * 12), thumb);       // bar
+        EXPECT_LT (off->pixel (2 * 18 - 1, 2 * 12) >> 24, 0x40u); // the ring cut out of the knob
+        EXPECT_EQ (off->pixel (2 * 30, 2 * 12) >> 24, 0u);        // the on position is empty
     }
 }
