@@ -44,6 +44,28 @@ constexpr int windowsCodes[keyCount] = { 0x09,
                                          0x25 | windowsExtended,
                                          0x27 | windowsExtended };
 
+// Home, End, Page Up, Page Down, Insert. macOS: the AppKit function-key
+// characters (no Insert key: JUCE's -1). Linux: the X keysym's low byte with
+// the extended flag. Windows: VK_HOME, VK_END, VK_PRIOR, VK_NEXT, VK_INSERT,
+// flagged extended.
+constexpr int editKeyCount = 5;
+constexpr int macEditCodes[editKeyCount] = { 0xF729, 0xF72B, 0xF72C, 0xF72D, -1 };
+constexpr int linuxEditCodes[editKeyCount] = { 0x50 | linuxExtended, 0x57 | linuxExtended, 0x55 | linuxExtended,
+                                               0x56 | linuxExtended, 0x63 | linuxExtended };
+constexpr int windowsEditCodes[editKeyCount] = { 0x24 | windowsExtended, 0x23 | windowsExtended, 0x21 | windowsExtended,
+                                                 0x22 | windowsExtended, 0x2D | windowsExtended };
+
+const int* editCodesOf (QWKInputMap::Platform platform) noexcept
+{
+    switch (platform)
+    {
+        case QWKInputMap::Platform::macOS: return macEditCodes;
+        case QWKInputMap::Platform::windows: return windowsEditCodes;
+        case QWKInputMap::Platform::linuxX11: break;
+    }
+    return linuxEditCodes;
+}
+
 const int* codesOf (QWKInputMap::Platform platform) noexcept
 {
     switch (platform)
@@ -116,6 +138,25 @@ int QWKInputMap::keyCodeOf (Key key) const noexcept
 }
 
 KeyPress QWKInputMap::keyPress (Key key, Modifiers meanings) const
+{
+    return KeyPress (keyCodeOf (key), keysFor (meanings), 0);
+}
+
+QWKInputMap::EditKey QWKInputMap::editKeyOf (int keyCode) const noexcept
+{
+    const int* codes = editCodesOf (platform);
+    for (int i = 0; i < editKeyCount; ++i)
+        if (codes[i] == keyCode) return static_cast<EditKey> (i + 1);
+    return EditKey::other;
+}
+
+int QWKInputMap::keyCodeOf (EditKey key) const noexcept
+{
+    if (key == EditKey::other) return 0;
+    return editCodesOf (platform)[static_cast<int> (key) - 1];
+}
+
+KeyPress QWKInputMap::keyPress (EditKey key, Modifiers meanings) const
 {
     return KeyPress (keyCodeOf (key), keysFor (meanings), 0);
 }

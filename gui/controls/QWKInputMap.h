@@ -145,6 +145,23 @@ public:
     // +1 for the up and right arrows, -1 for down and left, 0 otherwise.
     static int arrowDirection (Key key) noexcept;
 
+    // The further keys a text field acts on, kept apart from Key so that
+    // the controls' switches over Key stay as they are.
+    enum class EditKey
+    {
+        other,
+        home,
+        end,
+        pageUp,
+        pageDown,
+        insert // macOS keyboards have none (JUCE's code there is -1)
+    };
+
+    EditKey editKeyOf (int keyCode) const noexcept;
+    EditKey editKeyOf (const KeyPress& key) const noexcept { return editKeyOf (key.getKeyCode()); }
+    int keyCodeOf (EditKey key) const noexcept;
+    KeyPress keyPress (EditKey key, Modifiers meanings = Modifiers()) const;
+
 private:
     Platform platform = nativePlatform;
 };

@@ -66,6 +66,55 @@ TEST (InputMap, NativeKeyCodesAreJucesCodes)
     }
     EXPECT_EQ (native.keyOf (KeyPress ('a')), Key::other);
     EXPECT_EQ (native.keyOf (KeyPress ('t')), Key::other);
+
+    using EditKey = QWKInputMap::EditKey;
+    const struct
+    {
+        EditKey key;
+        int juceCode;
+    } editRows[] = {
+        { EditKey::home, KeyPress::homeKey },     { EditKey::end, KeyPress::endKey },
+        { EditKey::pageUp, KeyPress::pageUpKey }, { EditKey::pageDown, KeyPress::pageDownKey },
+        { EditKey::insert, KeyPress::insertKey },
+    };
+    for (const auto& row : editRows)
+    {
+        SCOPED_TRACE (row.juceCode);
+        EXPECT_EQ (native.keyCodeOf (row.key), row.juceCode);
+        EXPECT_EQ (native.editKeyOf (KeyPress (row.juceCode)), row.key);
+        EXPECT_EQ (native.keyOf (KeyPress (row.juceCode)), Key::other) << "not one of the controls' keys";
+    }
+    EXPECT_EQ (native.editKeyOf (KeyPress (KeyPress::leftKey)), EditKey::other);
+}
+
+TEST (InputMap, EditKeyCodesOfTheOtherPlatforms)
+{
+    // macOS: NSHomeFunctionKey 0xF729, NSEndFunctionKey 0xF72B,
+    // NSPageUpFunctionKey 0xF72C, NSPageDownFunctionKey 0xF72D, no Insert
+    // key (JUCE's -1). Windows: VK_HOME 0x24, VK_END 0x23, VK_PRIOR 0x21,
+    // VK_NEXT 0x22, VK_INSERT 0x2D, flagged extended (0x10000) by JUCE.
+    using EditKey = QWKInputMap::EditKey;
+    const int ext = 0x10000;
+    const struct
+    {
+        EditKey key;
+        int mac, windows;
+    } rows[] = {
+        { EditKey::home, 0xF729, 0x24 | ext },   { EditKey::end, 0xF72B, 0x23 | ext },
+        { EditKey::pageUp, 0xF72C, 0x21 | ext }, { EditKey::pageDown, 0xF72D, 0x22 | ext },
+        { EditKey::insert, -1, 0x2D | ext },
+    };
+    const QWKInputMap mac (Platform::macOS), windows (Platform::windows);
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.mac);
+        EXPECT_EQ (mac.keyCodeOf (row.key), row.mac);
+        EXPECT_EQ (mac.editKeyOf (row.mac), row.key);
+        EXPECT_EQ (windows.keyCodeOf (row.key), row.windows);
+        EXPECT_EQ (windows.editKeyOf (row.windows), row.key);
+        EXPECT_EQ (mac.keyPress (row.key, QWKInputMap::Modifiers (QWKInputMap::shift)).getKeyCode(), row.mac);
+    }
+    EXPECT_EQ (mac.keyCodeOf (EditKey::other), 0);
 }
 
 TEST (InputMap, ModifierMeaningsPerPlatform)
