@@ -38,7 +38,14 @@ bool QWKMetaComponent::update (bool force)
 void QWKMetaComponent::markAllDirty()
 {
     for (auto& c : components)
-        if (c != nullptr) c->scaffold->markDirty();
+    {
+        if (c == nullptr) continue;
+        if (auto* meta = dynamic_cast<QWKMetaComponent*> (c.get()))
+            meta->markAllDirty();
+        else
+            c->scaffold->markDirty();
+    }
+    scaffold->markDirty();
 }
 
 } // namespace juce

@@ -58,7 +58,8 @@ public:
     // early stop) and returns whether any changed.
     bool update (bool force) override;
 
-    // Marks every owned child dirty.
+    // Marks every polled child dirty (nested containers all the way down),
+    // then the container itself.
     void markAllDirty();
 
     // The children the container owns and polls (also its JUCE children).
