@@ -633,6 +633,7 @@ void QWKTextEditor::focusGained (FocusChangeType)
 void QWKTextEditor::focusLost (FocusChangeType)
 {
     underlines.clear();
+    painter->resetCaretBlink.store (true);
     moveCaretTo (0, false);
     updateTextLayout(); // the placeholder returns
     needsUpdate.store (true);
