@@ -1,4 +1,4 @@
-// The pieces forms are built of: the text block's runs and hand-over, the
+// What forms are built of: the text block's runs and hand-over, the
 // button row's geometry, the labelled field's poll and label drawing, and
 // the link's click (through the platform's browser function, recorded) and
 // drawing.
