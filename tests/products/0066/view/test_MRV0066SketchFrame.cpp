@@ -84,6 +84,9 @@ TEST (MRV0066SketchFrame, WidgetThatThrowsWhileDrawingIsHiddenAndTheOthersRunOn)
         // frame calls.
         const std::lock_guard lock (w.window->sketchView.sketchMutex);
         host.mGainDelta->defineSkiaDrawLayer (0, [] (gfx::Canvas*) { throw std::runtime_error ("broken widget"); });
+        // The host skips a widget whose recent draws took more than its
+        // budget (a loaded machine, a sanitizer): the next frame must try.
+        host.mGainDelta->smoothedDrawTime = 0.0f;
     }
     ASSERT_TRUE (w.window->renderFrames (2));
     EXPECT_EQ (host.hiddenSketchIds, std::set<int> { MRV0066QWKSketch::deltaId });
