@@ -81,7 +81,8 @@ public:
     bool pushIfAccepted (const Function& f) { return accepts() && push (f); }
 
     // Consumer. Runs every queued function in push order with the consumer
-    // object, including functions pushed while the drain runs.
+    // object, including functions pushed while the drain runs. An exception
+    // from a function ends the drain and leaves that function consumed.
     void drain (T* consumer)
     {
         lastDrainTicks.store (Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
@@ -89,10 +90,27 @@ public:
         auto read = readIndex.load (std::memory_order_acquire);
         while (read != writeIndex.load (std::memory_order_acquire))
         {
-            if (const auto& f = slots[std::size_t (read)]) f (consumer);
-            read = advance (read);
-            readIndex.store (read, std::memory_order_release);
+            // A call that throws is consumed all the same: left in its slot,
+            // it would throw again at every drain and block every call
+            // queued after it.
+            struct Consume
+            {
+                LockFreeFunctionQueue& queue;
+                std::int32_t next;
+                ~Consume() { queue.readIndex.store (next, std::memory_order_release); }
+            } consume { *this, advance (read) };
+            const auto slot = std::size_t (read);
+            read = consume.next;
+            if (const auto& f = slots[slot]) f (consumer);
         }
+    }
+
+    // Consumer: drops every queued function without calling it (a new
+    // consumer skipping what was queued for an earlier one). The functions
+    // themselves are destroyed by the pushes that reuse their slots.
+    void discardAll() noexcept
+    {
+        readIndex.store (writeIndex.load (std::memory_order_acquire), std::memory_order_release);
     }
 
     // Consumer presence: the consumer announces itself before its first

@@ -47,6 +47,10 @@ QWKAudioProcessor::QWKAudioProcessor (const QWKProduct& product)
     for (std::size_t i = 0; i < product.table.size(); ++i)
         isTrigger[i] = product.table.descriptor (i).momentary == 1;
 
+    // The plug-in wrappers tell the processor no language of their host:
+    // the system's display language stands in for it.
+    if (const auto language = SystemStats::getDisplayLanguage(); language.isNotEmpty()) hostLanguage = language;
+
     // Undo and A/B re-select presets through the store.
     parameterManager.setPresetController (presetController);
 

@@ -122,9 +122,10 @@ public:
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
-    // No editor yet: hosts show their generic parameter view.
-    AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
+    // The editor the product's binary installed (editorFactory); without
+    // one (the processor's own tests) hosts show their generic view.
+    AudioProcessorEditor* createEditor() override { return editorFactory != nullptr ? editorFactory (*this) : nullptr; }
+    bool hasEditor() const override { return editorFactory != nullptr; }
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
@@ -248,6 +249,16 @@ public:
     LockFreeAsyncUpdateQueue asyncQueue;
     std::atomic<bool> midiLearnActive { false };
     std::atomic<std::int32_t> midiLearnTarget { -1 };
+
+    // Makes the product's editor. The editor sits above the processor in
+    // the layering, so the plug-in binary, which links both, installs it.
+    AudioProcessorEditor* (*editorFactory) (QWKAudioProcessor&) = nullptr;
+    // The host's language code ("en" until the host reports another); the
+    // editor's automatic language follows it.
+    String hostLanguage { "en" };
+    // What every editor of this instance shares and that outlives each of
+    // them (the parsed drawing description), kept opaque here.
+    std::shared_ptr<void> editorSharedData;
 
 private:
     HandOff handOff { asyncQueue };

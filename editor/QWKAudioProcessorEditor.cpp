@@ -1,0 +1,721 @@
+#include "editor/QWKAudioProcessorEditor.h"
+
+#include "gui/controls/QWKIndexedControl.h"
+#include "gui/controls/QWKNumberControl.h"
+#include "gui/controls/QWKSketchControl.h"
+#include "gui/controls/QWKSlider.h"
+#include "gui/controls/QWKToggle.h"
+#include "gui/framework/QWDrawingJSON.h"
+#include "params/ParameterConversions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <stdexcept>
+
+namespace juce
+{
+
+namespace
+{
+
+// Placement codes of a parameter row: which container holds its control.
+enum Placement : std::int32_t
+{
+    mainArea = 0,
+    taskColumn = 1,
+    advancedPaneItself = 2,
+    advancedPaneStrip = 3,
+    advancedPage = 4,
+};
+
+bool onAdvancedPane (const ParameterDescriptor& row)
+{
+    return row.section == advancedPaneItself || row.section == advancedPaneStrip;
+}
+
+Rectangle<int> toRectangle (const DescriptorRect& r) { return { (int) r.x, (int) r.y, (int) r.width, (int) r.height }; }
+
+// A product without live views yet hands no factory: the sketch host then
+// shows nothing where they would be.
+QWKSketchPublic::ProductSketchFactory factoryOrNone (const QWKSketchPublic::ProductSketchFactory& factory)
+{
+    if (factory) return factory;
+    return [] (const QWKSketchAbstract::Config&, const QWSketchAudioParams&, MeterMessaging*) {
+        return std::unique_ptr<QWKSketchAbstract>();
+    };
+}
+
+// The sketch views' copy of the processor's audio configuration.
+QWSketchAudioParams sketchConfiguration (const QWKAudioProcessor::AudioParamsForUI& p)
+{
+    QWSketchAudioParams c;
+    c.maximumBlockSize = p.blockSize;
+    c.blockSize = p.hostBlockSize;
+    c.sampleRate = p.hostSampleRate;
+    c.internalSampleRate = p.sampleRate;
+    c.inputChannels = p.numInputs;
+    c.outputChannels = p.numOutputs;
+    c.inputLayout = p.inputLayout;
+    c.outputLayout = p.outputLayout;
+    return c;
+}
+
+} // namespace
+
+// ---- Sketch host parameters ----------------------------------------------------
+
+bool QWKAudioProcessorEditor::SketchParameters::exists (unsigned index) const
+{
+    return index < processor.getHostParameters().size();
+}
+
+void QWKAudioProcessorEditor::SketchParameters::beginGestureFrom (unsigned index, int source)
+{
+    processor.parameter ((int) index).beginGestureFrom (source);
+}
+
+void QWKAudioProcessorEditor::SketchParameters::endGestureFrom (unsigned index, int source)
+{
+    processor.parameter ((int) index).endGestureFrom (source);
+}
+
+void QWKAudioProcessorEditor::SketchParameters::setValueNotifyingHost (unsigned index, float normalised)
+{
+    processor.parameter ((int) index).setValueNotifyingHost (normalised);
+}
+
+// ---- Construction --------------------------------------------------------------
+
+QWKAudioProcessorEditor::QWKAudioProcessorEditor (QWKAudioProcessor& processorIn, const QWKEditorProduct& productIn)
+    : AudioProcessorEditor (processorIn), QWKFrameRenderer (*this, productIn.pageWidth()),
+      systemDarkMode (Desktop::getInstance().isDarkModeActive()), processor (processorIn), product (productIn),
+      table (processorIn.product().table), parameterCount (table.size()), prefs (table.productNumber),
+      gpuMode ((std::int32_t) prefs.gpuAcceleration.get()), lookAndFeel (QWKLookAndFeelWrapper::getShared()),
+      processingLoad (processorIn.processingLoad), renderLoad (processorIn.renderLoad),
+      sketchHost (productIn.sketchProduct, factoryOrNone (productIn.sketchFactory), sketchParameters, gpuMode == 1),
+      normalLayer (getEffectiveLanguage(), getEffectiveDarkMode(), false),
+      advancedLayer (getEffectiveLanguage(), getEffectiveDarkMode(), true),
+      presetController (processorIn.presetController)
+{
+    construct();
+}
+
+void QWKAudioProcessorEditor::construct()
+{
+    // The parsed drawing description is large: the processor keeps it for
+    // as long as the instance lives, so reopening the window does not parse
+    // it again.
+    if (processor.editorSharedData == nullptr) processor.editorSharedData = QWDrawingJSON::getShared();
+
+    tooltipWindow.setOpaque (false);
+    focusRing = std::make_shared<QWKFocusRingParent>();
+    focusRing->setInterceptsMouseClicks (false, false);
+    focusRingOverlay = focusRing.get();
+
+    lookAndFeel->setColourScheme (getEffectiveDarkMode());
+    lookAndFeel->uiScalePercent.store (prefs.uiScale.get());
+
+    Desktop::getInstance().addFocusChangeListener (this);
+    Desktop::getInstance().addDarkModeSettingListener (this);
+    setConstrainer (this);
+    setResizable (false, false);
+
+    // The first zoom, with the pane closed; the pane's state sizes the
+    // window below.
+    updateWindowSize ((float) prefs.uiScale.get() / 100.0f);
+
+    processor.midiMapChanged.connect (this, &QWKAudioProcessorEditor::refreshMidiMap);
+
+    // A processor that is learning MIDI while no editor was open goes on
+    // learning: the new window shows it instead of starting unaware of it.
+    midiLearnActive = processor.midiLearnActive.load();
+    sketchHost.setMidiLearnActive (midiLearnActive);
+
+    createControls();
+
+    sketchHost.setLanguage (getEffectiveLanguage());
+    sketchHost.setDarkState (getEffectiveDarkMode());
+    sketchHost.setMeteringEnabled (prefs.metering.get() == QWKUserPrefs::Metering::enabled);
+    sketchHost.setFocusedControl (-1);
+
+    const bool open = prefs.alwaysOpenAdvPane.get() == QWKUserPrefs::AlwaysOpenAdvPane::enabled
+                      || processor.pluginState.isAdvancedPaneOpen();
+    setAdvancedPaneOpen (open, true);
+
+    for (unsigned i = 0; i < parameterCount; ++i)
+    {
+        const float v = processor.parameter ((int) i).getValue();
+        updateControlValue (i, v, v);
+        if ((std::int32_t) i == product.advancedPageParameter)
+            pageTransition.startTowards ((std::int32_t) normalisedToSnappedPlain (table, i, v));
+    }
+
+    const bool wantsFocus = prefs.doubleClickKeyEntry.get() != QWKUserPrefs::DoubleClickKeyEntry::doubleClick;
+    setWantsKeyboardFocus (wantsFocus);
+    setMouseClickGrabsKeyboardFocus (wantsFocus);
+
+    applyLockStates();
+    midiMap = processor.pluginState.getMidiMap();
+
+    pageTransition.configure (60.0f, 500.0f, 0.001f);
+    pageTransition.snapOnNextChange = true;
+    applyPageVisibility (0.0f);
+
+    hostTempo = QWKTrackedValue {};
+
+    // What the audio thread queued for an earlier window is stale.
+    processor.editorQueue.discardAll();
+    processor.renderQueue.discardAll();
+
+    attachContext();
+
+    timerCallback();
+    startTimer (tickIntervalMs);
+}
+
+std::int32_t QWKAudioProcessorEditor::getEffectiveLanguage() const
+{
+    return effectiveLanguageFor ((std::int32_t) prefs.language.get(), processor.hostLanguage,
+                                 product.layout.availableLanguages);
+}
+
+std::int32_t QWKAudioProcessorEditor::getEffectiveDarkMode() const
+{
+    const auto mode = prefs.darkMode.get();
+    if (mode == QWKUserPrefs::DarkMode::automatic) return systemDarkMode ? 1 : 0;
+    return mode == QWKUserPrefs::DarkMode::on ? 1 : 0;
+}
+
+void QWKAudioProcessorEditor::refreshMidiMap()
+{
+    guarded ([this] { midiMap = processor.pluginState.getMidiMap(); });
+}
+
+std::shared_ptr<QWKControl> QWKAudioProcessorEditor::makeControl (unsigned index)
+{
+    auto& parameter = processor.parameter ((int) index);
+    const auto& row = table.descriptor (index);
+    switch (row.widgetKind)
+    {
+        case 0: return std::make_shared<QWKSlider> (parameter, index, 0, row.handleSize);
+        case 1:
+        case 2:
+        case 3:
+        case 13: return std::make_shared<QWKIndexedControl> (parameter, index);
+        case 6: return std::make_shared<QWKNumberControl> (parameter, index);
+        case 7:
+        case 8: return std::make_shared<QWKToggle> (parameter, index, row.choiceRects);
+        case 11: return std::make_shared<QWKBlankControl> (parameter, index, QWKControl::Options::draggedWithTap (row));
+        case 12: return std::make_shared<QWKSketchControl> (parameter, index, &sketchHost);
+        default:
+            // Neither product's table has another kind; a table that did
+            // would leave a hole in the controls, so it is refused outright.
+            throw std::logic_error ("parameter " + std::to_string (index) + " has no control kind");
+    }
+}
+
+QWKMetaComponent* QWKAudioProcessorEditor::containerFor (const ParameterDescriptor& row)
+{
+    switch (row.section)
+    {
+        case Placement::mainArea: return &mainArea;
+        case Placement::taskColumn: return &taskColumn;
+        case Placement::advancedPaneItself:
+        case Placement::advancedPaneStrip: return &advancedPane;
+        case Placement::advancedPage:
+            if (row.advancedPage >= 0 && (std::size_t) row.advancedPage < pages.size())
+                return pages[(std::size_t) row.advancedPage].get();
+            return nullptr;
+        default: return nullptr;
+    }
+}
+
+void QWKAudioProcessorEditor::createControls()
+{
+    const auto& layout = product.layout;
+    mainArea.setBounds (toRectangle (layout.mainPanelBounds));
+    advancedPane.setBounds (toRectangle (layout.advancedPaneBounds));
+    taskColumn.setBounds (toRectangle (layout.sidebarBounds));
+
+    for (std::int32_t i = 0; i < product.advancedPageCount; ++i)
+    {
+        auto page = std::make_shared<QWKMetaComponent>();
+        page->setBounds ((int) (product.pageStride() * (float) i), 0, (int) product.pageWidth(),
+                         (int) product.pageHeight());
+        pages.push_back (page);
+        advancedPane.components.push_back (page);
+        advancedPane.addAndMakeVisible (*page);
+    }
+
+    const int open = (int) product.openWidth(), height = (int) product.baseHeight();
+    normalLayer.setBounds (0, 0, open, height);
+    advancedLayer.setBounds (0, 0, open + (int) product.pageStride() * (product.advancedPageCount - 1), height);
+
+    controls.assign (parameterCount, nullptr);
+    appliedAvailability.assign (parameterCount, -1);
+    std::map<std::int32_t, std::shared_ptr<QWKControl>> byOrder;
+    for (unsigned i = 0; i < parameterCount; ++i)
+    {
+        const auto& row = table.descriptor (i);
+        auto control = makeControl (i);
+        if (row.widgetKind != 11) control->setBounds (toRectangle (row.bounds));
+        if (row.widgetKind != 12)
+        {
+            control->menuOpenChanged.connect (this, &QWKAudioProcessorEditor::setMenuShowing);
+            // The A/B request goes to the task-button actions once they
+            // exist; no control of these products sends it.
+        }
+        controls[i] = control;
+        if (row.widgetKind != 11) byOrder[row.focusOrder] = control;
+    }
+
+    std::vector<std::shared_ptr<QWKComponent>> sketchControls;
+    for (auto& [order, control] : byOrder)
+    {
+        const auto& row = control->getDescriptor();
+        if (row.widgetKind == 12) sketchControls.push_back (control);
+        QWKMetaComponent* container = containerFor (row);
+        if (container == nullptr) continue;
+        // Rows give editor coordinates; a page's are those of its place
+        // inside the pane.
+        auto origin = container->getPosition();
+        if (container->getParentComponent() == &advancedPane) origin += advancedPane.getPosition();
+        control->setBounds (control->getBounds() - origin);
+        container->components.push_back (control);
+        control->setVisible (true);
+        container->addChildComponent (*control);
+    }
+    sketchHost.setSketchComponents (sketchControls);
+
+    pushControlOptions();
+
+    sketchHost.setBounds (0, 0, open, height);
+    sketchHost.setVisible (true);
+    root.addChildComponent (sketchHost);
+    for (auto* container : { &advancedPane, &mainArea, &taskColumn })
+    {
+        if (container != &advancedPane) container->setVisible (true);
+        root.addChildComponent (*container);
+    }
+
+    // The current preset: the one last recorded, when the store still has
+    // it; nothing is applied, only the modified flag is worked out.
+    const String uuid = presetController->getLastPresetRecorded();
+    if (const auto index = presetController->indexOfUuid (uuid))
+    {
+        presetController->loadPreset (*index, false, false);
+        presetController->updateModified();
+    }
+
+    root.components.push_back (focusRing);
+    focusRing->setVisible (true);
+    root.addChildComponent (*focusRing);
+
+    root.setVisible (true);
+    addChildComponent (root);
+}
+
+void QWKAudioProcessorEditor::pushControlOptions()
+{
+    const bool doubleClick = prefs.doubleClickKeyEntry.get() == QWKUserPrefs::DoubleClickKeyEntry::doubleClick;
+    const bool scrolling = prefs.scrolling.get() == QWKUserPrefs::Scrolling::enabled;
+    const bool tooltips = prefs.tooltips.get() == QWKUserPrefs::Tooltips::enabled;
+    const bool coarse = prefs.granularity.get() == QWKUserPrefs::Granularity::coarse;
+    const bool hoverMarkers = prefs.hoverMarkers.get() == QWKUserPrefs::HoverMarkers::enabled;
+    const auto language = getEffectiveLanguage();
+    const auto dark = getEffectiveDarkMode();
+    for (unsigned i = 0; i < parameterCount; ++i)
+    {
+        auto& control = *controls[i];
+        const auto kind = control.getDescriptor().widgetKind;
+        control.doubleClickKeyEntry = doubleClick ? 1 : 0;
+        control.setMouseClickGrabsKeyboardFocus (
+            ! (doubleClick || (midiLearnActive && (std::int32_t) i == product.hqModeParameter)));
+        control.scrollingEnabled = scrolling && (kind == 0 || kind == 6 || kind == 13);
+        control.tooltipsEnabled = tooltips;
+        control.granularity = coarse ? 1 : 0;
+        control.midiLearnActive = midiLearnActive;
+        control.setDisplayOptions (language, dark, hoverMarkers);
+    }
+}
+
+void QWKAudioProcessorEditor::applyLockStates()
+{
+    auto& state = processor.pluginState;
+    const std::vector<bool> stored = state.getParameterLockStates();
+    std::vector<bool> shown (parameterCount, false);
+    bool differs = false;
+    for (unsigned i = 0; i < parameterCount; ++i)
+    {
+        auto& control = *controls[i];
+        const bool wanted = i < stored.size() && stored[i];
+        control.setLockIndicator (wanted);
+        shown[i] = control.getPainter()->getPending().locked;
+        differs = differs || shown[i] != wanted;
+    }
+    // A lock the controls refuse (the master switch, a momentary parameter)
+    // is not kept in the state either.
+    if (differs) state.setParameterLockStates (shown);
+}
+
+QWKAudioProcessorEditor::~QWKAudioProcessorEditor()
+{
+    stopTimer();
+    // The render thread calls back into the members below: it stops first.
+    detachContext();
+    processor.editorQueue.consumerLeft();
+    Desktop::getInstance().removeFocusChangeListener (this);
+    Desktop::getInstance().removeDarkModeSettingListener (this);
+    setConstrainer (nullptr);
+}
+
+// ---- Advanced pane and window size ----------------------------------------------
+
+float QWKAudioProcessorEditor::baseWidth() const
+{
+    return advancedPaneOpen ? product.openWidth() : product.closedWidth();
+}
+
+void QWKAudioProcessorEditor::setAdvancedPaneOpen (bool open, bool initial)
+{
+    if (! initial && open == advancedPaneOpen) return;
+    sketchHost.setAdvancedPaneOpen (open);
+    const int height = (int) product.baseHeight();
+    if (open)
+    {
+        for (auto& control : controls)
+            if (onAdvancedPane (control->getDescriptor())) control->scaffold->markDirty();
+        advancedPane.markAllDirty();
+        advancedPane.setVisible (true);
+        root.setBounds (0, 0, (int) product.openWidth(), height);
+        advancedPaneOpen = true;
+        setWindowSizeForPane();
+        processor.pluginState.setAdvancedPaneOpen (true);
+    }
+    else
+    {
+        root.setBounds (0, 0, (int) product.closedWidth(), height);
+        advancedPaneOpen = false;
+        setWindowSizeForPane();
+        advancedPane.setVisible (false);
+        processor.pluginState.setAdvancedPaneOpen (false);
+        if (auto* focused = Component::getCurrentlyFocusedComponent();
+            focused != nullptr && advancedPane.isParentOf (focused))
+        {
+            if (getWantsKeyboardFocus() && isEnabled())
+                grabKeyboardFocus();
+            else
+                focused->giveAwayKeyboardFocus();
+        }
+    }
+}
+
+void QWKAudioProcessorEditor::setWindowSizeForPane()
+{
+    // The pane switch keeps the zoom: only the base width changes.
+    const float base = baseWidth();
+    int width = (int) std::floor (hostScaleFactor * zoom.load() * base);
+    width = std::max (width, 100);
+    storedWidth = width;
+    storedHeight = (int) std::floor ((float) width / base * product.baseHeight());
+    setSize (storedWidth, storedHeight);
+}
+
+void QWKAudioProcessorEditor::updateWindowSize (float zoomRequest)
+{
+    const float base = baseWidth();
+    const float raw = std::max (0.0f, hostScaleFactor * zoomRequest);
+    // JUCE's AAX wrapper needs a wider window for its own header.
+    const int minimumWidth = processor.wrapperType == AudioProcessor::wrapperType_AAX ? 453 : 100;
+    int width = (int) std::floor (raw * base);
+    width = std::max (width, minimumWidth);
+    zoom.store ((float) width / base / hostScaleFactor);
+    interfaceScale.store (zoom.load());
+    hostScale.store (hostScaleFactor);
+    storedWidth = width;
+    storedHeight = (int) std::floor ((float) width / base * product.baseHeight());
+    setSize (storedWidth, storedHeight);
+}
+
+void QWKAudioProcessorEditor::resized()
+{
+    guarded ([this] {
+        if (storedWidth > 0 && (getWidth() != storedWidth || getHeight() != storedHeight))
+            setSize (storedWidth, storedHeight);
+        const float s = hostScaleFactor * zoom.load();
+        root.setTransform (AffineTransform::scale (s, s));
+    });
+}
+
+void QWKAudioProcessorEditor::paint (Graphics& g)
+{
+    // Only seen while the OpenGL context is not drawing (before its first
+    // frame, or after it failed and the notice covers the window).
+    g.fillAll (Colours::black);
+}
+
+// ---- The tick ------------------------------------------------------------------
+
+void QWKAudioProcessorEditor::timerCallback()
+{
+    guarded ([this] { tick(); });
+}
+
+void QWKAudioProcessorEditor::tick()
+{
+    // 1, 2: the calls the audio thread queued for the editor.
+    processor.editorQueue.consumerArrived();
+    processor.editorQueue.drain (this);
+
+    // 3: the audio configuration.
+    applyAudioConfiguration();
+
+    // 4: the parameters that changed since the last tick.
+    bool linksChanged = false;
+    const auto& uis = processor.getParameterUIs();
+    for (unsigned i = 0; i < parameterCount; ++i)
+    {
+        float value = 0.0f, previous = 0.0f;
+        if (! uis[i]->consumeChange (value, previous)) continue;
+        updateControlValue (i, value, previous);
+        const auto& row = table.descriptor (i);
+        if (! row.linkedParameters.empty() || ! row.switchLinks.empty() || ! row.sourceTargets.empty()
+            || ! row.dspLinkTargets.empty())
+            linksChanged = true;
+        if ((std::int32_t) i == product.advancedPageParameter)
+            pageTransition.startTowards ((std::int32_t) normalisedToSnappedPlain (table, i, value));
+    }
+
+    // 5: the host tempo, to the controls that take tempo-relative entry.
+    if (hostTempo.changed)
+        for (auto& control : controls)
+            if (control->hasFractionEntry()) control->hostTempo = hostTempo.value;
+
+    // 6: a parameter that drives others may have changed their
+    // availability.
+    if (linksChanged) applyAvailability();
+
+    // 7, 8.
+    if (pageTransition.takeFinished()) pageTransitionFinished.emit();
+    pageTransition.snapOnNextChange = false;
+
+    // 9: the page slide.
+    const float position = pageTransition.advancePosition();
+    const float slideOffset = -product.pageStride() * position;
+    applyPageVisibility (slideOffset);
+
+    // 10: the widgets.
+    for (auto* container : { &mainArea, &taskColumn, &advancedPane })
+        pollContainer (*container);
+
+    // 11, 12: the focus ring.
+    focusRing->followKeyboardFocus (*this);
+    if (focusRing->changed)
+    {
+        focusRing->changed = false;
+        const auto data = focusRing->data.load();
+        sketchHost.setFocusedControl (data != nullptr ? data->parameterIndex : -1);
+    }
+
+    // 13: the chrome.
+    if (root.isShowing())
+        for (auto& child : root.components)
+            child->update (false);
+
+    // 14, 15: the render tree to the render thread.
+    if (layoutDirty.exchange (false)) layersNeedRebuild.store (true);
+    handOverFrame (*this, slideOffset, focusRing->data.load());
+
+    // 16, 17.
+    hostTempo.endTick();
+    pageTransition.endTick();
+}
+
+void QWKAudioProcessorEditor::pollContainer (QWKMetaComponent& container)
+{
+    if (! container.isShowing()) return;
+    for (auto& child : container.components)
+        child->update (false);
+}
+
+void QWKAudioProcessorEditor::applyPageVisibility (float slideOffset)
+{
+    for (auto& page : pages)
+    {
+        const float x = (float) page->getX(), w = (float) page->getWidth();
+        page->setTransform (AffineTransform::translation (slideOffset, 0.0f));
+        page->setVisible (x + w + slideOffset > 0.0f && x + slideOffset < w);
+    }
+}
+
+void QWKAudioProcessorEditor::applyAudioConfiguration()
+{
+    const auto& published = processor.paramsForEditor.read();
+    const AudioConfiguration now { published.blockSize,      published.hostBlockSize, published.sampleRate,
+                                   published.hostSampleRate, published.numInputs,     published.numOutputs,
+                                   published.latencySamples, published.inputLayout,   published.outputLayout };
+    if (audioConfigurationValid && now == audioConfiguration) return;
+    audioConfiguration = now;
+    audioConfigurationValid = true;
+
+    applyAvailability();
+    std::set<std::int32_t> hidden;
+    for (unsigned i = 0; i < parameterCount; ++i)
+    {
+        auto& control = *controls[i];
+        if (isParameterHidden (i))
+        {
+            hidden.insert ((std::int32_t) i);
+            control.Component::setVisible (false);
+        }
+    }
+    if (hidden != hiddenParameters)
+    {
+        hiddenParameters = hidden;
+        normalLayer.setHiddenParameters (hiddenParameters);
+        advancedLayer.setHiddenParameters (hiddenParameters);
+        layoutDirty.store (true);
+    }
+}
+
+bool QWKAudioProcessorEditor::isParameterHidden (unsigned) const
+{
+    // The host parameters have no hidden state of their own: every control
+    // follows only the show and hide lists of the table.
+    return false;
+}
+
+void QWKAudioProcessorEditor::applyAvailability()
+{
+    for (unsigned i = 0; i < parameterCount; ++i)
+    {
+        auto& parameter = processor.parameter ((int) i);
+        const std::int8_t available = parameter.isAvailable() && parameter.isLinkEnabled() ? 1 : 0;
+        if (appliedAvailability[i] == available) continue;
+        appliedAvailability[i] = available;
+        controls[i]->refreshEnabledState();
+    }
+}
+
+// ---- The value fan-out -----------------------------------------------------------
+
+void QWKAudioProcessorEditor::updateControlValue (unsigned index, float value, float secondValue)
+{
+    if (index >= controls.size()) throw std::out_of_range ("array::at");
+    ++valueUpdateCount;
+    auto& control = *controls[index];
+    const auto& row = control.getDescriptor();
+
+    const bool shownChanged = control.setDisplayedValue (index, value);
+    sketchHost.storeParameterPair (index, value, secondValue);
+
+    const float x = normalisedToSnappedPlain (table, index, value);
+    const auto p = (long) std::trunc (x);
+
+    if (! row.shownByChoice.empty() && ! row.hiddenByChoice.empty() && p >= 0
+        && (std::size_t) p < row.hiddenByChoice.size() && (std::size_t) p < row.shownByChoice.size())
+    {
+        for (const auto t : row.hiddenByChoice[(std::size_t) p])
+            controls.at ((std::size_t) t)->setVisible (false);
+        for (const auto t : row.shownByChoice[(std::size_t) p])
+            controls.at ((std::size_t) t)->setVisible (true);
+    }
+
+    if (! row.disabledByValue.empty())
+    {
+        const auto entry = row.disabledByValue.find (x);
+        for (const auto t : row.disableTargets)
+        {
+            const bool disabled = entry != row.disabledByValue.end()
+                                  && std::find (entry->second.begin(), entry->second.end(), t) != entry->second.end();
+            auto& target = *controls.at ((std::size_t) t);
+            target.setInactiveBy (index, disabled);
+            target.updateInactiveState();
+        }
+    }
+
+    // A control of dependency mode 1 is active while any control it depends
+    // on is: every pair is looked at again, since the inactive states above
+    // may have changed any of them.
+    for (unsigned j = 0; j < parameterCount; ++j)
+        for (const auto t : table.descriptor (j).disableTargets)
+        {
+            auto& target = *controls.at ((std::size_t) t);
+            if (target.getDescriptor().disableMode != 1) continue;
+            const bool active = ! controls[j]->isInactive();
+            if (target.dependencies[j].exchange (active) != active) target.updateInactiveState();
+        }
+
+    if (! row.sketchesDisabledByValue.empty())
+    {
+        const auto entry = row.sketchesDisabledByValue.find (x);
+        for (const auto id : row.sketchDisableTargets)
+        {
+            const bool disabled = entry != row.sketchesDisabledByValue.end()
+                                  && std::find (entry->second.begin(), entry->second.end(), id) != entry->second.end();
+            sketchHost.setSketchDisabledReason (id, (int) index, disabled);
+        }
+    }
+
+    presetController->updateModified (index, value);
+
+    if (! advancedPaneOpen && shownChanged && onAdvancedPane (row)) startAdvancedControlsAttention();
+}
+
+void QWKAudioProcessorEditor::startAdvancedControlsAttention() { ++attentionFlashCount; }
+
+void QWKAudioProcessorEditor::setParameterFromControl (int index, float value)
+{
+    guarded ([&] { processor.parameter (index).setValueNotifyingHost (value); });
+}
+
+// ---- Framework callbacks -----------------------------------------------------------
+
+bool QWKAudioProcessorEditor::isInterestedInFileDrag (const StringArray& files)
+{
+    bool interested = false;
+    guarded ([&] { interested = sketchHost.isInterestedInFileDrag (files); });
+    return interested;
+}
+
+void QWKAudioProcessorEditor::filesDropped (const StringArray& files, int x, int y)
+{
+    guarded ([&] { sketchHost.filesDropped (files, x, y); });
+}
+
+void QWKAudioProcessorEditor::globalFocusChanged (Component*) {}
+
+void QWKAudioProcessorEditor::darkModeSettingChanged() {}
+
+// ---- Frame hooks (render thread) --------------------------------------------------
+
+void QWKAudioProcessorEditor::renderOpenGL()
+{
+    QWKFrameRenderer::renderOpenGL();
+    framesDrawn.fetch_add (1);
+    if (afterFrame) afterFrame();
+}
+
+void QWKAudioProcessorEditor::frameStarting()
+{
+    renderLoad->begin (QWKCPUUsage::Clock::now());
+    processor.renderQueue.consumerArrived();
+    processor.renderQueue.drain (this);
+    const auto& published = processor.paramsForRenderer.read();
+    const auto configuration = sketchConfiguration (published);
+    if (! sketchConfigurationSent || ! (configuration == lastSketchConfiguration))
+    {
+        if (configuration.isUsable()) sketchLink.publishAudioConfiguration (published.meters, configuration);
+        lastSketchConfiguration = configuration;
+        sketchConfigurationSent = true;
+    }
+    sketchLink.frameStarting();
+}
+
+void QWKAudioProcessorEditor::frameFinished (std::int64_t, std::int64_t)
+{
+    renderLoad->end (QWKCPUUsage::Clock::now(), 1.0 / 60.0);
+}
+
+} // namespace juce

@@ -1,0 +1,268 @@
+#pragma once
+
+// The plug-in window.
+//
+// The processor's createEditor makes one; the host destroys it when it
+// closes the window. Construction builds the whole widget tree in a fixed
+// order (the preferences, the shared look-and-feel, the sketch host, the
+// containers, the background layers, the tooltip window, the focus ring,
+// one control per host parameter, the chrome), pulls the current parameter
+// values, locks and MIDI map into the widgets, opens or closes the advanced
+// pane, attaches the OpenGL context, runs one tick and starts the timer.
+//
+// Polling, not listening: the editor registers no parameter listener. Its
+// 16 ms message-thread timer pulls each parameter's interface change flag,
+// pushes every changed value into the widgets (updateControlValue), slides
+// the advanced pages, polls every widget and publishes the render tree to
+// the OpenGL render thread. Nothing of the editor runs on the audio thread.
+//
+// Every entry from the message loop into the editor (the tick, the
+// framework's callbacks, the slots the widgets call) runs behind one guard:
+// an exception thrown inside ends that call, never reaches the host, and the
+// editor keeps running.
+//
+// Threads: everything here runs on the message thread except the frame
+// renderer's hooks, which run on the OpenGL render thread and touch only the
+// sketch host's pending values, the processor's render queue and the
+// background layers' published records.
+
+#include "core/utils/QWKSignals.h"
+#include "editor/QWKEditorProduct.h"
+#include "editor/QWKEditorRules.h"
+#include "editor/QWKPopupMenuHandler.h"
+#include "gui/controls/QWKControl.h"
+#include "gui/framework/QWKComponent.h"
+#include "gui/framework/QWKFocusRing.h"
+#include "gui/framework/QWKFrameRenderer.h"
+#include "gui/framework/QWKLayoutComponent.h"
+#include "gui/framework/QWKLookAndFeel.h"
+#include "gui/sketch/QWKSketchFrameLink.h"
+#include "gui/sketch/QWKSketchHostParameters.h"
+#include "gui/sketch/QWKSketchPublic.h"
+#include "plugin/QWKAudioProcessor.h"
+#include "plugin/QWKMidiMap.h"
+#include "plugin/QWKUserPrefs.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_opengl/juce_opengl.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace juce
+{
+
+class QWKAudioProcessorEditor : public AudioProcessorEditor,
+                                public QWKPopupMenuHandler,
+                                public QWKSignals::Trackable,
+                                public FileDragAndDropTarget,
+                                public Timer,
+                                public QWKFrameRenderer,
+                                public ComponentBoundsConstrainer,
+                                public FocusChangeListener,
+                                public DarkModeSettingListener
+{
+public:
+    // The timer's period.
+    static constexpr int tickIntervalMs = 16;
+
+    // Builds and wires everything, runs one tick and starts the timer.
+    // Message thread.
+    QWKAudioProcessorEditor (QWKAudioProcessor& processor, const QWKEditorProduct& product);
+    // Stops the timer and detaches the OpenGL context before anything the
+    // render thread reaches goes.
+    ~QWKAudioProcessorEditor() override;
+
+    QWKAudioProcessorEditor (const QWKAudioProcessorEditor&) = delete;
+    QWKAudioProcessorEditor& operator= (const QWKAudioProcessorEditor&) = delete;
+
+    // ---- Construction and wiring -------------------------------------------
+
+    // The language the editor shows (QWKLanguage::Language).
+    std::int32_t getEffectiveLanguage() const;
+    // Slot of the processor's MIDI-map signal: the editor's copy follows the
+    // plug-in state.
+    void refreshMidiMap();
+    // Opens or closes the advanced pane. Not initial: nothing when the pane
+    // is already in that state.
+    void setAdvancedPaneOpen (bool open, bool initial);
+    bool isAdvancedPaneOpen() const noexcept { return advancedPaneOpen; }
+
+    // ---- Refresh ---------------------------------------------------------------
+
+    // One tick: the processor's queued calls, the audio configuration, the
+    // changed parameters, the page slide, the widgets and the render tree.
+    void timerCallback() override;
+    // Pushes one parameter's value into every widget that depends on it.
+    // index below the number of parameters (else std::out_of_range).
+    void updateControlValue (unsigned index, float value, float secondValue);
+    // Slot of a value the head-up control asks for: the host parameter is
+    // set and the host told, without a change gesture.
+    void setParameterFromControl (int index, float value);
+
+    // Emitted one tick after a page slide ended.
+    QWKSignals::Signal<void()> pageTransitionFinished;
+
+    // ---- Window size -------------------------------------------------------------
+
+    // Sizes the window for a zoom (relative to the host's scale): width =
+    // floor(host scale x zoom x base width), at least the minimum width;
+    // height in proportion.
+    void updateWindowSize (float zoomRequest);
+    void resized() override;
+    void paint (Graphics& g) override;
+    float getZoom() const noexcept { return zoom.load(); }
+
+    // ---- Framework callbacks --------------------------------------------------
+
+    bool isInterestedInFileDrag (const StringArray& files) override;
+    void filesDropped (const StringArray& files, int x, int y) override;
+    void globalFocusChanged (Component* focusedComponent) override;
+    void darkModeSettingChanged() override;
+
+    // ---- What the tests and the screenshot tool look at ------------------------
+
+    QWKAudioProcessor& getProcessor() const noexcept { return processor; }
+    const QWKEditorProduct& getProduct() const noexcept { return product; }
+    const std::vector<std::shared_ptr<QWKControl>>& getControls() const noexcept { return controls; }
+    QWKMetaComponent& getRootContainer() noexcept { return root; }
+    QWKMetaComponent& getMainArea() noexcept { return mainArea; }
+    QWKMetaComponent& getTaskColumn() noexcept { return taskColumn; }
+    QWKMetaComponent& getAdvancedPane() noexcept { return advancedPane; }
+    const std::vector<std::shared_ptr<QWKMetaComponent>>& getAdvancedPages() const noexcept { return pages; }
+    QWKSketchPublic& getSketchHost() noexcept { return sketchHost; }
+    QWKLayoutComponent& getLayoutLayer (bool advanced) noexcept { return advanced ? advancedLayer : normalLayer; }
+    QWKFocusRingParent& getFocusRingOverlay() noexcept { return *focusRing; }
+    const QWKPageTransition& getPageTransition() const noexcept { return pageTransition; }
+    const QWKUserPrefs& getPreferences() const noexcept { return prefs; }
+    const MidiMap& getMidiMap() const noexcept { return midiMap; }
+    bool isMidiLearnActive() const noexcept { return midiLearnActive; }
+    const std::set<std::int32_t>& getHiddenParameters() const noexcept { return hiddenParameters; }
+    QWKTrackedValue& getHostTempo() noexcept { return hostTempo; }
+    // How often updateControlValue ran, and how often it asked the Advanced
+    // Controls button for its attention flash.
+    std::int64_t controlValueUpdates() const noexcept { return valueUpdateCount; }
+    std::int64_t attentionFlashes() const noexcept { return attentionFlashCount; }
+    // The effective dark mode: 1 dark, 0 light.
+    std::int32_t getEffectiveDarkMode() const;
+
+    // Render thread, after every frame the render thread drew (tools that
+    // read the picture back, tests that wait for frames). Set before the
+    // first frame; the counter counts the frames drawn.
+    std::function<void()> afterFrame;
+    std::atomic<std::int64_t> framesDrawn { 0 };
+
+    // Runs fn behind the editor's guard: an exception thrown inside ends fn
+    // and goes no further. Returns whether fn completed.
+    template <typename Fn>
+    static bool guarded (Fn&& fn) noexcept
+    {
+        try
+        {
+            fn();
+            return true;
+        }
+        catch (...)
+        {
+            return false;
+        }
+    }
+
+protected:
+    // ---- Frame hooks (render thread) --------------------------------------------
+    void renderOpenGL() override;
+    void frameStarting() override;
+    void frameFinished (std::int64_t startNs, std::int64_t endNs) override;
+    Component* backgroundLayer (bool advanced) override { return advanced ? &advancedLayer : &normalLayer; }
+    void sketchReleaseGraphics() override { sketchLink.releaseGraphics(); }
+    void sketchFullRedraw() override { sketchLink.fullRedraw(); }
+    void sketchSlideOffset (float offset) override { sketchLink.slideOffset (offset); }
+    void sketchRenderFrame() override { sketchLink.renderFrame (context); }
+    void sketchComposite() override { sketchLink.composite (context, msaaTarget); }
+    void sketchFinishFrame() override { sketchLink.finishFrame (context); }
+
+private:
+    // The processor's parameters as the sketch host changes them.
+    class SketchParameters : public QWKSketchHostParameters
+    {
+    public:
+        explicit SketchParameters (QWKAudioProcessor& p) : processor (p) {}
+        bool exists (unsigned index) const override;
+        void beginGestureFrom (unsigned index, int source) override;
+        void endGestureFrom (unsigned index, int source) override;
+        void setValueNotifyingHost (unsigned index, float normalised) override;
+
+    private:
+        QWKAudioProcessor& processor;
+    };
+
+    // The audio configuration fields the editor compares.
+    struct AudioConfiguration
+    {
+        std::int32_t blockSize = 0, hostBlockSize = 0;
+        double sampleRate = 0.0, hostSampleRate = 0.0;
+        std::int32_t numInputs = 0, numOutputs = 0, latencySamples = 0, inputLayout = -1, outputLayout = -1;
+        bool operator== (const AudioConfiguration&) const = default;
+    };
+
+    void construct();
+    void createControls();
+    std::shared_ptr<QWKControl> makeControl (unsigned index);
+    QWKMetaComponent* containerFor (const ParameterDescriptor& row);
+    void pushControlOptions();
+    void applyLockStates();
+    void tick();
+    void applyAudioConfiguration();
+    void applyAvailability();
+    void pollContainer (QWKMetaComponent& container);
+    void startAdvancedControlsAttention();
+    bool isParameterHidden (unsigned index) const;
+    void applyPageVisibility (float slideOffset);
+    void setWindowSizeForPane();
+    float baseWidth() const;
+
+    // ---- Members, in the order construction needs them ---------------------------
+    MidiMap midiMap;
+    const bool systemDarkMode;
+    QWKAudioProcessor& processor;
+    const QWKEditorProduct& product;
+    const ParameterTable& table;
+    const std::size_t parameterCount;
+    QWKUserPrefs prefs;
+    const std::int32_t gpuMode;
+    const std::shared_ptr<QWKLookAndFeel> lookAndFeel;
+    QWKTrackedValue hostTempo;
+    const std::shared_ptr<QWKAudioProcessor::CPUUsage> processingLoad, renderLoad;
+    SketchParameters sketchParameters { processor };
+    QWKSketchPublic sketchHost;
+    QWKSketchFrameLink sketchLink { sketchHost };
+    std::vector<std::shared_ptr<QWKMetaComponent>> pages;
+    QWKMetaComponent advancedPane, root, mainArea, taskColumn;
+    QWKLayoutComponent normalLayer, advancedLayer;
+    TooltipWindow tooltipWindow { nullptr, 700 };
+    std::vector<std::shared_ptr<QWKControl>> controls;
+    // Per control: the availability last applied (-1 none yet).
+    std::vector<std::int8_t> appliedAvailability;
+    std::set<std::int32_t> hiddenParameters;
+    const std::shared_ptr<QWKPresetController> presetController;
+    bool advancedPaneOpen = false;
+    QWKPageTransition pageTransition;
+    std::atomic<bool> layoutDirty { false };
+    std::atomic<float> zoom { 1.0f };
+    float hostScaleFactor = 1.0f;
+    int storedWidth = 0, storedHeight = 0;
+    AudioConfiguration audioConfiguration;
+    bool audioConfigurationValid = false;
+    std::shared_ptr<QWKFocusRingParent> focusRing;
+    bool midiLearnActive = false;
+    std::int64_t valueUpdateCount = 0, attentionFlashCount = 0;
+    // Render thread: the last configuration handed to the sketch views.
+    QWSketchAudioParams lastSketchConfiguration;
+    bool sketchConfigurationSent = false;
+};
+
+} // namespace juce

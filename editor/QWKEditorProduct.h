@@ -1,0 +1,48 @@
+#pragma once
+
+// What the editor needs of the product it shows, besides the processor's
+// parameter table: the editor layout and identity, the sketch views'
+// product record and the factory of its live views, and the few parameters
+// the editor treats specially. Each product hands one of these (static data
+// that lives as long as the plug-in).
+
+#include "gui/sketch/QWKSketchPublic.h"
+#include "gui/sketch/SketchProduct.h"
+#include "params/ProductLayout.h"
+
+#include <cstdint>
+
+namespace juce
+{
+
+struct QWKEditorProduct
+{
+    const ProductLayout& layout;
+    const ProductIdentity& identity;
+    const SketchProduct& sketchProduct;
+    // Builds the product's live views; empty while the product has none, and
+    // the editor then shows its frame without them.
+    QWKSketchPublic::ProductSketchFactory sketchFactory;
+    // "Adv Page": which advanced page the pane shows.
+    std::int32_t advancedPageParameter = 0;
+    std::int32_t hqModeParameter = 0;
+    std::int32_t resetMetersParameter = 0;
+    // The number of Adv Page values.
+    std::int32_t advancedPageCount = 1;
+    // The product's name in the window and the menus.
+    const char* displayName = "";
+
+    // Base window widths with the advanced pane open and closed, and the
+    // base height.
+    float openWidth() const { return layout.editorWidth; }
+    float closedWidth() const { return layout.advancedPaneBounds.x; }
+    float baseHeight() const { return layout.editorHeight; }
+    // An advanced page is as wide as the pane and as high as the pane above
+    // its bottom strip; pages sit side by side with a gap between them.
+    static constexpr float pageGap = 4.0f;
+    float pageWidth() const { return layout.advancedPaneBounds.width; }
+    float pageHeight() const { return layout.advancedToolbarBounds.y - layout.advancedPaneBounds.y; }
+    float pageStride() const { return pageWidth() + pageGap; }
+};
+
+} // namespace juce

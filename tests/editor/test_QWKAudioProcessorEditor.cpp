@@ -1,0 +1,531 @@
+// The editor's construction, its tick and the value fan-out, on both
+// products' tables (under a virtual X server; the editor is not shown).
+
+#include "tests/editor/EditorRig.h"
+
+#include "params/ParameterConversions.h"
+#include "products/0066/editor/MRV0066Editor.h"
+#include "products/0066/params/MRV0066Parameters.h"
+#include "products/0066/plugin/MRV0066Product.h"
+#include "products/0067/editor/MRV0067Editor.h"
+#include "products/0067/plugin/MRV0067Product.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <stdexcept>
+#include <vector>
+
+using namespace juce;
+using editor_test::EditorRig;
+
+namespace
+{
+
+struct ProductCase
+{
+    const char* name;
+    const QWKProduct& (*product)();
+    const QWKEditorProduct& (*editorProduct)();
+    // The placement code of every parameter, as the layout gives it:
+    // 0 main area, 1 task column, 2 and 3 the advanced pane, 4 a page.
+    std::vector<int> placements;
+    // The product's control order (keyboard traversal and child order).
+    std::vector<int> controlOrder;
+};
+
+std::vector<int> placements (std::initializer_list<std::array<int, 3>> ranges)
+{
+    std::vector<int> out;
+    for (const auto& r : ranges)
+        for (int i = r[0]; i <= r[1]; ++i)
+        {
+            if ((int) out.size() <= i) out.resize ((std::size_t) i + 1, -1);
+            out[(std::size_t) i] = r[2];
+        }
+    return out;
+}
+
+const ProductCase& compressor()
+{
+    static const ProductCase c {
+        "0066",
+        &MRV0066::product,
+        &MRV0066::editorProduct,
+        placements ({ { 0, 0, 1 }, { 1, 12, 0 }, { 13, 14, 1 }, { 15, 51, 4 }, { 52, 52, 3 }, { 53, 56, 2 } }),
+        { 2,  1,  4,  3,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 0,  15, 16, 17, 18,
+          19, 20, 21, 23, 25, 24, 26, 22, 27, 28, 29, 37, 32, 30, 31, 33, 34, 35, 36,
+          39, 38, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 53, 54, 55, 56, 52 }
+    };
+    return c;
+}
+
+const ProductCase& softClipper()
+{
+    static const ProductCase c { "0067",
+                                 &MRV0067::product,
+                                 &MRV0067::editorProduct,
+                                 placements (
+                                     { { 0, 2, 1 }, { 3, 15, 0 }, { 16, 34, 4 }, { 35, 35, 3 }, { 36, 39, 2 } }),
+                                 { 3,  4,  5,  6,  7,  8,  9,  11, 13, 12, 14, 10, 15, 1,  2,  0,  16, 17, 25, 20,
+                                   18, 19, 21, 22, 23, 24, 27, 26, 28, 29, 30, 31, 32, 33, 34, 36, 37, 38, 39, 35 } };
+    return c;
+}
+
+class BothProducts : public ::testing::TestWithParam<const ProductCase*>
+{};
+
+std::string productName (const ::testing::TestParamInfo<const ProductCase*>& info)
+{
+    return std::string ("P") + info.param->name;
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P (Editor, BothProducts, ::testing::Values (&compressor(), &softClipper()), productName);
+
+TEST_P (BothProducts, EveryParameterHasOneControlInTheContainerItsPlacementNames)
+{
+    const auto& c = *GetParam();
+    EditorRig rig (c.product(), c.editorProduct());
+    auto& e = rig.e();
+    const auto& controls = e.getControls();
+    ASSERT_EQ (controls.size(), c.placements.size());
+    ASSERT_EQ (c.controlOrder.size(), c.placements.size());
+
+    std::map<Component*, std::vector<int>> expectedChildren;
+    for (int i : c.controlOrder)
+    {
+        SCOPED_TRACE (i);
+        const auto& control = controls[(std::size_t) i];
+        ASSERT_NE (control, nullptr);
+        EXPECT_EQ ((int) control->getParameterIndex(), i);
+        Component* expected = nullptr;
+        switch (c.placements[(std::size_t) i])
+        {
+            case 0: expected = &e.getMainArea(); break;
+            case 1: expected = &e.getTaskColumn(); break;
+            case 2:
+            case 3: expected = &e.getAdvancedPane(); break;
+            case 4:
+                expected = e.getAdvancedPages().at ((std::size_t) control->getDescriptor().advancedPage).get();
+                break;
+        }
+        EXPECT_EQ (control->getParentComponent(), expected);
+        expectedChildren[expected].push_back (i);
+
+        // The row's rectangle, moved into the container.
+        const auto& b = control->getDescriptor().bounds;
+        const auto origin = expected->getScreenPosition() - e.getRootContainer().getScreenPosition();
+        auto inEditor = control->getBounds();
+        if (expected->getParentComponent() == &e.getAdvancedPane())
+            inEditor += e.getAdvancedPane().getPosition() + expected->getPosition();
+        else
+            inEditor += expected->getPosition();
+        (void) origin;
+        EXPECT_EQ (inEditor, Rectangle<int> ((int) b.x, (int) b.y, (int) b.width, (int) b.height));
+    }
+
+    // Each container holds its controls in the product's control order
+    // (after the pages, in the pane).
+    for (auto& [container, indices] : expectedChildren)
+    {
+        auto* meta = dynamic_cast<QWKMetaComponent*> (container);
+        ASSERT_NE (meta, nullptr);
+        std::vector<int> held;
+        for (auto& child : meta->components)
+            if (auto* control = dynamic_cast<QWKControl*> (child.get()))
+                held.push_back ((int) control->getParameterIndex());
+        EXPECT_EQ (held, indices);
+    }
+}
+
+TEST_P (BothProducts, RootChildrenGoFromTheSketchHostUpToTheFocusRing)
+{
+    const auto& c = *GetParam();
+    EditorRig rig (c.product(), c.editorProduct());
+    auto& e = rig.e();
+    auto& root = e.getRootContainer();
+    const std::vector<Component*> expected { &e.getSketchHost(), &e.getAdvancedPane(), &e.getMainArea(),
+                                             &e.getTaskColumn(), &e.getFocusRingOverlay() };
+    std::vector<Component*> actual;
+    for (int i = 0; i < root.getNumChildComponents(); ++i)
+        actual.push_back (root.getChildComponent (i));
+    EXPECT_EQ (actual, expected);
+    EXPECT_EQ (root.getParentComponent(), &e);
+    EXPECT_EQ ((int) e.getAdvancedPages().size(), c.editorProduct().advancedPageCount);
+}
+
+TEST_P (BothProducts, WindowSizeFollowsThePaneAtTheStoredScale)
+{
+    const auto& c = *GetParam();
+    const auto& ep = c.editorProduct();
+    {
+        EditorRig rig (c.product(), ep);
+        EXPECT_FALSE (rig.e().isAdvancedPaneOpen());
+        EXPECT_EQ (rig.e().getWidth(), (int) ep.closedWidth());
+        EXPECT_EQ (rig.e().getHeight(), 436);
+        EXPECT_FALSE (rig.e().getAdvancedPane().isVisible());
+        rig.e().setAdvancedPaneOpen (true, false);
+        EXPECT_EQ (rig.e().getWidth(), (int) ep.openWidth());
+        EXPECT_TRUE (rig.e().getAdvancedPane().isVisible());
+        EXPECT_EQ (rig.p().pluginState.isAdvancedPaneOpen(), true);
+    }
+    {
+        // 80 %: floor(0.8 x base) wide, the height in proportion.
+        EditorRig rig (c.product(), ep, [] (QWKAudioProcessor&, QWKUserPrefs& prefs) { prefs.uiScale.set (80); });
+        const int width = (int) std::floor (0.8 * ep.closedWidth());
+        EXPECT_EQ (rig.e().getWidth(), width);
+        EXPECT_EQ (rig.e().getHeight(), (int) std::floor ((double) width / ep.closedWidth() * 436.0));
+    }
+}
+
+TEST_P (BothProducts, AlwaysOpenAdvancedPaneOverridesTheStoredClosedPane)
+{
+    const auto& c = *GetParam();
+    EditorRig rig (c.product(), c.editorProduct(), [] (QWKAudioProcessor& p, QWKUserPrefs& prefs) {
+        p.pluginState.setAdvancedPaneOpen (false);
+        prefs.alwaysOpenAdvPane.set (QWKUserPrefs::AlwaysOpenAdvPane::enabled);
+    });
+    EXPECT_TRUE (rig.e().isAdvancedPaneOpen());
+    EXPECT_EQ (rig.e().getWidth(), (int) c.editorProduct().openWidth());
+
+    EditorRig stored (c.product(), c.editorProduct(),
+                      [] (QWKAudioProcessor& p, QWKUserPrefs&) { p.pluginState.setAdvancedPaneOpen (true); });
+    EXPECT_TRUE (stored.e().isAdvancedPaneOpen());
+}
+
+TEST_P (BothProducts, OnlyTheStoredPageIsVisibleAndThePagesStandOnItWithoutSliding)
+{
+    const auto& c = *GetParam();
+    const auto last = c.editorProduct().advancedPageCount - 1;
+    const auto adv = (unsigned) c.editorProduct().advancedPageParameter;
+    for (int page = 0; page <= last; ++page)
+    {
+        SCOPED_TRACE (page);
+        EditorRig rig (c.product(), c.editorProduct(), [&] (QWKAudioProcessor& p, QWKUserPrefs&) {
+            p.parameter ((int) adv).setValueNotifyingHost (plainToNormalised (p.product().table, adv, (float) page));
+        });
+        EXPECT_EQ (rig.e().getPageTransition().position, (float) page);
+        const auto& pages = rig.e().getAdvancedPages();
+        for (std::size_t i = 0; i < pages.size(); ++i)
+            EXPECT_EQ (pages[i]->isVisible(), (int) i == page) << "page " << i;
+    }
+}
+
+TEST_P (BothProducts, ATickWithoutChangesPushesNoValueAndAChangedParameterReachesItsControl)
+{
+    const auto& c = *GetParam();
+    EditorRig rig (c.product(), c.editorProduct());
+    auto& e = rig.e();
+    e.timerCallback(); // takes the changes the processor made before the window opened
+    const auto settled = e.controlValueUpdates();
+    e.timerCallback();
+    e.timerCallback();
+    EXPECT_EQ (e.controlValueUpdates(), settled);
+
+    // Every parameter, one at a time: the next tick pushes the parameters
+    // whose value the change moved (links may move others too), and the
+    // control shows the new value.
+    for (unsigned i = 0; i < e.getControls().size(); ++i)
+    {
+        SCOPED_TRACE (i);
+        auto& parameter = rig.p().parameter ((int) i);
+        std::vector<float> before;
+        for (unsigned j = 0; j < e.getControls().size(); ++j)
+            before.push_back (rig.p().parameter ((int) j).getValue());
+        parameter.setValueNotifyingHost (parameter.getValue() < 0.5f ? 1.0f : 0.0f);
+        int moved = 0;
+        for (unsigned j = 0; j < e.getControls().size(); ++j)
+            moved += rig.p().parameter ((int) j).getValue() != before[j] ? 1 : 0;
+        const auto n = e.controlValueUpdates();
+        e.timerCallback();
+        EXPECT_GE (e.controlValueUpdates() - n, moved);
+        EXPECT_EQ (e.getControls()[i]->getDisplayedValue(), parameter.getValue());
+        const auto afterChange = e.controlValueUpdates();
+        e.timerCallback();
+        EXPECT_EQ (e.controlValueUpdates(), afterChange) << "a second tick pushes nothing";
+    }
+}
+
+TEST_P (BothProducts, ANewEditorShowsThatTheProcessorIsLearningMidi)
+{
+    const auto& c = *GetParam();
+    EditorRig rig (c.product(), c.editorProduct(),
+                   [] (QWKAudioProcessor& p, QWKUserPrefs&) { p.midiLearnActive.store (true); });
+    EXPECT_TRUE (rig.e().isMidiLearnActive());
+    EXPECT_TRUE (rig.e().getSketchHost().midiLearnActive.load());
+    const auto hq = (std::size_t) c.editorProduct().hqModeParameter;
+    for (std::size_t i = 0; i < rig.e().getControls().size(); ++i)
+    {
+        EXPECT_TRUE (rig.e().getControls()[i]->midiLearnActive);
+        // MIDI learn never maps HQ Mode: a click on it must not make it the
+        // learning target by focusing it.
+        EXPECT_EQ (rig.e().getControls()[i]->getMouseClickGrabsKeyboardFocus(), i != hq) << i;
+    }
+}
+
+TEST_P (BothProducts, AnExceptionInATickEndsThatTickOnlyAndTheEditorKeepsRunning)
+{
+    const auto& c = *GetParam();
+    EditorRig rig (c.product(), c.editorProduct());
+    auto& e = rig.e();
+    ASSERT_TRUE (rig.p().editorQueue.isConsumerSeen());
+    ASSERT_TRUE (rig.p().editorQueue.push ([] (QWKAudioProcessorEditor*) { throw std::runtime_error ("queued"); }));
+    EXPECT_NO_THROW (e.timerCallback());
+
+    auto& parameter = rig.p().parameter (1);
+    parameter.setValueNotifyingHost (parameter.getValue() < 0.5f ? 0.75f : 0.25f);
+    e.timerCallback();
+    EXPECT_EQ (e.getControls()[1]->getDisplayedValue(), parameter.getValue());
+}
+
+// ---- Locks ------------------------------------------------------------------------
+
+TEST (EditorLocks, ANumberEntryEndsTheLocksAndRefusedLocksAreWrittenBack)
+{
+    const auto& c = compressor();
+    // 0 (the master switch) and 54 (Reset Meters, momentary) cannot be
+    // locked; "5" is a number, so it and everything after it read unlocked.
+    const String stored = R"({"0":true,"1":true,"2":false,"3":true,"4":true,"5":1,"6":true,"54":true})";
+    EditorRig rig (c.product(), c.editorProduct(), [&] (QWKAudioProcessor& p, QWKUserPrefs&) {
+        std::vector<bool> locks (57, false);
+        p.pluginState.setParameterLockStates (locks);
+        auto& record = const_cast<XmlElement&> (p.pluginState.getRecord());
+        record.setAttribute (QWKPluginState::lockStatesKey, stored);
+    });
+    const auto& controls = rig.e().getControls();
+    const std::vector<bool> expected = [] {
+        std::vector<bool> v (57, false);
+        v[1] = v[3] = v[4] = true;
+        return v;
+    }();
+    for (std::size_t i = 0; i < controls.size(); ++i)
+        EXPECT_EQ (controls[i]->getPainter()->getPending().locked, (bool) expected[i]) << i;
+    // Written back: the refused lock of parameter 0 is gone from the state,
+    // and the whole record is rewritten in full.
+    EXPECT_EQ (rig.p().pluginState.getParameterLockStates(), expected);
+    const auto text = rig.p().pluginState.getRecord().getStringAttribute (QWKPluginState::lockStatesKey);
+    EXPECT_NE (text, stored);
+    EXPECT_TRUE (text.contains ("\"56\":false"));
+}
+
+TEST (EditorLocks, LocksTheControlsAcceptAreLeftAsStored)
+{
+    const auto& c = compressor();
+    String written;
+    EditorRig rig (c.product(), c.editorProduct(), [&] (QWKAudioProcessor& p, QWKUserPrefs&) {
+        std::vector<bool> locks (57, false);
+        locks[3] = locks[20] = true;
+        p.pluginState.setParameterLockStates (locks);
+        // A text the state itself would not write: rewriting it would show.
+        auto& record = const_cast<XmlElement&> (p.pluginState.getRecord());
+        written = record.getStringAttribute (QWKPluginState::lockStatesKey) + " ";
+        record.setAttribute (QWKPluginState::lockStatesKey, written);
+    });
+    EXPECT_EQ (rig.p().pluginState.getRecord().getStringAttribute (QWKPluginState::lockStatesKey), written);
+    EXPECT_TRUE (rig.e().getControls()[3]->getPainter()->getPending().locked);
+    EXPECT_TRUE (rig.e().getControls()[20]->getPainter()->getPending().locked);
+}
+
+// ---- The value fan-out ---------------------------------------------------------------
+
+namespace
+{
+
+// Compressor rows: Soft Clip On/Off (12) at 0 and Comp Link/Listen switch
+// (4) at 1 both make the soft-clip section's controls (15-27) inactive.
+constexpr unsigned softClipOnOff = 12, listenSwitch = 4, softClipControl = 16;
+
+} // namespace
+
+TEST (EditorFanOut, TwoDisablersKeepAControlInactiveUntilBothReleaseIt)
+{
+    const auto& c = compressor();
+    EditorRig rig (c.product(), c.editorProduct());
+    auto& e = rig.e();
+    auto& control = *e.getControls()[softClipControl];
+    rig.setPlain (softClipOnOff, 1.0f);
+    rig.setPlain (listenSwitch, 0.0f);
+    e.timerCallback();
+    ASSERT_FALSE (control.isInactive());
+
+    rig.setPlain (softClipOnOff, 0.0f);
+    e.timerCallback();
+    EXPECT_TRUE (control.isInactive());
+    rig.setPlain (listenSwitch, 1.0f);
+    e.timerCallback();
+    EXPECT_TRUE (control.isInactive());
+    rig.setPlain (softClipOnOff, 1.0f); // one still holds it
+    e.timerCallback();
+    EXPECT_TRUE (control.isInactive());
+    rig.setPlain (listenSwitch, 0.0f); // a value without an entry releases it
+    e.timerCallback();
+    EXPECT_FALSE (control.isInactive());
+}
+
+TEST (EditorFanOut, TheShowAndHideListsOfTheValueDecideVisibility)
+{
+    const auto& c = compressor();
+    EditorRig rig (c.product(), c.editorProduct());
+    auto& e = rig.e();
+    constexpr unsigned vuMode = 13, referenceLevel = 14;
+    for (const auto& [mode, shown] : { std::pair { 2.0f, true }, { 0.0f, false }, { 2.0f, true }, { 3.0f, false } })
+    {
+        rig.setPlain (vuMode, mode);
+        e.timerCallback();
+        EXPECT_EQ (e.getControls()[referenceLevel]->isVisible(), shown) << mode;
+    }
+}
+
+TEST (EditorFanOut, AnAdvancedPaneValueChangedWhileThePaneIsClosedFlashesTheAdvancedButton)
+{
+    const auto& c = compressor();
+    EditorRig rig (c.product(), c.editorProduct());
+    auto& e = rig.e();
+    ASSERT_FALSE (e.isAdvancedPaneOpen());
+    constexpr unsigned hqMode = 53, mainControl = 3;
+    auto flashes = e.attentionFlashes();
+
+    rig.setPlain (hqMode, 1.0f);
+    e.timerCallback();
+    EXPECT_EQ (e.attentionFlashes(), ++flashes);
+
+    // The same value again (as the construction pull does) is no change.
+    e.updateControlValue (hqMode, e.getControls()[hqMode]->getDisplayedValue(), 0.0f);
+    EXPECT_EQ (e.attentionFlashes(), flashes);
+
+    // A control of the main area never flashes it.
+    rig.setPlain (mainControl, -20.0f);
+    e.timerCallback();
+    EXPECT_EQ (e.attentionFlashes(), flashes);
+
+    e.setAdvancedPaneOpen (true, false);
+    rig.setPlain (hqMode, 0.0f);
+    e.timerCallback();
+    EXPECT_EQ (e.attentionFlashes(), flashes);
+}
+
+TEST (EditorFanOut, AnIndexPastTheControlsIsRefused)
+{
+    const auto& c = compressor();
+    EditorRig rig (c.product(), c.editorProduct());
+    EXPECT_THROW (rig.e().updateControlValue (57, 0.0f, 0.0f), std::out_of_range);
+}
+
+TEST (EditorPages, AnAdvPageChangeSlidesThePagesAndAnnouncesTheEnd)
+{
+    const auto& c = compressor();
+    EditorRig rig (c.product(), c.editorProduct());
+    auto& e = rig.e();
+    int finished = 0;
+    struct Counter : QWKSignals::Trackable
+    {
+        int* count;
+        void hit() { ++*count; }
+    } counter;
+    counter.count = &finished;
+    e.pageTransitionFinished.connect (&counter, &Counter::hit);
+    e.timerCallback();
+    e.timerCallback();
+    finished = 0;
+
+    rig.setPlain (52, 1.0f);
+    const long double k = std::pow (0.001L, 1.0L / 30.0L);
+    long double reference = 0.0L;
+    for (int tick = 1; tick <= 30; ++tick)
+    {
+        e.timerCallback();
+        reference = 1.0L + k * (reference - 1.0L);
+        EXPECT_NEAR (e.getPageTransition().position, (double) reference, 1e-5) << tick;
+        // A page is visible exactly while it overlaps the pane.
+        const float offset = -388.0f * e.getPageTransition().position;
+        for (auto& page : e.getAdvancedPages())
+            EXPECT_EQ (page->isVisible(),
+                       page->getX() + page->getWidth() + offset > 0.0f && page->getX() + offset < page->getWidth());
+    }
+    e.timerCallback(); // the snap
+    EXPECT_EQ (e.getPageTransition().position, 1.0f);
+    EXPECT_FALSE (e.getAdvancedPages()[0]->isVisible());
+    EXPECT_TRUE (e.getAdvancedPages()[1]->isVisible());
+    EXPECT_EQ (finished, 0);
+    e.timerCallback();
+    EXPECT_EQ (finished, 1);
+    e.timerCallback();
+    EXPECT_EQ (finished, 1);
+}
+
+// ---- A table with rows the products do not have ---------------------------------------
+
+namespace
+{
+
+// The compressor's table with two rows changed: the VU Meter Ref Level
+// control (14) placed nowhere (code 5), and the VU Meter Mode (13) with show
+// and hide lists for its first two values only.
+struct AlteredTable
+{
+    AlteredTable()
+    {
+        const auto& base = MRV0066::parameterTable();
+        rows.assign (base.descriptors.begin(), base.descriptors.end());
+        rows[14].section = 5;
+        rows[13].shownByChoice = { {}, { 14 } };
+        rows[13].hiddenByChoice = { { 14 }, {} };
+        table.productNumber = base.productNumber;
+        table.descriptors = rows;
+        table.shortInfos = base.shortInfos;
+        table.curves = base.curves;
+        const auto& p = MRV0066::product();
+        product = std::make_unique<QWKProduct> (
+            QWKProduct { table, p.name, p.alternateNames, p.version, p.hqModeIndex, p.presets, p.hosted });
+    }
+
+    std::vector<ParameterDescriptor> rows;
+    ParameterTable table;
+    std::unique_ptr<QWKProduct> product;
+};
+
+const AlteredTable& alteredTable()
+{
+    static const AlteredTable t;
+    return t;
+}
+
+} // namespace
+
+TEST (EditorAlteredTable, AControlPlacedNowhereExistsButIsNeverShown)
+{
+    EditorRig rig (*alteredTable().product, MRV0066::editorProduct());
+    auto& e = rig.e();
+    const auto& control = e.getControls()[14];
+    ASSERT_NE (control, nullptr);
+    EXPECT_EQ (control->getParentComponent(), nullptr);
+    EXPECT_FALSE (control->isShowing());
+    // Its value still reaches it.
+    rig.setPlain (14, 3.0f);
+    e.timerCallback();
+    EXPECT_EQ (control->getDisplayedValue(), rig.p().parameter (14).getValue());
+}
+
+TEST (EditorAlteredTable, AValueBeyondTheShowAndHideListsChangesNoVisibility)
+{
+    EditorRig rig (*alteredTable().product, MRV0066::editorProduct());
+    auto& e = rig.e();
+    auto& control = *e.getControls()[14];
+    rig.setPlain (13, 1.0f);
+    e.timerCallback();
+    ASSERT_TRUE (control.isVisible());
+    for (const float beyond : { 2.0f, 3.0f })
+    {
+        rig.setPlain (13, beyond);
+        e.timerCallback();
+        EXPECT_TRUE (control.isVisible()) << beyond;
+    }
+    rig.setPlain (13, 0.0f);
+    e.timerCallback();
+    EXPECT_FALSE (control.isVisible());
+    rig.setPlain (13, 3.0f);
+    e.timerCallback();
+    EXPECT_FALSE (control.isVisible());
+}
