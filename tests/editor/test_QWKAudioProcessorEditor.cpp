@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 #include <vector>
 
@@ -528,4 +531,60 @@ TEST (EditorAlteredTable, AValueBeyondTheShowAndHideListsChangesNoVisibility)
     rig.setPlain (13, 3.0f);
     e.timerCallback();
     EXPECT_FALSE (control.isVisible());
+}
+
+// ---- On the desktop, with OpenGL ------------------------------------------------------
+
+namespace
+{
+
+// Waits until the editor's render thread has drawn `count` more frames,
+// ticking as the timer would (a tick asks for a frame). False when the
+// frames never come (the bound only turns a dead context into a failure
+// instead of a hang).
+bool waitForFrames (QWKAudioProcessorEditor& e, std::mutex& m, std::condition_variable& drawn, std::int64_t count)
+{
+    const auto target = e.framesDrawn.load() + count;
+    std::unique_lock lock (m);
+    for (int attempt = 0; attempt < 1200; ++attempt)
+    {
+        lock.unlock();
+        e.timerCallback();
+        lock.lock();
+        if (drawn.wait_for (lock, std::chrono::milliseconds (50), [&] { return e.framesDrawn.load() >= target; }))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST (EditorWindow, OpensAndClosesTwentyTimesInOneInstanceAndDrawsEachTime)
+{
+    const auto& c = compressor();
+    EditorRig rig (c.product(), c.editorProduct());
+    std::mutex m;
+    std::condition_variable drawn;
+    for (int round = 0; round < 20; ++round)
+    {
+        SCOPED_TRACE (round);
+        rig.editor.reset();
+        rig.openEditor();
+        auto& e = rig.e();
+        e.afterFrame = [&] {
+            const std::lock_guard lock (m);
+            drawn.notify_all();
+        };
+        e.addToDesktop (0);
+        e.setVisible (true);
+        ASSERT_TRUE (waitForFrames (e, m, drawn, 2));
+        EXPECT_FALSE (e.hasGLFailed());
+        EXPECT_EQ (e.failureNotice(), nullptr);
+        // Close as a host does: the window goes with the editor.
+        e.setVisible (false);
+        e.removeFromDesktop();
+    }
+    rig.editor.reset();
+    // Every window let go of the processor's queue.
+    EXPECT_FALSE (rig.p().editorQueue.isConsumerSeen());
 }
