@@ -1,0 +1,182 @@
+#include "tools/screenshots/EditorScreenshots.h"
+
+#include "editor/QWKAudioProcessorEditor.h"
+#include "platform/paths/PluginFolders.h"
+#include "platform/paths/SupportFolder.h"
+#include "plugin/QWKUserPrefs.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_opengl/juce_opengl.h>
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <unistd.h>
+
+using namespace juce;
+using namespace juce::gl;
+
+namespace screenshots
+{
+namespace
+{
+
+int ignoreXError (Display*, XErrorEvent*) { return 0; }
+
+// The frame the render thread drew last, read back from the window.
+struct Capture
+{
+    std::mutex m;
+    std::condition_variable drawn;
+    bool wanted = false;
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgba; // rows bottom-up
+
+    // Render thread, after a frame.
+    void afterFrame()
+    {
+        const std::lock_guard lock (m);
+        if (wanted)
+        {
+            GLint viewport[4] {};
+            glGetIntegerv (GL_VIEWPORT, viewport);
+            width = viewport[2];
+            height = viewport[3];
+            rgba.assign ((std::size_t) (width * height * 4), 0);
+            glBindFramebuffer (GL_FRAMEBUFFER, 0);
+            glPixelStorei (GL_PACK_ALIGNMENT, 4);
+            glReadPixels (0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+            wanted = false;
+        }
+        drawn.notify_all();
+    }
+
+    Image toImage() const
+    {
+        Image image (Image::ARGB, jmax (1, width), jmax (1, height), true);
+        const Image::BitmapData bits (image, Image::BitmapData::writeOnly);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const auto i = (std::size_t) (((height - 1 - y) * width + x) * 4);
+                bits.setPixelColour (x, y, Colour (rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]));
+            }
+        return image;
+    }
+};
+
+// Ticks the editor until the render thread has drawn `frames` frames (the
+// last one read back when capturing). False when no frame comes.
+bool drawFrames (QWKAudioProcessorEditor& editor, Capture& capture, int frames, bool read)
+{
+    for (int f = 0; f < frames; ++f)
+    {
+        const auto target = editor.framesDrawn.load() + 1;
+        std::unique_lock lock (capture.m);
+        capture.wanted = read && f == frames - 1;
+        bool done = false;
+        for (int attempt = 0; attempt < 400 && ! done; ++attempt)
+        {
+            lock.unlock();
+            editor.timerCallback();
+            lock.lock();
+            done = capture.drawn.wait_for (lock, std::chrono::milliseconds (50),
+                                           [&] { return editor.framesDrawn.load() >= target && ! capture.wanted; });
+        }
+        if (! done) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int run (const QWKProduct& product, EditorFactory makeEditor, int argc, char** argv)
+{
+    namespace fs = std::filesystem;
+    if (argc < 2)
+    {
+        std::cerr << "usage: " << argv[0] << " <output folder>\n";
+        return 2;
+    }
+    const fs::path out = argv[1];
+    std::error_code error;
+    fs::create_directories (out, error);
+
+    const auto scratch = fs::temp_directory_path() / ("ostrel-screenshots-" + std::to_string (::getpid()));
+    fs::create_directories (scratch / "config");
+    fs::create_directories (scratch / "home");
+    fs::create_directories (scratch / "data");
+    ::setenv ("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
+    pluginfolders::setHomeFolderOverride (scratch / "home");
+    supportfolder::setSupportFolderOverride (scratch / "data");
+
+    XInitThreads();
+    XSetErrorHandler (ignoreXError);
+    ScopedJuceInitialiser_GUI juceRunning;
+
+    int failures = 0;
+    for (const int scale : { 1, 2 })
+        for (const bool dark : { false, true })
+            for (const bool open : { false, true })
+            {
+                {
+                    QWKUserPrefs prefs (product.table.productNumber);
+                    prefs.uiScale.set (100 * scale);
+                    prefs.darkMode.set (dark ? QWKUserPrefs::DarkMode::on : QWKUserPrefs::DarkMode::off);
+                    prefs.alwaysOpenAdvPane.set (QWKUserPrefs::AlwaysOpenAdvPane::disabled);
+                }
+                QWKAudioProcessor processor (product);
+                processor.pluginState.setAdvancedPaneOpen (open);
+                std::unique_ptr<AudioProcessorEditor> base (makeEditor (processor));
+                auto* editor = dynamic_cast<QWKAudioProcessorEditor*> (base.get());
+                if (editor == nullptr) return 1;
+
+                Capture capture;
+                editor->afterFrame = [&capture] { capture.afterFrame(); };
+                editor->addToDesktop (0);
+                editor->setVisible (true);
+
+                const String name = String (product.table.productNumber) + (open ? "_open" : "_closed")
+                                    + (dark ? "_dark" : "_light") + "@" + String (scale) + "x.png";
+                // A few frames first: the background layers and textures are
+                // built over the first ones.
+                if (! drawFrames (*editor, capture, 6, true) || editor->hasGLFailed())
+                {
+                    std::cerr << name << ": no frame (OpenGL unavailable?)\n";
+                    ++failures;
+                }
+                else
+                {
+                    File file (String ((out / name.toStdString()).string()));
+                    file.deleteFile();
+                    FileOutputStream stream (file);
+                    PNGImageFormat png;
+                    if (! stream.openedOk() || ! png.writeImageToStream (capture.toImage(), stream))
+                    {
+                        std::cerr << name << ": cannot write " << file.getFullPathName() << "\n";
+                        ++failures;
+                    }
+                    else
+                        std::cout << file.getFullPathName() << " (" << capture.width << " x " << capture.height
+                                  << ")\n";
+                }
+                editor->setVisible (false);
+                editor->removeFromDesktop();
+                base.reset();
+            }
+
+    pluginfolders::setHomeFolderOverride (std::nullopt);
+    supportfolder::setSupportFolderOverride (std::nullopt);
+    fs::remove_all (scratch, error);
+    return failures == 0 ? 0 : 1;
+}
+
+} // namespace screenshots
