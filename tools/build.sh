@@ -23,19 +23,26 @@ export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file
 jobs=${OSTREL_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 configure() { cmake -S "$root" -B "$1" -G Ninja "${@:2}" >/dev/null; }
+# The LV2 wrapper's manifest step (run by the build) opens the plug-in and
+# creates its editor to ask whether it is resizable. JUCE connects to the X
+# server DISPLAY names (":0" when unset) and ends the process when that
+# connection breaks, as it does when a shared virtual server goes away. The
+# build needs no display: it points JUCE at one that does not exist, and
+# JUCE then runs without X.
+build_cmd() { DISPLAY=:65500 cmake --build "$@"; }
 
 case "${1:-}" in
   --asan)
     configure "$build-asan" -DCMAKE_BUILD_TYPE=Debug -DOSTREL_SANITIZER=address -DOSTREL_BUILD_BENCHMARKS=OFF
-    cmake --build "$build-asan" -j "$jobs" --target ostrel_tests
+    build_cmd "$build-asan" -j "$jobs" --target ostrel_tests
     ;;
   --tsan)
     configure "$build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_SANITIZER=thread -DOSTREL_BUILD_BENCHMARKS=OFF
-    cmake --build "$build-tsan" -j "$jobs" --target tsan_tests
+    build_cmd "$build-tsan" -j "$jobs" --target tsan_tests
     ;;
   "")
     configure "$build" -DCMAKE_BUILD_TYPE=Release
-    cmake --build "$build" -j "$jobs"
+    build_cmd "$build" -j "$jobs"
     ;;
   *)
     echo "usage: bash tools/build.sh [--asan | --tsan]" >&2
