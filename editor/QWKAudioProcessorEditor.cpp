@@ -365,6 +365,7 @@ QWKAudioProcessorEditor::~QWKAudioProcessorEditor()
     // The render thread calls back into the members below: it stops first.
     detachContext();
     processor.editorQueue.consumerLeft();
+    processor.renderQueue.consumerLeft();
     Desktop::getInstance().removeFocusChangeListener (this);
     Desktop::getInstance().removeDarkModeSettingListener (this);
     setConstrainer (nullptr);

@@ -588,3 +588,47 @@ TEST (EditorWindow, OpensAndClosesTwentyTimesInOneInstanceAndDrawsEachTime)
     // Every window let go of the processor's queue.
     EXPECT_FALSE (rig.p().editorQueue.isConsumerSeen());
 }
+
+namespace
+{
+
+// An editor whose context reports an OpenGL older than the frame needs.
+class OldGLEditor : public QWKAudioProcessorEditor
+{
+public:
+    using QWKAudioProcessorEditor::QWKAudioProcessorEditor;
+
+protected:
+    const char* glVersionText() override { return "2.1 Mesa 22.3.6"; }
+};
+
+} // namespace
+
+TEST (EditorWindow, WithoutUsableOpenGLTheWindowShowsTheNoticeAndTheControlsStillFollow)
+{
+    const auto& c = compressor();
+    editor_test::Folders folders;
+    QWKAudioProcessor processor (c.product());
+    OldGLEditor e (processor, c.editorProduct());
+    std::mutex m;
+    std::condition_variable drawn;
+    e.afterFrame = [&] {
+        const std::lock_guard lock (m);
+        drawn.notify_all();
+    };
+    e.addToDesktop (0);
+    e.setVisible (true);
+    ASSERT_TRUE (waitForFrames (e, m, drawn, 1));
+    e.timerCallback(); // the tick after the failed frame detaches and covers
+    EXPECT_TRUE (e.hasGLFailed());
+    ASSERT_NE (e.failureNotice(), nullptr);
+    EXPECT_TRUE (e.failureNotice()->isVisible());
+    EXPECT_FALSE (e.context.isAttached());
+
+    auto& parameter = processor.parameter (3);
+    parameter.setValueNotifyingHost (parameter.getValue() < 0.5f ? 0.9f : 0.1f);
+    e.timerCallback();
+    EXPECT_EQ (e.getControls()[3]->getDisplayedValue(), parameter.getValue());
+    EXPECT_FALSE (e.context.isAttached());
+    e.removeFromDesktop();
+}

@@ -51,7 +51,16 @@ const juce::QWKEditorProduct& editorProduct()
 
 juce::AudioProcessorEditor* createEditor (juce::QWKAudioProcessor& processor)
 {
-    return new juce::QWKAudioProcessorEditor (processor, editorProduct());
+    // The host asks on its message thread: a window that cannot be built
+    // leaves the host without one instead of ending it.
+    try
+    {
+        return new juce::QWKAudioProcessorEditor (processor, editorProduct());
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 
 } // namespace MRV0066

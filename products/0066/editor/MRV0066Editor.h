@@ -13,7 +13,8 @@ namespace MRV0066
 
 const juce::QWKEditorProduct& editorProduct();
 
-// A new editor for a processor of this product (the host owns it).
+// A new editor for a processor of this product (the host owns it); null
+// when it could not be built.
 juce::AudioProcessorEditor* createEditor (juce::QWKAudioProcessor& processor);
 
 } // namespace MRV0066

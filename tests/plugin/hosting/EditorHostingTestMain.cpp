@@ -1,0 +1,38 @@
+// main() of the hosted-editor test: a virtual X server of its own (the
+// plug-ins open windows), Xlib set up for JUCE's threads, the preferences
+// in a fresh folder (the editors read and repair them), JUCE's GUI.
+
+#include "tests/gui/support/GuiDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+    if (GTEST_FLAG_GET (list_tests)) return RUN_ALL_TESTS();
+    namespace fs = std::filesystem;
+    const auto folder = fs::temp_directory_path() / ("ostrel-editor-hosting-" + std::to_string (::getpid()));
+    fs::create_directories (folder / "config");
+    fs::create_directories (folder / "data");
+    ::setenv ("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+    ::setenv ("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+    ::unsetenv ("DISPLAY"); // never a shared server that may go away
+    int result = 0;
+    {
+        VirtualDisplay display;
+        prepareXlibForJuce();
+        juce::ScopedJuceInitialiser_GUI juce;
+        result = RUN_ALL_TESTS();
+    }
+    std::error_code ignored;
+    fs::remove_all (folder, ignored);
+    return result;
+}
