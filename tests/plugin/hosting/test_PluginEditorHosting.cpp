@@ -1,6 +1,7 @@
 // Our built plug-ins' editors as a host opens them: each VST3 and LV2
 // loaded through JUCE's hosting, its editor opened in a window of this
-// process (under a virtual X server) and closed again, twenty times per
+// process (under a virtual X server, inside a document window as hosts
+// show them) and closed again, twenty times per
 // instance, with the host's message loop running in between. The window
 // must take the editor's size (the pane closed at 100 %).
 //
@@ -103,11 +104,17 @@ TEST_P (HostedEditor, OpensAndClosesTwentyTimesAtTheEditorsSize)
         SCOPED_TRACE (round);
         std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-        EXPECT_TRUE (pumpUntil ([&] { return editor->getWidth() == width && editor->getHeight() == 436; }))
-            << editor->getWidth() << " x " << editor->getHeight();
-        editor->setVisible (false);
+        // As hosts show a plug-in: the editor as the content of a window.
+        {
+            juce::DocumentWindow window ("host", juce::Colours::black, 0, true);
+            window.setUsingNativeTitleBar (true);
+            window.setContentNonOwned (editor.get(), true);
+            window.setVisible (true);
+            EXPECT_TRUE (pumpUntil ([&] { return editor->getWidth() == width && editor->getHeight() == 436; }))
+                << editor->getWidth() << " x " << editor->getHeight();
+            window.setVisible (false);
+            window.clearContentComponent();
+        }
         editor.reset();
         pumpUntil ([] { return false; });
     }
