@@ -62,6 +62,12 @@ VirtualDisplay::VirtualDisplay()
         if (! number.empty())
         {
             ::setenv ("DISPLAY", (":" + number).c_str(), 1);
+            // -terminate ends the server when its last client goes. A
+            // plug-in loaded for scanning opens and closes a connection of
+            // its own before the host has one, which would take the server
+            // down under the host's first window.
+            XInitThreads();
+            keeper = XOpenDisplay (nullptr);
             return;
         }
         if (pid != 0) stopServer (pid);
@@ -102,6 +108,7 @@ std::string VirtualDisplay::startServer()
 
 VirtualDisplay::~VirtualDisplay()
 {
+    if (keeper != nullptr) XCloseDisplay (keeper);
     if (pid != 0) stopServer (pid);
 }
 

@@ -14,9 +14,10 @@ class VirtualDisplay
 public:
     // Starts Xvfb with -displayfd (it picks a free display number) and sets
     // DISPLAY, unless DISPLAY is already set. Ends the process with a reason
-    // when the server does not report its display in time.
+    // when the server does not report its display in time. Calls
+    // XInitThreads first (it must precede every other Xlib call).
     VirtualDisplay();
-    // Stops the server it started.
+    // Closes its own connection and stops the server it started.
     ~VirtualDisplay();
     VirtualDisplay (const VirtualDisplay&) = delete;
     VirtualDisplay& operator= (const VirtualDisplay&) = delete;
@@ -26,6 +27,8 @@ private:
     std::string startServer();
 
     pid_t pid = 0;
+    // A connection of our own for the server's whole life: see startServer.
+    struct _XDisplay* keeper = nullptr;
 };
 
 // XInitThreads and the non-fatal X error handler; before JUCE starts.

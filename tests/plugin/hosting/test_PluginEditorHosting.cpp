@@ -49,9 +49,9 @@ std::string testName (const ::testing::TestParamInfo<EditorUnderTest>& p)
 // Runs the host's message loop until `done` holds, a bounded number of
 // rounds (which only turns a window that never comes into a failure).
 template <typename Done>
-bool pumpUntil (Done&& done)
+bool pumpUntil (Done&& done, int rounds = 400)
 {
-    for (int round = 0; round < 400; ++round)
+    for (int round = 0; round < rounds; ++round)
     {
         while (juce::dispatchNextMessageOnSystemQueue (true))
             if (done()) return true;
@@ -116,7 +116,7 @@ TEST_P (HostedEditor, OpensAndClosesTwentyTimesAtTheEditorsSize)
             window.clearContentComponent();
         }
         editor.reset();
-        pumpUntil ([] { return false; });
+        pumpUntil ([] { return false; }, 20); // lets the closed window's messages go
     }
     instance->releaseResources();
 }
