@@ -143,6 +143,10 @@ void QWKAudioProcessorEditor::construct()
                       || processor.pluginState.isAdvancedPaneOpen();
     setAdvancedPaneOpen (open, true);
 
+    auto& undo = processor.undoManager;
+    undo.undoStateChanged.connect (mainToolbar.get(), &QWKMainToolbar::setUndoRedoState);
+    mainToolbar->setUndoRedoState (undo.canUndo(), undo.canRedo());
+
     for (unsigned i = 0; i < parameterCount; ++i)
     {
         const float v = processor.parameter ((int) i).getValue();
@@ -263,8 +267,7 @@ void QWKAudioProcessorEditor::createControls()
         if (row.widgetKind != 12)
         {
             control->menuOpenChanged.connect (this, &QWKAudioProcessorEditor::setMenuShowing);
-            // The A/B request goes to the task-button actions once they
-            // exist; no control of these products sends it.
+            control->abRequested.connect (this, &QWKAudioProcessorEditor::controlABRequested);
         }
         controls[i] = control;
         if (row.widgetKind != 11) byOrder[row.focusOrder] = control;
@@ -299,21 +302,96 @@ void QWKAudioProcessorEditor::createControls()
         root.addChildComponent (*container);
     }
 
-    // The current preset: the one last recorded, when the store still has
-    // it; nothing is applied, only the modified flag is worked out.
-    const String uuid = presetController->getLastPresetRecorded();
-    if (const auto index = presetController->indexOfUuid (uuid))
-    {
-        presetController->loadPreset (*index, false, false);
-        presetController->updateModified();
-    }
+    createChrome();
 
     root.components.push_back (focusRing);
     focusRing->setVisible (true);
     root.addChildComponent (*focusRing);
 
+    modalViewer = std::make_unique<QWKModalViewer>();
+    modalViewer->setBounds (0, 0, open, height);
+    modalViewer->setVisible (false);
+    root.addChildComponent (*modalViewer);
+    modalViewer->closeSignal.connect (this, &QWKAudioProcessorEditor::popModalState);
+
     root.setVisible (true);
     addChildComponent (root);
+}
+
+void QWKAudioProcessorEditor::connectToolbar (QWKToolbar& toolbar)
+{
+    const bool tooltips = prefs.tooltips.get() == QWKUserPrefs::Tooltips::enabled;
+    for (auto& [id, button] : toolbar.buttons)
+    {
+        button->tooltipsEnabled = tooltips;
+        button->clicked.connect (this, &QWKAudioProcessorEditor::toolbarClicked);
+        button->altClicked.connect (this, &QWKAudioProcessorEditor::toolbarAltClicked);
+        button->commandClicked.connect (this, &QWKAudioProcessorEditor::toolbarCommandClicked);
+    }
+}
+
+void QWKAudioProcessorEditor::createChrome()
+{
+    const auto& layout = product.layout;
+    const bool tooltips = prefs.tooltips.get() == QWKUserPrefs::Tooltips::enabled;
+    const auto addToRoot = [this] (const std::shared_ptr<QWKComponent>& component) {
+        root.components.push_back (component);
+        component->setVisible (true);
+        root.addChildComponent (*component);
+    };
+
+    hud = std::make_shared<QWKHUDControl> (layout.hudControlTable, table);
+    hud->setBounds (toRectangle (layout.hudControlTable.bounds));
+    hud->buildDrawings ((unsigned) getEffectiveLanguage());
+    for (std::size_t i = 0; i < hud->getNumButtons(); ++i)
+        hud->getButton (i).tooltipsEnabled = tooltips;
+    hud->valueRequested.connect (this, &QWKAudioProcessorEditor::hudValueRequested);
+    addToRoot (hud);
+
+    bannerToolbar = std::make_shared<QWKBannerToolbar> (layout.taskButtonTable, (int) TaskButtonGroup::bannerToolbar);
+    bannerToolbar->setBounds (toRectangle (layout.bannerToolbarBounds));
+    sizeToolbar = std::make_shared<QWKBannerToolbar> (layout.taskButtonTable, (int) TaskButtonGroup::sizeToolbar);
+    sizeToolbar->setBounds (toRectangle (layout.sizeToolbarBounds));
+    for (auto* toolbar : { bannerToolbar.get(), sizeToolbar.get() })
+    {
+        connectToolbar (*toolbar);
+        toolbar->setScaleIndicator (prefs.uiScale.get());
+    }
+    addToRoot (bannerToolbar);
+    addToRoot (sizeToolbar);
+
+    // The preset browser goes here, between the banners and the main
+    // toolbar, once it exists.
+
+    // The current preset: the one last recorded, when the store still has
+    // it; nothing is applied, only the modified flag is worked out.
+    const String uuid = presetController->getLastPresetRecorded();
+    const auto index = presetController->indexOfUuid (uuid);
+    const String name = index ? presetController->getPresetName (uuid) : String ("None");
+
+    mainToolbar = std::make_shared<QWKMainToolbar> (layout.taskButtonTable, processor.parameterManager.getABSlot());
+    mainToolbar->setBounds (toRectangle (layout.mainToolbarBounds));
+    connectToolbar (*mainToolbar);
+    mainToolbar->presetModifiedChanged (presetController->isPresetModified());
+    mainToolbar->presetNameChanged (name, false);
+    presetController->mPresetNameChanged.connect (mainToolbar.get(), &QWKMainToolbar::presetNameChanged);
+    presetController->mModifiedChanged.connect (mainToolbar.get(), &QWKMainToolbar::presetModifiedChanged);
+    addToRoot (mainToolbar);
+
+    if (index)
+    {
+        presetController->loadPreset (*index, false, false);
+        presetController->updateModified();
+    }
+
+    taskButtons = std::make_shared<QWKTaskButtons> (layout.taskButtonTable);
+    taskButtons->setBounds (toRectangle (layout.sidebarBounds));
+    for (auto& [id, button] : taskButtons->buttons)
+    {
+        button->tooltipsEnabled = tooltips;
+        button->clicked.connect (this, &QWKAudioProcessorEditor::columnClicked);
+    }
+    addToRoot (taskButtons);
 }
 
 void QWKAudioProcessorEditor::pushControlOptions()
@@ -389,6 +467,9 @@ void QWKAudioProcessorEditor::setAdvancedPaneOpen (bool open, bool initial)
             if (onAdvancedPane (control->getDescriptor())) control->scaffold->markDirty();
         advancedPane.markAllDirty();
         advancedPane.setVisible (true);
+        if (initial) taskButtons->button (QWTaskButtonId::advancedControls).setState (1, false);
+        sizeToolbar->setTopLeftPosition ((int) product.layout.sizeToolbarBounds.x,
+                                         (int) product.layout.sizeToolbarBounds.y);
         root.setBounds (0, 0, (int) product.openWidth(), height);
         advancedPaneOpen = true;
         setWindowSizeForPane();
@@ -396,9 +477,15 @@ void QWKAudioProcessorEditor::setAdvancedPaneOpen (bool open, bool initial)
     }
     else
     {
+        if (initial) taskButtons->button (QWTaskButtonId::advancedControls).setState (0, false);
         root.setBounds (0, 0, (int) product.closedWidth(), height);
         advancedPaneOpen = false;
         setWindowSizeForPane();
+        // The size buttons keep their place at the right end of the window.
+        const auto& pane = product.layout.advancedPaneBounds;
+        sizeToolbar->setTopLeftPosition (
+            (int) (product.layout.sizeToolbarBounds.x - pane.width - product.layout.sidebarBounds.width),
+            (int) product.layout.sizeToolbarBounds.y);
         advancedPane.setVisible (false);
         processor.pluginState.setAdvancedPaneOpen (false);
         if (auto* focused = Component::getCurrentlyFocusedComponent();
@@ -523,6 +610,7 @@ void QWKAudioProcessorEditor::tick()
     if (root.isShowing())
         for (auto& child : root.components)
             child->update (false);
+    modalViewer->update (false);
 
     // 14, 15: the render tree to the render thread.
     if (layoutDirty.exchange (false)) layersNeedRebuild.store (true);
@@ -611,6 +699,8 @@ void QWKAudioProcessorEditor::updateControlValue (unsigned index, float value, f
     const bool shownChanged = control.setDisplayedValue (index, value);
     sketchHost.storeParameterPair (index, value, secondValue);
 
+    hud->showParameterValue (index, value);
+
     const float x = normalisedToSnappedPlain (table, index, value);
     const auto p = (long) std::trunc (x);
 
@@ -669,6 +759,162 @@ void QWKAudioProcessorEditor::startAdvancedControlsAttention() { ++attentionFlas
 void QWKAudioProcessorEditor::setParameterFromControl (int index, float value)
 {
     guarded ([&] { processor.parameter (index).setValueNotifyingHost (value); });
+}
+
+// ---- Task buttons ------------------------------------------------------------------
+
+void QWKAudioProcessorEditor::toolbarClicked (unsigned state, unsigned id)
+{
+    guarded ([&] { handleTaskButton ((QWTaskButtonId) id, (int) state); });
+}
+
+void QWKAudioProcessorEditor::toolbarAltClicked (unsigned id)
+{
+    guarded ([&] { handleTaskButtonReset ((QWTaskButtonId) id); });
+}
+
+void QWKAudioProcessorEditor::toolbarCommandClicked (unsigned id)
+{
+    guarded ([&] { handleTaskButtonExtreme ((QWTaskButtonId) id); });
+}
+
+void QWKAudioProcessorEditor::columnClicked (unsigned state, unsigned id)
+{
+    guarded ([&] { handleTaskButtonPressed ((QWTaskButtonId) id, (int) state); });
+}
+
+void QWKAudioProcessorEditor::hudValueRequested (unsigned index, float value)
+{
+    setParameterFromControl ((int) index, value);
+}
+
+void QWKAudioProcessorEditor::controlABRequested (QWKControl::ABAction action)
+{
+    guarded ([&] { handleABAction ((int) action); });
+}
+
+namespace
+{
+
+constexpr int scaleSteps[] { 80, 100, 120, 140, 200 };
+
+// The step nearest to a percentage (the earlier one on a tie).
+std::size_t nearestScaleStep (int percent)
+{
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < std::size (scaleSteps); ++i)
+        if (std::abs (scaleSteps[i] - percent) < std::abs (scaleSteps[best] - percent)) best = i;
+    return best;
+}
+
+} // namespace
+
+void QWKAudioProcessorEditor::handleTaskButtonPressed (QWTaskButtonId id, int state)
+{
+    if (id == QWTaskButtonId::advancedControls)
+        setAdvancedPaneOpen (state != 0, false);
+    else
+        taskButtonActionNotBuilt (id, state);
+}
+
+void QWKAudioProcessorEditor::handleTaskButton (QWTaskButtonId id, int state)
+{
+    switch (id)
+    {
+        case QWTaskButtonId::undo:
+            processor.undoManager.undo();
+            break;
+        case QWTaskButtonId::redo:
+            processor.undoManager.redo();
+            break;
+        case QWTaskButtonId::previousPreset:
+            loadNeighbourPreset (-1);
+            break;
+        case QWTaskButtonId::nextPreset:
+            loadNeighbourPreset (1);
+            break;
+        case QWTaskButtonId::compareLeft:
+        case QWTaskButtonId::compareRight:
+        case QWTaskButtonId::compareMiddle:
+        {
+            const bool copy = id == QWTaskButtonId::compareMiddle;
+            const int slot = processor.parameterManager.toggleAB (presetController->getLastPresetRecorded(), copy);
+            mainToolbar->setABState (slot != 0);
+            break;
+        }
+        case QWTaskButtonId::largerWindow:
+        {
+            const auto i = nearestScaleStep (prefs.uiScale.get());
+            setUIScale ((float) scaleSteps[std::min (i + 1, std::size (scaleSteps) - 1)]);
+            break;
+        }
+        case QWTaskButtonId::smallerWindow:
+        {
+            const auto i = nearestScaleStep (prefs.uiScale.get());
+            setUIScale ((float) scaleSteps[i == 0 ? 0 : i - 1]);
+            break;
+        }
+        default:
+            taskButtonActionNotBuilt (id, state);
+    }
+}
+
+void QWKAudioProcessorEditor::handleTaskButtonReset (QWTaskButtonId id)
+{
+    if (id == QWTaskButtonId::largerWindow || id == QWTaskButtonId::smallerWindow)
+        setUIScale (100.0f);
+    else if (id == QWTaskButtonId::presetName)
+        taskButtonActionNotBuilt (id, 0);
+}
+
+void QWKAudioProcessorEditor::handleTaskButtonExtreme (QWTaskButtonId id)
+{
+    if (id == QWTaskButtonId::largerWindow)
+        setUIScale (200.0f);
+    else if (id == QWTaskButtonId::smallerWindow)
+        setUIScale (80.0f);
+    else if (id == QWTaskButtonId::stateURL)
+        taskButtonActionNotBuilt (id, 0);
+}
+
+void QWKAudioProcessorEditor::handleABAction (int action)
+{
+    if (action == 0)
+        handleTaskButton (QWTaskButtonId::compareLeft, 0);
+    else if (action == 1)
+        handleTaskButton (QWTaskButtonId::compareMiddle, 0);
+}
+
+void QWKAudioProcessorEditor::taskButtonActionNotBuilt (QWTaskButtonId, int)
+{
+    ++unbuiltActionCount;
+}
+
+void QWKAudioProcessorEditor::loadNeighbourPreset (int direction)
+{
+    const auto n = (std::uint32_t) presetController->mPresets.size();
+    if (n == 0) return;
+    const std::uint32_t k = presetController->mHasCurrent ? presetController->mCurrentIndex : 0;
+    const std::uint32_t index = direction < 0 ? (k == 0 ? n - 1 : k - 1) : (k + 1 >= n ? 0 : k + 1);
+    presetController->loadPreset (index, true, true);
+}
+
+void QWKAudioProcessorEditor::setUIScale (float percent)
+{
+    const int p = (int) std::lround (percent);
+    prefs.uiScale.set (p);
+    lookAndFeel->uiScalePercent.store (p);
+    updateWindowSize ((float) p / 100.0f);
+    bannerToolbar->setScaleIndicator (p);
+    sizeToolbar->setScaleIndicator (p);
+}
+
+void QWKAudioProcessorEditor::popModalState()
+{
+    guarded ([this] {
+        modalViewer->hideModal();
+        modalViewer->setVisible (false);
+    });
 }
 
 // ---- Framework callbacks -----------------------------------------------------------

@@ -30,6 +30,9 @@
 #include "editor/QWKEditorProduct.h"
 #include "editor/QWKEditorRules.h"
 #include "editor/QWKPopupMenuHandler.h"
+#include "gui/chrome/QWKHUDControl.h"
+#include "gui/chrome/QWKModalViewer.h"
+#include "gui/chrome/QWKToolbars.h"
 #include "gui/controls/QWKControl.h"
 #include "gui/framework/QWKComponent.h"
 #include "gui/framework/QWKFocusRing.h"
@@ -104,6 +107,28 @@ public:
     // set and the host told, without a change gesture.
     void setParameterFromControl (int index, float value);
 
+    // ---- Task buttons -------------------------------------------------------------
+
+    // A plain click on a toolbar button (groups 1 to 3), an Alt-click and a
+    // Command-click; a click on a button of the task column (group 0).
+    void handleTaskButton (QWTaskButtonId id, int state);
+    void handleTaskButtonReset (QWTaskButtonId id);
+    void handleTaskButtonExtreme (QWTaskButtonId id);
+    void handleTaskButtonPressed (QWTaskButtonId id, int state);
+    // A control's A/B request: 0 acts as the "A" button, 1 as the A/B
+    // button.
+    void handleABAction (int action);
+    // The window-size command: the percentage (halves away from zero) is
+    // stored, the window resized and both banner toolbars told.
+    void setUIScale (float percent);
+    // The modal viewer's close request. The stack of modal states that
+    // decides what comes next is not built yet: closing hides the viewer.
+    void popModalState();
+    // The buttons whose actions belong to the menus, the modal views and the
+    // state address (preset browser, menus, web pages); they reach this one
+    // place, which does nothing yet.
+    void taskButtonActionNotBuilt (QWTaskButtonId id, int state);
+
     // Emitted one tick after a page slide ended.
     QWKSignals::Signal<void()> pageTransitionFinished;
 
@@ -137,6 +162,11 @@ public:
     QWKSketchPublic& getSketchHost() noexcept { return sketchHost; }
     QWKLayoutComponent& getLayoutLayer (bool advanced) noexcept { return advanced ? advancedLayer : normalLayer; }
     QWKFocusRingParent& getFocusRingOverlay() noexcept { return *focusRing; }
+    QWKHUDControl& getHUD() noexcept { return *hud; }
+    QWKTaskButtons& getTaskButtons() noexcept { return *taskButtons; }
+    QWKMainToolbar& getMainToolbar() noexcept { return *mainToolbar; }
+    QWKBannerToolbar& getBannerToolbar (int group) noexcept { return group == 3 ? *sizeToolbar : *bannerToolbar; }
+    QWKModalViewer& getModalViewer() noexcept { return *modalViewer; }
     const QWKPageTransition& getPageTransition() const noexcept { return pageTransition; }
     const QWKUserPrefs& getPreferences() const noexcept { return prefs; }
     const MidiMap& getMidiMap() const noexcept { return midiMap; }
@@ -146,6 +176,8 @@ public:
     // How often updateControlValue ran, and how often it asked the Advanced
     // Controls button for its attention flash.
     std::int64_t controlValueUpdates() const noexcept { return valueUpdateCount; }
+    // How often a button whose action is not built yet was pressed.
+    std::int64_t unbuiltActions() const noexcept { return unbuiltActionCount; }
     std::int64_t attentionFlashes() const noexcept { return attentionFlashCount; }
     // The effective dark mode: 1 dark, 0 light.
     std::int32_t getEffectiveDarkMode() const;
@@ -177,6 +209,8 @@ protected:
     void renderOpenGL() override;
     void frameStarting() override;
     void frameFinished (std::int64_t startNs, std::int64_t endNs) override;
+    // The sketch views rest while a modal view covers them.
+    bool sketchViewsShown() override { return modalViewer == nullptr || ! modalViewer->showing.load(); }
     Component* backgroundLayer (bool advanced) override { return advanced ? &advancedLayer : &normalLayer; }
     void sketchReleaseGraphics() override { sketchLink.releaseGraphics(); }
     void sketchFullRedraw() override { sketchLink.fullRedraw(); }
@@ -210,6 +244,15 @@ private:
     };
 
     void construct();
+    void createChrome();
+    void connectToolbar (QWKToolbar& toolbar);
+    void toolbarClicked (unsigned state, unsigned id);
+    void toolbarAltClicked (unsigned id);
+    void toolbarCommandClicked (unsigned id);
+    void columnClicked (unsigned state, unsigned id);
+    void hudValueRequested (unsigned index, float value);
+    void controlABRequested (QWKControl::ABAction action);
+    void loadNeighbourPreset (int direction);
     void createControls();
     std::shared_ptr<QWKControl> makeControl (unsigned index);
     QWKMetaComponent* containerFor (const ParameterDescriptor& row);
@@ -244,6 +287,11 @@ private:
     QWKMetaComponent advancedPane, root, mainArea, taskColumn;
     QWKLayoutComponent normalLayer, advancedLayer;
     TooltipWindow tooltipWindow { nullptr, 700 };
+    std::shared_ptr<QWKHUDControl> hud;
+    std::shared_ptr<QWKTaskButtons> taskButtons;
+    std::shared_ptr<QWKMainToolbar> mainToolbar;
+    std::shared_ptr<QWKBannerToolbar> bannerToolbar, sizeToolbar;
+    std::unique_ptr<QWKModalViewer> modalViewer;
     std::vector<std::shared_ptr<QWKControl>> controls;
     // Per control: the availability last applied (-1 none yet).
     std::vector<std::int8_t> appliedAvailability;
@@ -259,7 +307,7 @@ private:
     bool audioConfigurationValid = false;
     std::shared_ptr<QWKFocusRingParent> focusRing;
     bool midiLearnActive = false;
-    std::int64_t valueUpdateCount = 0, attentionFlashCount = 0;
+    std::int64_t valueUpdateCount = 0, attentionFlashCount = 0, unbuiltActionCount = 0;
     // Render thread: the last configuration handed to the sketch views.
     QWSketchAudioParams lastSketchConfiguration;
     bool sketchConfigurationSent = false;
