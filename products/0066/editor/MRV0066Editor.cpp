@@ -3,6 +3,7 @@
 #include "editor/QWKAudioProcessorEditor.h"
 #include "products/0066/params/MRV0066Layout.h"
 #include "products/0066/params/MRV0066Parameters.h"
+#include "products/0066/view/MRV0066SketchView.h"
 
 namespace MRV0066
 {
@@ -14,38 +15,13 @@ constexpr std::int32_t hqModeParameter = 53;
 constexpr std::int32_t resetMetersParameter = 54;
 constexpr std::int32_t advancedPageCount = 3;
 
-const SketchProduct& sketchProduct()
-{
-    static const SketchProduct product = [] {
-        const auto& layout = productLayout();
-        SketchProduct p;
-        p.parameterCount = (unsigned) parameterTable().size();
-        p.resetMetersIndex = (unsigned) resetMetersParameter;
-        p.canvasWidth = (int) layout.editorWidth;
-        p.canvasHeight = (int) layout.editorHeight;
-        p.sidebarStrip = layout.sidebarBounds;
-        p.advancedPane = layout.advancedPaneBounds;
-        p.elementSpecs = &layout.sketchElementSpecs;
-        p.normalisedToPlain = &Conversions::normalisedToPlain;
-        p.normalisedToPlainSnapped = &Conversions::normalisedToPlainSnapped;
-        p.plainToNormalised = &Conversions::plainToNormalised;
-        p.snapToPrecision = &Conversions::snapToPrecision;
-        p.parameterTable = &parameterTable();
-        return p;
-    }();
-    return product;
-}
-
 } // namespace
 
 const juce::QWKEditorProduct& editorProduct()
 {
-    // The live views arrive with the product's sketch; until then the
-    // editor shows its frame without them.
-    static const juce::QWKEditorProduct product {
-        productLayout(), productIdentity(),    sketchProduct(),   {},      advancedPageParameter,
-        hqModeParameter, resetMetersParameter, advancedPageCount, "Ostrel"
-    };
+    static const juce::QWKEditorProduct product { productLayout(),      productIdentity(),     sketchProduct(),
+                                                  sketchFactory(),      advancedPageParameter, hqModeParameter,
+                                                  resetMetersParameter, advancedPageCount,     "Ostrel" };
     return product;
 }
 

@@ -3,6 +3,7 @@
 #include "editor/QWKAudioProcessorEditor.h"
 #include "products/0067/params/MRV0067Layout.h"
 #include "products/0067/params/MRV0067Parameters.h"
+#include "products/0067/view/MRV0067SketchView.h"
 
 namespace MRV0067
 {
@@ -14,38 +15,13 @@ constexpr std::int32_t hqModeParameter = 36;
 constexpr std::int32_t resetMetersParameter = 37;
 constexpr std::int32_t advancedPageCount = 2;
 
-const SketchProduct& sketchProduct()
-{
-    static const SketchProduct product = [] {
-        const auto& layout = productLayout();
-        SketchProduct p;
-        p.parameterCount = (unsigned) parameterTable().size();
-        p.resetMetersIndex = (unsigned) resetMetersParameter;
-        p.canvasWidth = (int) layout.editorWidth;
-        p.canvasHeight = (int) layout.editorHeight;
-        p.sidebarStrip = layout.sidebarBounds;
-        p.advancedPane = layout.advancedPaneBounds;
-        p.elementSpecs = &layout.sketchElementSpecs;
-        p.normalisedToPlain = &Conversions::normalisedToPlain;
-        p.normalisedToPlainSnapped = &Conversions::normalisedToPlainSnapped;
-        p.plainToNormalised = &Conversions::plainToNormalised;
-        p.snapToPrecision = &Conversions::snapToPrecision;
-        p.parameterTable = &parameterTable();
-        return p;
-    }();
-    return product;
-}
-
 } // namespace
 
 const juce::QWKEditorProduct& editorProduct()
 {
-    // The live views arrive with the product's sketch; until then the
-    // editor shows its frame without them.
-    static const juce::QWKEditorProduct product {
-        productLayout(),      productIdentity(), sketchProduct(),   {}, advancedPageParameter, hqModeParameter,
-        resetMetersParameter, advancedPageCount, "Ostrel Soft Clip"
-    };
+    static const juce::QWKEditorProduct product { productLayout(),      productIdentity(),     sketchProduct(),
+                                                  sketchFactory(),      advancedPageParameter, hqModeParameter,
+                                                  resetMetersParameter, advancedPageCount,     "Ostrel Soft Clip" };
     return product;
 }
 
