@@ -92,8 +92,13 @@ target_compile_options(juce_modules PUBLIC -Wno-dangling-pointer)
 # The address-sanitizer tree compiles JUCE without optimisation: the modules
 # are a third of that tree's compile time, and the tests that reach JUCE
 # (GUI and plug-in parts) spend little time in it. Still instrumented.
+#
+# The undefined-behaviour checks stay off in JUCE: they test JUCE's own
+# arithmetic, not ours, and their records (pointers, relocated in every
+# test executable that links a module) tripled the modules' size. With
+# some forty test executables, that filled a build machine's disk.
 if(OSTREL_SANITIZER STREQUAL "address")
-  target_compile_options(juce_modules PRIVATE -O0)
+  target_compile_options(juce_modules PRIVATE -O0 -fno-sanitize=undefined)
 endif()
 
 set_target_properties(juce_modules PROPERTIES
