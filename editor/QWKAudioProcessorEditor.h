@@ -26,6 +26,7 @@
 // sketch host's pending values, the processor's render queue and the
 // background layers' published records.
 
+#include "core/utils/MRVChecked.h"
 #include "core/utils/QWKSignals.h"
 #include "editor/QWKEditorProduct.h"
 #include "editor/QWKEditorRules.h"
@@ -54,6 +55,8 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace juce
@@ -107,7 +110,109 @@ public:
     // set and the host told, without a change gesture.
     void setParameterFromControl (int index, float value);
 
-    // ---- Task buttons -------------------------------------------------------------
+    // The modal viewer's close request. The stack of modal states that
+    // decides what comes next is not built yet: closing hides the viewer.
+    void popModalState();
+    // The window-size command: the percentage (halves away from zero) is
+    // stored, the window resized and both banner toolbars told.
+    void setUIScale (float percent);
+
+    // ---- Menus, menu commands and task buttons -----------------------------------
+    // (QWKEditorMenus.cpp, QWKEditorCommands.cpp, QWKEditorTaskButtons.cpp)
+
+    // What a closing menu hands back besides the chosen id: the component
+    // it was opened from, the parameter of its parameter section and the
+    // sketch whose parameters that section stands for. The weak reference
+    // drops the result of a menu that outlives its editor.
+    struct MenuContext
+    {
+        Component::SafePointer<QWKComponent> target;
+        MRVChecked<int> parameter;
+        MRVChecked<int> sketchGroup;
+        Component::SafePointer<QWKAudioProcessorEditor> editor;
+    };
+
+    // The commands a menu item id carries (with an argument, Cantor-paired:
+    // menuItemId). Number 10 is carried by no item.
+    enum class MenuCommand : int
+    {
+        CopyStateURL = 1,
+        PasteStateURL = 2,
+        ResetAllToDefaults = 3,
+        ResetMeters = 4,
+        ReloadLastPreset = 5,
+        SavePreset = 6,
+        UpdatePreset = 7,
+        ResetToDefault = 8,
+        ShowInManual = 9,
+        ToggleAlwaysOpenAdvPane = 11,
+        SetKeyboardFocusMode = 12,
+        ToggleMetering = 13,
+        ToggleScrolling = 14,
+        ToggleTooltips = 15,
+        SetGranularity = 16,
+        ToggleHoverMarkers = 17,
+        WindowSize80 = 18,
+        WindowSize100 = 19,
+        WindowSize120 = 20,
+        WindowSize140 = 21,
+        WindowSize200 = 22,
+        SetLanguage = 23,
+        ToggleLock = 24,
+        SetDarkMode = 25,
+        DiagnosticsItem = 26,
+        OpenManual = 27,
+        SetGPUAcceleration = 28,
+        ToggleMidiLearn = 29,
+    };
+    static constexpr int menuItemId (MenuCommand c, int argument) noexcept
+    {
+        const int s = (int) c + argument;
+        return s * (s + 1) / 2 + argument;
+    }
+    // The command number and argument of an id above 0, decoded in single
+    // precision as the menus' ids always have been.
+    static std::pair<int, int> decodeMenuItemId (int id) noexcept;
+
+    // The right-click menu at a point of component (root-container
+    // coordinates when component is null): a section for the parameter
+    // under the point, the plug-in settings, the presets and, without a
+    // parameter section, the general submenus. buildParameterMenu only
+    // builds it (tests read it); showParameterMenu builds and shows it.
+    void showParameterMenu (Point<int> point, Component* component);
+    PopupMenu buildParameterMenu (Point<int> point, Component* component, MenuContext& menuContext);
+    PopupMenu buildLanguageMenu();
+    PopupMenu buildPreferencesMenu();
+    PopupMenu buildMidiLearnMenu();
+    PopupMenu getDiagnosticsMenu();
+    // Shows a built menu at a point of the root container; the result goes
+    // to handleMenuResult with context.
+    void showMenuAsync (Point<int> point, const PopupMenu& menu, MenuContext menuContext = {},
+                        int minimumWidth = 0);
+    // Every menu's completion: the bookkeeping of a closing menu, then the
+    // command of the id.
+    static void handleMenuResult (int id, QWKAudioProcessorEditor* editor, const MenuContext& menuContext);
+
+    // The commands' editor operations.
+    void setLanguage (int language);
+    void setDarkMode (int mode);
+    void setControlGranularity (int value);
+    void setKeyboardFocusMode (int mode);
+    void toggleParameterLock (unsigned index);
+    void resetAllToDefaults();
+    static void triggerResetMeters (QWKAudioProcessor& processor, int resetMetersParameter);
+    void midiClearMap (const std::vector<QWKMidiKey>& keys);
+    static String channelLayoutName (int channelSetIndex);
+    // Whether the system offers a dark-mode setting the editor can follow.
+    static bool systemSupportsDarkMode();
+    // Whether the Preferences menu offers Off, On and Auto (else one switch
+    // between Off and On); starts as systemSupportsDarkMode().
+    bool systemDarkModeOffered = systemSupportsDarkMode();
+    // The manual and the product pages.
+    std::string manualAddress() const;
+    std::string prereleaseAddress() const;
+    // The state URL of the current parameter values.
+    std::string currentStateURL() const;
 
     // A plain click on a toolbar button (groups 1 to 3), an Alt-click and a
     // Command-click; a click on a button of the task column (group 0).
@@ -118,16 +223,18 @@ public:
     // A control's A/B request: 0 acts as the "A" button, 1 as the A/B
     // button.
     void handleABAction (int action);
-    // The window-size command: the percentage (halves away from zero) is
-    // stored, the window resized and both banner toolbars told.
-    void setUIScale (float percent);
-    // The modal viewer's close request. The stack of modal states that
-    // decides what comes next is not built yet: closing hides the viewer.
-    void popModalState();
-    // The buttons whose actions belong to the menus, the modal views and the
-    // state address (preset browser, menus, web pages); they reach this one
-    // place, which does nothing yet.
-    void taskButtonActionNotBuilt (QWTaskButtonId id, int state);
+    // The scale a size button moves to from percent (80 … 200 steps).
+    static int nextScaleStep (int percent, bool larger);
+
+    // The modal requests of the menus and the preset-name button, until the
+    // modal-state stack takes them.
+    void requestPresetBrowser();
+    void requestPresetForm (bool update);
+    void reloadLastRecordedPresetFromMenu();
+    void pasteStateText (const String& text);
+    void toggleMidiLearnFromMenu();
+    // How many modal requests reached the stand-ins above (tests).
+    std::int64_t modalRequests() const noexcept { return modalRequestCount; }
 
     // Emitted one tick after a page slide ended.
     QWKSignals::Signal<void()> pageTransitionFinished;
@@ -176,8 +283,6 @@ public:
     // How often updateControlValue ran, and how often it asked the Advanced
     // Controls button for its attention flash.
     std::int64_t controlValueUpdates() const noexcept { return valueUpdateCount; }
-    // How often a button whose action is not built yet was pressed.
-    std::int64_t unbuiltActions() const noexcept { return unbuiltActionCount; }
     std::int64_t attentionFlashes() const noexcept { return attentionFlashCount; }
     // The effective dark mode: 1 dark, 0 light.
     std::int32_t getEffectiveDarkMode() const;
@@ -307,7 +412,7 @@ private:
     bool audioConfigurationValid = false;
     std::shared_ptr<QWKFocusRingParent> focusRing;
     bool midiLearnActive = false;
-    std::int64_t valueUpdateCount = 0, attentionFlashCount = 0, unbuiltActionCount = 0;
+    std::int64_t valueUpdateCount = 0, attentionFlashCount = 0, modalRequestCount = 0;
     // Render thread: the last configuration handed to the sketch views.
     QWSketchAudioParams lastSketchConfiguration;
     bool sketchConfigurationSent = false;

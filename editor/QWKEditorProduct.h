@@ -11,6 +11,8 @@
 #include "params/ProductLayout.h"
 
 #include <cstdint>
+#include <map>
+#include <string>
 
 namespace juce
 {
@@ -31,6 +33,9 @@ struct QWKEditorProduct
     std::int32_t advancedPageCount = 1;
     // The product's name in the window and the menus.
     const char* displayName = "";
+    // The manual's anchor of each sketch whose parameters a menu section
+    // can stand for, by sketch id ("" or absent: the manual's top).
+    std::map<std::int32_t, std::string> manualAnchors {};
 
     // Base window widths with the advanced pane open and closed, and the
     // base height.

@@ -21,7 +21,8 @@ const juce::QWKEditorProduct& editorProduct()
 {
     static const juce::QWKEditorProduct product { productLayout(),      productIdentity(),     sketchProduct(),
                                                   sketchFactory(),      advancedPageParameter, hqModeParameter,
-                                                  resetMetersParameter, advancedPageCount,     "Ostrel" };
+                                                  resetMetersParameter, advancedPageCount,     "Ostrel",
+                                                  { { 0, "" }, { 9, "section-Sidechain" } } };
     return product;
 }
 

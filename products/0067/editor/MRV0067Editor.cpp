@@ -21,7 +21,8 @@ const juce::QWKEditorProduct& editorProduct()
 {
     static const juce::QWKEditorProduct product { productLayout(),      productIdentity(),     sketchProduct(),
                                                   sketchFactory(),      advancedPageParameter, hqModeParameter,
-                                                  resetMetersParameter, advancedPageCount,     "Ostrel Soft Clip" };
+                                                  resetMetersParameter, advancedPageCount,     "Ostrel Soft Clip",
+                                                  { { 3, "section-Emphasis" } } };
     return product;
 }
 
