@@ -187,8 +187,7 @@ public:
     PopupMenu getDiagnosticsMenu();
     // Shows a built menu at a point of the root container; the result goes
     // to handleMenuResult with context.
-    void showMenuAsync (Point<int> point, const PopupMenu& menu, MenuContext menuContext = {},
-                        int minimumWidth = 0);
+    void showMenuAsync (Point<int> point, const PopupMenu& menu, MenuContext menuContext = {}, int minimumWidth = 0);
     // Every menu's completion: the bookkeeping of a closing menu, then the
     // command of the id.
     static void handleMenuResult (int id, QWKAudioProcessorEditor* editor, const MenuContext& menuContext);

@@ -48,19 +48,23 @@ void QWKAudioProcessorEditor::handleMenuResult (int id, QWKAudioProcessorEditor*
         const auto sectionParameters = [&]() -> std::vector<int> {
             if (menuContext.sketchGroup.isValid())
             {
-                const auto& list = e.product.layout.sketchElementSpecs.at (menuContext.sketchGroup.value()).parameterList;
+                const auto& list =
+                    e.product.layout.sketchElementSpecs.at (menuContext.sketchGroup.value()).parameterList;
                 return { list.begin(), list.end() };
             }
             if (menuContext.parameter.isValid()) return { menuContext.parameter.value() };
             return {};
         };
-        const auto invert = [] (auto& pref) { pref.set (static_cast<std::decay_t<decltype (pref.get())>> (
-                                                  static_cast<int> (pref.get()) == 1 ? 0 : 1)); };
+        const auto invert = [] (auto& pref) {
+            pref.set (static_cast<std::decay_t<decltype (pref.get())>> (static_cast<int> (pref.get()) == 1 ? 0 : 1));
+        };
 
         switch ((MenuCommand) c)
         {
             case MenuCommand::CopyStateURL: systemclipboard::copyText (e.currentStateURL()); break;
-            case MenuCommand::PasteStateURL: e.pasteStateText (String::fromUTF8 (systemclipboard::readText().c_str())); break;
+            case MenuCommand::PasteStateURL:
+                e.pasteStateText (String::fromUTF8 (systemclipboard::readText().c_str()));
+                break;
             case MenuCommand::ResetAllToDefaults: e.resetAllToDefaults(); break;
             case MenuCommand::ResetMeters: triggerResetMeters (e.processor, e.product.resetMetersParameter); break;
             case MenuCommand::ReloadLastPreset: e.reloadLastRecordedPresetFromMenu(); break;
@@ -71,7 +75,8 @@ void QWKAudioProcessorEditor::handleMenuResult (int id, QWKAudioProcessorEditor*
                 for (const int q : sectionParameters())
                 {
                     if (q < 0 || (std::size_t) q >= e.parameterCount) throw std::out_of_range ("array::at");
-                    const auto normalised = plainToNormalised (e.table, (unsigned) q, e.table.descriptor ((unsigned) q).defaultValue);
+                    const auto normalised =
+                        plainToNormalised (e.table, (unsigned) q, e.table.descriptor ((unsigned) q).defaultValue);
                     e.processor.parameter (q).setValueNotifyingHost (normalised);
                 }
                 break;
@@ -79,8 +84,9 @@ void QWKAudioProcessorEditor::handleMenuResult (int id, QWKAudioProcessorEditor*
                 if (menuContext.sketchGroup.isValid())
                 {
                     const auto anchor = e.product.manualAnchors.find (menuContext.sketchGroup.value());
-                    systemweb::openInBrowser (e.manualAddress() + "#"
-                                              + (anchor != e.product.manualAnchors.end() ? anchor->second : std::string()));
+                    systemweb::openInBrowser (
+                        e.manualAddress() + "#"
+                        + (anchor != e.product.manualAnchors.end() ? anchor->second : std::string()));
                 }
                 else if (menuContext.parameter.isValid())
                 {
@@ -256,7 +262,10 @@ void QWKAudioProcessorEditor::midiClearMap (const std::vector<QWKMidiKey>& keys)
     processor.midiMapUpdated();
 }
 
-String QWKAudioProcessorEditor::channelLayoutName (int channelSetIndex) { return ::channelLayoutName (channelSetIndex); }
+String QWKAudioProcessorEditor::channelLayoutName (int channelSetIndex)
+{
+    return ::channelLayoutName (channelSetIndex);
+}
 
 std::string QWKAudioProcessorEditor::manualAddress() const { return product.identity.manualAddress; }
 

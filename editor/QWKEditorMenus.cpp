@@ -38,21 +38,23 @@ PopupMenu::Item item (const String& text, int id, bool enabled = true, bool tick
 // The names of the interface languages, in their own script.
 String languageName (int language)
 {
-    static const char* const names[] = { "English",
-                                         "\xed\x95\x9c\xea\xb5\xad\xec\x96\xb4",
-                                         "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e",
-                                         "Portugu\xc3\xaas",
-                                         "Fran\xc3\xa7"
-                                         "ais",
-                                         "Italiano",
-                                         "Espa\xc3\xb1ol",
-                                         "\xd8\xa7\xd9\x84\xd8\xb9\xd9\x8e\xd8\xb1\xd9\x8e\xd8\xa8\xd9\x90\xd9\x8a\xd9\x8e"
-                                         "\xd9\x91\xd8\xa9\xd9\x8f",
-                                         "\xe7\xae\x80\xe4\xbd\x93\xe4\xb8\xad\xe6\x96\x87",
-                                         "\xe7\xb9\x81\xe9\xab\x94\xe4\xb8\xad\xe6\x96\x87",
-                                         "Asemic",
-                                         "\xd7\xa2\xd6\xb4\xd7\x91\xd6\xb0\xd7\xa8\xd6\xb4\xd7\x99\xd7\xaa",
-                                         "None" };
+    static const char* const names[] = {
+        "English",
+        "\xed\x95\x9c\xea\xb5\xad\xec\x96\xb4",
+        "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e",
+        "Portugu\xc3\xaas",
+        "Fran\xc3\xa7"
+        "ais",
+        "Italiano",
+        "Espa\xc3\xb1ol",
+        "\xd8\xa7\xd9\x84\xd8\xb9\xd9\x8e\xd8\xb1\xd9\x8e\xd8\xa8\xd9\x90\xd9\x8a\xd9\x8e"
+        "\xd9\x91\xd8\xa9\xd9\x8f",
+        "\xe7\xae\x80\xe4\xbd\x93\xe4\xb8\xad\xe6\x96\x87",
+        "\xe7\xb9\x81\xe9\xab\x94\xe4\xb8\xad\xe6\x96\x87",
+        "Asemic",
+        "\xd7\xa2\xd6\xb4\xd7\x91\xd6\xb0\xd7\xa8\xd6\xb4\xd7\x99\xd7\xaa",
+        "None"
+    };
     if (language < 0 || language >= (int) std::size (names)) return {};
     return String::fromUTF8 (names[language]);
 }
@@ -69,9 +71,12 @@ String midiSourceText (const QWKMidiKey& key)
     }
 }
 
-bool inside (const Component& c, Point<int> p) { return p.x >= 0 && p.y >= 0 && p.x < c.getWidth() && p.y < c.getHeight(); }
+bool inside (const Component& c, Point<int> p)
+{
+    return p.x >= 0 && p.y >= 0 && p.x < c.getWidth() && p.y < c.getHeight();
+}
 
-// Whether c shows as part of the editor: it and every parent up to the
+// Whether c shows as part of the editor: it and every parent below the
 // editor are visible. On screen this is the framework's isShowing; it also
 // holds for an editor that no window shows yet, so that the menus can be
 // built (and read) without one.
@@ -79,8 +84,8 @@ bool shownIn (const Component& c, const Component& editor)
 {
     for (auto* p = &c; p != nullptr; p = p->getParentComponent())
     {
-        if (! p->isVisible()) return false;
         if (p == &editor) return true;
+        if (! p->isVisible()) return false;
     }
     return false;
 }
@@ -102,8 +107,9 @@ PopupMenu QWKAudioProcessorEditor::buildParameterMenu (Point<int> point, Compone
     const auto& identity = product.identity;
 
     const std::string clipboard = systemclipboard::readText();
-    const bool pasteEnabled = std::any_of (identity.pasteableProductNames.begin(), identity.pasteableProductNames.end(),
-                                           [&] (const std::string& word) { return clipboard.find (word) != std::string::npos; });
+    const bool pasteEnabled =
+        std::any_of (identity.pasteableProductNames.begin(), identity.pasteableProductNames.end(),
+                     [&] (const std::string& word) { return clipboard.find (word) != std::string::npos; });
 
     MRVChecked<int> parameter, group;
     String header;
@@ -122,6 +128,10 @@ PopupMenu QWKAudioProcessorEditor::buildParameterMenu (Point<int> point, Compone
             {
                 if (control.hitTest (local.x, local.y))
                 {
+                    // The handle under the click is what the section acts
+                    // on: a group recorded on the way here is dropped, or
+                    // its reset and lock would act on every member.
+                    group = MRVChecked<int>();
                     parameter.set ((int) control.getParameterIndex());
                     header = row.name;
                     lockOffered = false;
@@ -137,6 +147,7 @@ PopupMenu QWKAudioProcessorEditor::buildParameterMenu (Point<int> point, Compone
             }
             else if (inside (control, local))
             {
+                group = MRVChecked<int>();
                 parameter.set ((int) control.getParameterIndex());
                 header = row.name;
                 lockOffered = true;
@@ -191,7 +202,8 @@ PopupMenu QWKAudioProcessorEditor::buildParameterMenu (Point<int> point, Compone
     menu.addSeparator();
     QWKPopupMenu::addHeader (menu, "Presets");
     const auto& presets = *presetController;
-    const String name = String::fromUTF8 ("\xe2\x80\x9c") + presets.getLastPresetName() + String::fromUTF8 ("\xe2\x80\x9d");
+    const String name =
+        String::fromUTF8 ("\xe2\x80\x9c") + presets.getLastPresetName() + String::fromUTF8 ("\xe2\x80\x9d");
     const bool modified = presets.mModified;
     const bool factory = presets.mHasCurrent && presets.mCurrentIndex < presets.mPresets.size()
                          && presets.mPresets[presets.mCurrentIndex].sourceKind == 0;
@@ -236,9 +248,8 @@ void QWKAudioProcessorEditor::showMenuAsync (Point<int> point, const PopupMenu& 
                        .withStandardItemHeight (22);
     if (minimumWidth > 0) options = options.withMinimumWidth (minimumWidth);
     PopupMenu shown (menu);
-    shown.showMenuAsync (options, [menuContext] (int id) {
-        handleMenuResult (id, menuContext.editor.getComponent(), menuContext);
-    });
+    shown.showMenuAsync (
+        options, [menuContext] (int id) { handleMenuResult (id, menuContext.editor.getComponent(), menuContext); });
 }
 
 PopupMenu QWKAudioProcessorEditor::buildLanguageMenu()
@@ -246,7 +257,8 @@ PopupMenu QWKAudioProcessorEditor::buildLanguageMenu()
     PopupMenu menu;
     const auto effective = getEffectiveLanguage();
     for (const auto language : product.layout.availableLanguages)
-        menu.addItem (item (languageName (language), idOf (Command::SetLanguage, language), true, language == effective));
+        menu.addItem (
+            item (languageName (language), idOf (Command::SetLanguage, language), true, language == effective));
     return menu;
 }
 
@@ -296,7 +308,8 @@ PopupMenu QWKAudioProcessorEditor::buildPreferencesMenu()
     menu.addItem (item (label (P::Metering), idOf (Command::ToggleMetering), true, value (P::Metering) == 1));
     menu.addItem (item (label (P::Scrolling), idOf (Command::ToggleScrolling), true, value (P::Scrolling) == 1));
     menu.addItem (item (label (P::Tooltips), idOf (Command::ToggleTooltips), true, value (P::Tooltips) == 1));
-    menu.addItem (item (label (P::HoverMarkers), idOf (Command::ToggleHoverMarkers), true, value (P::HoverMarkers) == 1));
+    menu.addItem (
+        item (label (P::HoverMarkers), idOf (Command::ToggleHoverMarkers), true, value (P::HoverMarkers) == 1));
 
     {
         PopupMenu sub;
@@ -305,7 +318,8 @@ PopupMenu QWKAudioProcessorEditor::buildPreferencesMenu()
             const bool ticked = value (P::GPUAcceleration) == a;
             // The mode the window was built with stays until it reopens.
             const String suffix = ticked && a != gpuMode ? " (Reopen to Update)" : "";
-            sub.addItem (item (option (P::GPUAcceleration, a) + suffix, idOf (Command::SetGPUAcceleration, a), true, ticked));
+            sub.addItem (
+                item (option (P::GPUAcceleration, a) + suffix, idOf (Command::SetGPUAcceleration, a), true, ticked));
         }
         menu.addSubMenu (label (P::GPUAcceleration), sub, true);
     }
@@ -371,9 +385,14 @@ PopupMenu QWKAudioProcessorEditor::buildMidiLearnMenu()
         clear.action = removeAction (all);
         menu.addItem (std::move (clear));
     }
-    menu.addSubMenu ("Mapped (" + String ((int) midiMap.size()) + ") ", mapped, true);
+    // Enabled also when empty (the framework would disable an empty one).
+    PopupMenu::Item mappedItem ("Mapped (" + String ((int) midiMap.size()) + ") ");
+    mappedItem.subMenu = std::make_unique<PopupMenu> (std::move (mapped));
+    mappedItem.isEnabled = true;
+    menu.addItem (std::move (mappedItem));
     menu.addSeparator();
-    menu.addItem (item (String::fromUTF8 ("MIDI Learn\xe2\x80\xa6"), idOf (Command::ToggleMidiLearn), true, midiLearnActive));
+    menu.addItem (
+        item (String::fromUTF8 ("MIDI Learn\xe2\x80\xa6"), idOf (Command::ToggleMidiLearn), true, midiLearnActive));
     return menu;
 }
 
@@ -386,9 +405,9 @@ PopupMenu QWKAudioProcessorEditor::getDiagnosticsMenu()
         renderLoad, *lookAndFeel, [self, name] {
             if (auto* e = self.getComponent())
                 guarded ([&] {
-                    copyDiagnosticsToClipboard (diagnosticsSourcesOf (e->processor), name, e->processingLoad.get(),
-                                                e->renderLoad.get(),
-                                                [] (const String& text) { systemclipboard::copyText (text.toStdString()); });
+                    copyDiagnosticsToClipboard (
+                        diagnosticsSourcesOf (e->processor), name, e->processingLoad.get(), e->renderLoad.get(),
+                        [] (const String& text) { systemclipboard::copyText (text.toStdString()); });
                 });
         });
 }

@@ -19,9 +19,15 @@ constexpr std::int32_t advancedPageCount = 3;
 
 const juce::QWKEditorProduct& editorProduct()
 {
-    static const juce::QWKEditorProduct product { productLayout(),      productIdentity(),     sketchProduct(),
-                                                  sketchFactory(),      advancedPageParameter, hqModeParameter,
-                                                  resetMetersParameter, advancedPageCount,     "Ostrel",
+    static const juce::QWKEditorProduct product { productLayout(),
+                                                  productIdentity(),
+                                                  sketchProduct(),
+                                                  sketchFactory(),
+                                                  advancedPageParameter,
+                                                  hqModeParameter,
+                                                  resetMetersParameter,
+                                                  advancedPageCount,
+                                                  "Ostrel",
                                                   { { 0, "" }, { 9, "section-Sidechain" } } };
     return product;
 }

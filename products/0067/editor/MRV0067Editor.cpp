@@ -19,10 +19,10 @@ constexpr std::int32_t advancedPageCount = 2;
 
 const juce::QWKEditorProduct& editorProduct()
 {
-    static const juce::QWKEditorProduct product { productLayout(),      productIdentity(),     sketchProduct(),
-                                                  sketchFactory(),      advancedPageParameter, hqModeParameter,
-                                                  resetMetersParameter, advancedPageCount,     "Ostrel Soft Clip",
-                                                  { { 3, "section-Emphasis" } } };
+    static const juce::QWKEditorProduct product {
+        productLayout(), productIdentity(),    sketchProduct(),   sketchFactory(),    advancedPageParameter,
+        hqModeParameter, resetMetersParameter, advancedPageCount, "Ostrel Soft Clip", { { 3, "section-Emphasis" } }
+    };
     return product;
 }
 
