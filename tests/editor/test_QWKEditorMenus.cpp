@@ -727,3 +727,23 @@ TEST (TaskButtons, TheAdvancedButtonOpensAndClosesThePane)
     rig.e().handleTaskButtonPressed (QWTaskButtonId::advancedControls, 0);
     EXPECT_FALSE (rig.e().isAdvancedPaneOpen());
 }
+
+TEST (SoftClipper, MenusAndPagesNameTheSoftClipper)
+{
+    EditorRig rig (MRV0067::product(), MRV0067::editorProduct());
+    std::vector<std::string> opened;
+    systemweb::ScopedBrowserOverride browser ([&] (const std::string& a) {
+        opened.push_back (a);
+        return true;
+    });
+    Editor::MenuContext context;
+    const auto menu = read (rig.e().buildParameterMenu ({ 0, 0 }, nullptr, context));
+    EXPECT_NE (find (menu, "Read Ostrel Soft Clip Manual"), nullptr);
+
+    context.sketchGroup = 3; // the emphasis filter
+    Editor::handleMenuResult (Editor::menuItemId (Command::ShowInManual, 0), &rig.e(), context);
+    rig.e().handleTaskButtonPressed (QWTaskButtonId::prerelease, 0);
+    EXPECT_EQ (opened,
+               (std::vector<std::string> { "https://www.morvane.com/ostrel-soft-clip/manual/3.12#section-Emphasis",
+                                           "https://www.morvane.com/ostrel-soft-clip/prerelease/S1" }));
+}
