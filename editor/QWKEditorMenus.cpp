@@ -139,10 +139,10 @@ PopupMenu QWKAudioProcessorEditor::buildParameterMenu (Point<int> point, Compone
                 }
                 else if (inside (control, local))
                 {
-                    const auto& spec = layout.sketchElementSpecs.at (row.sketchId);
+                    const auto& sketch = layout.sketchElementSpecs.at (row.sketchId);
                     group.set (row.sketchId);
-                    parameter.set (spec.parameterList.at (0));
-                    header = spec.name;
+                    parameter.set (sketch.parameterList.at (0));
+                    header = sketch.name;
                 }
             }
             else if (inside (control, local))
