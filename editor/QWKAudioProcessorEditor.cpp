@@ -143,6 +143,10 @@ void QWKAudioProcessorEditor::construct()
                       || processor.pluginState.isAdvancedPaneOpen();
     setAdvancedPaneOpen (open, true);
 
+    // A processor still learning from an earlier window: this one shows it
+    // the same way, frame included, so the next toggle ends it.
+    if (midiLearnActive) applyMidiLearnState();
+
     auto& undo = processor.undoManager;
     undo.undoStateChanged.connect (mainToolbar.get(), &QWKMainToolbar::setUndoRedoState);
     mainToolbar->setUndoRedoState (undo.canUndo(), undo.canRedo());
@@ -408,8 +412,7 @@ void QWKAudioProcessorEditor::pushControlOptions()
         auto& control = *controls[i];
         const auto kind = control.getDescriptor().widgetKind;
         control.doubleClickKeyEntry = doubleClick ? 1 : 0;
-        control.setMouseClickGrabsKeyboardFocus (
-            ! (doubleClick || (midiLearnActive && (std::int32_t) i == product.hqModeParameter)));
+        control.setMouseClickGrabsKeyboardFocus (! controlIgnoresFocusClick (i));
         control.scrollingEnabled = scrolling && (kind == 0 || kind == 6 || kind == 13);
         control.tooltipsEnabled = tooltips;
         control.granularity = coarse ? 1 : 0;
@@ -437,24 +440,7 @@ void QWKAudioProcessorEditor::applyLockStates()
     if (differs) state.setParameterLockStates (shown);
 }
 
-QWKAudioProcessorEditor::~QWKAudioProcessorEditor()
-{
-    stopTimer();
-    // The render thread calls back into the members below: it stops first.
-    detachContext();
-    processor.editorQueue.consumerLeft();
-    processor.renderQueue.consumerLeft();
-    Desktop::getInstance().removeFocusChangeListener (this);
-    Desktop::getInstance().removeDarkModeSettingListener (this);
-    setConstrainer (nullptr);
-}
-
 // ---- Advanced pane and window size ----------------------------------------------
-
-float QWKAudioProcessorEditor::baseWidth() const
-{
-    return advancedPaneOpen ? product.openWidth() : product.closedWidth();
-}
 
 void QWKAudioProcessorEditor::setAdvancedPaneOpen (bool open, bool initial)
 {
@@ -497,43 +483,6 @@ void QWKAudioProcessorEditor::setAdvancedPaneOpen (bool open, bool initial)
                 focused->giveAwayKeyboardFocus();
         }
     }
-}
-
-void QWKAudioProcessorEditor::setWindowSizeForPane()
-{
-    // The pane switch keeps the zoom: only the base width changes.
-    const float base = baseWidth();
-    int width = (int) std::floor (hostScaleFactor * zoom.load() * base);
-    width = std::max (width, 100);
-    storedWidth = width;
-    storedHeight = (int) std::floor ((float) width / base * product.baseHeight());
-    setSize (storedWidth, storedHeight);
-}
-
-void QWKAudioProcessorEditor::updateWindowSize (float zoomRequest)
-{
-    const float base = baseWidth();
-    const float raw = std::max (0.0f, hostScaleFactor * zoomRequest);
-    // JUCE's AAX wrapper needs a wider window for its own header.
-    const int minimumWidth = processor.wrapperType == AudioProcessor::wrapperType_AAX ? 453 : 100;
-    int width = (int) std::floor (raw * base);
-    width = std::max (width, minimumWidth);
-    zoom.store ((float) width / base / hostScaleFactor);
-    interfaceScale.store (zoom.load());
-    hostScale.store (hostScaleFactor);
-    storedWidth = width;
-    storedHeight = (int) std::floor ((float) width / base * product.baseHeight());
-    setSize (storedWidth, storedHeight);
-}
-
-void QWKAudioProcessorEditor::resized()
-{
-    guarded ([this] {
-        if (storedWidth > 0 && (getWidth() != storedWidth || getHeight() != storedHeight))
-            setSize (storedWidth, storedHeight);
-        const float s = hostScaleFactor * zoom.load();
-        root.setTransform (AffineTransform::scale (s, s));
-    });
 }
 
 void QWKAudioProcessorEditor::paint (Graphics& g)
@@ -793,16 +742,6 @@ void QWKAudioProcessorEditor::controlABRequested (QWKControl::ABAction action)
     guarded ([&] { handleABAction ((int) action); });
 }
 
-void QWKAudioProcessorEditor::setUIScale (float percent)
-{
-    const int p = (int) std::lround (percent);
-    prefs.uiScale.set (p);
-    lookAndFeel->uiScalePercent.store (p);
-    updateWindowSize ((float) p / 100.0f);
-    bannerToolbar->setScaleIndicator (p);
-    sizeToolbar->setScaleIndicator (p);
-}
-
 void QWKAudioProcessorEditor::popModalState()
 {
     guarded ([this] {
@@ -810,24 +749,6 @@ void QWKAudioProcessorEditor::popModalState()
         modalViewer->setVisible (false);
     });
 }
-
-// ---- Framework callbacks -----------------------------------------------------------
-
-bool QWKAudioProcessorEditor::isInterestedInFileDrag (const StringArray& files)
-{
-    bool interested = false;
-    guarded ([&] { interested = sketchHost.isInterestedInFileDrag (files); });
-    return interested;
-}
-
-void QWKAudioProcessorEditor::filesDropped (const StringArray& files, int x, int y)
-{
-    guarded ([&] { sketchHost.filesDropped (files, x, y); });
-}
-
-void QWKAudioProcessorEditor::globalFocusChanged (Component*) {}
-
-void QWKAudioProcessorEditor::darkModeSettingChanged() {}
 
 // ---- Frame hooks (render thread) --------------------------------------------------
 

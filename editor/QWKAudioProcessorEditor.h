@@ -31,10 +31,12 @@
 #include "editor/QWKEditorProduct.h"
 #include "editor/QWKEditorRules.h"
 #include "editor/QWKPopupMenuHandler.h"
+#include "editor/QWKTooltipWindow.h"
 #include "gui/chrome/QWKHUDControl.h"
 #include "gui/chrome/QWKModalViewer.h"
 #include "gui/chrome/QWKToolbars.h"
 #include "gui/controls/QWKControl.h"
+#include "gui/controls/QWKInputMap.h"
 #include "gui/framework/QWKComponent.h"
 #include "gui/framework/QWKFocusRing.h"
 #include "gui/framework/QWKFrameRenderer.h"
@@ -113,9 +115,6 @@ public:
     // The modal viewer's close request. The stack of modal states that
     // decides what comes next is not built yet: closing hides the viewer.
     void popModalState();
-    // The window-size command: the percentage (halves away from zero) is
-    // stored, the window resized and both banner toolbars told.
-    void setUIScale (float percent);
 
     // ---- Menus, menu commands and task buttons -----------------------------------
     // (QWKEditorMenus.cpp, QWKEditorCommands.cpp, QWKEditorTaskButtons.cpp)
@@ -238,22 +237,7 @@ public:
     // Emitted one tick after a page slide ended.
     QWKSignals::Signal<void()> pageTransitionFinished;
 
-    // ---- Window size -------------------------------------------------------------
-
-    // Sizes the window for a zoom (relative to the host's scale): width =
-    // floor(host scale x zoom x base width), at least the minimum width;
-    // height in proportion.
-    void updateWindowSize (float zoomRequest);
-    void resized() override;
     void paint (Graphics& g) override;
-    float getZoom() const noexcept { return zoom.load(); }
-
-    // ---- Framework callbacks --------------------------------------------------
-
-    bool isInterestedInFileDrag (const StringArray& files) override;
-    void filesDropped (const StringArray& files, int x, int y) override;
-    void globalFocusChanged (Component* focusedComponent) override;
-    void darkModeSettingChanged() override;
 
     // ---- What the tests and the screenshot tool look at ------------------------
 
@@ -369,12 +353,10 @@ private:
     void startAdvancedControlsAttention();
     bool isParameterHidden (unsigned index) const;
     void applyPageVisibility (float slideOffset);
-    void setWindowSizeForPane();
-    float baseWidth() const;
 
     // ---- Members, in the order construction needs them ---------------------------
     MidiMap midiMap;
-    const bool systemDarkMode;
+    bool systemDarkMode;
     QWKAudioProcessor& processor;
     const QWKEditorProduct& product;
     const ParameterTable& table;
@@ -390,7 +372,7 @@ private:
     std::vector<std::shared_ptr<QWKMetaComponent>> pages;
     QWKMetaComponent advancedPane, root, mainArea, taskColumn;
     QWKLayoutComponent normalLayer, advancedLayer;
-    TooltipWindow tooltipWindow { nullptr, 700 };
+    QWKTooltipWindow tooltipWindow;
     std::shared_ptr<QWKHUDControl> hud;
     std::shared_ptr<QWKTaskButtons> taskButtons;
     std::shared_ptr<QWKMainToolbar> mainToolbar;
@@ -415,6 +397,76 @@ private:
     // Render thread: the last configuration handed to the sketch views.
     QWSketchAudioParams lastSketchConfiguration;
     bool sketchConfigurationSent = false;
+
+    // ==== Window size, component duties, MIDI-learn overlay ==========================
+    // (defined in QWKEditorWindow.cpp, QWKEditorFocus.cpp, QWKMidiLearnOverlay.cpp)
+public:
+    class QWKKeyboardFocusTraverser;
+    class MidiLearnOverlay;
+
+    // Sizes the window for a zoom (relative to the host's scale): width =
+    // floor(host scale x zoom x base width), at least the minimum width
+    // (453 under the AAX wrapper, else 100); height in proportion to the
+    // base. The zoom kept is the one the width really gives.
+    void updateWindowSize (float zoomRequest);
+    // The host's display scale: a new one resizes at the stored UIScale.
+    // JUCE's own scale transform is not applied (the root is scaled).
+    void setScaleFactor (float scale) override;
+    // The stored size always wins over a size set from outside; the root
+    // is drawn at host scale x zoom.
+    void resized() override;
+    // A host resizing through the constrainer: the asked width becomes a
+    // UIScale (at least 80 %, whole percent), the height follows the width.
+    void applyBoundsToComponent (Component& component, Rectangle<int> bounds) override;
+    void resizeStart() override;
+    void resizeEnd() override;
+    // The window-size command: the percentage (halves away from zero) is
+    // stored, the window resized and both banner toolbars told.
+    void setUIScale (float percent);
+    float getZoom() const noexcept { return zoom.load(); }
+    float getHostScaleFactor() const noexcept { return hostScaleFactor; }
+    // The smallest window width the wrapper allows.
+    int minimumWindowWidth() const;
+
+    // -1 while Option alone is held (the host then leaves the click to the
+    // control), else the parameter of a control.
+    int getControlParameterIndex (Component& component) override;
+    // Nothing is hit while one of the editor's popup menus shows.
+    bool hitTest (int x, int y) override;
+    // Clicks on the background and those the controls pass up: the
+    // parameter menu, a link copy, or the keyboard focus to the editor.
+    void mouseDown (const MouseEvent& event) override;
+    std::unique_ptr<ComponentTraverser> createKeyboardFocusTraverser() override;
+    // The parameter indices in control order: position k holds the
+    // parameter whose row has order position k (keyboard traversal, child
+    // order in the containers, hit tests on controls).
+    std::vector<std::int32_t> controlOrder() const;
+    void globalFocusChanged (Component* focusedComponent) override;
+    void darkModeSettingChanged() override;
+    bool isInterestedInFileDrag (const StringArray& files) override;
+    void filesDropped (const StringArray& files, int x, int y) override;
+
+    // A popup click at a point of the root (base layout coordinates): the
+    // parameter menu opens there.
+    QWKSignals::Signal<void (Point<int>)> parameterMenuRequested;
+    // What the modifiers mean (tests pass another platform's).
+    QWKInputMap inputMap;
+
+    // Toggles MIDI learn: the processor's flag, the toolbar button's
+    // animation, the controls' focus rule and the glowing frame above all.
+    void showMidiLearnOverlay();
+    MidiLearnOverlay* getMidiLearnOverlay() const noexcept { return midiLearnOverlay.get(); }
+    QWKTooltipWindow& getTooltipWindow() noexcept { return tooltipWindow; }
+    bool isResizing() const noexcept { return resizing.load(); }
+
+private:
+    float baseWidth() const;
+    void setWindowSizeForPane();
+    // Option: the control does not take the focus on a click.
+    bool controlIgnoresFocusClick (unsigned index) const;
+    void copyToLinkedControls (const QWKControl& clicked, QWKInputMap::Modifiers meanings);
+
+    std::shared_ptr<MidiLearnOverlay> midiLearnOverlay;
 };
 
 } // namespace juce

@@ -305,14 +305,6 @@ void QWKAudioProcessorEditor::requestPresetBrowser() { ++modalRequestCount; }
 
 void QWKAudioProcessorEditor::requestPresetForm (bool) { ++modalRequestCount; }
 
-void QWKAudioProcessorEditor::toggleMidiLearnFromMenu()
-{
-    midiLearnActive = ! midiLearnActive;
-    processor.midiLearnActive.store (midiLearnActive);
-    sketchHost.setMidiLearnActive (midiLearnActive);
-    for (auto& control : controls)
-        control->midiLearnActive = midiLearnActive;
-    setKeyboardFocusMode ((int) prefs.doubleClickKeyEntry.get());
-}
+void QWKAudioProcessorEditor::toggleMidiLearnFromMenu() { showMidiLearnOverlay(); }
 
 } // namespace juce

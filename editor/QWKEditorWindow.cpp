@@ -1,0 +1,262 @@
+// The editor's window size and scaling, and the calls JUCE and the host
+// make on any editor component: teardown, hit tests, clicks on the
+// background, the parameter under a click, focus changes, the system's
+// dark mode and file drops.
+
+#include "editor/QWKAudioProcessorEditor.h"
+#include "editor/QWKMidiLearnOverlay.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace juce
+{
+
+namespace
+{
+
+// The AAX wrapper draws a header of its own above the editor, which needs
+// at least this width.
+constexpr int aaxMinimumWidth = 453;
+constexpr int minimumWidth = 100;
+// The smallest zoom a host resize can ask for, just below 80 % so that
+// rounding to whole percent gives exactly 80.
+constexpr float smallestHostZoom = 0.79999995f;
+
+} // namespace
+
+// ---- Teardown ------------------------------------------------------------------------
+
+QWKAudioProcessorEditor::~QWKAudioProcessorEditor()
+{
+    stopTimer();
+    // The render thread calls back into the members below: it stops first.
+    detachContext();
+    processor.editorQueue.consumerLeft();
+    processor.renderQueue.consumerLeft();
+    Desktop::getInstance().removeFocusChangeListener (this);
+    Desktop::getInstance().removeDarkModeSettingListener (this);
+    // A menu still open would call back into an editor that is gone.
+    PopupMenu::dismissAllActiveMenus();
+    setConstrainer (nullptr);
+    // The widgets go in reverse order of declaration; none of them may be
+    // a child of another that went first.
+    root.removeAllChildren();
+    removeAllChildren();
+    midiLearnOverlay.reset();
+}
+
+// ---- Window size ---------------------------------------------------------------------
+
+float QWKAudioProcessorEditor::baseWidth() const
+{
+    return advancedPaneOpen ? product.openWidth() : product.closedWidth();
+}
+
+int QWKAudioProcessorEditor::minimumWindowWidth() const
+{
+    return processor.wrapperType == AudioProcessor::wrapperType_AAX ? aaxMinimumWidth : minimumWidth;
+}
+
+void QWKAudioProcessorEditor::updateWindowSize (float zoomRequest)
+{
+    const float base = baseWidth();
+    const float raw = std::max (0.0f, hostScaleFactor * zoomRequest);
+    const int width = std::max ((int) std::floor (raw * base), minimumWindowWidth());
+    // The zoom the width really gives, so that a raised minimum shows.
+    zoom.store ((float) width / base / hostScaleFactor);
+    interfaceScale.store (zoom.load());
+    hostScale.store (hostScaleFactor);
+    storedWidth = width;
+    storedHeight = (int) std::floor ((float) width / base * product.baseHeight());
+    setBounds (getX(), getY(), storedWidth, storedHeight);
+}
+
+void QWKAudioProcessorEditor::setWindowSizeForPane()
+{
+    // The pane switch keeps the zoom: only the base width changes.
+    const float base = baseWidth();
+    const int width = std::max ((int) std::floor (hostScaleFactor * zoom.load() * base), minimumWindowWidth());
+    storedWidth = width;
+    storedHeight = (int) std::floor ((float) width / base * product.baseHeight());
+    setBounds (getX(), getY(), storedWidth, storedHeight);
+}
+
+void QWKAudioProcessorEditor::setScaleFactor (float scale)
+{
+    guarded ([&] {
+        if (scale == hostScaleFactor) return;
+        hostScaleFactor = scale;
+        updateWindowSize ((float) prefs.uiScale.get() / 100.0f);
+    });
+}
+
+void QWKAudioProcessorEditor::resized()
+{
+    guarded ([this] {
+        if (storedWidth > 0 && (getWidth() != storedWidth || getHeight() != storedHeight))
+            setSize (storedWidth, storedHeight);
+        const float s = hostScaleFactor * zoom.load();
+        root.setTransform (AffineTransform::scale (s, s));
+        if (midiLearnOverlay != nullptr) midiLearnOverlay->setBounds (0, 0, root.getWidth(), root.getHeight());
+    });
+}
+
+void QWKAudioProcessorEditor::applyBoundsToComponent (Component&, Rectangle<int> bounds)
+{
+    guarded ([&] {
+        float z = (float) bounds.getWidth() / baseWidth() / hostScaleFactor;
+        z = std::round (std::max (z, smallestHostZoom) * 100.0f) / 100.0f;
+        prefs.uiScale.set ((int) std::lround (z * 100.0f));
+        // The height the host asked for is ignored: it follows the width.
+        updateWindowSize (z);
+    });
+}
+
+void QWKAudioProcessorEditor::resizeStart() { resizing.store (true); }
+
+void QWKAudioProcessorEditor::resizeEnd() { resizing.store (false); }
+
+void QWKAudioProcessorEditor::setUIScale (float percent)
+{
+    const int p = (int) std::lround (percent);
+    prefs.uiScale.set (p);
+    lookAndFeel->uiScalePercent.store (p);
+    updateWindowSize ((float) p / 100.0f);
+    bannerToolbar->setScaleIndicator (p);
+    sizeToolbar->setScaleIndicator (p);
+}
+
+// ---- Clicks and the host's questions ---------------------------------------------------
+
+int QWKAudioProcessorEditor::getControlParameterIndex (Component& component)
+{
+    if (inputMap.meaningOf (ModifierKeys::currentModifiers.withoutMouseButtons()).isOnly (QWKInputMap::option))
+        return -1;
+    if (auto* control = dynamic_cast<QWKControl*> (&component)) return (int) control->getParameterIndex();
+    return -1;
+}
+
+bool QWKAudioProcessorEditor::hitTest (int x, int y)
+{
+    if (isMenuShowing()) return false;
+    return Component::hitTest (x, y);
+}
+
+bool QWKAudioProcessorEditor::controlIgnoresFocusClick (unsigned index) const
+{
+    const bool doubleClick = prefs.doubleClickKeyEntry.get() == QWKUserPrefs::DoubleClickKeyEntry::doubleClick;
+    return doubleClick || (midiLearnActive && (std::int32_t) index == product.hqModeParameter);
+}
+
+namespace
+{
+
+struct LinkKeys
+{
+    std::int32_t first, second, third;
+    bool any() const { return first != 0 || second != 0 || third != 0; }
+};
+
+LinkKeys linkKeysOf (const ParameterDescriptor& row)
+{
+    return { row.passThroughA, row.passThroughB, row.passThroughC };
+}
+
+bool takesPartInLinks (const ParameterDescriptor& row) { return row.momentary != 1 && linkKeysOf (row).any(); }
+
+} // namespace
+
+void QWKAudioProcessorEditor::mouseDown (const MouseEvent& event)
+{
+    guarded ([&] {
+        const auto e = event.getEventRelativeTo (&root);
+        const auto meanings = inputMap.meaningOf (e.mods);
+        constexpr int actionKeys = QWKInputMap::shift | QWKInputMap::option | QWKInputMap::command;
+        if (inputMap.isPopupClick (e.mods) && (meanings.bits & actionKeys) == 0)
+        {
+            parameterMenuRequested.emit (e.position.toInt());
+            showParameterMenu (e.position.toInt(), event.originalComponent);
+            return;
+        }
+        if ((meanings.bits & (QWKInputMap::shift | QWKInputMap::command)) != 0)
+        {
+            auto* control = dynamic_cast<QWKControl*> (event.originalComponent);
+            if (control != nullptr && takesPartInLinks (control->getDescriptor()))
+            {
+                copyToLinkedControls (*control, meanings);
+                return;
+            }
+        }
+        if (getWantsKeyboardFocus() && isEnabled())
+            grabKeyboardFocus();
+        else if (auto* focused = Component::getCurrentlyFocusedComponent())
+            focused->giveAwayKeyboardFocus();
+    });
+}
+
+void QWKAudioProcessorEditor::copyToLinkedControls (const QWKControl& clicked, QWKInputMap::Modifiers meanings)
+{
+    const auto& source = clicked.getDescriptor();
+    const auto keys = linkKeysOf (source);
+    const bool shift = meanings.has (QWKInputMap::shift);
+    const bool command = meanings.has (QWKInputMap::command);
+    const float v = clicked.getParameter().getValue();
+    for (auto& control : controls)
+    {
+        if (control == nullptr || control.get() == &clicked) continue;
+        const auto& row = control->getDescriptor();
+        if (! takesPartInLinks (row) || control->getParameterIndex() >= parameterCount) continue;
+        const auto other = linkKeysOf (row);
+        if (other.first != keys.first) continue;
+        if (command && ! shift && other.third != keys.third) continue;
+        if (shift && ! command && other.second != keys.second) continue;
+        // One gesture per parameter, from the mouse, as a drag would make.
+        auto& parameter = control->getParameter();
+        parameter.beginGestureFrom (0);
+        parameter.setValueNotifyingHost (v);
+        parameter.endGestureFrom (0);
+    }
+}
+
+// ---- Focus and the system's dark mode ---------------------------------------------------
+
+void QWKAudioProcessorEditor::globalFocusChanged (Component* focusedComponent)
+{
+    guarded ([&] {
+        std::int32_t id = -1;
+        if (auto* ring = dynamic_cast<QWKFocusRing*> (focusedComponent))
+            if (const auto data = ring->focusRingData()) id = data->parameterIndex;
+        sketchHost.setFocusedControl (id);
+        processor.midiLearnTarget.store (id);
+    });
+}
+
+void QWKAudioProcessorEditor::darkModeSettingChanged()
+{
+    guarded ([this] {
+        systemDarkMode = Desktop::getInstance().isDarkModeActive();
+        // Only "Auto" follows the system; a fixed choice stays as it is.
+        if (prefs.darkMode.get() == QWKUserPrefs::DarkMode::automatic) setDarkMode ((int) prefs.darkMode.get());
+    });
+}
+
+// ---- Files dragged onto the window ------------------------------------------------------
+
+bool QWKAudioProcessorEditor::isInterestedInFileDrag (const StringArray& files)
+{
+    // The product's view takes one file at a time: several are refused
+    // before it is asked.
+    if (files.size() != 1) return false;
+    bool interested = false;
+    guarded ([&] { interested = sketchHost.isInterestedInFileDrag (files); });
+    return interested;
+}
+
+void QWKAudioProcessorEditor::filesDropped (const StringArray& files, int x, int y)
+{
+    if (files.isEmpty()) return;
+    guarded ([&] { sketchHost.filesDropped (files, x, y); });
+}
+
+} // namespace juce
