@@ -465,6 +465,9 @@ private:
     // Option: the control does not take the focus on a click.
     bool controlIgnoresFocusClick (unsigned index) const;
     void copyToLinkedControls (const QWKControl& clicked, QWKInputMap::Modifiers meanings);
+    // Shows the learning state the editor holds: the button, the controls,
+    // the sketch host and the frame.
+    void applyMidiLearnState();
 
     std::shared_ptr<MidiLearnOverlay> midiLearnOverlay;
 };

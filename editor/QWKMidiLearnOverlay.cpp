@@ -42,7 +42,11 @@ void QWKAudioProcessorEditor::showMidiLearnOverlay()
 {
     midiLearnActive = ! midiLearnActive;
     processor.midiLearnActive.store (midiLearnActive);
+    applyMidiLearnState();
+}
 
+void QWKAudioProcessorEditor::applyMidiLearnState()
+{
     // The MIDI Learn button blinks while learning; it is part of both
     // products' banner toolbar, so a table without it is refused.
     auto& channel =
