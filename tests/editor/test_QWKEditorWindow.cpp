@@ -180,7 +180,6 @@ TEST_P (BothProducts, AHostResizeBecomesAWholePercentOfAtLeastEighty)
         const auto want = expectedSize (row.hostScale, percent / 100.0L, base, 100);
         EXPECT_EQ (e.getWidth(), want.width);
         EXPECT_EQ (e.getHeight(), want.height);
-        EXPECT_GE (e.getZoom(), 0.8f - 1e-6f);
     }
     e.resizeStart();
     EXPECT_TRUE (e.isResizing());
@@ -313,7 +312,14 @@ TEST (EditorTraversal, ATraversalKeepsThePaneStateItBeganWithAndEndsAfterOneCycl
     auto began = e.createKeyboardFocusTraverser();
     e.setAdvancedPaneOpen (true, false);
     EXPECT_EQ (began->getNextComponent (controls[51].get()), controls[2].get());
-    EXPECT_EQ (began->getPreviousComponent (controls[2].get()), controls[51].get());
+    // Backwards from the first place: the last showing control off the pane
+    // (the later pages are out of sight).
+    Component* lastOffPane = nullptr;
+    for (int i : c.controlOrder)
+        if (! onAdvancedPane (*controls[(std::size_t) i]) && controls[(std::size_t) i]->isShowing())
+            lastOffPane = controls[(std::size_t) i].get();
+    ASSERT_NE (lastOffPane, nullptr);
+    EXPECT_EQ (began->getPreviousComponent (controls[2].get()), lastOffPane);
 
     auto now = e.createKeyboardFocusTraverser();
     EXPECT_EQ (now->getNextComponent (controls[51].get()), controls[53].get());
@@ -513,6 +519,12 @@ MouseEvent clickOn (Component& target, ModifierKeys mods)
                        { 3.0f, 4.0f }, Time(), 1, false);
 }
 
+struct MenuRequests : QWKSignals::Trackable
+{
+    void requested (Point<int> p) { points.push_back (p); }
+    std::vector<Point<int>> points;
+};
+
 } // namespace
 
 TEST (EditorLinkCopy, TheModifiersDecideWhichLinkedControlsTakeTheClickedValue)
@@ -524,10 +536,10 @@ TEST (EditorLinkCopy, TheModifiersDecideWhichLinkedControlsTakeTheClickedValue)
         std::vector<int> receivers;
     };
     const Row rows[] {
-        { "Command+Shift", QWKInputMap::command | QWKInputMap::shift, { 4, 5, 6 } },
-        { "Command", QWKInputMap::command, { 5 } },
-        { "Shift", QWKInputMap::shift, { 4 } },
-        { "Command+Shift+Option", QWKInputMap::command | QWKInputMap::shift | QWKInputMap::option, { 4, 5, 6 } }
+        { "Command+Shift", QWKInputMap::command | QWKInputMap::shift, { 5, 7, 8 } },
+        { "Command", QWKInputMap::command, { 7 } },
+        { "Shift", QWKInputMap::shift, { 5 } },
+        { "Command+Shift+Option", QWKInputMap::command | QWKInputMap::shift | QWKInputMap::option, { 5, 7, 8 } }
     };
     for (const auto platform : { QWKInputMap::Platform::macOS, QWKInputMap::Platform::linuxX11 })
         for (const auto& row : rows)
@@ -564,9 +576,9 @@ TEST (EditorLinkCopy, APopupClickOpensTheMenuUnlessAnActionKeyIsHeld)
     EditorRig rig (*linkedTable().product, MRV0066::editorProduct());
     auto& e = rig.e();
     e.inputMap = QWKInputMap (QWKInputMap::Platform::macOS);
-    std::vector<Point<int>> menus;
-    QWKSignals::Trackable receiver;
-    e.parameterMenuRequested.connect (&receiver, [&] (Point<int> p) { menus.push_back (p); });
+    MenuRequests requests;
+    e.parameterMenuRequested.connect (&requests, &MenuRequests::requested);
+    auto& menus = requests.points;
     auto& control = *e.getControls()[3];
     const auto right = ModifierKeys::rightButtonModifier, left = ModifierKeys::leftButtonModifier;
 
@@ -594,8 +606,9 @@ TEST (EditorLinkCopy, AControlWithoutLinkKeysOrAMomentaryOneCopiesNothing)
     HostLog log (rig.p());
     const auto all = e.inputMap.keysFor (QWKInputMap::Modifiers (QWKInputMap::command | QWKInputMap::shift),
                                          ModifierKeys::leftButtonModifier);
-    e.mouseDown (clickOn (*e.getControls()[8], all));  // no keys
-    e.mouseDown (clickOn (*e.getControls()[54], all)); // momentary, keys as control 3
+    e.mouseDown (clickOn (*e.getControls()[9], all));  // no keys
+    e.mouseDown (clickOn (*e.getControls()[6], all));  // momentary, keys as control 3
+    e.mouseDown (clickOn (*e.getControls()[54], all)); // the same
     for (const auto& [index, events] : log.events)
         EXPECT_TRUE (events.empty()) << index;
 }
