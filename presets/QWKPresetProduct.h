@@ -19,6 +19,8 @@ struct QWKPresetProduct
     // Start of every state URL: the product page, without a trailing "/".
     const char* webAddress = "";
     const char* version = "3.12.2";
+    // The product's name as its windows and forms show it.
+    const char* displayName = "";
 
     std::size_t parameterCount() const noexcept { return table != nullptr ? table->size() : 0; }
 };
@@ -29,13 +31,19 @@ namespace presetproducts
 // The constants of each product; the caller supplies the product's table.
 inline QWKPresetProduct compressor (const ParameterTable& table)
 {
-    return { &table, "OST1", "0066", "749aec3b-d3b3-4986-9a7f-38ed25851747", "https://www.morvane.com/ostrel", "3.12.2" };
+    return { &table,   "OST1",  "0066", "749aec3b-d3b3-4986-9a7f-38ed25851747", "https://www.morvane.com/ostrel",
+             "3.12.2", "Ostrel" };
 }
 
 inline QWKPresetProduct softClipper (const ParameterTable& table)
 {
-    return { &table,  "OSS1", "0067", "96c79f01-3e46-4cae-b5b6-cebc571b86d1", "https://www.morvane.com/ostrel-soft-clip",
-             "3.12.2" };
+    return { &table,
+             "OSS1",
+             "0067",
+             "96c79f01-3e46-4cae-b5b6-cebc571b86d1",
+             "https://www.morvane.com/ostrel-soft-clip",
+             "3.12.2",
+             "Ostrel Soft Clip" };
 }
 
 } // namespace presetproducts
