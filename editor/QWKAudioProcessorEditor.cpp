@@ -742,14 +742,6 @@ void QWKAudioProcessorEditor::controlABRequested (QWKControl::ABAction action)
     guarded ([&] { handleABAction ((int) action); });
 }
 
-void QWKAudioProcessorEditor::popModalState()
-{
-    guarded ([this] {
-        modalViewer->hideModal();
-        modalViewer->setVisible (false);
-    });
-}
-
 // ---- Frame hooks (render thread) --------------------------------------------------
 
 void QWKAudioProcessorEditor::renderOpenGL()

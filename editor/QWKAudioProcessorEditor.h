@@ -48,13 +48,16 @@
 #include "plugin/QWKAudioProcessor.h"
 #include "plugin/QWKMidiMap.h"
 #include "plugin/QWKUserPrefs.h"
+#include "presets/QWKPresetController.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_opengl/juce_opengl.h>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <string>
 #include <memory>
 #include <set>
 #include <string>
@@ -112,9 +115,6 @@ public:
     // set and the host told, without a change gesture.
     void setParameterFromControl (int index, float value);
 
-    // The modal viewer's close request. The stack of modal states that
-    // decides what comes next is not built yet: closing hides the viewer.
-    void popModalState();
 
     // ---- Menus, menu commands and task buttons -----------------------------------
     // (QWKEditorMenus.cpp, QWKEditorCommands.cpp, QWKEditorTaskButtons.cpp)
@@ -292,6 +292,69 @@ public:
         }
     }
 
+    // ---- Modal states and the state URL (QWKEditorModalStack.cpp) ---------------
+    //
+    // At most one modal view shows at a time: the preset browser over the
+    // main panel, or a preset form in the modal viewer over the whole
+    // editor. A view may open another above it; closing returns to the one
+    // beneath, rebuilt from its settings. The views never open or close
+    // themselves: their signals reach the slots below.
+
+    enum class QWKModalState : std::int32_t
+    {
+        none = 0,
+        presetBrowser = 1,
+        presetForm = 2
+    };
+    using ModalSettings = QWKModalViewer::ModalSettings;
+    struct ModalStackEntry
+    {
+        QWKModalState state = QWKModalState::none;
+        ModalSettings settings;
+    };
+
+    // Makes the state current, pushing the current one when pushCurrent.
+    // Nothing happens when the state and its settings are the current ones,
+    // or when the settings name no form. Throws when the form cannot be
+    // built (a settings key it needs is absent, its preset is gone); nothing
+    // has changed then.
+    void setModalState (QWKModalState state, bool pushCurrent, const ModalSettings& settings);
+    void setModalState (QWKModalState state, const ModalSettings& settings);
+    // Back to the entry on top of the stack (state none when it is empty).
+    // An entry that can no longer be shown is passed over.
+    void popModalState();
+    void popModalStates (unsigned int count);
+    // Slots of the views' signals, behind the editor's guard: a form
+    // request (the browser's, a form's), a form's close request.
+    void requestPresetFormModal (ModalSettings settings);
+    void presetFormCloseRequested (unsigned int count);
+    void closeModalViewer();
+    void showInModalViewer (std::shared_ptr<QWKComponent> content, ModalSettings settings);
+    QWKModalState getModalState() const noexcept { return (QWKModalState) mModalState.load(); }
+    const ModalSettings& getModalSettings() const noexcept { return mModalSettings; }
+    const std::deque<ModalStackEntry>& getModalStack() const noexcept { return mModalStack; }
+    // Loads the last recorded preset again as one undo step. A recorded
+    // uuid that no listed preset has (a host restored a state whose preset
+    // was deleted since) loads nothing; returns whether a preset was loaded.
+    static bool reloadLastRecordedPreset (QWKPresetController& controller);
+    // The preset browser the browser state shows and hides (null: none).
+    std::shared_ptr<Component> presetBrowserView;
+
+    // Every parameter's stored plain value snapped to its precision.
+    static std::vector<float> currentPlainValues (QWKAudioProcessor& processor);
+    // The state URL of the processor's current values.
+    static std::string getStateURL (QWKAudioProcessor& processor);
+    // Sets every parameter from a state URL (defaults for those it does not
+    // name) as one undo step; undoing it selects the preset recorded
+    // before again. Any text is accepted.
+    void pasteStateURL (const String& text);
+
+private:
+    std::atomic<std::int32_t> mModalState { 0 };
+    ModalSettings mModalSettings;
+    std::deque<ModalStackEntry> mModalStack;
+
+public:
 protected:
     // ---- Frame hooks (render thread) --------------------------------------------
     void renderOpenGL() override;

@@ -283,27 +283,25 @@ std::string QWKAudioProcessorEditor::currentStateURL() const
     return buildStateURL (processor.product().presets, plain);
 }
 
-void QWKAudioProcessorEditor::pasteStateText (const String& text)
+void QWKAudioProcessorEditor::pasteStateText (const String& text) { pasteStateURL (text); }
+
+void QWKAudioProcessorEditor::reloadLastRecordedPresetFromMenu() { reloadLastRecordedPreset (*presetController); }
+
+void QWKAudioProcessorEditor::requestPresetBrowser()
 {
-    // Every parameter is set, as one undo step.
-    const auto values = parseStateURL (processor.product().presets, text.toStdString());
-    const String uuid = presetController->getLastPresetRecorded();
-    processor.parameterManager.beginStateChange (uuid);
-    for (std::size_t i = 0; i < values.size() && i < parameterCount; ++i)
-        processor.parameter ((int) i).setValueNotifyingHost (values[i]);
-    processor.parameterManager.endStateChange (uuid);
+    ++modalRequestCount;
+    setModalState (QWKModalState::presetBrowser, true, {});
 }
 
-void QWKAudioProcessorEditor::reloadLastRecordedPresetFromMenu()
+void QWKAudioProcessorEditor::requestPresetForm (bool update)
 {
-    // A state restored by the host can name a preset the files no longer
-    // hold: then nothing is loaded.
-    guarded ([this] { presetController->loadPresetByUuid (presetController->getLastPresetRecorded().toStdString()); });
+    ++modalRequestCount;
+    ModalSettings settings;
+    settings.closable = true;
+    settings.settings[0] = update ? 1 : 0;
+    if (update) settings.settings[3] = presetController->getLastPresetRecorded();
+    requestPresetFormModal (settings);
 }
-
-void QWKAudioProcessorEditor::requestPresetBrowser() { ++modalRequestCount; }
-
-void QWKAudioProcessorEditor::requestPresetForm (bool) { ++modalRequestCount; }
 
 void QWKAudioProcessorEditor::toggleMidiLearnFromMenu() { showMidiLearnOverlay(); }
 
