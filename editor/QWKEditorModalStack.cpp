@@ -110,7 +110,11 @@ void QWKAudioProcessorEditor::showInModalViewer (std::shared_ptr<QWKComponent> c
     modalViewer->dismissButton->tooltipsEnabled = prefs.tooltips.get() == QWKUserPrefs::Tooltips::enabled;
     // The viewer covers the window as it is now: the pane's state decides
     // the width, and the close button keeps to the right edge.
+    Component* const shown = content.get();
     modalViewer->showContent (std::move (content), settings, { 0, 0, (int) baseWidth(), (int) product.baseHeight() });
+    // A form takes no focus itself: asking it passes the focus on to the
+    // first entry of its Tab order (the name field of the save form).
+    if (shown != nullptr && modalViewer->isShowing()) shown->grabKeyboardFocus();
     for (auto& control : controls)
         control->setCoveredByModal (true);
 }

@@ -422,3 +422,17 @@ TEST (EditorStateURL, APasteIsOneUndoStepThatSelectsTheRecordedPresetAgain)
     EXPECT_FLOAT_EQ (plainOf (p, rat), 6.0f);
     EXPECT_EQ (store.mPresets.at (store.mCurrentIndex).uuid, "a-1");
 }
+
+TEST (EditorModalStack, AFormShownOnScreenTakesTheFocusInItsFirstField)
+{
+    EditorRig rig (MRV0066::product(), MRV0066::editorProduct());
+    auto& e = rig.e();
+    e.addToDesktop (0);
+    e.setVisible (true);
+    e.requestPresetFormModal (form (0));
+    auto& save = dynamic_cast<QWKPresetSaveModal&> (shownForm (e));
+    EXPECT_EQ (Component::getCurrentlyFocusedComponent(), save.mNameField->textEditor.get());
+    e.popModalState();
+    e.setVisible (false);
+    e.removeFromDesktop();
+}
