@@ -432,6 +432,11 @@ TEST (EditorModalStack, AFormShownOnScreenTakesTheFocusInItsFirstField)
     e.requestPresetFormModal (form (0));
     auto& save = dynamic_cast<QWKPresetSaveModal&> (shownForm (e));
     EXPECT_EQ (Component::getCurrentlyFocusedComponent(), save.mNameField->textEditor.get());
+    // Tab goes through the form's own order and wraps at its end.
+    save.mNameField->textEditor->moveKeyboardFocusToSibling (true);
+    EXPECT_EQ (Component::getCurrentlyFocusedComponent(), save.mNoteField->textEditor.get());
+    save.getFocusChain().back()->moveKeyboardFocusToSibling (true);
+    EXPECT_EQ (Component::getCurrentlyFocusedComponent(), save.mNameField->textEditor.get());
     e.popModalState();
     e.setVisible (false);
     e.removeFromDesktop();
