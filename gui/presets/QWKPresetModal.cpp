@@ -284,13 +284,13 @@ void QWKPresetModal::addLink()
 
 void QWKPresetModal::addShareText()
 {
-    const std::vector<std::string> pieces { "Copy and paste this URL into any\n", mController->product().displayName,
-                                            "to instantly set all controls to this preset." };
+    const std::vector<std::string> segments { "Copy and paste this URL into any\n", mController->product().displayName,
+                                              "to instantly set all controls to this preset." };
     std::string text;
-    for (const auto& piece : pieces)
+    for (const auto& segment : segments)
     {
-        text += piece;
-        if (piece.empty() || piece.back() != '\n') text += ' ';
+        text += segment;
+        if (segment.empty() || segment.back() != '\n') text += ' ';
     }
     mShareTextString = text;
     const int rowWidth = fieldX + fieldWidth;

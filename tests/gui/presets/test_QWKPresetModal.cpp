@@ -327,8 +327,8 @@ TEST_F (PresetForms, WithoutFactoryPresetsTheDefaultGoesToTheFirstPreset)
 TEST_F (PresetForms, UpdateAndDeleteActOnTheirPreset)
 {
     auto update = make (settings ({ { 0, 1 }, { 3, "b-1" } }), 0.5f);
-    // The share text: the first piece with its line break, then the
-    // product's name, the third piece, each followed by one blank.
+    // The share text: the first line with its line break, then the
+    // product's name and the closing phrase, each followed by one blank.
     EXPECT_EQ (update->getShareTextString(),
                "Copy and paste this URL into any\nOstrel to instantly set all controls to this preset. ");
     update->trySubmit();
