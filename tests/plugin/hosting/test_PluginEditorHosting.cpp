@@ -5,15 +5,25 @@
 // instance, with the host's message loop running in between. The window
 // must take the editor's size (the pane closed at 100 %).
 //
+// A second test runs audio through each plug-in while its editor is open
+// and checks, on the X server's own pixels, that the live views move.
+//
 // The binaries' paths come from the build (OSTREL_PLUGIN_* definitions).
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace juce
 {
@@ -59,6 +69,56 @@ bool pumpUntil (Done&& done, int rounds = 400)
         juce::Thread::sleep (5);
     }
     return done();
+}
+
+// The window's pixels as the X server shows them, read from the root window
+// so that the editor's own child windows (OpenGL draws into one, which a
+// component snapshot does not see) are included.
+std::vector<std::uint32_t> screenPixels (juce::Component& window)
+{
+    std::vector<std::uint32_t> pixels;
+    Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr) return pixels;
+    const auto handle = (::Window) (juce::pointer_sized_uint) window.getPeer()->getNativeHandle();
+    const ::Window root = DefaultRootWindow (display);
+    XWindowAttributes attributes {};
+    int x = 0, y = 0;
+    ::Window child = 0;
+    if (XGetWindowAttributes (display, handle, &attributes) != 0
+        && XTranslateCoordinates (display, handle, root, 0, 0, &x, &y, &child) != 0)
+    {
+        if (XImage* image = XGetImage (display, root, x, y, (unsigned) attributes.width, (unsigned) attributes.height,
+                                       AllPlanes, ZPixmap))
+        {
+            pixels.reserve ((std::size_t) attributes.width * (std::size_t) attributes.height);
+            for (int row = 0; row < attributes.height; ++row)
+                for (int column = 0; column < attributes.width; ++column)
+                    pixels.push_back ((std::uint32_t) XGetPixel (image, column, row));
+            XDestroyImage (image);
+        }
+    }
+    XCloseDisplay (display);
+    return pixels;
+}
+
+// Whether red, green or blue differ by more than a rounding step.
+bool differs (std::uint32_t a, std::uint32_t b)
+{
+    for (const int shift : { 0, 8, 16 })
+        if (std::abs ((int) ((a >> shift) & 0xff) - (int) ((b >> shift) & 0xff)) > 8) return true;
+    return false;
+}
+
+// Pixels that `after` changed from `before` and `control` did not: what the
+// sound moved beyond what moves in silence anyway.
+int pixelsMovedOnlyBy (const std::vector<std::uint32_t>& before, const std::vector<std::uint32_t>& after,
+                       const std::vector<std::uint32_t>& control)
+{
+    if (before.size() != after.size() || before.size() != control.size()) return -1;
+    int moved = 0;
+    for (std::size_t i = 0; i < before.size(); ++i)
+        if (differs (before[i], after[i]) && ! differs (before[i], control[i])) ++moved;
+    return moved;
 }
 
 class HostedEditor : public ::testing::TestWithParam<EditorUnderTest>
@@ -121,4 +181,89 @@ TEST_P (HostedEditor, OpensAndClosesTwentyTimesAtTheEditorsSize)
     instance->releaseResources();
 }
 
+// Audio as a host delivers it: blocks of 512 at 48 kHz, the host's message
+// loop running between them about as often as the editor's 16 ms tick.
+// Silence first, to let the views settle; then a 220 Hz sine at -6 dBFS on
+// every input. The live views (level meters, curves, gain reduction) must
+// change many pixels that the same time of silence leaves alone (the
+// gain-reduction history scrolls in silence too).
+//
+// VST3 only: JUCE's LV2 host embeds the plug-in's window in one of its own
+// desktop windows, which a server without a window manager leaves unmapped,
+// so its pixels read black whatever the editor draws (the LV2 editors are
+// opened by the test above).
+class HostedEditorWithAudio : public HostedEditor
+{};
+
+TEST_P (HostedEditorWithAudio, LiveViewsMoveWhileAudioRuns)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+    instance->setRateAndBufferSizeDetails (rate, block);
+    instance->prepareToPlay (rate, block);
+    const int channels = std::max (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
+    juce::AudioBuffer<float> buffer (channels, block);
+    juce::MidiBuffer midi;
+    double phase = 0.0;
+    const auto run = [&] (int rounds, bool sound) {
+        for (int round = 0; round < rounds; ++round)
+        {
+            for (int b = 0; b < 2; ++b)
+            {
+                for (int i = 0; i < block; ++i)
+                {
+                    const float v = sound ? (float) (0.5 * std::sin (phase)) : 0.0f;
+                    phase += 2.0 * juce::MathConstants<double>::pi * 220.0 / rate;
+                    for (int c = 0; c < channels; ++c)
+                        buffer.setSample (c, i, v);
+                }
+                instance->processBlock (buffer, midi);
+            }
+            pumpUntil ([] { return false; }, 4);
+        }
+    };
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    juce::DocumentWindow window ("host", juce::Colours::black, 0, true);
+    window.setUsingNativeTitleBar (true);
+    window.setContentNonOwned (editor.get(), true);
+    window.setVisible (true);
+    ASSERT_TRUE (pumpUntil ([&] { return editor->getWidth() == GetParam().closedWidth; }));
+
+    // The first frame comes late on a loaded machine: until then the
+    // window reads black.
+    const auto drawn = [&] {
+        const auto pixels = screenPixels (window);
+        const auto lit = std::count_if (pixels.begin(), pixels.end(), [] (std::uint32_t p) { return differs (p, 0); });
+        return ! pixels.empty() && lit > (std::ptrdiff_t) pixels.size() / 2;
+    };
+    for (int chunk = 0; chunk < 100 && ! drawn(); ++chunk)
+        run (5, false);
+    ASSERT_TRUE (drawn());
+    run (60, false);
+    const auto settled = screenPixels (window);
+    run (30, false);
+    const auto silent = screenPixels (window);
+    ASSERT_FALSE (settled.empty());
+    // A loaded machine draws fewer frames: the sound runs until the views
+    // have moved, within a bound that only turns a still editor into a
+    // failure.
+    int moved = 0;
+    for (int chunk = 0; chunk < 40 && moved <= 300; ++chunk)
+    {
+        run (15, true);
+        moved = pixelsMovedOnlyBy (settled, screenPixels (window), silent);
+    }
+    EXPECT_GT (moved, 300);
+
+    window.setVisible (false);
+    window.clearContentComponent();
+    editor.reset();
+    instance->releaseResources();
+}
+
 INSTANTIATE_TEST_SUITE_P (Built, HostedEditor, ::testing::ValuesIn (editors), testName);
+INSTANTIATE_TEST_SUITE_P (Built, HostedEditorWithAudio, ::testing::Values (editors[0], editors[2]), testName);
