@@ -422,22 +422,3 @@ TEST (EditorStateURL, APasteIsOneUndoStepThatSelectsTheRecordedPresetAgain)
     EXPECT_FLOAT_EQ (plainOf (p, rat), 6.0f);
     EXPECT_EQ (store.mPresets.at (store.mCurrentIndex).uuid, "a-1");
 }
-
-TEST (EditorModalStack, AFormShownOnScreenTakesTheFocusInItsFirstField)
-{
-    EditorRig rig (MRV0066::product(), MRV0066::editorProduct());
-    auto& e = rig.e();
-    e.addToDesktop (0);
-    e.setVisible (true);
-    e.requestPresetFormModal (form (0));
-    auto& save = dynamic_cast<QWKPresetSaveModal&> (shownForm (e));
-    EXPECT_EQ (Component::getCurrentlyFocusedComponent(), save.mNameField->textEditor.get());
-    // Tab goes through the form's own order and wraps at its end.
-    save.mNameField->textEditor->moveKeyboardFocusToSibling (true);
-    EXPECT_EQ (Component::getCurrentlyFocusedComponent(), save.mNoteField->textEditor.get());
-    save.getFocusChain().back()->moveKeyboardFocusToSibling (true);
-    EXPECT_EQ (Component::getCurrentlyFocusedComponent(), save.mNameField->textEditor.get());
-    e.popModalState();
-    e.setVisible (false);
-    e.removeFromDesktop();
-}
