@@ -49,7 +49,7 @@ for stage in "${stages[@]}"; do
       ;;
     tsan)
       bash "$root/tools/build.sh" --tsan
-      TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+      TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tools/tsan.supp" \
         norandom ctest --test-dir "$build-tsan" -L tsan -j "$jobs" --output-on-failure --timeout 600
       ;;
     *)
