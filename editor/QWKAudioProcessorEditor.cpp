@@ -6,6 +6,7 @@
 #include "gui/controls/QWKSlider.h"
 #include "gui/controls/QWKToggle.h"
 #include "gui/framework/QWDrawingJSON.h"
+#include "gui/presets/QWKPresetView.h"
 #include "params/ParameterConversions.h"
 
 #include <algorithm>
@@ -364,8 +365,19 @@ void QWKAudioProcessorEditor::createChrome()
     addToRoot (bannerToolbar);
     addToRoot (sizeToolbar);
 
-    // The preset browser goes here, between the banners and the main
-    // toolbar, once it exists.
+    // The preset browser lies over the main panel, hidden until the editor
+    // enters its browser state (showing it reads the preset files again, so
+    // it is not shown here). It never opens or closes itself: its requests
+    // reach the modal-state slots.
+    presetView = std::make_shared<QWKPresetView> (presetController);
+    presetView->setBounds (toRectangle (layout.mainPanelBounds));
+    presetView->setWantsKeyboardFocus (false);
+    presetView->mModalRequested.connect (this, &QWKAudioProcessorEditor::requestPresetFormModal);
+    presetView->mCloseRequested.connect (this, &QWKAudioProcessorEditor::popModalState);
+    presetView->mMenuShowing.connect (this, &QWKAudioProcessorEditor::setMenuShowing);
+    root.components.push_back (presetView);
+    root.addChildComponent (*presetView);
+    presetBrowserView = presetView;
 
     // The current preset: the one last recorded, when the store still has
     // it; nothing is applied, only the modified flag is worked out.

@@ -66,6 +66,7 @@
 
 namespace juce
 {
+class QWKPresetView;
 
 class QWKAudioProcessorEditor : public AudioProcessorEditor,
                                 public QWKPopupMenuHandler,
@@ -114,7 +115,6 @@ public:
     // Slot of a value the head-up control asks for: the host parameter is
     // set and the host told, without a change gesture.
     void setParameterFromControl (int index, float value);
-
 
     // ---- Menus, menu commands and task buttons -----------------------------------
     // (QWKEditorMenus.cpp, QWKEditorCommands.cpp, QWKEditorTaskButtons.cpp)
@@ -437,6 +437,7 @@ private:
     QWKLayoutComponent normalLayer, advancedLayer;
     QWKTooltipWindow tooltipWindow;
     std::shared_ptr<QWKHUDControl> hud;
+    std::shared_ptr<QWKPresetView> presetView;
     std::shared_ptr<QWKTaskButtons> taskButtons;
     std::shared_ptr<QWKMainToolbar> mainToolbar;
     std::shared_ptr<QWKBannerToolbar> bannerToolbar, sizeToolbar;

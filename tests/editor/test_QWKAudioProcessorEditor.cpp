@@ -149,12 +149,11 @@ TEST_P (BothProducts, RootChildrenGoFromTheSketchHostUpToTheModalViewer)
     EditorRig rig (c.product(), c.editorProduct());
     auto& e = rig.e();
     auto& root = e.getRootContainer();
-    const std::vector<Component*> expected { &e.getSketchHost(),       &e.getAdvancedPane(),
-                                             &e.getMainArea(),         &e.getTaskColumn(),
-                                             &e.getHUD(),              &e.getBannerToolbar (2),
-                                             &e.getBannerToolbar (3),  &e.getMainToolbar(),
-                                             &e.getTaskButtons(),      &e.getFocusRingOverlay(),
-                                             &e.getModalViewer() };
+    const std::vector<Component*> expected {
+        &e.getSketchHost(),  &e.getAdvancedPane(),    &e.getMainArea(),         &e.getTaskColumn(),
+        &e.getHUD(),         &e.getBannerToolbar (2), &e.getBannerToolbar (3),  e.presetBrowserView.get(),
+        &e.getMainToolbar(), &e.getTaskButtons(),     &e.getFocusRingOverlay(), &e.getModalViewer()
+    };
     std::vector<Component*> actual;
     for (int i = 0; i < root.getNumChildComponents(); ++i)
         actual.push_back (root.getChildComponent (i));

@@ -5,6 +5,7 @@
 #include "tests/editor/EditorRig.h"
 
 #include "gui/presets/QWKPresetModal.h"
+#include "gui/presets/QWKPresetView.h"
 #include "params/ParameterConversions.h"
 #include "products/0066/editor/MRV0066Editor.h"
 #include "products/0066/plugin/MRV0066Product.h"
@@ -206,9 +207,18 @@ TEST (EditorModalStack, TheBrowserCoversTheMainPanelAndAFormCoversEveryControl)
 {
     EditorRig rig (MRV0067::product(), MRV0067::editorProduct());
     auto& e = rig.e();
-    // The browser's place: a stand-in component, shown and hidden.
-    auto browser = std::make_shared<Component>();
-    e.presetBrowserView = browser;
+    // The editor's own browser: over the main panel, hidden, never taking
+    // the keyboard focus itself.
+    auto* browser = dynamic_cast<QWKPresetView*> (e.presetBrowserView.get());
+    ASSERT_NE (browser, nullptr);
+    EXPECT_EQ (browser->getParentComponent(), &e.getRootContainer());
+    EXPECT_EQ (browser->getBounds(), e.getMainArea().getBounds());
+    EXPECT_FALSE (browser->isVisible());
+    EXPECT_FALSE (browser->getWantsKeyboardFocus());
+    browser->mMenuShowing.emit (true);
+    EXPECT_TRUE (e.isMenuShowing());
+    browser->mMenuShowing.emit (false);
+    EXPECT_FALSE (e.isMenuShowing());
     const auto covered = [&] {
         std::vector<bool> out;
         for (const auto& control : e.getControls())
@@ -224,17 +234,53 @@ TEST (EditorModalStack, TheBrowserCoversTheMainPanelAndAFormCoversEveryControl)
     e.setModalState (State::presetBrowser, true, {});
     EXPECT_TRUE (browser->isVisible());
     EXPECT_EQ (covered(), mainPanel);
-    e.requestPresetFormModal (form (0));
+    // The browser asks; the editor opens the form over it.
+    browser->mModalRequested.emit (form (0));
+    EXPECT_EQ (e.getModalState(), State::presetForm);
     EXPECT_FALSE (browser->isVisible());
     EXPECT_EQ (covered(), everything);
     e.popModalState();
     EXPECT_TRUE (browser->isVisible());
     EXPECT_EQ (covered(), mainPanel);
     e.getMainToolbar().button (QWTaskButtonId::presetName).setState (1, false);
-    e.popModalState();
+    // Its own close button's request takes the editor back.
+    browser->mCloseRequested.emit();
+    EXPECT_EQ (e.getModalState(), State::none);
     EXPECT_FALSE (browser->isVisible());
     EXPECT_EQ (covered(), nothing);
     EXPECT_EQ (e.getMainToolbar().button (QWTaskButtonId::presetName).getCurrentState(), 0u);
+}
+
+TEST (EditorModalStack, ThePresetNameButtonShowsTheBrowserOnTheFilesAsTheyAreNow)
+{
+    auto rig = compressorWithPresets();
+    auto& e = rig->e();
+    auto* browser = dynamic_cast<QWKPresetView*> (e.presetBrowserView.get());
+    ASSERT_NE (browser, nullptr);
+    const auto rows = [&] {
+        std::size_t n = 0;
+        for (const auto& header : browser->mContent->mHeaders)
+            n += header->mRows.size();
+        return n;
+    };
+    const auto before = rows();
+    ASSERT_GT (before, 0u);
+
+    // A preset saved by another instance after this editor opened.
+    std::ofstream (userFile (*rig), std::ios::binary)
+        << R"({"OST1": {"favorite": "a-1", "sections": [{"section": "User", "presets": [
+    {"name": "A", "uuid": "a-1", "values": {"1": 4}}, {"name": "B", "uuid": "b-1", "values": {"1": 2}},
+    {"name": "C", "uuid": "c-1", "values": {"1": 3}}]}]}})";
+    e.handleTaskButton (QWTaskButtonId::presetName, 1);
+    EXPECT_EQ (e.getModalState(), State::presetBrowser);
+    EXPECT_TRUE (browser->isVisible());
+    // The list is rebuilt once for the burst of reloads, on the next message.
+    browser->handleUpdateNowIfNeeded();
+    EXPECT_EQ (rows(), before + 1);
+
+    e.handleTaskButton (QWTaskButtonId::presetName, 0);
+    EXPECT_EQ (e.getModalState(), State::none);
+    EXPECT_FALSE (browser->isVisible());
 }
 
 TEST (EditorModalStack, ScriptedSaveUnderAnExistingNameReplacesItAfterConfirming)
