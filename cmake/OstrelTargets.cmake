@@ -123,7 +123,11 @@ function(ostrel_add_test name)
   endif()
   add_dependencies(ostrel_tests ${name})
 
-  set(extra "")
+  # A display no server offers: a test that starts JUCE's GUI without a
+  # server of its own then runs without X, rather than on whatever server
+  # DISPLAY names, which may be another test's and vanish under it. Tests
+  # that need windows start their own server (tests/gui/support).
+  set(extra ENVIRONMENT_MODIFICATION "DISPLAY=set::65500")
   if(arg_TSAN)
     add_dependencies(tsan_tests ${name})
     list(APPEND extra LABELS tsan)
@@ -131,9 +135,7 @@ function(ostrel_add_test name)
   if(arg_NO_LEAK_CHECK AND OSTREL_SANITIZER STREQUAL "address")
     list(APPEND extra ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:halt_on_error=1:strict_string_checks=1")
   endif()
-  if(extra)
-    list(PREPEND extra PROPERTIES)
-  endif()
+  list(PREPEND extra PROPERTIES)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT ${arg_DISCOVERY_TIMEOUT} ${extra})
   ostrel_check_target(${name})
 endfunction()

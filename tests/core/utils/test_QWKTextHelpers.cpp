@@ -154,14 +154,13 @@ TEST (EffectivePixelScale, OnScreen)
     juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
 }
 
-// A virtual X server for the windows of the tests, unless one is given.
+// A virtual X server of our own for the windows of the tests (an inherited
+// display may be another test's server, gone when that test ends).
 class VirtualDisplay
 {
 public:
     VirtualDisplay()
     {
-        if (const char* d = std::getenv ("DISPLAY"); d != nullptr && d[0] != '\0') return;
-
         int fds[2];
         if (::pipe (fds) != 0) return;
 

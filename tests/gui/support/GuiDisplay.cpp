@@ -54,8 +54,9 @@ void stopServer (pid_t pid)
 
 VirtualDisplay::VirtualDisplay()
 {
-    if (const char* d = std::getenv ("DISPLAY"); d != nullptr && d[0] != '\0') return;
-
+    // Always a server of our own, whatever DISPLAY says: ctest runs test
+    // executables side by side, and an inherited display may be another
+    // test's server, which goes away when that test ends.
     for (int attempt = 0; attempt < startAttempts; ++attempt)
     {
         const std::string number = startServer();

@@ -13,7 +13,7 @@ class VirtualDisplay
 {
 public:
     // Starts Xvfb with -displayfd (it picks a free display number) and sets
-    // DISPLAY, unless DISPLAY is already set. Ends the process with a reason
+    // DISPLAY to it, whatever DISPLAY was. Ends the process with a reason
     // when the server does not report its display in time. Calls
     // XInitThreads first (it must precede every other Xlib call).
     VirtualDisplay();
