@@ -473,6 +473,9 @@ public:
     // (453 under the AAX wrapper, else 100); height in proportion to the
     // base. The zoom kept is the one the width really gives.
     void updateWindowSize (float zoomRequest);
+    // Stores a UIScale percent and shows it wherever it is shown: the
+    // look-and-feel and both banner toolbars' size buttons.
+    void storeUIScale (int percent);
     // The host's display scale: a new one resizes at the stored UIScale.
     // JUCE's own scale transform is not applied (the root is scaled).
     void setScaleFactor (float scale) override;

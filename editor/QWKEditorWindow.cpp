@@ -107,7 +107,9 @@ void QWKAudioProcessorEditor::applyBoundsToComponent (Component&, Rectangle<int>
     guarded ([&] {
         float z = (float) bounds.getWidth() / baseWidth() / hostScaleFactor;
         z = std::round (std::max (z, smallestHostZoom) * 100.0f) / 100.0f;
-        prefs.uiScale.set ((int) std::lround (z * 100.0f));
+        // The size buttons follow too: after a host resize from 200 % the
+        // larger button must not stay disabled.
+        storeUIScale ((int) std::lround (z * 100.0f));
         // The height the host asked for is ignored: it follows the width.
         updateWindowSize (z);
     });
@@ -120,11 +122,16 @@ void QWKAudioProcessorEditor::resizeEnd() { resizing.store (false); }
 void QWKAudioProcessorEditor::setUIScale (float percent)
 {
     const int p = (int) std::lround (percent);
-    prefs.uiScale.set (p);
-    lookAndFeel->uiScalePercent.store (p);
+    storeUIScale (p);
     updateWindowSize ((float) p / 100.0f);
-    bannerToolbar->setScaleIndicator (p);
-    sizeToolbar->setScaleIndicator (p);
+}
+
+void QWKAudioProcessorEditor::storeUIScale (int percent)
+{
+    prefs.uiScale.set (percent);
+    lookAndFeel->uiScalePercent.store (percent);
+    bannerToolbar->setScaleIndicator (percent);
+    sizeToolbar->setScaleIndicator (percent);
 }
 
 // ---- Clicks and the host's questions ---------------------------------------------------

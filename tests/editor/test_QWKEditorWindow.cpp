@@ -142,9 +142,13 @@ TEST (EditorWindowSize, TheWorkedSizesOfTheCompressor)
         EditorRig rig (c.product(), c.editorProduct());
         auto& e = rig.e();
         e.setAdvancedPaneOpen (true, false);
+        e.setUIScale (200.0f);
+        auto& larger = e.getBannerToolbar (3).button (QWTaskButtonId::largerWindow);
+        ASSERT_EQ (larger.getCurrentState(), 0u);
         // A host resizing to 1200 pixels: z = 1.2684... is taken to 1.27.
         e.applyBoundsToComponent (e, { 0, 0, 1200, 700 });
         EXPECT_EQ (e.getPreferences().uiScale.get(), 127);
+        EXPECT_EQ (larger.getCurrentState(), 1u);                                      // 127 % can grow again
         EXPECT_EQ (QWKUserPrefs (c.product().table.productNumber).uiScale.get(), 127); // stored at once
         EXPECT_EQ (e.getWidth(), 1201);
         EXPECT_EQ (e.getHeight(), 553);
