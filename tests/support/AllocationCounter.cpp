@@ -21,11 +21,14 @@
 namespace
 {
 thread_local std::size_t tAllocations = 0;
+thread_local std::size_t tReleases = 0;
 } // namespace
 
 namespace test_support
 {
 std::size_t allocationsOnThisThread() { return tAllocations; }
+
+std::size_t releasesOnThisThread() { return tReleases; }
 
 bool countsCAllocations() { return OSTREL_COUNT_C_ALLOCATIONS != 0; }
 } // namespace test_support
@@ -40,6 +43,13 @@ extern "C"
     void* __libc_calloc (std::size_t, std::size_t);
     void* __libc_realloc (void*, std::size_t);
     void* __libc_memalign (std::size_t, std::size_t);
+    void __libc_free (void*);
+
+    void free (void* p)
+    {
+        if (p != nullptr) ++tReleases;
+        __libc_free (p);
+    }
 
     void* malloc (std::size_t n)
     {

@@ -21,6 +21,10 @@ namespace test_support
 // Allocations made by the calling thread since it started.
 std::size_t allocationsOnThisThread();
 
+// Heap blocks released (free) by the calling thread since it started;
+// counted only where countsCAllocations() (the sanitizers own free).
+std::size_t releasesOnThisThread();
+
 // False where the C library's allocation functions cannot be replaced (under
 // a sanitizer): aligned arrays and C code are then not counted.
 bool countsCAllocations();
@@ -31,6 +35,14 @@ std::size_t allocationsDuring (F&& f)
     const std::size_t before = allocationsOnThisThread();
     std::forward<F> (f)();
     return allocationsOnThisThread() - before;
+}
+
+template <typename F>
+std::size_t releasesDuring (F&& f)
+{
+    const std::size_t before = releasesOnThisThread();
+    std::forward<F> (f)();
+    return releasesOnThisThread() - before;
 }
 
 } // namespace test_support

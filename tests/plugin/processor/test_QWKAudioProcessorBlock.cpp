@@ -377,6 +377,28 @@ TEST_F (Block, ClearingTheMapStopsControlAndEmptiesTheSavedMap)
     EXPECT_TRUE (rig.p().pluginState.getMidiMap().empty());
 }
 
+TEST_F (Block, SwappingInAClearedMapFreesNothingOnTheAudioThread)
+{
+    if (! test_support::countsCAllocations()) GTEST_SKIP() << "releases are not counted under a sanitizer";
+    // A map with heap nodes, in the audio thread's hands.
+    MidiMap map;
+    for (int cc = 0; cc < 16; ++cc)
+        map[{ Type::controller, cc }] = (std::uint32_t) threshold;
+    rig.p().pluginState.setMidiMap (map);
+    rig.p().midiMapUpdated();
+    run (64);
+
+    rig.p().midiClearMap();
+    juce::AudioBuffer<float> buffer (4, 64);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    EXPECT_EQ (test_support::releasesDuring ([&] { rig.p().processBlock (buffer, midi); }), 0u);
+    // The swap did happen in that block: the cleared map controls nothing.
+    ASSERT_NE (rig.p().parameter (threshold).getPlainValue(), -60.0f);
+    run (64, midiOf ({ { 0, { 0xB0, 3, 0 } } }));
+    EXPECT_NE (rig.p().parameter (threshold).getPlainValue(), -60.0f);
+}
+
 TEST_F (Block, ResetResendsEverythingButMasterOnOff)
 {
     run (64, {}, true); // the DSP holds Master On/Off at 0
