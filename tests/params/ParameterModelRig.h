@@ -22,6 +22,7 @@
 #include "params/QWKParameterManager.h"
 #include "params/QWKUndoManager.h"
 #include "plugin/LockFreeFunctionQueue.h"
+#include "tests/params/BareProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -156,7 +157,7 @@ public:
 // Master Mix.
 const ParameterTable& linkedTestTable();
 
-class HeadlessProcessor : public juce::AudioProcessor
+class HeadlessProcessor : public BareProcessor
 {
 public:
     // Parameters start at their rows' defaults, or at initialPlain where it
@@ -177,24 +178,9 @@ public:
     // the host notifications of MIDI-moved parameters).
     void runMessageThreadTasks();
 
-    // juce::AudioProcessor
+    // juce::AudioProcessor: MIDI moves parameters.
     const juce::String getName() const override { return "Headless"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     const ParameterTable& table;
     QWKUndoManager undoManager;

@@ -1,4 +1,5 @@
 #include "params/ParameterConversions.h"
+#include "tests/params/OwnedParameterTable.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +16,8 @@ constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 // A small table of our own, so that these tests exercise the shared code on
 // cases no product has: narrowed snapping bounds, a range written from high
 // to low, a range so wide that the magnitude rule runs out of digits.
-struct SyntheticTable
+struct SyntheticTable : params_test::OwnedParameterTable
 {
-    std::vector<ParameterDescriptor> descriptors;
-    std::vector<ParameterShortInfo> infos;
-    std::vector<ParameterCurve> curves;
-    ParameterTable view;
-
     enum Row : unsigned
     {
         tenths,   // -10 … 10, step 1/10
@@ -34,32 +30,15 @@ struct SyntheticTable
 
     SyntheticTable()
     {
-        auto add = [this] (float min, float max, StepSize fine, ParameterCurve curve) {
-            ParameterShortInfo info;
-            info.index = (std::int32_t) infos.size();
-            info.minValue = min;
-            info.maxValue = max;
-            info.fineStep = fine;
-            infos.push_back (info);
-            ParameterDescriptor row;
-            row.index = info.index;
-            row.minValue = min;
-            row.maxValue = max;
-            row.fineStep = fine;
-            descriptors.push_back (row);
-            curves.push_back (curve);
-        };
-        add (-10, 10, { 1, 10 }, ParameterCurve::linear());
-        add (-10, 10, { 1, 1 }, ParameterCurve::linear());
+        addRow (-10, 10, { 1, 10 });
+        addRow (-10, 10, { 1, 1 });
         infos.back().snapDivisions = 4;
-        add (10, -10, { 1, 1 }, ParameterCurve::linear());
-        add (1, 1e30f, { 1, 1 }, ParameterCurve::logFrequency (0, 1 / std::log (1e30f), std::log (1e30f)));
+        addRow (10, -10, { 1, 1 });
+        addRow (1, 1e30f, { 1, 1 }, ParameterCurve::logFrequency (0, 1 / std::log (1e30f), std::log (1e30f)));
         infos.back().magnitudeSteps = true;
-        add (0, 11, { 1, 1 }, ParameterCurve::linear());
-        descriptors.back().excludedValues = {
-            false, false, false, true, true, true, true, true, true, true, true, true
-        };
-        view = { "test", descriptors, infos, curves };
+        addRow (0, 11, { 1, 1 }).excludedValues = { false, false, false, true, true, true,
+                                                    true,  true,  true,  true, true, true };
+        finish ("test");
     }
 };
 

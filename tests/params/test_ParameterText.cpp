@@ -1,5 +1,6 @@
 #include "params/ParameterConversions.h"
 #include "params/ParameterText.h"
+#include "tests/params/OwnedParameterTable.h"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +12,8 @@ namespace
 // Rows of our own for the text rules that the products' tables leave unused:
 // a single choice label, decimals that follow the fine step, an empty
 // special label, a frequency without the kHz rule.
-struct TextTable
+struct TextTable : params_test::OwnedParameterTable
 {
-    std::vector<ParameterDescriptor> descriptors;
-    std::vector<ParameterShortInfo> infos;
-    std::vector<ParameterCurve> curves;
-    ParameterTable view;
-
     enum Row : unsigned
     {
         singleSwitch, // one label on an indexed control
@@ -30,20 +26,9 @@ struct TextTable
     TextTable()
     {
         auto add = [this] (float min, float max, StepSize fine) -> ParameterDescriptor& {
-            ParameterShortInfo info;
-            info.index = (std::int32_t) infos.size();
-            info.minValue = min;
-            info.maxValue = max;
-            info.fineStep = fine;
-            infos.push_back (info);
-            ParameterDescriptor row;
-            row.index = info.index;
-            row.minValue = min;
-            row.maxValue = max;
-            row.fineStep = fine;
+            auto& row = addRow (min, max, fine);
             row.format = "%0.1f";
-            curves.push_back (ParameterCurve::linear());
-            return descriptors.emplace_back (row);
+            return row;
         };
         auto& s = add (0, 1, { 1, 1 });
         s.choiceLabels = { "Bypass" };
@@ -60,7 +45,7 @@ struct TextTable
         h.valueKind = 5;
         h.format = "%1.0f";
         h.unit = "Hz";
-        view = { "text", descriptors, infos, curves };
+        finish ("text");
     }
 };
 

@@ -20,9 +20,8 @@
 #include "gui/sketch/MRVLevelMeter.h"
 #include "gui/sketch/MRVVUMeter.h"
 #include "gui/sketch/SketchProduct.h"
-#include "params/ParameterConversions.h"
-#include "platform/gfx/Surface.h"
-#include "products/0066/params/MRV0066Parameters.h"
+#include "bench/gui/support/SketchFrames.h"
+#include "tests/gui/sketch/MeterTestProduct.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,83 +33,12 @@
 namespace
 {
 
-enum : int
-{
-    historyId = 0,
-    thresholdId = 3,
-    vuId = 6,
-    filterId = 9
-};
+using bench_support::runSketchFrames;
+using namespace meter_test; // the compressor's record with one layout entry per view
 
-SketchElementSpec entry (int id, SketchRect bounds)
-{
-    SketchElementSpec s;
-    s.id = id;
-    s.bounds = bounds;
-    s.metering = true;
-    s.color1 = { 0.84f, 0.22f, 0.26f };
-    s.color2 = { 1.0f, 1.0f, 1.0f };
-    return s;
-}
-
-const SketchProduct& product()
-{
-    static const SketchElementSpecs specs = [] {
-        SketchElementSpecs m;
-        m[historyId] = entry (historyId, { 247, 0, 253, 384 });
-        m[thresholdId] = entry (thresholdId, { 10, 192, 76, 120 });
-        m[thresholdId].hasParameter = true;
-        m[thresholdId].parameterIndex = 3;
-        m[vuId] = entry (vuId, { 500, 71, 62, 62 });
-        m[filterId] = entry (filterId, { 600, 24, 273, 240 });
-        return m;
-    }();
-    static const SketchProduct p = [] {
-        SketchProduct r;
-        r.parameterCount = 57;
-        r.resetMetersIndex = 54;
-        r.canvasWidth = 946;
-        r.canvasHeight = 436;
-        r.sidebarStrip = { 500, 0, 62, 436 };
-        r.advancedPane = { 562, 0, 384, 436 };
-        r.elementSpecs = &specs;
-        r.normalisedToPlain = [] (unsigned i, float v) { return normalisedToPlain (MRV0066::parameterTable(), i, v); };
-        r.normalisedToPlainSnapped = [] (unsigned i, float v) {
-            return normalisedToSnappedPlain (MRV0066::parameterTable(), i, v);
-        };
-        r.plainToNormalised = [] (unsigned i, float v) { return plainToNormalised (MRV0066::parameterTable(), i, v); };
-        r.snapToPrecision = [] (unsigned i, float v) { return snapToPrecision (MRV0066::parameterTable(), i, v); };
-        r.parameterTable = &MRV0066::parameterTable();
-        return r;
-    }();
-    return p;
-}
-
-const QWSketchAudioParams audio { 512, 512, 48000.0, 48000.0, 2, 2, 0, 1, 1 };
-constexpr float frame = 1.0f / 60.0f;
+const QWSketchAudioParams audio = configuration();
+constexpr float frame = bench_support::sketchFrameSeconds;
 constexpr unsigned samplesPerFrame = 800;
-
-// Draws the view every iteration after `feed` has handed it a frame's data.
-template <typename Feed>
-void runFrames (benchmark::State& state, MRVSketch& view, Feed&& feed)
-{
-    const float scale = static_cast<float> (state.range (0));
-    const auto& b = view.spec->bounds;
-    auto target = gfx::Surface::makeRaster (gfx::ImageInfo::makeNative (
-        static_cast<int> (std::ceil (b.width * scale)), static_cast<int> (std::ceil (b.height * scale))));
-    target->canvas()->scale (scale, scale);
-    view.visible = true;
-    view.draw (target->canvas(), true);
-    for (auto _ : state)
-    {
-        feed();
-        view.advance (frame);
-        target->canvas()->drawColor (gfx::colors::transparent, gfx::BlendMode::src);
-        view.draw (target->canvas(), false);
-        target->flush();
-        benchmark::DoNotOptimize (target->pixel (1, 1));
-    }
-}
 
 // A 997 Hz sine over both channels, continued from frame to frame.
 struct Audio
@@ -133,7 +61,7 @@ void BM_LevelMeter (benchmark::State& state)
     MRVLevelMeter view (product(), thresholdId, MRVLevelMeter::ColorPreset::parameter);
     SharedMeterTypes::MRVAudioBufferMeter<double> element (2u, 512u);
     int f = 0;
-    runFrames (state, view, [&] {
+    runSketchFrames (state, view, [&] {
         const double peak = (f++ % 30) < 15 ? 0.5 : 0.05;
         for (unsigned c = 0; c < 2; ++c)
             for (unsigned i = 0; i < 512; ++i)
@@ -148,7 +76,7 @@ void BM_LevelIndicator (benchmark::State& state)
 {
     MRVLevelIndicator view (product(), thresholdId, audio, -20.0f);
     int f = 0;
-    runFrames (state, view, [&] { view.setValue ((f++ % 40) < 20 ? -12.0f : -30.0f, frame); });
+    runSketchFrames (state, view, [&] { view.setValue ((f++ % 40) < 20 ? -12.0f : -30.0f, frame); });
 }
 BENCHMARK (BM_LevelIndicator)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
 
@@ -159,7 +87,7 @@ void BM_VUMeter (benchmark::State& state)
     view.darkModeChanged();
     SharedMeterTypes::MRVAudioBufferMeter<float> element (2u, 512u);
     Audio sine;
-    runFrames (state, view, [&] {
+    runSketchFrames (state, view, [&] {
         for (unsigned done = 0; done < samplesPerFrame; done += 400)
         {
             sine.fill (element, 400);
@@ -177,7 +105,7 @@ void BM_GRHistory (benchmark::State& state)
     view.prepare ({ { MRVGRHistory::lineWidth, 2.0f }, { MRVGRHistory::secondsPerWidth, 4.0f } });
     SharedMeterTypes::DataPoint<float> reading;
     int f = 0;
-    runFrames (state, view, [&] {
+    runSketchFrames (state, view, [&] {
         now += frame;
         reading.value = -6.0f - 6.0f * std::sin (static_cast<float> (f++) * 0.05f);
         view.update (reading);
@@ -198,7 +126,7 @@ void BM_ColorBars (benchmark::State& state)
         sine.fill (element, 400);
         view.update (element);
     }
-    runFrames (state, view, [&] {
+    runSketchFrames (state, view, [&] {
         for (unsigned done = 0; done < samplesPerFrame; done += 400)
         {
             sine.fill (element, 400);
@@ -216,7 +144,7 @@ void BM_FreqResp (benchmark::State& state)
     view.mLineWidth = 2.5f;
     std::vector<float> db (view.mPointCount);
     int f = 0;
-    runFrames (state, view, [&] {
+    runSketchFrames (state, view, [&] {
         const float gain = 6.0f * std::sin (static_cast<float> (f++) * 0.1f);
         for (unsigned i = 0; i < db.size(); ++i)
             db[i] = gain / (1.0f + std::pow ((view.mFrequencies[i] - 1000.0f) / 300.0f, 2.0f));

@@ -15,10 +15,9 @@
 #include "gui/views/MRV0066SoftClipCurve.h"
 #include "gui/views/MRVReadouts.h"
 #include "gui/views/SketchAnalyser.h"
-#include "params/ParameterConversions.h"
-#include "platform/gfx/Surface.h"
+#include "bench/gui/support/SketchFrames.h"
 #include "products/0066/params/MRV0066Layout.h"
-#include "products/0066/params/MRV0066Parameters.h"
+#include "tests/gui/views/ViewTestProduct.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,57 +27,18 @@
 namespace
 {
 
-float toPlain (unsigned i, float v) { return normalisedToPlain (MRV0066::parameterTable(), i, v); }
-float toNormalised (unsigned i, float p) { return plainToNormalised (MRV0066::parameterTable(), i, p); }
-
-const SketchProduct& product()
-{
-    static const SketchProduct p = [] {
-        SketchProduct r;
-        r.parameterCount = 57;
-        r.resetMetersIndex = 54;
-        r.canvasWidth = 946;
-        r.canvasHeight = 436;
-        r.elementSpecs = &MRV0066::productLayout().sketchElementSpecs;
-        r.normalisedToPlain = toPlain;
-        r.plainToNormalised = toNormalised;
-        r.parameterTable = &MRV0066::parameterTable();
-        return r;
-    }();
-    return p;
-}
+using bench_support::runSketchFrames;
+using view_test::product; // the compressor's record and layout
 
 const MRVRange<float> axis { 20.0f * std::pow (1000.0f, -0.2f), 20.0f * std::pow (1000.0f, 1.2f) };
 
-template <typename Feed>
-void runFrames (benchmark::State& state, MRVSketch& view, Feed&& feed)
-{
-    const float scale = static_cast<float> (state.range (0));
-    const auto& b = view.spec->bounds;
-    auto target = gfx::Surface::makeRaster (gfx::ImageInfo::makeNative (
-        static_cast<int> (std::ceil (b.width * scale)), static_cast<int> (std::ceil (b.height * scale))));
-    target->canvas()->scale (scale, scale);
-    view.visible = true;
-    view.draw (target->canvas(), true);
-    for (auto _ : state)
-    {
-        feed();
-        view.advance (1.0f / 60.0f);
-        target->canvas()->drawColor (gfx::colors::transparent, gfx::BlendMode::src);
-        view.draw (target->canvas(), false);
-        target->flush();
-        benchmark::DoNotOptimize (target->pixel (1, 1));
-    }
-}
-
 void BM_SoftClipCurve (benchmark::State& state)
 {
-    const QWSketchAudioParams configuration { 512, 512, 48000.0, 48000.0, 2, 2, 0, 1, 1 };
-    MRV0066SoftClipCurve view (product(), 7, configuration);
+    MRV0066SoftClipCurve view (product(), 7, view_test::configuration());
     SharedMeterTypes::MRVAudioBufferMeter<float> points (2, 103);
     SharedMeterTypes::DataArray<float> peaks (2);
     int frame = 0;
-    runFrames (state, view, [&] {
+    runSketchFrames (state, view, [&] {
         for (unsigned i = 0; i < 103; ++i)
         {
             const float in = std::pow (10.0f, (-50.0f + 0.5f * static_cast<float> ((i + frame) % 110)) / 20.0f);
@@ -100,7 +60,7 @@ void BM_FilterHandles (benchmark::State& state)
     MRV0066FilterControls view (product(), 9, {}, axis, MRV0066::productLayout().filterControlGroups);
     std::vector<float> heights (274, 120.0f);
     int frame = 0;
-    runFrames (state, view, [&] {
+    runSketchFrames (state, view, [&] {
         view.setCurrentValue (30, 100.0f + static_cast<float> (frame++ % 100));
         view.setResponseCurve (heights.data());
         view.layers[0].state = SketchLayerState::forced;
@@ -115,7 +75,7 @@ void BM_NumericDisplay (benchmark::State& state)
     SharedMeterTypes::DataArray<float> readouts (12);
     float values[12] = {};
     int frame = 0;
-    runFrames (state, view, [&] {
+    runSketchFrames (state, view, [&] {
         values[1] = -14.0f - 0.1f * static_cast<float> (frame++ % 50);
         readouts.assign (values, 12);
         view.update (readouts);

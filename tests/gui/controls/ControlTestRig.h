@@ -8,17 +8,23 @@
 
 #include "gui/controls/QWKControl.h"
 #include "params/ParameterConversions.h"
+#include "platform/gfx/Surface.h"
 #include "products/0066/params/MRV0066Parameters.h"
+#include "tests/params/BareProcessor.h"
+#include "tests/params/OwnedParameterTable.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace controls_test
 {
 
-struct Host : juce::AudioProcessor
+struct Host : params_test::BareProcessor
 {
     explicit Host (const ParameterTable& t = MRV0066::parameterTable())
     {
@@ -31,21 +37,6 @@ struct Host : juce::AudioProcessor
     }
 
     const juce::String getName() const override { return "host"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     std::vector<juce::QWKAudioParameter*> params;
 };
@@ -79,14 +70,47 @@ struct DisplayFollower : juce::AudioProcessorParameter::Listener
     juce::QWKControl& control;
 };
 
+// What the control's painter draws at its descriptor's size and the given
+// display scale, on a transparent raster.
+inline std::shared_ptr<const gfx::Image> paintControl (const juce::QWKControl& control, int scale = 1)
+{
+    const auto& b = control.getDescriptor().bounds;
+    auto surface =
+        gfx::Surface::makeRaster (gfx::ImageInfo::makeNative ((int) b.width * scale, (int) b.height * scale));
+    if (surface == nullptr) return nullptr;
+    surface->canvas()->clear (0);
+    surface->canvas()->scale ((float) scale, (float) scale);
+    control.getPainter()->paint (surface->canvas());
+    return surface->makeImageSnapshot();
+}
+
+// The compressor's table with one more row (57, which no artwork is keyed
+// by): a copy of row `from`, changed by `edit`, for looks and layouts that
+// no product row has.
+struct ExtendedTable : params_test::OwnedParameterTable
+{
+    static constexpr unsigned extraRow = 57;
+
+    ExtendedTable (unsigned from, const std::function<void (ParameterDescriptor&)>& edit)
+    {
+        const auto& t = MRV0066::parameterTable();
+        addAllOf (t);
+        edit (addCopyOf (t, from));
+        finish (t.productNumber);
+    }
+};
+
 // One control of one parameter, in a window on the (virtual) desktop so it
 // can take the keyboard focus; modifiers and keys mean what they mean on
-// macOS unless a test says otherwise.
-struct Rig
+// macOS unless a test says otherwise. `extra` are the arguments the control
+// type takes after the parameter and its index.
+template <typename ControlType>
+struct ControlRig
 {
-    explicit Rig (unsigned index, juce::QWKControl::Options options = {},
-                  const ParameterTable& parameterTable = MRV0066::parameterTable())
-        : host (parameterTable), control (*host.params[index], index, options), follower (control)
+    template <typename... Extra>
+    explicit ControlRig (unsigned index, const ParameterTable& parameterTable, Extra&&... extra)
+        : host (parameterTable), control (*host.params[index], index, std::forward<Extra> (extra)...),
+          follower (control)
     {
         host.addListener (&listener);
         control.inputMap = juce::QWKInputMap (juce::QWKInputMap::Platform::macOS);
@@ -98,7 +122,7 @@ struct Rig
         control.setBounds (0, 0, juce::jmax (1, (int) b.width), juce::jmax (1, (int) b.height));
         control.refreshEnabledState();
     }
-    ~Rig()
+    ~ControlRig()
     {
         host.removeListener (&listener);
         if (window.isOnDesktop()) window.removeFromDesktop();
@@ -144,10 +168,19 @@ struct Rig
     Host host;
     HostListener listener;
     juce::Component window;
-    juce::QWKControl control;
+    ControlType control;
     DisplayFollower follower;
     std::int64_t wallMs = 1000000;
     double steadyMs = 5000.0;
+};
+
+// The base control on its own.
+struct Rig : ControlRig<juce::QWKControl>
+{
+    explicit Rig (unsigned index, juce::QWKControl::Options options = {},
+                  const ParameterTable& parameterTable = MRV0066::parameterTable())
+        : ControlRig (index, parameterTable, options)
+    {}
 };
 
 } // namespace controls_test

@@ -15,82 +15,25 @@
 #include <functional>
 
 using namespace juce;
-using controls_test::Host;
-using controls_test::HostListener;
 
 namespace
 {
 using Map = QWKInputMap;
 constexpr unsigned compressionOnOff = 4, applyButton = 6, readout = 18, resetMeters = 54;
 
-struct Follower : AudioProcessorParameter::Listener
-{
-    explicit Follower (QWKControl& c) : control (c) { control.getParameter().addListener (this); }
-    ~Follower() override { control.getParameter().removeListener (this); }
-    void parameterValueChanged (int, float v) override { control.setDisplayedValue (0, v); }
-    void parameterGestureChanged (int, bool) override {}
-    QWKControl& control;
-};
+using controls_test::ExtendedTable;
+using controls_test::paintControl;
 
-// The compressor's table with one more row (57, which no artwork is keyed
-// by): a copy of another row, changed by `edit`.
-struct ExtendedTable
-{
-    static constexpr unsigned extraRow = 57;
-
-    ExtendedTable (unsigned from, const std::function<void (ParameterDescriptor&)>& edit)
-    {
-        const auto& t = MRV0066::parameterTable();
-        for (unsigned i = 0; i < t.size(); ++i)
-        {
-            descriptors.push_back (t.descriptor (i));
-            infos.push_back (t.shortInfo (i));
-            curves.push_back (t.curve (i));
-        }
-        descriptors.push_back (t.descriptor (from));
-        descriptors.back().index = (std::int32_t) extraRow;
-        infos.push_back (t.shortInfo (from));
-        infos.back().index = (std::int32_t) extraRow;
-        curves.push_back (t.curve (from));
-        edit (descriptors.back());
-        view = { t.productNumber, descriptors, infos, curves };
-    }
-
-    std::vector<ParameterDescriptor> descriptors;
-    std::vector<ParameterShortInfo> infos;
-    std::vector<ParameterCurve> curves;
-    ParameterTable view;
-};
-
-struct IndexedRig
+struct IndexedRig : controls_test::ControlRig<QWKIndexedControl>
 {
     explicit IndexedRig (unsigned index, const ParameterTable& table = MRV0066::parameterTable())
-        : host (table), control (*host.params[index], index), follower (control)
+        : ControlRig (index, table)
     {
-        host.addListener (&listener);
-        control.inputMap = Map (Map::Platform::macOS);
-        control.wallClockMs = [this] { return wallMs; };
+        wallMs = 1000;
         control.menuShower = [this] (PopupMenu& menu, const PopupMenu::Options& options,
                                      std::function<void (int)> done) {
             menus.push_back ({ menu, options, std::move (done) });
         };
-        window.setBounds (0, 0, 400, 400);
-        window.addAndMakeVisible (control);
-        const auto& b = control.getDescriptor().bounds;
-        control.setBounds (0, 0, jmax (1, (int) b.width), jmax (1, (int) b.height));
-        control.refreshEnabledState();
-    }
-    ~IndexedRig()
-    {
-        host.removeListener (&listener);
-        if (window.isOnDesktop()) window.removeFromDesktop();
-    }
-    float plain() { return control.getParameter().getPlainValue(); }
-    void setPlain (float v)
-    {
-        const auto& t = control.getParameter().getTable();
-        control.getParameter().setValue (plainToNormalised (t, control.getParameterIndex(), v));
-        control.setDisplayedValue (0, control.getParameter().getValue());
     }
     MouseEvent mouse (Point<float> p, std::int64_t timeMs, int macRaw = 0)
     {
@@ -104,24 +47,6 @@ struct IndexedRig
         control.mouseDown (mouse (p, downMs));
         control.mouseUp (mouse (p, upMs, upMacRaw));
     }
-    void focus()
-    {
-        window.addToDesktop (0);
-        window.setVisible (true);
-        control.grabKeyboardFocus();
-        ASSERT_TRUE (control.hasKeyboardFocus (false));
-    }
-    void pressKey (Map::Key key)
-    {
-        const KeyPress press (control.inputMap.keyCodeOf (key), ModifierKeys(), 0);
-        static_cast<QWKKeyHandler&> (control).keyPressed (press, &control);
-        static_cast<QWKKeyHandler&> (control).keyStateChanged (false, &control);
-    }
-    bool balanced()
-    {
-        const int i = (int) control.getParameterIndex();
-        return listener.begins[i] == listener.ends[i] && control.getParameter().openGestures() == 0;
-    }
 
     struct ShownMenu
     {
@@ -130,12 +55,6 @@ struct IndexedRig
         std::function<void (int)> done;
     };
 
-    Host host;
-    HostListener listener;
-    Component window;
-    QWKIndexedControl control;
-    Follower follower;
-    std::int64_t wallMs = 1000;
     std::vector<ShownMenu> menus;
 };
 
@@ -155,7 +74,7 @@ TEST (IndexedControl, TwoValuedSwitchFlipsOnEitherHalfReturnAndArrows)
     EXPECT_EQ (rig.plain(), other);
     rig.click (valueCentre (rig.control, -6.0f)); // left half: down, wrapping
     EXPECT_EQ (rig.plain(), start);
-    EXPECT_TRUE (rig.balanced());
+    EXPECT_TRUE (rig.gesturesBalanced());
 
     rig.focus();
     rig.pressKey (Map::Key::enter);
@@ -165,7 +84,7 @@ TEST (IndexedControl, TwoValuedSwitchFlipsOnEitherHalfReturnAndArrows)
     EXPECT_EQ (rig.plain(), 1.0f);
     rig.pressKey (Map::Key::up);
     EXPECT_EQ (rig.plain(), 0.0f);
-    EXPECT_TRUE (rig.balanced());
+    EXPECT_TRUE (rig.gesturesBalanced());
 }
 
 TEST (IndexedControl, ResetMetersSpringsBackUnlessShiftLatches)
@@ -196,7 +115,7 @@ TEST (IndexedControl, ResetMetersSpringsBackUnlessShiftLatches)
 
     rig.click (centre, 3000, 3050, ModifierKeys::shiftModifier);
     EXPECT_EQ (rig.plain(), 1.0f);
-    EXPECT_TRUE (rig.balanced());
+    EXPECT_TRUE (rig.gesturesBalanced());
 }
 
 TEST (IndexedControl, ReadoutMenuListsEveryChoiceAndSetsTheChosenOne)
@@ -224,7 +143,7 @@ TEST (IndexedControl, ReadoutMenuListsEveryChoiceAndSetsTheChosenOne)
     EXPECT_EQ (rig.plain(), 7.0f);
     EXPECT_EQ (rig.control.getOpenMenuCount(), 0);
     EXPECT_FALSE (rig.control.keyInputSuspended);
-    EXPECT_TRUE (rig.balanced());
+    EXPECT_TRUE (rig.gesturesBalanced());
 
     // The arrows step to the neighbouring allowed choice (wrapping) without
     // a menu.
@@ -298,13 +217,8 @@ TEST (IndexedControl, PillAndChoiceAreDrawnInsideTheValueRectangle)
                 rig.control.setDisplayOptions (0, scheme, true);
                 rig.control.update (true);
                 const auto& d = rig.control.getDescriptor();
-                const int w = (int) d.bounds.width, h = (int) d.bounds.height;
-                auto surface = gfx::Surface::makeRaster (gfx::ImageInfo::makeNative (w * scale, h * scale));
-                ASSERT_NE (surface, nullptr);
-                surface->canvas()->clear (0);
-                surface->canvas()->scale ((float) scale, (float) scale);
-                rig.control.getPainter()->paint (surface->canvas());
-                const auto image = surface->makeImageSnapshot();
+                const auto image = paintControl (rig.control, scale);
+                ASSERT_NE (image, nullptr);
                 const auto& r = d.contentRect;
                 int inside = 0;
                 for (int y = (int) (r.y * scale); y < (int) ((r.y + r.height) * scale); ++y)
@@ -335,17 +249,6 @@ TEST (IndexedControl, OutOfRangeValuesDrawWithoutThrowing)
 
 namespace
 {
-std::shared_ptr<const gfx::Image> paintControl (QWKIndexedControl& control, int scale = 1)
-{
-    const auto& b = control.getDescriptor().bounds;
-    auto surface =
-        gfx::Surface::makeRaster (gfx::ImageInfo::makeNative ((int) b.width * scale, (int) b.height * scale));
-    surface->canvas()->clear (0);
-    surface->canvas()->scale ((float) scale, (float) scale);
-    control.getPainter()->paint (surface->canvas());
-    return surface->makeImageSnapshot();
-}
-
 // The largest alpha in a rectangle of the image.
 std::uint32_t maxAlpha (const std::shared_ptr<const gfx::Image>& image, Rectangle<int> area)
 {

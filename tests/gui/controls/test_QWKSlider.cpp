@@ -191,30 +191,10 @@ TEST (Slider, CommandOnTheTrackDragsInsteadOfJumping)
 
 namespace
 {
-struct StyleOneTable
+// Mix in one more row, drawn in style 1.
+struct StyleOneTable : controls_test::ExtendedTable
 {
-    StyleOneTable()
-    {
-        const auto& t = MRV0066::parameterTable();
-        for (unsigned i = 0; i < t.size(); ++i)
-        {
-            descriptors.push_back (t.descriptor (i));
-            infos.push_back (t.shortInfo (i));
-            curves.push_back (t.curve (i));
-        }
-        descriptors.push_back (t.descriptor (mixIndex));
-        descriptors.back().index = (std::int32_t) extra;
-        descriptors.back().widgetStyle = 1;
-        infos.push_back (t.shortInfo (mixIndex));
-        infos.back().index = (std::int32_t) extra;
-        curves.push_back (t.curve (mixIndex));
-        view = { t.productNumber, descriptors, infos, curves };
-    }
-    static constexpr unsigned extra = 57;
-    std::vector<ParameterDescriptor> descriptors;
-    std::vector<ParameterShortInfo> infos;
-    std::vector<ParameterCurve> curves;
-    ParameterTable view;
+    StyleOneTable() : ExtendedTable (mixIndex, [] (ParameterDescriptor& row) { row.widgetStyle = 1; }) {}
 };
 } // namespace
 
@@ -228,7 +208,7 @@ TEST (Slider, StyleOneBodyIsThePaletteFillSeenThrough)
     for (const int scheme : { 0, 1 })
     {
         SCOPED_TRACE (scheme);
-        SliderRig rig (StyleOneTable::extra, table.view);
+        SliderRig rig (StyleOneTable::extraRow, table.view);
         rig.control.setDisplayOptions (0, scheme, false);
         rig.setNormalised (0.5f);
         const std::uint32_t fill = rig.control.scaffold->getColour (sliderFillColourId);

@@ -14,42 +14,19 @@
 #include <cmath>
 
 using namespace juce;
-using controls_test::Host;
-using controls_test::HostListener;
 
 namespace
 {
 using Map = QWKInputMap;
 constexpr unsigned softClipMode = 16, sidechainSource = 38, advPage = 52;
 
-struct ToggleRig
+struct ToggleRig : controls_test::ControlRig<QWKToggle>
 {
     explicit ToggleRig (unsigned index, const ParameterTable& table = MRV0066::parameterTable())
-        : host (table), control (*host.params[index], index, table.descriptor (index).choiceRects)
+        : ControlRig (index, table, table.descriptor (index).choiceRects)
     {
-        host.addListener (&listener);
-        control.inputMap = Map (Map::Platform::macOS);
-        control.wallClockMs = [this] { return wallMs; };
+        wallMs = 1000;
         window.setBounds (0, 0, 500, 400);
-        window.addAndMakeVisible (control);
-        const auto& b = control.getDescriptor().bounds;
-        control.setBounds (0, 0, jmax (1, (int) b.width), jmax (1, (int) b.height));
-        control.refreshEnabledState();
-        control.getParameter().addListener (&follower);
-        follower.control = &control;
-    }
-    ~ToggleRig()
-    {
-        control.getParameter().removeListener (&follower);
-        host.removeListener (&listener);
-        if (window.isOnDesktop()) window.removeFromDesktop();
-    }
-    float plain() { return control.getParameter().getPlainValue(); }
-    void setPlain (float v)
-    {
-        const auto& t = control.getParameter().getTable();
-        control.getParameter().setValue (plainToNormalised (t, control.getParameterIndex(), v));
-        control.setDisplayedValue (0, control.getParameter().getValue());
     }
     Point<float> centreOf (int position)
     {
@@ -68,38 +45,6 @@ struct ToggleRig
         control.mouseDown (mouse (p, t, p, false));
         control.mouseUp (mouse (p, t + 40, p, false));
     }
-    void focus()
-    {
-        window.addToDesktop (0);
-        window.setVisible (true);
-        control.grabKeyboardFocus();
-        ASSERT_TRUE (control.hasKeyboardFocus (false));
-    }
-    void pressKey (Map::Key key)
-    {
-        const KeyPress press (control.inputMap.keyCodeOf (key), ModifierKeys(), 0);
-        static_cast<QWKKeyHandler&> (control).keyPressed (press, &control);
-        static_cast<QWKKeyHandler&> (control).keyStateChanged (false, &control);
-    }
-    bool balanced()
-    {
-        const int i = (int) control.getParameterIndex();
-        return listener.begins[i] == listener.ends[i] && control.getParameter().openGestures() == 0;
-    }
-
-    struct Follower : AudioProcessorParameter::Listener
-    {
-        void parameterValueChanged (int, float v) override { control->setDisplayedValue (0, v); }
-        void parameterGestureChanged (int, bool) override {}
-        QWKControl* control = nullptr;
-    };
-
-    Host host;
-    HostListener listener;
-    Component window;
-    QWKToggle control;
-    Follower follower;
-    std::int64_t wallMs = 1000;
 };
 } // namespace
 
@@ -111,7 +56,7 @@ TEST (Toggle, PressSelectsAndAClickOnTheSelectedPositionFlipsUnlessItFocused)
     EXPECT_EQ (rig.plain(), 1.0f);
     rig.click (rig.centreOf (1)); // same position: flips on release
     EXPECT_EQ (rig.plain(), 0.0f);
-    EXPECT_TRUE (rig.balanced());
+    EXPECT_TRUE (rig.gesturesBalanced());
 
     // The click that gave the focus (within 50 ms of it) does not flip.
     rig.wallMs = 10000;
@@ -135,7 +80,7 @@ TEST (Toggle, DraggingAcrossSoftClipModeSelectsEachPosition)
     }
     rig.control.mouseUp (rig.mouse (rig.centreOf (3), 1100, start, true));
     EXPECT_EQ (rig.plain(), 3.0f);
-    EXPECT_TRUE (rig.balanced());
+    EXPECT_TRUE (rig.gesturesBalanced());
 }
 
 TEST (Toggle, KeysMoveByScreenDirection)
@@ -151,7 +96,7 @@ TEST (Toggle, KeysMoveByScreenDirection)
     EXPECT_EQ (mode.plain(), 3.0f);
     mode.pressKey (Map::Key::enter); // wraps
     EXPECT_EQ (mode.plain(), 0.0f);
-    EXPECT_TRUE (mode.balanced());
+    EXPECT_TRUE (mode.gesturesBalanced());
 
     ToggleRig page (advPage);
     page.focus();
@@ -170,7 +115,7 @@ TEST (Toggle, KeysMoveByScreenDirection)
         source.pressKey (key);
         EXPECT_EQ (source.plain(), 1.0f - before);
     }
-    EXPECT_TRUE (source.balanced());
+    EXPECT_TRUE (source.gesturesBalanced());
 }
 
 TEST (Toggle, SelectionBoxGlidesFor75Milliseconds)
@@ -215,14 +160,8 @@ TEST (Toggle, PositionsAndBoxAreDrawnInsideTheControl)
             rig.setPlain (1.0f);
             rig.control.setDisplayOptions (0, scheme, true);
             rig.control.update (true);
-            const auto& d = rig.control.getDescriptor();
-            const int w = (int) d.bounds.width, h = (int) d.bounds.height;
-            auto surface = gfx::Surface::makeRaster (gfx::ImageInfo::makeNative (w * scale, h * scale));
-            ASSERT_NE (surface, nullptr);
-            surface->canvas()->clear (0);
-            surface->canvas()->scale ((float) scale, (float) scale);
-            rig.control.getPainter()->paint (surface->canvas());
-            const auto image = surface->makeImageSnapshot();
+            const auto image = controls_test::paintControl (rig.control, scale);
+            ASSERT_NE (image, nullptr);
             for (int position = 0; position < 4; ++position)
             {
                 const auto& r = rig.control.getGeometry().rects[(std::size_t) position];
@@ -253,36 +192,18 @@ TEST (Toggle, OutOfRangeValuesMoveAndDrawNothing)
 
 namespace
 {
-struct SwitchTable
+// Sidechain Source as a switch with two square positions, in one more row.
+struct SwitchTable : controls_test::ExtendedTable
 {
     SwitchTable()
-    {
-        const auto& t = MRV0066::parameterTable();
-        for (unsigned i = 0; i < t.size(); ++i)
-        {
-            descriptors.push_back (t.descriptor (i));
-            infos.push_back (t.shortInfo (i));
-            curves.push_back (t.curve (i));
-        }
-        // One more row (no artwork is keyed by it).
-        auto row = t.descriptor (sidechainSource);
-        row.index = (std::int32_t) extra;
-        row.widgetStyle = 7;
-        row.bounds.width = 46.0f;
-        row.bounds.height = 24.0f;
-        row.choiceRects = { { row.bounds.x + 2.0f, row.bounds.y + 2.0f, 20.0f, 20.0f },
-                            { row.bounds.x + 24.0f, row.bounds.y + 2.0f, 20.0f, 20.0f } };
-        descriptors.push_back (row);
-        infos.push_back (t.shortInfo (sidechainSource));
-        infos.back().index = (std::int32_t) extra;
-        curves.push_back (t.curve (sidechainSource));
-        view = { t.productNumber, descriptors, infos, curves };
-    }
-    static constexpr unsigned extra = 57;
-    std::vector<ParameterDescriptor> descriptors;
-    std::vector<ParameterShortInfo> infos;
-    std::vector<ParameterCurve> curves;
-    ParameterTable view;
+        : ExtendedTable (sidechainSource, [] (ParameterDescriptor& row) {
+              row.widgetStyle = 7;
+              row.bounds.width = 46.0f;
+              row.bounds.height = 24.0f;
+              row.choiceRects = { { row.bounds.x + 2.0f, row.bounds.y + 2.0f, 20.0f, 20.0f },
+                                  { row.bounds.x + 24.0f, row.bounds.y + 2.0f, 20.0f, 20.0f } };
+          })
+    {}
 };
 } // namespace
 
@@ -297,7 +218,7 @@ TEST (Toggle, SwitchLookDrawsKnobRingAndBar)
     for (const int scheme : { 0, 1 })
     {
         SCOPED_TRACE (scheme);
-        ToggleRig rig (SwitchTable::extra, table.view);
+        ToggleRig rig (SwitchTable::extraRow, table.view);
         rig.control.setDisplayOptions (0, scheme, false);
         const auto& row = table.descriptors.back();
         const RgbColour& a = scheme == 1 ? row.secondaryColour : row.primaryColour;
@@ -311,11 +232,7 @@ TEST (Toggle, SwitchLookDrawsKnobRingAndBar)
             for (int i = 0; i < 60; ++i)
                 rig.control.getControlPainter()->channel (0).advance();
             rig.control.update (true);
-            auto surface = gfx::Surface::makeRaster (gfx::ImageInfo::makeNative (92, 48));
-            surface->canvas()->clear (0);
-            surface->canvas()->scale (2.0f, 2.0f);
-            rig.control.getPainter()->paint (surface->canvas());
-            return surface->makeImageSnapshot();
+            return controls_test::paintControl (rig.control, 2); // 92 x 48
         };
         // Positions (2, 2) and (24, 2), 20 x 20; inset by 4 for ring and bar:
         // the ring around (12, 12) with radius 6, the bar at x 33.5 … 34.5,

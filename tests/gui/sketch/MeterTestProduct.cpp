@@ -1,7 +1,8 @@
 #include "tests/gui/sketch/MeterTestProduct.h"
 
-#include "params/ParameterConversions.h"
-#include "products/0066/params/MRV0066Parameters.h"
+#include "tests/gui/views/ViewTestProduct.h"
+
+#include <string>
 
 namespace meter_test
 {
@@ -47,31 +48,11 @@ const SketchElementSpecs& specs()
     return table;
 }
 
-float toPlain (unsigned i, float v) { return normalisedToPlain (MRV0066::parameterTable(), i, v); }
-float toPlainSnapped (unsigned i, float v) { return normalisedToSnappedPlain (MRV0066::parameterTable(), i, v); }
-float toNormalised (unsigned i, float p) { return plainToNormalised (MRV0066::parameterTable(), i, p); }
-float snap (unsigned i, float p) { return snapToPrecision (MRV0066::parameterTable(), i, p); }
-
 } // namespace
 
 const SketchProduct& product()
 {
-    static const SketchProduct p = [] {
-        SketchProduct r;
-        r.parameterCount = 57;
-        r.resetMetersIndex = 54;
-        r.canvasWidth = 946;
-        r.canvasHeight = 436;
-        r.sidebarStrip = { 500, 0, 62, 436 };
-        r.advancedPane = { 562, 0, 384, 436 };
-        r.elementSpecs = &specs();
-        r.normalisedToPlain = toPlain;
-        r.normalisedToPlainSnapped = toPlainSnapped;
-        r.plainToNormalised = toNormalised;
-        r.snapToPrecision = snap;
-        r.parameterTable = &MRV0066::parameterTable();
-        return r;
-    }();
+    static const SketchProduct p = view_test::compressorRecord (specs());
     return p;
 }
 

@@ -22,24 +22,27 @@ float toNormalised67 (unsigned i, float p) { return plainToNormalised (MRV0067::
 
 } // namespace
 
+SketchProduct compressorRecord (const SketchElementSpecs& elementSpecs)
+{
+    SketchProduct r;
+    r.parameterCount = 57;
+    r.resetMetersIndex = 54;
+    r.canvasWidth = 946;
+    r.canvasHeight = 436;
+    r.sidebarStrip = { 500, 0, 62, 436 };
+    r.advancedPane = { 562, 0, 384, 436 };
+    r.elementSpecs = &elementSpecs;
+    r.normalisedToPlain = toPlain;
+    r.normalisedToPlainSnapped = toPlainSnapped;
+    r.plainToNormalised = toNormalised;
+    r.snapToPrecision = snap;
+    r.parameterTable = &MRV0066::parameterTable();
+    return r;
+}
+
 const SketchProduct& product()
 {
-    static const SketchProduct p = [] {
-        SketchProduct r;
-        r.parameterCount = 57;
-        r.resetMetersIndex = 54;
-        r.canvasWidth = 946;
-        r.canvasHeight = 436;
-        r.sidebarStrip = { 500, 0, 62, 436 };
-        r.advancedPane = { 562, 0, 384, 436 };
-        r.elementSpecs = &MRV0066::productLayout().sketchElementSpecs;
-        r.normalisedToPlain = toPlain;
-        r.normalisedToPlainSnapped = toPlainSnapped;
-        r.plainToNormalised = toNormalised;
-        r.snapToPrecision = snap;
-        r.parameterTable = &MRV0066::parameterTable();
-        return r;
-    }();
+    static const SketchProduct p = compressorRecord (MRV0066::productLayout().sketchElementSpecs);
     return p;
 }
 

@@ -10,6 +10,12 @@
 namespace view_test
 {
 
+// The compressor's record around the given layout entries: its parameter
+// table and conversions, its canvas and regions. The tests of views that no
+// product places yet (and their benchmarks) bring layouts of their own.
+SketchProduct compressorRecord (const SketchElementSpecs& elementSpecs);
+
+// The compressor's record with its own layout.
 const SketchProduct& product();
 // The soft-clip plug-in's record (40 parameters, its own layout).
 const SketchProduct& product0067();

@@ -4,12 +4,12 @@
 #include "params/ParameterRules.h"
 #include "params/ParameterText.h"
 #include "tests/params/ParameterCurveReference.h"
+#include "tests/params/ProductParameterChecks.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <set>
 #include <string>
@@ -19,18 +19,11 @@ namespace
 {
 
 using namespace curve_reference;
+namespace checks = product_parameter_checks;
 
 const ParameterTable& table() { return MRV0066::parameterTable(); }
 
-// Parameter indices by display name, found by scanning the rows, so that a
-// test names what it means and a shifted row shows up as a wrong name.
-unsigned indexOf (const char* name)
-{
-    for (const auto& row : table().descriptors)
-        if (std::strcmp (row.name, name) == 0) return (unsigned) row.index;
-    ADD_FAILURE() << "no parameter named " << name;
-    return 0;
-}
+unsigned indexOf (const char* name) { return checks::indexOf (table(), name); }
 
 // ---------------------------------------------------------------- references
 
@@ -51,26 +44,10 @@ Reference referenceFor (unsigned i)
 
 // ---------------------------------------------------------------- conversions
 
-// Every row against its reference at both ends, the centre and a handful of
-// values between, in both directions; the curves are single precision, so a
-// few units of the last place are allowed.
+// Every row against its reference curve, both ways.
 TEST (MRV0066Parameters, ConversionsFollowTheirReferenceCurves)
 {
-    const auto& t = table();
-    for (unsigned i = 0; i < t.size(); ++i)
-    {
-        const auto ref = referenceFor (i);
-        SCOPED_TRACE (testing::Message() << "row " << i << " (" << t.descriptor (i).name << ")");
-        for (const LD fraction : { 0.0L, 0.01L, 0.1L, 0.25L, 0.333L, 0.5L, 0.75L, 0.9L, 1.0L })
-        {
-            const float x = (float) (ref.min + fraction * (ref.max - ref.min));
-            const LD expected = referenceNormalised (ref, (LD) x);
-            EXPECT_NEAR ((LD) plainToNormalised (t, i, x), expected, 6e-7L) << "plain " << x;
-            const float n = (float) expected;
-            EXPECT_NEAR ((LD) normalisedToPlain (t, i, n), (LD) x, 2e-6L * std::max (1.0L, std::fabs ((LD) x)))
-                << "normalised " << n;
-        }
-    }
+    checks::expectConversionsFollowReferences (table(), referenceFor);
 }
 
 // Values that the curves were built around, in float32 as the plug-in
@@ -148,14 +125,7 @@ TEST (MRV0066Parameters, ConversionsAllocateNothing)
 
 TEST (MRV0066Parameters, SnappingToTheResolution)
 {
-    const auto& t = table();
-    struct Case
-    {
-        const char* name;
-        float in;
-        float out;
-    };
-    const Case cases[] = {
+    const checks::SnapCase cases[] = {
         { "Ratio", 2.25f, 2.3f },
         { "Threshold", -12.34f, -12.3f },
         { "Attack Time", 5.55f, 5.6f }, // 0.1 ms below 10 ms
@@ -181,8 +151,7 @@ TEST (MRV0066Parameters, SnappingToTheResolution)
         { "Soft Clip Readout", 2.5f, 3.0f },
         { "VU Meter Mode", -1.0f, 0.0f },
     };
-    for (const auto& c : cases)
-        EXPECT_EQ (snapToPrecision (t, indexOf (c.name), c.in), c.out) << c.name << " " << c.in;
+    checks::expectSnapping (table(), cases);
 }
 
 // The resolution table of the product, and the compact records' flags.
@@ -249,14 +218,7 @@ TEST (MRV0066Parameters, AllowedValues)
 
 TEST (MRV0066Parameters, HostTexts)
 {
-    const auto& t = table();
-    struct Case
-    {
-        const char* name;
-        float plain;
-        const char* text;
-    };
-    const Case cases[] = {
+    const checks::HostTextCase cases[] = {
         { "Ratio", 3.0f, "3.0:1" },
         { "Ratio", 20.0f, "Max" },
         { "Threshold", -12.3f, "-12.3 dB" },
@@ -300,12 +262,7 @@ TEST (MRV0066Parameters, HostTexts)
         { "Soft Clip Readout", 11.0f, "(Reserved 9)" },
         { "Sidechain Scale", 2.0f, "+-7.5 dB" },
     };
-    for (const auto& c : cases)
-    {
-        const unsigned i = indexOf (c.name);
-        EXPECT_EQ (getText (t, i, plainToNormalised (t, i, c.plain)), juce::String::fromUTF8 (c.text))
-            << c.name << " " << c.plain;
-    }
+    checks::expectHostTexts (table(), cases);
 }
 
 // The controls' compact texts and the rules around special labels, units
@@ -356,14 +313,7 @@ TEST (MRV0066Parameters, ValueTextsAndUnitLabels)
 // Typed host text: what getText writes and what a user would type.
 TEST (MRV0066Parameters, TextToValue)
 {
-    const auto& t = table();
-    struct Case
-    {
-        const char* name;
-        const char* text;
-        float plain; // the value the text must give
-    };
-    const Case cases[] = {
+    const checks::TypedTextCase cases[] = {
         { "Ratio", "3.0:1", 3.0f },
         { "Ratio", "  3.0:1 ", 3.0f },
         { "Ratio", "max", 20.0f },
@@ -391,12 +341,7 @@ TEST (MRV0066Parameters, TextToValue)
         { "Soft Clip Readout", "(Reserved 1)", 3.0f },
         { "Master Mix", "nan", 0.0f },
     };
-    for (const auto& c : cases)
-    {
-        const unsigned i = indexOf (c.name);
-        const float n = getValueForText (t, i, juce::String::fromUTF8 (c.text));
-        EXPECT_EQ (normalisedToSnappedPlain (t, i, n), c.plain) << c.name << " \"" << c.text << "\"";
-    }
+    checks::expectTypedTexts (table(), cases);
 }
 
 // ---------------------------------------------------------------- the table

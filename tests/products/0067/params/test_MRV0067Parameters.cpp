@@ -4,12 +4,12 @@
 #include "params/ParameterRules.h"
 #include "params/ParameterText.h"
 #include "tests/params/ParameterCurveReference.h"
+#include "tests/params/ProductParameterChecks.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <set>
 #include <string>
@@ -19,18 +19,11 @@ namespace
 {
 
 using namespace curve_reference;
+namespace checks = product_parameter_checks;
 
 const ParameterTable& table() { return MRV0067::parameterTable(); }
 
-// Parameter indices by display name, found by scanning the rows, so that a
-// test names what it means and a shifted row shows up as a wrong name.
-unsigned indexOf (const char* name)
-{
-    for (const auto& row : table().descriptors)
-        if (std::strcmp (row.name, name) == 0) return (unsigned) row.index;
-    ADD_FAILURE() << "no parameter named " << name;
-    return 0;
-}
+unsigned indexOf (const char* name) { return checks::indexOf (table(), name); }
 
 std::set<std::int32_t> range (std::int32_t first, std::int32_t last)
 {
@@ -55,26 +48,10 @@ Reference referenceFor (unsigned i)
     return { Reference::linear, min, max, 0 };
 }
 
-// Every row against its reference at both ends and a handful of values
-// between, in both directions; the curves are single precision, so a few
-// units of the last place are allowed.
+// Every row against its reference curve, both ways.
 TEST (MRV0067Parameters, ConversionsFollowTheirReferenceCurves)
 {
-    const auto& t = table();
-    for (unsigned i = 0; i < t.size(); ++i)
-    {
-        const auto ref = referenceFor (i);
-        SCOPED_TRACE (testing::Message() << "row " << i << " (" << t.descriptor (i).name << ")");
-        for (const LD fraction : { 0.0L, 0.01L, 0.1L, 0.25L, 0.333L, 0.5L, 0.75L, 0.9L, 1.0L })
-        {
-            const float x = (float) (ref.min + fraction * (ref.max - ref.min));
-            const LD expected = referenceNormalised (ref, (LD) x);
-            EXPECT_NEAR ((LD) plainToNormalised (t, i, x), expected, 6e-7L) << "plain " << x;
-            const float n = (float) expected;
-            EXPECT_NEAR ((LD) normalisedToPlain (t, i, n), (LD) x, 2e-6L * std::max (1.0L, std::fabs ((LD) x)))
-                << "normalised " << n;
-        }
-    }
+    checks::expectConversionsFollowReferences (table(), referenceFor);
 }
 
 // The values the curves are known by, in float32 as the plug-in computes
@@ -206,13 +183,7 @@ TEST (MRV0067Parameters, ConversionsAsFunctionsOfIndexAndValue)
 // held inside the range.
 TEST (MRV0067Parameters, SnappingToTheResolution)
 {
-    struct Case
-    {
-        const char* name;
-        float in;
-        float out;
-    };
-    const Case cases[] = {
+    const checks::SnapCase cases[] = {
         { "Emphasis Freq Low", 99.6f, 100.0f },
         { "Emphasis Freq Low", 123.4f, 123.0f },
         { "Emphasis Freq Low", 999.4f, 999.0f },      // 1 Hz below 1 kHz
@@ -235,8 +206,7 @@ TEST (MRV0067Parameters, SnappingToTheResolution)
         { "VU Meter Mode", 3.0f, 2.0f },
     };
     const auto& t = table();
-    for (const auto& c : cases)
-        EXPECT_EQ (snapToPrecision (t, indexOf (c.name), c.in), c.out) << c.name << " " << c.in;
+    checks::expectSnapping (t, cases);
 
     const auto& info = t.shortInfo (indexOf ("Emphasis Freq Low"));
     auto step = [&] (float x) {
@@ -334,13 +304,7 @@ TEST (MRV0067Parameters, LayoutRules)
 
 TEST (MRV0067Parameters, HostTexts)
 {
-    struct Case
-    {
-        const char* name;
-        float plain;
-        const char* text;
-    };
-    const Case cases[] = {
+    const checks::HostTextCase cases[] = {
         { "Master On/Off", 0.0f, "Off" },
         { "VU Meter Mode", 0.0f, "LMTR" },
         { "VU Meter Mode", 2.0f, "OUT" },
@@ -376,12 +340,7 @@ TEST (MRV0067Parameters, HostTexts)
         { "Preprocess Input Gain", 3.0f, "+3.0" }, // decibels without a unit text
     };
     const auto& t = table();
-    for (const auto& c : cases)
-    {
-        const unsigned i = indexOf (c.name);
-        EXPECT_EQ (getText (t, i, plainToNormalised (t, i, c.plain)), juce::String::fromUTF8 (c.text))
-            << c.name << " " << c.plain;
-    }
+    checks::expectHostTexts (t, cases);
 
     // The four trims show "mute" within 0.01 of their floor, without a unit.
     for (const unsigned i : { 25u, 30u, 32u, 34u })
@@ -401,13 +360,7 @@ TEST (MRV0067Parameters, HostTexts)
 // held inside the parameter's range.
 TEST (MRV0067Parameters, TextToValue)
 {
-    struct Case
-    {
-        const char* name;
-        const char* text;
-        float plain;
-    };
-    const Case cases[] = {
+    const checks::TypedTextCase cases[] = {
         { "Emphasis Trim", "mute", -96.0f },
         { "Emphasis Trim", " MUTE ", -96.0f },
         { "Emphasis Trim", "-200", -96.0f },
@@ -427,14 +380,7 @@ TEST (MRV0067Parameters, TextToValue)
         { "Soft Clip Readout", "(Reserved 1)", 3.0f },
         { "Soft Clip Mix", "nan", 0.0f },
     };
-    const auto& t = table();
-    for (const auto& c : cases)
-    {
-        const unsigned i = indexOf (c.name);
-        const float n = getValueForText (t, i, juce::String::fromUTF8 (c.text));
-        EXPECT_TRUE (n >= 0.0f && n <= 1.0f) << c.name << " \"" << c.text << "\"";
-        EXPECT_EQ (normalisedToPlainSnapped (t, i, n), c.plain) << c.name << " \"" << c.text << "\"";
-    }
+    checks::expectTypedTexts (table(), cases);
 }
 
 // ---------------------------------------------------------------- the rows
