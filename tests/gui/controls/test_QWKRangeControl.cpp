@@ -21,22 +21,16 @@ namespace
 
 constexpr unsigned upperIndex = 10, lowerIndex = 11;
 
-struct RangeTable
+// The compressor's rows up to Mix, and a copy of Mix after them as the
+// range's lower end.
+struct RangeTable : params_test::OwnedParameterTable
 {
     RangeTable()
     {
         const auto& t = MRV0066::parameterTable();
-        for (unsigned i = 0; i <= lowerIndex; ++i)
-        {
-            descriptors.push_back (t.descriptor (i));
-            infos.push_back (t.shortInfo (i));
-            curves.push_back (t.curve (i));
-        }
-        descriptors[lowerIndex] = descriptors[upperIndex];
-        descriptors[lowerIndex].index = (std::int32_t) lowerIndex;
-        infos[lowerIndex] = infos[upperIndex];
-        infos[lowerIndex].index = (std::int32_t) lowerIndex;
-        curves[lowerIndex] = curves[upperIndex];
+        for (unsigned i = 0; i <= upperIndex; ++i)
+            addCopyOf (t, i);
+        addCopyOf (t, upperIndex);
         // Taller than Mix, so both boxes fit: the middle line of the value
         // rectangle (8 + 48 / 2) lies at y = 32.
         for (const unsigned i : { upperIndex, lowerIndex })
@@ -46,13 +40,8 @@ struct RangeTable
         }
         descriptors[upperIndex].linkFloorIndex = (std::int32_t) lowerIndex;
         descriptors[lowerIndex].linkCeilingIndex = (std::int32_t) upperIndex;
-        view = { t.productNumber, descriptors, infos, curves };
+        finish (t.productNumber);
     }
-
-    std::vector<ParameterDescriptor> descriptors;
-    std::vector<ParameterShortInfo> infos;
-    std::vector<ParameterCurve> curves;
-    ParameterTable view;
 };
 
 const ParameterTable& rangeTable()
