@@ -7,6 +7,7 @@
 #endif
 
 #include "platform/accelerate/vforce/VForceTable.h"
+#include "platform/accelerate/vforce/VectorAtan.h"
 
 #include "core/vector/simd/Vec.h"
 
@@ -66,7 +67,7 @@ struct D
         s.r = r.x;
         c.r = r.y;
     }
-    static V atan (V v) { return { Sleef_atand4_u10avx2 (v.r) }; }
+    static V atan (V v) { return vforce_atan::atanD (v); }
     static V atan2 (V a, V b) { return { Sleef_atan2d4_u10avx2 (a.r, b.r) }; }
     // y = 1/sqrt(x) rounded twice, then one correction step: with the
     // division's residual r = 1 - y·s and the root's residual e = x - s², both

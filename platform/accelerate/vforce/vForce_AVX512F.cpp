@@ -8,6 +8,7 @@
 #endif
 
 #include "platform/accelerate/vforce/VForceTable.h"
+#include "platform/accelerate/vforce/VectorAtan.h"
 
 #include "core/vector/simd/Vec.h"
 
@@ -70,7 +71,7 @@ struct D
         s.r = r.x;
         c.r = r.y;
     }
-    static V atan (V v) { return { Sleef_atand8_u10avx512f (v.r) }; }
+    static V atan (V v) { return vforce_atan::atanD (v); }
     static V atan2 (V a, V b) { return { Sleef_atan2d8_u10avx512f (a.r, b.r) }; }
     // y = 1/sqrt(x) rounded twice, then one correction step: with the
     // division's residual r = 1 - y·s and the root's residual e = x - s², both

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <random>
 #include <string>
@@ -155,6 +156,29 @@ std::vector<T> concat (std::vector<T> a, const std::vector<T>& b)
     return a;
 }
 
+// Values within a few thousand ulps of each given point, both signs, the
+// points themselves included: where a routine switches between argument
+// reductions, an off-by-one in the switch shows as an error there only.
+template <typename T>
+std::vector<T> around (std::initializer_list<T> points)
+{
+    std::vector<T> v;
+    for (const T p : points)
+        for (const T sign : { T (1), T (-1) })
+        {
+            T below = sign * p, above = sign * p;
+            v.push_back (below);
+            for (int i = 0; i < 2000; ++i)
+            {
+                below = std::nextafter (below, T (0));
+                above = std::nextafter (above, sign * std::numeric_limits<T>::infinity());
+                v.push_back (below);
+                v.push_back (above);
+            }
+        }
+    return v;
+}
+
 constexpr std::size_t kSamples = 20000;
 // The routines promise 1 ulp; the slack covers the long double reference.
 constexpr long double kMaxUlp = 1.0L + 1.0L / 256;
@@ -252,6 +276,10 @@ std::vector<Unary<T>> unaryCases()
           concat (all, uniform<T> (kSamples, 6, T (-20), T (20))) },
         { "atan", R::atan, [] (long double x) { return std::atan (x); },
           concat (all, uniform<T> (kSamples, 7, T (-4), T (4))) },
+        // The double arc tangent reduces |x| differently below and above
+        // 7/16, 11/16, 19/16 and 39/16.
+        { "atan, around its reduction points", R::atan, [] (long double x) { return std::atan (x); },
+          around<T> ({ T (7) / 16, T (11) / 16, T (19) / 16, T (39) / 16, T (1), T (0.5), T (1.5) }) },
         { "floor", R::floor, [] (long double x) { return std::floor (x); },
           concat (all, uniform<T> (kSamples, 8, T (-100), T (100))) },
         { "nint", R::nint, [] (long double x) { return std::nearbyint (x); },
