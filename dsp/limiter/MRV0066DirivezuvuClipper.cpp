@@ -803,9 +803,13 @@ void computeKneeGain (const MRV0066DirivezuvuClipper& limiter, const MRVAudioBuf
         return;
     }
 
-    // A steady knee: v = (t a + b)^0.98 for a whole run at once through the
-    // vector logarithm and exponential (values outside the knee are taken
-    // too and then not used), the branches per sample after.
+    // A steady knee: v = (t a + b)^0.98 through the vector logarithm and
+    // exponential, over the stretch of each run that lies between its first
+    // and its last sample inside the knee (values outside it are taken too
+    // and then not used), the branches per sample after. Most of a limiter's
+    // input sits below the knee, most of all at the true-peak pass's 8×
+    // rate, and a run with nothing inside skips the power altogether; the
+    // gains are those of the power over the whole run.
     const double h = drive.getOutput();
     const KneeShape knee (h, kneeStart (h));
     constexpr unsigned kRun = 256;
@@ -819,13 +823,26 @@ void computeKneeGain (const MRV0066DirivezuvuClipper& limiter, const MRVAudioBuf
         {
             const unsigned m = std::min (kRun, count - done);
             double* t = g + done;
-            vMRV_vsMulsAdd (t, knee.a, knee.b, v, m);
-            vMRV_vsMax (v, kKneeBaseFloor, v, m);
-            vMRV_vLog (v, v, m);
-            vMRV_vsMul (v, kKneeExponent, v, m);
-            vMRV_vExp (v, v, m);
+            // Outside exactly where gainFromPower leaves v unread (a NaN
+            // counts as inside).
+            auto outside = [&knee] (double x) { return x <= knee.l || x >= 1.0; };
+            unsigned first = 0, last = m;
+            while (first < m && outside (t[first]))
+                ++first;
+            while (last > first && outside (t[last - 1]))
+                --last;
+            if (last > first)
+            {
+                const unsigned span = last - first;
+                double* p = v + first;
+                vMRV_vsMulsAdd (t + first, knee.a, knee.b, p, span);
+                vMRV_vsMax (p, kKneeBaseFloor, p, span);
+                vMRV_vLog (p, p, span);
+                vMRV_vsMul (p, kKneeExponent, p, span);
+                vMRV_vExp (p, p, span);
+            }
             for (unsigned i = 0; i < m; ++i)
-                t[i] = knee.gainFromPower (t[i], v[i]);
+                t[i] = (i >= first && i < last) ? knee.gainFromPower (t[i], v[i]) : knee.gainFromPower (t[i], 0.0);
         }
     }
 }
