@@ -12,16 +12,24 @@
 
 #include "editor/QWKAudioProcessorEditor.h"
 #include "params/ParameterConversions.h"
+#include "params/ParameterDescriptor.h"
+#include "params/ParameterTable.h"
 #include "platform/paths/PluginFolders.h"
 #include "platform/paths/SupportFolder.h"
 #include "plugin/QWKAudioProcessor.h"
+#include "plugin/QWKProduct.h"
 #include "plugin/QWKUserPrefs.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -101,6 +109,104 @@ public:
     const juce::QWKEditorProduct& editorProduct;
     std::unique_ptr<juce::QWKAudioProcessor> processor;
     std::unique_ptr<juce::QWKAudioProcessorEditor> editor;
+};
+
+// A product whose parameter table is a changed copy of another's: rows the
+// shipped products do not have (a kind no control takes, a placement
+// nowhere, show lists for some values only, link keys). Everything but the
+// table is the base product's.
+class ChangedProduct
+{
+public:
+    using Change = std::function<void (std::vector<ParameterDescriptor>&)>;
+
+    ChangedProduct (const juce::QWKProduct& base, const Change& change)
+        : rows (base.table.descriptors.begin(), base.table.descriptors.end())
+    {
+        change (rows);
+        table.productNumber = base.table.productNumber;
+        table.descriptors = rows;
+        table.shortInfos = base.table.shortInfos;
+        table.curves = base.table.curves;
+        changed = std::make_unique<juce::QWKProduct> (juce::QWKProduct {
+            table, base.name, base.alternateNames, base.version, base.hqModeIndex, base.presets, base.hosted });
+    }
+
+    const juce::QWKProduct& product() const { return *changed; }
+
+private:
+    std::vector<ParameterDescriptor> rows;
+    ParameterTable table;
+    std::unique_ptr<juce::QWKProduct> changed;
+};
+
+// The editor on the (virtual) desktop for the scope, taken off again at its
+// end, so that a failed assertion never leaves a window behind for the
+// editor's destructor.
+class OnScreen
+{
+public:
+    explicit OnScreen (juce::QWKAudioProcessorEditor& editorIn) : editor (editorIn)
+    {
+        editor.addToDesktop (0);
+        editor.setVisible (true);
+    }
+
+    ~OnScreen()
+    {
+        editor.setVisible (false);
+        editor.removeFromDesktop();
+    }
+
+    OnScreen (const OnScreen&) = delete;
+    OnScreen& operator= (const OnScreen&) = delete;
+
+private:
+    juce::QWKAudioProcessorEditor& editor;
+};
+
+// Counts the frames the editor's OpenGL render thread draws. Install before
+// the editor goes on screen. The render thread's hook shares the watch's
+// state, so the hook stays safe to call after the watch is gone.
+class FrameWatch
+{
+public:
+    explicit FrameWatch (juce::QWKAudioProcessorEditor& editorIn) : editor (editorIn), state (std::make_shared<State>())
+    {
+        editor.afterFrame = [shared = state] {
+            const std::lock_guard lock (shared->mutex);
+            shared->drawn.notify_all();
+        };
+    }
+
+    // Waits until `count` more frames are drawn, ticking as the timer would
+    // (a tick asks for a frame). False when the frames never come: the bound
+    // only turns a dead context into a failure instead of a hang.
+    bool waitForFrames (std::int64_t count)
+    {
+        const auto target = editor.framesDrawn.load() + count;
+        std::unique_lock lock (state->mutex);
+        for (int attempt = 0; attempt < 1200; ++attempt)
+        {
+            lock.unlock();
+            editor.timerCallback();
+            lock.lock();
+            if (state->drawn.wait_for (lock, std::chrono::milliseconds (50),
+                                       [&] { return editor.framesDrawn.load() >= target; }))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    struct State
+    {
+        std::mutex mutex;
+        std::condition_variable drawn;
+    };
+
+    juce::QWKAudioProcessorEditor& editor;
+    std::shared_ptr<State> state;
 };
 
 } // namespace editor_test

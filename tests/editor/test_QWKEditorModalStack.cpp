@@ -3,6 +3,7 @@
 // server; the editor is not shown).
 
 #include "tests/editor/EditorRig.h"
+#include "tests/editor/PresetForms.h"
 
 #include "gui/presets/QWKPresetModal.h"
 #include "gui/presets/QWKPresetView.h"
@@ -25,20 +26,13 @@
 
 using namespace juce;
 using editor_test::EditorRig;
+using editor_test::presetForm;
+using editor_test::shownForm;
 using State = QWKAudioProcessorEditor::QWKModalState;
 using Settings = QWKModalViewer::ModalSettings;
 
 namespace
 {
-
-Settings form (int kind, const char* uuid = nullptr)
-{
-    Settings s;
-    s.closable = true;
-    s.settings[0] = kind;
-    if (uuid != nullptr) s.settings[3] = uuid;
-    return s;
-}
 
 std::filesystem::path userFile (const EditorRig& rig)
 {
@@ -66,15 +60,6 @@ std::unique_ptr<EditorRig> compressorWithPresets()
     {"name": "A", "uuid": "a-1", "values": {"1": 4}}, {"name": "B", "uuid": "b-1", "values": {"1": 2}}]}]}})";
                                             p.presetController->loadPresets();
                                         });
-}
-
-QWKPresetModal& shownForm (QWKAudioProcessorEditor& e)
-{
-    auto* form = dynamic_cast<QWKPresetModal*> (e.getModalViewer().content.get());
-    if (form == nullptr)
-        throw std::runtime_error ("no form shown, state " + std::to_string ((int) e.getModalState()) + ", depth "
-                                  + std::to_string (e.getModalStack().size()));
-    return *form;
 }
 
 // A click on the form's submit (0) or "Cancel" (1) button.
@@ -111,14 +96,14 @@ TEST (EditorModalStack, AnEqualStateDoesNothingAndPopsWalkTheStackBack)
     EXPECT_EQ (stackStates (e), std::vector<State> { State::none });
 
     // Browser, then a form, then another form above it.
-    e.requestPresetFormModal (form (0));
+    e.requestPresetFormModal (presetForm (0));
     auto* saveForm = e.getModalViewer().content.get();
     // The same form again: not rebuilt, not pushed.
-    e.setModalState (State::presetForm, true, form (0));
+    e.setModalState (State::presetForm, true, presetForm (0));
     EXPECT_EQ (e.getModalViewer().content.get(), saveForm);
-    e.setModalState (State::presetForm, form (3, "a-1"));
+    e.setModalState (State::presetForm, presetForm (3, "a-1"));
     EXPECT_EQ (stackStates (e), (std::vector<State> { State::none, State::presetBrowser, State::presetForm }));
-    EXPECT_EQ (e.getModalSettings(), form (3, "a-1"));
+    EXPECT_EQ (e.getModalSettings(), presetForm (3, "a-1"));
 
     e.popModalStates (0);
     EXPECT_EQ (e.getModalStack().size(), 3u);
@@ -141,9 +126,9 @@ TEST (EditorModalStack, ThePoppedFormIsBuiltAnewFromItsSettings)
 {
     auto rig = compressorWithPresets();
     auto& e = rig->e();
-    e.requestPresetFormModal (form (0));
+    e.requestPresetFormModal (presetForm (0));
     auto& first = shownForm (e);
-    e.requestPresetFormModal (form (3, "b-1"));
+    e.requestPresetFormModal (presetForm (3, "b-1"));
     EXPECT_EQ (shownForm (e).getTitle(), String::fromUTF8 ("Delete \xe2\x80\x9c"
                                                            "B\xe2\x80\x9d?"));
     click (shownForm (e), 1);
@@ -176,7 +161,7 @@ TEST (EditorModalStack, TheViewerCoversTheWindowAsTheCurrentPaneLeavesIt)
         EditorRig rig (c.product(), c.editorProduct());
         auto& e = rig.e();
         e.setAdvancedPaneOpen (c.open, false);
-        e.requestPresetFormModal (form (0));
+        e.requestPresetFormModal (presetForm (0));
         auto& viewer = e.getModalViewer();
         EXPECT_TRUE (viewer.isVisible());
         EXPECT_TRUE (viewer.showing.load());
@@ -191,14 +176,14 @@ TEST (EditorModalStack, TheViewerCoversTheWindowAsTheCurrentPaneLeavesIt)
     // Escape.
     EditorRig rig (MRV0066::product(), MRV0066::editorProduct());
     auto& e = rig.e();
-    auto fixed = form (0);
+    auto fixed = presetForm (0);
     fixed.closable = false;
     e.requestPresetFormModal (fixed);
     EXPECT_FALSE (e.getModalViewer().dismissButton->isVisible());
     EXPECT_FALSE (e.getModalViewer().keyPressed (KeyPress (KeyPress::escapeKey)));
     EXPECT_EQ (e.getModalState(), State::presetForm);
     e.popModalState();
-    e.requestPresetFormModal (form (0));
+    e.requestPresetFormModal (presetForm (0));
     EXPECT_TRUE (e.getModalViewer().keyPressed (KeyPress (KeyPress::escapeKey)));
     EXPECT_EQ (e.getModalState(), State::none);
 }
@@ -235,7 +220,7 @@ TEST (EditorModalStack, TheBrowserCoversTheMainPanelAndAFormCoversEveryControl)
     EXPECT_TRUE (browser->isVisible());
     EXPECT_EQ (covered(), mainPanel);
     // The browser asks; the editor opens the form over it.
-    browser->mModalRequested.emit (form (0));
+    browser->mModalRequested.emit (presetForm (0));
     EXPECT_EQ (e.getModalState(), State::presetForm);
     EXPECT_FALSE (browser->isVisible());
     EXPECT_EQ (covered(), everything);
@@ -291,7 +276,7 @@ TEST (EditorModalStack, ScriptedSaveUnderAnExistingNameReplacesItAfterConfirming
     rig->setPlain (1, 3.0f);
 
     e.setModalState (State::presetBrowser, true, {});
-    e.requestPresetFormModal (form (0));
+    e.requestPresetFormModal (presetForm (0));
     auto& save = dynamic_cast<QWKPresetSaveModal&> (shownForm (e));
     EXPECT_EQ (save.getStateURL(), String (QWKAudioProcessorEditor::getStateURL (p)));
     save.mNameField->textEditor->setText ("");
@@ -337,19 +322,19 @@ TEST (EditorModalStack, AStaleUuidNeitherEscapesNorChangesTheView)
     auto& store = *rig->p().presetController;
     e.setModalState (State::presetBrowser, true, {});
     // An edit form of a preset that no longer exists cannot be built.
-    e.requestPresetFormModal (form (2, "gone"));
+    e.requestPresetFormModal (presetForm (2, "gone"));
     EXPECT_EQ (e.getModalState(), State::presetBrowser);
     EXPECT_EQ (e.getModalStack().size(), 1u);
     EXPECT_EQ (e.getModalViewer().content, nullptr);
 
     // A kind no form has is ignored.
-    e.requestPresetFormModal (form (9));
+    e.requestPresetFormModal (presetForm (9));
     EXPECT_EQ (e.getModalState(), State::presetBrowser);
 
     // The edit form of a preset deleted while a form above it was open is
     // passed over on the way back.
-    e.requestPresetFormModal (form (2, "b-1"));
-    e.requestPresetFormModal (form (3, "b-1"));
+    e.requestPresetFormModal (presetForm (2, "b-1"));
+    e.requestPresetFormModal (presetForm (3, "b-1"));
     click (shownForm (e), 0);
     EXPECT_FALSE (store.indexOfUuid ("b-1").has_value());
     EXPECT_EQ (e.getModalState(), State::presetBrowser);

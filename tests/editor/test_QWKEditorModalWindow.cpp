@@ -5,8 +5,8 @@
 // ../gui/framework), so the leak check of the other editor tests stays on.
 
 #include "tests/editor/EditorRig.h"
+#include "tests/editor/PresetForms.h"
 
-#include "gui/presets/QWKPresetModal.h"
 #include "products/0066/editor/MRV0066Editor.h"
 #include "products/0066/plugin/MRV0066Product.h"
 
@@ -15,34 +15,13 @@
 using namespace juce;
 using editor_test::EditorRig;
 
-namespace
-{
-
-QWKModalViewer::ModalSettings form (int kind)
-{
-    QWKModalViewer::ModalSettings s;
-    s.closable = true;
-    s.settings[0] = kind;
-    return s;
-}
-
-QWKPresetModal& shownForm (QWKAudioProcessorEditor& e)
-{
-    auto* shown = dynamic_cast<QWKPresetModal*> (e.getModalViewer().content.get());
-    if (shown == nullptr) throw std::runtime_error ("no form shown");
-    return *shown;
-}
-
-} // namespace
-
 TEST (EditorModalWindow, AFormShownOnScreenTakesTheFocusInItsFirstField)
 {
     EditorRig rig (MRV0066::product(), MRV0066::editorProduct());
     auto& e = rig.e();
-    e.addToDesktop (0);
-    e.setVisible (true);
-    e.requestPresetFormModal (form (0));
-    auto& save = dynamic_cast<QWKPresetSaveModal&> (shownForm (e));
+    const editor_test::OnScreen onScreen (e);
+    e.requestPresetFormModal (editor_test::presetForm (0));
+    auto& save = dynamic_cast<QWKPresetSaveModal&> (editor_test::shownForm (e));
     EXPECT_EQ (Component::getCurrentlyFocusedComponent(), save.mNameField->textEditor.get());
     // Tab goes through the form's own order and wraps at its end.
     save.mNameField->textEditor->moveKeyboardFocusToSibling (true);
@@ -50,6 +29,4 @@ TEST (EditorModalWindow, AFormShownOnScreenTakesTheFocusInItsFirstField)
     save.getFocusChain().back()->moveKeyboardFocusToSibling (true);
     EXPECT_EQ (Component::getCurrentlyFocusedComponent(), save.mNameField->textEditor.get());
     e.popModalState();
-    e.setVisible (false);
-    e.removeFromDesktop();
 }

@@ -4,6 +4,7 @@
 // the tooltip window's border and file drops. Both products, under a
 // virtual X server.
 
+#include "tests/editor/EditorProducts.h"
 #include "tests/editor/EditorRig.h"
 
 #include "editor/QWKEditorFocus.h"
@@ -11,8 +12,6 @@
 #include "products/0066/editor/MRV0066Editor.h"
 #include "products/0066/params/MRV0066Parameters.h"
 #include "products/0066/plugin/MRV0066Product.h"
-#include "products/0067/editor/MRV0067Editor.h"
-#include "products/0067/plugin/MRV0067Product.h"
 
 #include <gtest/gtest.h>
 
@@ -28,51 +27,26 @@ using editor_test::EditorRig;
 namespace
 {
 
-struct ProductCase
+// The base window widths with the pane open and closed.
+struct WindowCase : editor_test::ProductCase
 {
-    const char* name;
-    const QWKProduct& (*product)();
-    const QWKEditorProduct& (*editorProduct)();
     long double openWidth, closedWidth;
-    int hqMode;
-    // The control order as the products define it.
-    std::vector<int> controlOrder;
 };
 
-const ProductCase& compressor()
+const WindowCase& compressor()
 {
-    static const ProductCase c { "0066",
-                                 &MRV0066::product,
-                                 &MRV0066::editorProduct,
-                                 946.0L,
-                                 562.0L,
-                                 53,
-                                 { 2,  1,  4,  3,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 0,  15, 16, 17, 18,
-                                   19, 20, 21, 23, 25, 24, 26, 22, 27, 28, 29, 37, 32, 30, 31, 33, 34, 35, 36,
-                                   39, 38, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 53, 54, 55, 56, 52 } };
+    static const WindowCase c { editor_test::compressorCase(), 946.0L, 562.0L };
     return c;
 }
 
-const ProductCase& softClipper()
+const WindowCase& softClipper()
 {
-    static const ProductCase c { "0067",
-                                 &MRV0067::product,
-                                 &MRV0067::editorProduct,
-                                 870.0L,
-                                 486.0L,
-                                 36,
-                                 { 3,  4,  5,  6,  7,  8,  9,  11, 13, 12, 14, 10, 15, 1,  2,  0,  16, 17, 25, 20,
-                                   18, 19, 21, 22, 23, 24, 27, 26, 28, 29, 30, 31, 32, 33, 34, 36, 37, 38, 39, 35 } };
+    static const WindowCase c { editor_test::softClipperCase(), 870.0L, 486.0L };
     return c;
 }
 
-class BothProducts : public ::testing::TestWithParam<const ProductCase*>
+class BothProducts : public ::testing::TestWithParam<const WindowCase*>
 {};
-
-std::string productName (const ::testing::TestParamInfo<const ProductCase*>& info)
-{
-    return std::string ("P") + info.param->name;
-}
 
 // The window for a zoom, by the rule: floor(host scale x zoom x base), at
 // least the minimum, the height in proportion to the 436-unit base.
@@ -92,7 +66,8 @@ bool onAdvancedPane (const QWKControl& c) { return c.getDescriptor().section == 
 
 } // namespace
 
-INSTANTIATE_TEST_SUITE_P (EditorWindow, BothProducts, ::testing::Values (&compressor(), &softClipper()), productName);
+INSTANTIATE_TEST_SUITE_P (EditorWindow, BothProducts, ::testing::Values (&compressor(), &softClipper()),
+                          editor_test::productCaseName<WindowCase>);
 
 // ---- Window size ---------------------------------------------------------------------
 
@@ -260,10 +235,8 @@ TEST_P (BothProducts, TabWalksTheControlOrderWrapsAndSkipsTheClosedPane)
     const auto& c = *GetParam();
     EditorRig rig (c.product(), c.editorProduct());
     auto& e = rig.e();
-    e.addToDesktop (0);
-    e.setVisible (true);
+    const editor_test::OnScreen onScreen (e);
     const auto& controls = e.getControls();
-    const auto n = c.controlOrder.size();
 
     for (const bool open : { true, false })
     {
@@ -298,8 +271,6 @@ TEST_P (BothProducts, TabWalksTheControlOrderWrapsAndSkipsTheClosedPane)
     // The closed pane's last control leads back to the start: the control
     // order of both products ends on the pane.
     EXPECT_TRUE (onAdvancedPane (*controls[(std::size_t) c.controlOrder.back()]));
-    (void) n;
-    e.removeFromDesktop();
 }
 
 TEST (EditorTraversal, ATraversalKeepsThePaneStateItBeganWithAndEndsAfterOneCycle)
@@ -307,8 +278,7 @@ TEST (EditorTraversal, ATraversalKeepsThePaneStateItBeganWithAndEndsAfterOneCycl
     const auto& c = compressor();
     EditorRig rig (c.product(), c.editorProduct());
     auto& e = rig.e();
-    e.addToDesktop (0);
-    e.setVisible (true);
+    const editor_test::OnScreen onScreen (e);
     const auto& controls = e.getControls();
     // Made while the pane was closed: the pane's controls stay out of its
     // walk after the pane opens; a new traversal walks through them.
@@ -343,7 +313,6 @@ TEST (EditorTraversal, ATraversalKeepsThePaneStateItBeganWithAndEndsAfterOneCycl
     EXPECT_EQ (now->getNextComponent (controls[2].get()), nullptr);
     EXPECT_EQ (now->getPreviousComponent (controls[2].get()), nullptr);
     EXPECT_EQ (now->getNextComponent (&e), nullptr);
-    e.removeFromDesktop();
 }
 
 // ---- The host's question, hit tests, focus, files ------------------------------------
@@ -449,13 +418,10 @@ namespace
 // on the momentary Apply (6) and Reset Meters (54) triggers, which must never
 // take part. Keys (first, second, third) of the clicked Threshold (3):
 // (1, 1, 1).
-struct LinkedTable
+const QWKProduct& linkedProduct()
 {
-    LinkedTable()
-    {
-        const auto& base = MRV0066::parameterTable();
-        rows.assign (base.descriptors.begin(), base.descriptors.end());
-        const auto keys = [this] (int i, int a, int b, int k) {
+    static const editor_test::ChangedProduct linked (MRV0066::product(), [] (auto& rows) {
+        const auto keys = [&rows] (int i, int a, int b, int k) {
             rows[(std::size_t) i].passThroughA = a;
             rows[(std::size_t) i].passThroughB = b;
             rows[(std::size_t) i].passThroughC = k;
@@ -467,24 +433,8 @@ struct LinkedTable
         keys (10, 2, 1, 1); // Master Mix has another first key
         keys (6, 1, 1, 1);
         keys (54, 1, 1, 1);
-        table.productNumber = base.productNumber;
-        table.descriptors = rows;
-        table.shortInfos = base.shortInfos;
-        table.curves = base.curves;
-        const auto& p = MRV0066::product();
-        product = std::make_unique<QWKProduct> (
-            QWKProduct { table, p.name, p.alternateNames, p.version, p.hqModeIndex, p.presets, p.hosted });
-    }
-
-    std::vector<ParameterDescriptor> rows;
-    ParameterTable table;
-    std::unique_ptr<QWKProduct> product;
-};
-
-const LinkedTable& linkedTable()
-{
-    static const LinkedTable t;
-    return t;
+    });
+    return linked.product();
 }
 
 // What the host hears of each parameter: "begin", "value", "end".
@@ -550,7 +500,7 @@ TEST (EditorLinkCopy, TheModifiersDecideWhichLinkedControlsTakeTheClickedValue)
         {
             SCOPED_TRACE (testing::Message()
                           << row.name << (platform == QWKInputMap::Platform::macOS ? " mac" : " linux"));
-            EditorRig rig (*linkedTable().product, MRV0066::editorProduct());
+            EditorRig rig (linkedProduct(), MRV0066::editorProduct());
             auto& e = rig.e();
             e.inputMap = QWKInputMap (platform);
             auto& source = rig.p().parameter (3);
@@ -577,7 +527,7 @@ TEST (EditorLinkCopy, TheModifiersDecideWhichLinkedControlsTakeTheClickedValue)
 
 TEST (EditorLinkCopy, APopupClickOpensTheMenuUnlessAnActionKeyIsHeld)
 {
-    EditorRig rig (*linkedTable().product, MRV0066::editorProduct());
+    EditorRig rig (linkedProduct(), MRV0066::editorProduct());
     auto& e = rig.e();
     e.inputMap = QWKInputMap (QWKInputMap::Platform::macOS);
     MenuRequests requests;
@@ -605,7 +555,7 @@ TEST (EditorLinkCopy, APopupClickOpensTheMenuUnlessAnActionKeyIsHeld)
 
 TEST (EditorLinkCopy, AControlWithoutLinkKeysOrAMomentaryOneCopiesNothing)
 {
-    EditorRig rig (*linkedTable().product, MRV0066::editorProduct());
+    EditorRig rig (linkedProduct(), MRV0066::editorProduct());
     auto& e = rig.e();
     HostLog log (rig.p());
     const auto all = e.inputMap.keysFor (QWKInputMap::Modifiers (QWKInputMap::command | QWKInputMap::shift),

@@ -2,6 +2,7 @@
 // controls' focus rule while learning, and the frame's pixels against the
 // Gaussian-blurred stroke worked out independently.
 
+#include "tests/editor/EditorProducts.h"
 #include "tests/editor/EditorRig.h"
 
 #include "editor/QWKMidiLearnOverlay.h"
@@ -10,8 +11,6 @@
 #include "platform/gfx/Surface.h"
 #include "products/0066/editor/MRV0066Editor.h"
 #include "products/0066/plugin/MRV0066Product.h"
-#include "products/0067/editor/MRV0067Editor.h"
-#include "products/0067/plugin/MRV0067Product.h"
 
 #include <gtest/gtest.h>
 
@@ -24,24 +23,10 @@ using editor_test::EditorRig;
 namespace
 {
 
-struct LearnCase
-{
-    const char* name;
-    const QWKProduct& (*product)();
-    const QWKEditorProduct& (*editorProduct)();
-    unsigned hqMode;
-};
+using editor_test::ProductCase;
 
-const LearnCase compressorCase { "0066", &MRV0066::product, &MRV0066::editorProduct, 53 };
-const LearnCase softClipperCase { "0067", &MRV0067::product, &MRV0067::editorProduct, 36 };
-
-class LearnBothProducts : public ::testing::TestWithParam<const LearnCase*>
+class LearnBothProducts : public ::testing::TestWithParam<const ProductCase*>
 {};
-
-std::string learnName (const ::testing::TestParamInfo<const LearnCase*>& info)
-{
-    return std::string ("P") + info.param->name;
-}
 
 QWKPainterAnimation& learnBlink (QWKAudioProcessorEditor& e)
 {
@@ -55,8 +40,9 @@ Component* lastChild (Component& c) { return c.getChildComponent (c.getNumChildC
 
 } // namespace
 
-INSTANTIATE_TEST_SUITE_P (MidiLearn, LearnBothProducts, ::testing::Values (&compressorCase, &softClipperCase),
-                          learnName);
+INSTANTIATE_TEST_SUITE_P (MidiLearn, LearnBothProducts,
+                          ::testing::Values (&editor_test::compressorCase(), &editor_test::softClipperCase()),
+                          editor_test::productCaseName<ProductCase>);
 
 TEST_P (LearnBothProducts, TheToggleShowsTheFrameAboveEverythingAndTogglingAgainRemovesIt)
 {
