@@ -1,6 +1,6 @@
 #include "products/0066/editor/MRV0066Editor.h"
 
-#include "editor/QWKAudioProcessorEditor.h"
+#include "editor/QWKEditorFactory.h"
 #include "products/0066/params/MRV0066Layout.h"
 #include "products/0066/params/MRV0066Parameters.h"
 #include "products/0066/view/MRV0066SketchView.h"
@@ -34,16 +34,7 @@ const juce::QWKEditorProduct& editorProduct()
 
 juce::AudioProcessorEditor* createEditor (juce::QWKAudioProcessor& processor)
 {
-    // The host asks on its message thread: a window that cannot be built
-    // leaves the host without one instead of ending it.
-    try
-    {
-        return new juce::QWKAudioProcessorEditor (processor, editorProduct());
-    }
-    catch (...)
-    {
-        return nullptr;
-    }
+    return juce::makeEditorOrNull (processor, &editorProduct);
 }
 
 } // namespace MRV0066

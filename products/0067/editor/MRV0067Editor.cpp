@@ -1,6 +1,6 @@
 #include "products/0067/editor/MRV0067Editor.h"
 
-#include "editor/QWKAudioProcessorEditor.h"
+#include "editor/QWKEditorFactory.h"
 #include "products/0067/params/MRV0067Layout.h"
 #include "products/0067/params/MRV0067Parameters.h"
 #include "products/0067/view/MRV0067SketchView.h"
@@ -28,16 +28,7 @@ const juce::QWKEditorProduct& editorProduct()
 
 juce::AudioProcessorEditor* createEditor (juce::QWKAudioProcessor& processor)
 {
-    // The host asks on its message thread: a window that cannot be built
-    // leaves the host without one instead of ending it.
-    try
-    {
-        return new juce::QWKAudioProcessorEditor (processor, editorProduct());
-    }
-    catch (...)
-    {
-        return nullptr;
-    }
+    return juce::makeEditorOrNull (processor, &editorProduct);
 }
 
 } // namespace MRV0067
