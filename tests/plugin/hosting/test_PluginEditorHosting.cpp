@@ -7,8 +7,8 @@
 //
 // A second test runs audio through each plug-in while its editor is open
 // and checks, on the X server's own pixels, that the live views move.
-//
-// The binaries' paths come from the build (OSTREL_PLUGIN_* definitions).
+
+#include "tests/plugin/hosting/BuiltPlugins.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -20,7 +20,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,24 +36,16 @@ namespace
 
 struct EditorUnderTest
 {
-    const char* product;
-    const char* format;
-    const char* path;
-    const char* lv2Uri;
+    hosting_test::BuiltPlugin plugin;
     int closedWidth;
 };
 
 const EditorUnderTest editors[] = {
-    { "Ostrel", "VST3", OSTREL_PLUGIN_0066_VST3, OSTREL_PLUGIN_0066_LV2URI, 562 },
-    { "Ostrel", "LV2", OSTREL_PLUGIN_0066_LV2DIR, OSTREL_PLUGIN_0066_LV2URI, 562 },
-    { "OstrelSoftClip", "VST3", OSTREL_PLUGIN_0067_VST3, OSTREL_PLUGIN_0067_LV2URI, 486 },
-    { "OstrelSoftClip", "LV2", OSTREL_PLUGIN_0067_LV2DIR, OSTREL_PLUGIN_0067_LV2URI, 486 },
+    { hosting_test::compressorVST3, 562 },
+    { hosting_test::compressorLV2, 562 },
+    { hosting_test::softClipperVST3, 486 },
+    { hosting_test::softClipperLV2, 486 },
 };
-
-std::string testName (const ::testing::TestParamInfo<EditorUnderTest>& p)
-{
-    return std::string (p.param.product) + "_" + p.param.format;
-}
 
 // Runs the host's message loop until `done` holds, a bounded number of
 // rounds (which only turns a window that never comes into a failure).
@@ -126,27 +117,40 @@ class HostedEditor : public ::testing::TestWithParam<EditorUnderTest>
 protected:
     std::unique_ptr<juce::AudioPluginInstance> load()
     {
-        const auto& t = GetParam();
-        juce::OwnedArray<juce::PluginDescription> found;
-        juce::AudioPluginFormat* format = nullptr;
-        if (std::string (t.format) == "VST3")
-        {
-            format = &vst3;
-            vst3.findAllTypesForFile (found, std::filesystem::weakly_canonical (t.path).string());
-        }
-        else
-        {
-            format = &lv2;
-            lv2.searchPathsForPlugins (juce::FileSearchPath (t.path), true, false);
-            lv2.findAllTypesForFile (found, t.lv2Uri);
-        }
-        if (found.isEmpty()) return {};
         juce::String error;
-        return format->createInstanceFromDescription (*found[0], 48000.0, 512, error);
+        auto instance = loader.load (GetParam().plugin, 48000.0, 512, error);
+        EXPECT_NE (instance, nullptr) << error;
+        return instance;
     }
 
-    juce::VST3PluginFormat vst3;
-    juce::LV2PluginFormat lv2;
+    hosting_test::PluginLoader loader;
+};
+
+// A plug-in's editor shown as hosts show one: the content of a window of
+// the host's. Closing hides the window, takes the editor out of it and
+// deletes the editor, in that order.
+class HostWindow
+{
+public:
+    explicit HostWindow (juce::AudioPluginInstance& instance) : editor (instance.createEditorIfNeeded())
+    {
+        if (editor == nullptr) return;
+        window.setUsingNativeTitleBar (true);
+        window.setContentNonOwned (editor.get(), true);
+        window.setVisible (true);
+    }
+
+    ~HostWindow() { close(); }
+
+    void close()
+    {
+        window.setVisible (false);
+        window.clearContentComponent();
+        editor.reset();
+    }
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    juce::DocumentWindow window { "host", juce::Colours::black, 0, true };
 };
 
 } // namespace
@@ -162,20 +166,13 @@ TEST_P (HostedEditor, OpensAndClosesTwentyTimesAtTheEditorsSize)
     for (int round = 0; round < 20; ++round)
     {
         SCOPED_TRACE (round);
-        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
-        ASSERT_NE (editor, nullptr);
-        // As hosts show a plug-in: the editor as the content of a window.
         {
-            juce::DocumentWindow window ("host", juce::Colours::black, 0, true);
-            window.setUsingNativeTitleBar (true);
-            window.setContentNonOwned (editor.get(), true);
-            window.setVisible (true);
+            HostWindow host (*instance);
+            auto* editor = host.editor.get();
+            ASSERT_NE (editor, nullptr);
             EXPECT_TRUE (pumpUntil ([&] { return editor->getWidth() == width && editor->getHeight() == 436; }))
                 << editor->getWidth() << " x " << editor->getHeight();
-            window.setVisible (false);
-            window.clearContentComponent();
         }
-        editor.reset();
         pumpUntil ([] { return false; }, 20); // lets the closed window's messages go
     }
     instance->releaseResources();
@@ -225,12 +222,10 @@ TEST_P (HostedEditorWithAudio, LiveViewsMoveWhileAudioRuns)
         }
     };
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
-    ASSERT_NE (editor, nullptr);
-    juce::DocumentWindow window ("host", juce::Colours::black, 0, true);
-    window.setUsingNativeTitleBar (true);
-    window.setContentNonOwned (editor.get(), true);
-    window.setVisible (true);
+    HostWindow host (*instance);
+    ASSERT_NE (host.editor, nullptr);
+    const auto& editor = host.editor;
+    auto& window = host.window;
     ASSERT_TRUE (pumpUntil ([&] { return editor->getWidth() == GetParam().closedWidth; }));
 
     // The first frame comes late on a loaded machine: until then the
@@ -259,11 +254,11 @@ TEST_P (HostedEditorWithAudio, LiveViewsMoveWhileAudioRuns)
     }
     EXPECT_GT (moved, 300);
 
-    window.setVisible (false);
-    window.clearContentComponent();
-    editor.reset();
+    host.close();
     instance->releaseResources();
 }
 
-INSTANTIATE_TEST_SUITE_P (Built, HostedEditor, ::testing::ValuesIn (editors), testName);
-INSTANTIATE_TEST_SUITE_P (Built, HostedEditorWithAudio, ::testing::Values (editors[0], editors[2]), testName);
+INSTANTIATE_TEST_SUITE_P (Built, HostedEditor, ::testing::ValuesIn (editors),
+                          hosting_test::builtPluginName<EditorUnderTest>);
+INSTANTIATE_TEST_SUITE_P (Built, HostedEditorWithAudio, ::testing::Values (editors[0], editors[2]),
+                          hosting_test::builtPluginName<EditorUnderTest>);

@@ -4,8 +4,8 @@
 // with our wrapper. Every run: instantiate, check the parameters, process at
 // several rates and block sizes, save the state, load it into a fresh
 // instance and get the identical output.
-//
-// The binaries' paths come from the build (OSTREL_PLUGIN_* definitions).
+
+#include "tests/plugin/hosting/BuiltPlugins.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -21,7 +21,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -31,12 +30,11 @@
 namespace
 {
 
+using hosting_test::BuiltPlugin;
+
 struct PluginUnderTest
 {
-    const char* product;
-    const char* format; // "VST3" or "LV2"
-    const char* path;   // the VST3 bundle, or the folder holding the LV2 bundle
-    const char* lv2Uri;
+    BuiltPlugin plugin;
     int parameterCount;
     const char* firstParameterName;
     const char* hqParameterName;
@@ -44,47 +42,19 @@ struct PluginUnderTest
 };
 
 const PluginUnderTest plugins[] = {
-    { "Ostrel", "VST3", OSTREL_PLUGIN_0066_VST3, OSTREL_PLUGIN_0066_LV2URI, 57, "Master On/Off", "HQ Mode",
-      "Threshold" },
-    { "Ostrel", "LV2", OSTREL_PLUGIN_0066_LV2DIR, OSTREL_PLUGIN_0066_LV2URI, 57, "Master On/Off", "HQ Mode",
-      "Threshold" },
-    { "OstrelSoftClip", "VST3", OSTREL_PLUGIN_0067_VST3, OSTREL_PLUGIN_0067_LV2URI, 40, "Master On/Off", "HQ Mode",
-      "Soft Clip Input" },
-    { "OstrelSoftClip", "LV2", OSTREL_PLUGIN_0067_LV2DIR, OSTREL_PLUGIN_0067_LV2URI, 40, "Master On/Off", "HQ Mode",
-      "Soft Clip Input" },
+    { hosting_test::compressorVST3, 57, "Master On/Off", "HQ Mode", "Threshold" },
+    { hosting_test::compressorLV2, 57, "Master On/Off", "HQ Mode", "Threshold" },
+    { hosting_test::softClipperVST3, 40, "Master On/Off", "HQ Mode", "Soft Clip Input" },
+    { hosting_test::softClipperLV2, 40, "Master On/Off", "HQ Mode", "Soft Clip Input" },
 };
-
-std::string testName (const ::testing::TestParamInfo<PluginUnderTest>& p)
-{
-    return std::string (p.param.product) + "_" + p.param.format;
-}
 
 class Hosted : public ::testing::TestWithParam<PluginUnderTest>
 {
 protected:
     std::unique_ptr<juce::AudioPluginInstance> load (double rate, int block)
     {
-        const auto& t = GetParam();
-        juce::OwnedArray<juce::PluginDescription> found;
-        juce::AudioPluginFormat* format = nullptr;
-        if (std::string (t.format) == "VST3")
-        {
-            format = &vst3;
-            vst3.findAllTypesForFile (found, std::filesystem::weakly_canonical (t.path).string());
-        }
-        else
-        {
-            format = &lv2;
-            lv2.searchPathsForPlugins (juce::FileSearchPath (t.path), true, false);
-            lv2.findAllTypesForFile (found, t.lv2Uri);
-        }
-        if (found.isEmpty())
-        {
-            ADD_FAILURE() << "no plug-in found in " << t.path;
-            return {};
-        }
         juce::String error;
-        auto instance = format->createInstanceFromDescription (*found[0], rate, block, error);
+        auto instance = loader.load (GetParam().plugin, rate, block, error);
         EXPECT_NE (instance, nullptr) << error;
         return instance;
     }
@@ -127,8 +97,7 @@ protected:
     }
 
     juce::ScopedJuceInitialiser_GUI juceRunning;
-    juce::VST3PluginFormat vst3;
-    juce::LV2PluginFormat lv2;
+    hosting_test::PluginLoader loader;
 };
 
 TEST_P (Hosted, ParametersAreTheProductsTable)
@@ -214,22 +183,19 @@ TEST_P (Hosted, SavedStateReloadsIntoAFreshInstanceWithIdenticalOutput)
     EXPECT_GT (energy, 1.0);
 }
 
-INSTANTIATE_TEST_SUITE_P (Built, Hosted, ::testing::ValuesIn (plugins), testName);
+INSTANTIATE_TEST_SUITE_P (Built, Hosted, ::testing::ValuesIn (plugins), hosting_test::builtPluginName<PluginUnderTest>);
 
 // ---- The system's lilv ----------------------------------------------------
 
 struct Lv2UnderTest
 {
-    const char* name;
-    const char* dir;
-    const char* uri;
+    BuiltPlugin plugin;
     int parameterCount;
 };
 
-const Lv2UnderTest lv2Plugins[] = { { "Ostrel", OSTREL_PLUGIN_0066_LV2DIR, OSTREL_PLUGIN_0066_LV2URI, 57 },
-                                    { "OstrelSoftClip", OSTREL_PLUGIN_0067_LV2DIR, OSTREL_PLUGIN_0067_LV2URI, 40 } };
+const Lv2UnderTest lv2Plugins[] = { { hosting_test::compressorLV2, 57 }, { hosting_test::softClipperLV2, 40 } };
 
-std::string lv2Name (const ::testing::TestParamInfo<Lv2UnderTest>& p) { return p.param.name; }
+std::string lv2Name (const ::testing::TestParamInfo<Lv2UnderTest>& p) { return p.param.plugin.product; }
 
 // The features the plug-in requires: URIs mapped to numbers, the block
 // size and rate as options, and the promise of bounded blocks.
@@ -284,13 +250,13 @@ TEST_P (Lilv, DescribesInstantiatesAndRunsThePlugin)
 {
     const auto& t = GetParam();
     LilvWorld* world = lilv_world_new();
-    LilvNode* path = lilv_new_string (world, t.dir);
+    LilvNode* path = lilv_new_string (world, t.plugin.path);
     lilv_world_set_option (world, LILV_OPTION_LV2_PATH, path);
     lilv_world_load_all (world);
 
-    LilvNode* uri = lilv_new_uri (world, t.uri);
+    LilvNode* uri = lilv_new_uri (world, t.plugin.lv2Uri);
     const LilvPlugin* plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), uri);
-    ASSERT_NE (plugin, nullptr) << t.uri;
+    ASSERT_NE (plugin, nullptr) << t.plugin.lv2Uri;
     EXPECT_TRUE (lilv_plugin_verify (plugin));
 
     // The parameters are LV2 parameters the plug-in declares writable.
