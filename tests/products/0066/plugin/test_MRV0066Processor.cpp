@@ -1,10 +1,10 @@
 #include "plugin/QWKAudioProcessor.h"
 
 #include "params/ParameterConversions.h"
-#include "platform/paths/PluginFolders.h"
 #include "products/0066/params/MRV0066Layout.h"
 #include "products/0066/params/MRV0066Parameters.h"
 #include "products/0066/plugin/MRV0066Product.h"
+#include "tests/products/ProductProcessorTest.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +13,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <random>
 #include <set>
 #include <vector>
-
-#include <unistd.h>
 
 namespace
 {
@@ -43,46 +40,12 @@ struct Counter : QWKSignals::Trackable
     int count = 0;
 };
 
-namespace fs = std::filesystem;
-
-// Every instance reads the user's and the factory preset files: both roots
-// point into a fresh folder, so no file of the machine is read or written;
-// withFactoryPresets installs our factory file there.
-class Processor0066 : public ::testing::Test
+// Every instance reads the user's and the factory preset files, from a
+// fresh folder; the tests that need our factory file install it.
+class Processor0066 : public product_test::ProcessorTest
 {
 protected:
-    void SetUp() override
-    {
-        root = fs::temp_directory_path() / ("ostrel-processor-" + std::to_string (::getpid()));
-        fs::remove_all (root);
-        fs::create_directories (root / "home");
-        fs::create_directories (root / "bundle");
-        pluginfolders::setHomeFolderOverride (root / "home");
-        pluginfolders::setBundleFolderOverride (root / "bundle");
-    }
-
-    void TearDown() override
-    {
-        pluginfolders::setHomeFolderOverride (std::nullopt);
-        pluginfolders::setBundleFolderOverride (std::nullopt);
-        fs::remove_all (root);
-    }
-
-    // Returns the installed file's document.
-    nlohmann::json withFactoryPresets()
-    {
-        const auto folder = root / "bundle" / "Contents" / "Resources";
-        fs::create_directories (folder);
-        fs::copy_file (fs::path (OSTREL_SOURCE_DIR) / "resources/presets/0066/QWPresets.json",
-                       folder / "QWPresets.json");
-        std::ifstream in (folder / "QWPresets.json");
-        return nlohmann::json::parse (in);
-    }
-
-    std::unique_ptr<QWKAudioProcessor> make() { return std::make_unique<QWKAudioProcessor> (MRV0066::product()); }
-
-    juce::ScopedJuceInitialiser_GUI juceRunning;
-    fs::path root;
+    Processor0066() : ProcessorTest (MRV0066::product(), "0066") {}
 };
 
 TEST_F (Processor0066, FreshInstanceAnswersTheHost)
@@ -172,12 +135,9 @@ TEST_F (Processor0066, ParametersStartAtTheirDefaultsWithTheTablesLinks)
 // the row's default.
 TEST_F (Processor0066, DefaultsComeFromTheDefaultPreset)
 {
-    const auto document = withFactoryPresets()["OST1"];
+    const auto document = installFactoryPresets()["OST1"];
     const std::string favourite = document["favorite"];
-    nlohmann::json stored;
-    for (const auto& section : document["sections"])
-        for (const auto& preset : section["presets"])
-            if (preset["uuid"] == favourite) stored = preset["values"];
+    const auto& stored = product_test::presetValues (document, favourite);
     ASSERT_TRUE (stored.is_object());
 
     auto p = make();
@@ -185,10 +145,9 @@ TEST_F (Processor0066, DefaultsComeFromTheDefaultPreset)
     int fromPreset = 0;
     for (int i = 0; i < parameterCount; ++i)
     {
-        const auto key = std::to_string (i);
-        const float expected = stored.contains (key) ? stored[key].get<float>() : plainDefault (table, (unsigned) i);
-        fromPreset += stored.contains (key) ? 1 : 0;
-        const float tolerance = 1e-4f * std::max (1.0f, std::fabs (expected));
+        const float expected = product_test::expectedDefault (stored, table, (unsigned) i);
+        fromPreset += stored.contains (std::to_string (i)) ? 1 : 0;
+        const float tolerance = product_test::defaultTolerance (expected);
         EXPECT_NEAR (p->parameter (i).getDefaultPlain(), expected, tolerance) << i;
         EXPECT_NEAR (p->parameter (i).getPlainValue(), expected, tolerance) << i;
     }
@@ -202,12 +161,10 @@ TEST_F (Processor0066, DefaultsComeFromTheDefaultPreset)
 // converts.
 TEST_F (Processor0066, AnOutOfRangePresetValueIsLimitedAtConstruction)
 {
-    auto document = withFactoryPresets();
+    auto document = installFactoryPresets();
     const std::string favourite = document["OST1"]["favorite"];
-    for (auto& section : document["OST1"]["sections"])
-        for (auto& preset : section["presets"])
-            if (preset["uuid"] == favourite) preset["values"]["10"] = 250.0; // Master Mix, 0 ... 100 %
-    std::ofstream (root / "bundle" / "Contents" / "Resources" / "QWPresets.json") << document.dump();
+    product_test::presetValues (document["OST1"], favourite)["10"] = 250.0; // Master Mix, 0 ... 100 %
+    std::ofstream (factoryFile()) << document.dump();
 
     auto p = make();
     const auto& table = MRV0066::parameterTable();
@@ -224,7 +181,7 @@ TEST_F (Processor0066, AnOutOfRangePresetValueIsLimitedAtConstruction)
 // re-selects the preset before, and the current preset is recorded.
 TEST_F (Processor0066, PresetLoadsAreUndoStepsAndRecordedWithTheSession)
 {
-    withFactoryPresets();
+    installFactoryPresets();
     auto p = make();
     auto& store = *p->presetController;
     ASSERT_GE (store.mPresets.size(), 2u);

@@ -1,21 +1,15 @@
 #include "plugin/QWKAudioProcessor.h"
 
-#include "params/ParameterConversions.h"
-#include "platform/paths/PluginFolders.h"
 #include "products/0067/params/MRV0067Layout.h"
 #include "products/0067/params/MRV0067Parameters.h"
 #include "products/0067/plugin/MRV0067Product.h"
+#include "tests/products/ProductProcessorTest.h"
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-
-#include <unistd.h>
 
 // The shared processor is tested in depth with the compressor's table; these
 // tests check what the soft clipper's description changes: its names, its
@@ -23,46 +17,21 @@
 namespace
 {
 
-using juce::QWKAudioProcessor;
-namespace fs = std::filesystem;
-
 constexpr int parameterCount = 40;
 
-// Both preset roots point into a fresh folder holding our factory file, so
-// no file of the machine is read or written.
-class Processor0067 : public ::testing::Test
+// Every instance reads the factory file we ship.
+class Processor0067 : public product_test::ProcessorTest
 {
 protected:
+    Processor0067() : ProcessorTest (MRV0067::product(), "0067") {}
+
     void SetUp() override
     {
-        root = fs::temp_directory_path() / ("ostrel-processor-0067-" + std::to_string (::getpid()));
-        fs::remove_all (root);
-        fs::create_directories (root / "home");
-        const auto resources = root / "bundle" / "Contents" / "Resources";
-        fs::create_directories (resources);
-        fs::copy_file (fs::path (OSTREL_SOURCE_DIR) / "resources/presets/0067/QWPresets.json",
-                       resources / "QWPresets.json");
-        pluginfolders::setHomeFolderOverride (root / "home");
-        pluginfolders::setBundleFolderOverride (root / "bundle");
+        ProcessorTest::SetUp();
+        document = installFactoryPresets()["OSS1"];
     }
 
-    void TearDown() override
-    {
-        pluginfolders::setHomeFolderOverride (std::nullopt);
-        pluginfolders::setBundleFolderOverride (std::nullopt);
-        fs::remove_all (root);
-    }
-
-    nlohmann::json factoryDocument() const
-    {
-        std::ifstream in (root / "bundle" / "Contents" / "Resources" / "QWPresets.json");
-        return nlohmann::json::parse (in)["OSS1"];
-    }
-
-    std::unique_ptr<QWKAudioProcessor> make() { return std::make_unique<QWKAudioProcessor> (MRV0067::product()); }
-
-    juce::ScopedJuceInitialiser_GUI juceRunning;
-    fs::path root;
+    nlohmann::json document;
 };
 
 TEST_F (Processor0067, NamesAndParametersAreTheSoftClippers)
@@ -90,22 +59,16 @@ TEST_F (Processor0067, NamesAndParametersAreTheSoftClippers)
 // the parameters their defaults; what it does not store keeps the row's.
 TEST_F (Processor0067, DefaultsComeFromTheDefaultPreset)
 {
-    const auto document = factoryDocument();
     const std::string favourite = document["favorite"];
-    nlohmann::json stored;
-    for (const auto& section : document["sections"])
-        for (const auto& preset : section["presets"])
-            if (preset["uuid"] == favourite) stored = preset["values"];
+    const auto& stored = product_test::presetValues (document, favourite);
     ASSERT_TRUE (stored.is_object());
 
     auto p = make();
     const auto& table = MRV0067::parameterTable();
     for (int i = 0; i < parameterCount; ++i)
     {
-        const auto key = std::to_string (i);
-        const float expected = stored.contains (key) ? stored[key].get<float>() : plainDefault (table, (unsigned) i);
-        const float tolerance = 1e-4f * std::max (1.0f, std::fabs (expected));
-        EXPECT_NEAR (p->parameter (i).getPlainValue(), expected, tolerance) << i;
+        const float expected = product_test::expectedDefault (stored, table, (unsigned) i);
+        EXPECT_NEAR (p->parameter (i).getPlainValue(), expected, product_test::defaultTolerance (expected)) << i;
     }
     EXPECT_EQ (p->pluginState.getLastPresetRecorded(), juce::String (favourite));
 }
