@@ -1,6 +1,7 @@
 // The editor's construction, its tick and the value fan-out, on both
 // products' tables (under a virtual X server; the editor is not shown).
 
+#include "tests/editor/EditorProducts.h"
 #include "tests/editor/EditorRig.h"
 
 #include "params/ParameterConversions.h"
@@ -13,9 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <stdexcept>
 #include <vector>
 
@@ -25,16 +23,11 @@ using editor_test::EditorRig;
 namespace
 {
 
-struct ProductCase
+// The placement code of every parameter, as the layout gives it: 0 main
+// area, 1 task column, 2 and 3 the advanced pane, 4 a page.
+struct PlacementCase : editor_test::ProductCase
 {
-    const char* name;
-    const QWKProduct& (*product)();
-    const QWKEditorProduct& (*editorProduct)();
-    // The placement code of every parameter, as the layout gives it:
-    // 0 main area, 1 task column, 2 and 3 the advanced pane, 4 a page.
     std::vector<int> placements;
-    // The product's control order (keyboard traversal and child order).
-    std::vector<int> controlOrder;
 };
 
 std::vector<int> placements (std::initializer_list<std::array<int, 3>> ranges)
@@ -49,43 +42,30 @@ std::vector<int> placements (std::initializer_list<std::array<int, 3>> ranges)
     return out;
 }
 
-const ProductCase& compressor()
+const PlacementCase& compressor()
 {
-    static const ProductCase c {
-        "0066",
-        &MRV0066::product,
-        &MRV0066::editorProduct,
-        placements ({ { 0, 0, 1 }, { 1, 12, 0 }, { 13, 14, 1 }, { 15, 51, 4 }, { 52, 52, 3 }, { 53, 56, 2 } }),
-        { 2,  1,  4,  3,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 0,  15, 16, 17, 18,
-          19, 20, 21, 23, 25, 24, 26, 22, 27, 28, 29, 37, 32, 30, 31, 33, 34, 35, 36,
-          39, 38, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 53, 54, 55, 56, 52 }
+    static const PlacementCase c {
+        editor_test::compressorCase(),
+        placements ({ { 0, 0, 1 }, { 1, 12, 0 }, { 13, 14, 1 }, { 15, 51, 4 }, { 52, 52, 3 }, { 53, 56, 2 } })
     };
     return c;
 }
 
-const ProductCase& softClipper()
+const PlacementCase& softClipper()
 {
-    static const ProductCase c { "0067",
-                                 &MRV0067::product,
-                                 &MRV0067::editorProduct,
-                                 placements (
-                                     { { 0, 2, 1 }, { 3, 15, 0 }, { 16, 34, 4 }, { 35, 35, 3 }, { 36, 39, 2 } }),
-                                 { 3,  4,  5,  6,  7,  8,  9,  11, 13, 12, 14, 10, 15, 1,  2,  0,  16, 17, 25, 20,
-                                   18, 19, 21, 22, 23, 24, 27, 26, 28, 29, 30, 31, 32, 33, 34, 36, 37, 38, 39, 35 } };
+    static const PlacementCase c { editor_test::softClipperCase(),
+                                   placements (
+                                       { { 0, 2, 1 }, { 3, 15, 0 }, { 16, 34, 4 }, { 35, 35, 3 }, { 36, 39, 2 } }) };
     return c;
 }
 
-class BothProducts : public ::testing::TestWithParam<const ProductCase*>
+class BothProducts : public ::testing::TestWithParam<const PlacementCase*>
 {};
-
-std::string productName (const ::testing::TestParamInfo<const ProductCase*>& info)
-{
-    return std::string ("P") + info.param->name;
-}
 
 } // namespace
 
-INSTANTIATE_TEST_SUITE_P (Editor, BothProducts, ::testing::Values (&compressor(), &softClipper()), productName);
+INSTANTIATE_TEST_SUITE_P (Editor, BothProducts, ::testing::Values (&compressor(), &softClipper()),
+                          editor_test::productCaseName<PlacementCase>);
 
 TEST_P (BothProducts, EveryParameterHasOneControlInTheContainerItsPlacementNames)
 {
@@ -469,40 +449,21 @@ namespace
 // The compressor's table with two rows changed: the VU Meter Ref Level
 // control (14) placed nowhere (code 5), and the VU Meter Mode (13) with show
 // and hide lists for its first two values only.
-struct AlteredTable
+const QWKProduct& alteredProduct()
 {
-    AlteredTable()
-    {
-        const auto& base = MRV0066::parameterTable();
-        rows.assign (base.descriptors.begin(), base.descriptors.end());
+    static const editor_test::ChangedProduct altered (MRV0066::product(), [] (auto& rows) {
         rows[14].section = 5;
         rows[13].shownByChoice = { {}, { 14 } };
         rows[13].hiddenByChoice = { { 14 }, {} };
-        table.productNumber = base.productNumber;
-        table.descriptors = rows;
-        table.shortInfos = base.shortInfos;
-        table.curves = base.curves;
-        const auto& p = MRV0066::product();
-        product = std::make_unique<QWKProduct> (
-            QWKProduct { table, p.name, p.alternateNames, p.version, p.hqModeIndex, p.presets, p.hosted });
-    }
-
-    std::vector<ParameterDescriptor> rows;
-    ParameterTable table;
-    std::unique_ptr<QWKProduct> product;
-};
-
-const AlteredTable& alteredTable()
-{
-    static const AlteredTable t;
-    return t;
+    });
+    return altered.product();
 }
 
 } // namespace
 
 TEST (EditorAlteredTable, AControlPlacedNowhereExistsButIsNeverShown)
 {
-    EditorRig rig (*alteredTable().product, MRV0066::editorProduct());
+    EditorRig rig (alteredProduct(), MRV0066::editorProduct());
     auto& e = rig.e();
     const auto& control = e.getControls()[14];
     ASSERT_NE (control, nullptr);
@@ -516,7 +477,7 @@ TEST (EditorAlteredTable, AControlPlacedNowhereExistsButIsNeverShown)
 
 TEST (EditorAlteredTable, AValueBeyondTheShowAndHideListsChangesNoVisibility)
 {
-    EditorRig rig (*alteredTable().product, MRV0066::editorProduct());
+    EditorRig rig (alteredProduct(), MRV0066::editorProduct());
     auto& e = rig.e();
     auto& control = *e.getControls()[14];
     rig.setPlain (13, 1.0f);
@@ -538,54 +499,23 @@ TEST (EditorAlteredTable, AValueBeyondTheShowAndHideListsChangesNoVisibility)
 
 // ---- On the desktop, with OpenGL ------------------------------------------------------
 
-namespace
-{
-
-// Waits until the editor's render thread has drawn `count` more frames,
-// ticking as the timer would (a tick asks for a frame). False when the
-// frames never come (the bound only turns a dead context into a failure
-// instead of a hang).
-bool waitForFrames (QWKAudioProcessorEditor& e, std::mutex& m, std::condition_variable& drawn, std::int64_t count)
-{
-    const auto target = e.framesDrawn.load() + count;
-    std::unique_lock lock (m);
-    for (int attempt = 0; attempt < 1200; ++attempt)
-    {
-        lock.unlock();
-        e.timerCallback();
-        lock.lock();
-        if (drawn.wait_for (lock, std::chrono::milliseconds (50), [&] { return e.framesDrawn.load() >= target; }))
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
 TEST (EditorWindow, OpensAndClosesTwentyTimesInOneInstanceAndDrawsEachTime)
 {
     const auto& c = compressor();
     EditorRig rig (c.product(), c.editorProduct());
-    std::mutex m;
-    std::condition_variable drawn;
     for (int round = 0; round < 20; ++round)
     {
         SCOPED_TRACE (round);
         rig.editor.reset();
         rig.openEditor();
         auto& e = rig.e();
-        e.afterFrame = [&] {
-            const std::lock_guard lock (m);
-            drawn.notify_all();
-        };
-        e.addToDesktop (0);
-        e.setVisible (true);
-        ASSERT_TRUE (waitForFrames (e, m, drawn, 2));
+        editor_test::FrameWatch frames (e);
+        // Closed as a host does at the end of the round: the window goes
+        // with the editor.
+        const editor_test::OnScreen onScreen (e);
+        ASSERT_TRUE (frames.waitForFrames (2));
         EXPECT_FALSE (e.hasGLFailed());
         EXPECT_EQ (e.failureNotice(), nullptr);
-        // Close as a host does: the window goes with the editor.
-        e.setVisible (false);
-        e.removeFromDesktop();
     }
     rig.editor.reset();
     // Every window let go of the processor's queue.
@@ -613,15 +543,9 @@ TEST (EditorWindow, WithoutUsableOpenGLTheWindowShowsTheNoticeAndTheControlsStil
     editor_test::Folders folders;
     QWKAudioProcessor processor (c.product());
     OldGLEditor e (processor, c.editorProduct());
-    std::mutex m;
-    std::condition_variable drawn;
-    e.afterFrame = [&] {
-        const std::lock_guard lock (m);
-        drawn.notify_all();
-    };
-    e.addToDesktop (0);
-    e.setVisible (true);
-    ASSERT_TRUE (waitForFrames (e, m, drawn, 1));
+    editor_test::FrameWatch frames (e);
+    const editor_test::OnScreen onScreen (e);
+    ASSERT_TRUE (frames.waitForFrames (1));
     e.timerCallback(); // the tick after the failed frame detaches and covers
     EXPECT_TRUE (e.hasGLFailed());
     ASSERT_NE (e.failureNotice(), nullptr);
@@ -633,5 +557,4 @@ TEST (EditorWindow, WithoutUsableOpenGLTheWindowShowsTheNoticeAndTheControlsStil
     e.timerCallback();
     EXPECT_EQ (e.getControls()[3]->getDisplayedValue(), parameter.getValue());
     EXPECT_FALSE (e.context.isAttached());
-    e.removeFromDesktop();
 }
