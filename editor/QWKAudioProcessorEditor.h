@@ -362,6 +362,7 @@ protected:
     void frameFinished (std::int64_t startNs, std::int64_t endNs) override;
     // The sketch views rest while a modal view covers them.
     bool sketchViewsShown() override { return modalViewer == nullptr || ! modalViewer->showing.load(); }
+    float slidingAreaLeft() override { return product.layout.advancedPaneBounds.x; }
     Component* backgroundLayer (bool advanced) override { return advanced ? &advancedLayer : &normalLayer; }
     void sketchReleaseGraphics() override { sketchLink.releaseGraphics(); }
     void sketchFullRedraw() override { sketchLink.fullRedraw(); }

@@ -282,9 +282,14 @@ void QWKFrameRenderer::renderOpenGL()
     {
         glBindTexture (GL_TEXTURE_2D, sketch->getTextureID());
         const auto area = sketchImage.getBounds();
-        const float offsetX = displayScale * context.hostScale * context.interfaceScale * tree.slideOffset
-                              / static_cast<float> (sketchImage.getWidth());
-        context.copyTextureOffset (area, area, lastViewportSize.width, lastViewportSize.height, offsetX, 0.0f);
+        const float pixelsPerUnit = displayScale * context.hostScale * context.interfaceScale;
+        const float offsetX = pixelsPerUnit * tree.slideOffset / static_cast<float> (sketchImage.getWidth());
+        const int split = jlimit (0, area.getWidth(), roundToInt (pixelsPerUnit * slidingAreaLeft()));
+        if (split > 0)
+            context.copyTextureOffset (area.withWidth (split), area, lastViewportSize.width, lastViewportSize.height,
+                                       0.0f, 0.0f);
+        context.copyTextureOffset (area.withTrimmedLeft (split), area, lastViewportSize.width, lastViewportSize.height,
+                                   offsetX, 0.0f);
     }
     if (auto* normal = frameBufferOf (normalLayerImage))
     {

@@ -133,6 +133,13 @@ protected:
     virtual Component* backgroundLayer (bool advanced) { return nullptr; }
     // False while a modal view covers the sketch views.
     virtual bool sketchViewsShown() { return true; }
+    // Layout units from the left edge where the sliding pages begin. The
+    // sketch image holds both the views that stay (the main area's) and the
+    // advanced layer that slides: only the part right of this edge is drawn
+    // with the slide offset, so a page other than the first never carries
+    // the main area's views off screen nor shows its own artwork through
+    // their holes. 0: the whole image slides.
+    virtual float slidingAreaLeft() { return 0.0f; }
     // The sketch host: a new context, releasing its GL objects, a full
     // redraw after the layers were rebuilt, the slide offset, its pending
     // values, its views composited into the bound multisample buffer, its
