@@ -96,6 +96,25 @@ bool drawFrames (QWKAudioProcessorEditor& editor, Capture& capture, int frames, 
     return true;
 }
 
+bool hasLiveViews (QWKAudioProcessorEditor& editor)
+{
+    auto& host = editor.getSketchHost();
+    const std::lock_guard lock (host.sketchMutex);
+    return host.hasProductSketch();
+}
+
+// Ticks frames until the product's live views exist. False when they never
+// come (a product without views, or one whose views fail to build).
+bool drawUntilViewsExist (QWKAudioProcessorEditor& editor, Capture& capture)
+{
+    for (int f = 0; f < 120; ++f)
+    {
+        if (hasLiveViews (editor)) return true;
+        if (! drawFrames (editor, capture, 1, false)) return false;
+    }
+    return hasLiveViews (editor);
+}
+
 } // namespace
 
 int run (const QWKProduct& product, EditorFactory makeEditor, int argc, char** argv)
@@ -146,11 +165,14 @@ int run (const QWKProduct& product, EditorFactory makeEditor, int argc, char** a
 
                 const String name = String (product.table.productNumber) + (open ? "_open" : "_closed")
                                     + (dark ? "_dark" : "_light") + "@" + String (scale) + "x.png";
-                // A few frames first: the background layers and textures are
-                // built over the first ones.
-                if (! drawFrames (*editor, capture, 6, true) || editor->hasGLFailed())
+                // The processor never prepares here, so the live views come
+                // with the sketch host's default configuration, a few frames
+                // after the window opens; then a few more frames, over which
+                // the background layers and the views' textures are built.
+                if (! drawUntilViewsExist (*editor, capture) || ! drawFrames (*editor, capture, 6, true)
+                    || editor->hasGLFailed())
                 {
-                    std::cerr << name << ": no frame (OpenGL unavailable?)\n";
+                    std::cerr << name << ": no frame with the live views (OpenGL unavailable?)\n";
                     ++failures;
                 }
                 else
