@@ -14,11 +14,11 @@
 #include "params/ParameterConversions.h"
 #include "params/ParameterDescriptor.h"
 #include "params/ParameterTable.h"
-#include "platform/paths/PluginFolders.h"
 #include "platform/paths/SupportFolder.h"
 #include "plugin/QWKAudioProcessor.h"
 #include "plugin/QWKProduct.h"
 #include "plugin/QWKUserPrefs.h"
+#include "tests/presets/PresetFolderSandbox.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -36,35 +36,26 @@
 namespace editor_test
 {
 
+// The preset sandbox plus the preferences and support files.
 class Folders
 {
 public:
     Folders()
     {
-        namespace fs = std::filesystem;
-        static int serial = 0;
-        root = fs::temp_directory_path()
-               / ("ostrel-editor-" + std::to_string (::getpid()) + "-" + std::to_string (serial++));
-        fs::remove_all (root);
-        for (const char* sub : { "config", "data", "home", "bundle" })
-            fs::create_directories (root / sub);
+        for (const char* sub : { "config", "data" })
+            std::filesystem::create_directories (root / sub);
         ::setenv ("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
         ::setenv ("XDG_DATA_HOME", (root / "data").c_str(), 1);
-        pluginfolders::setHomeFolderOverride (root / "home");
-        pluginfolders::setBundleFolderOverride (root / "bundle");
         supportfolder::setSupportFolderOverride (root / "data");
     }
 
-    ~Folders()
-    {
-        pluginfolders::setHomeFolderOverride (std::nullopt);
-        pluginfolders::setBundleFolderOverride (std::nullopt);
-        supportfolder::setSupportFolderOverride (std::nullopt);
-        std::error_code ignored;
-        std::filesystem::remove_all (root, ignored);
-    }
+    ~Folders() { supportfolder::setSupportFolderOverride (std::nullopt); }
 
-    std::filesystem::path root;
+private:
+    preset_test::PresetFolderSandbox presets { "editor" };
+
+public:
+    const std::filesystem::path root = presets.root;
 };
 
 class EditorRig

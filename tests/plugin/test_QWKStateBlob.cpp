@@ -1,4 +1,5 @@
 #include "plugin/QWKStateBlob.h"
+#include "tests/params/BareProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ public:
 // A processor with parameters "0" ... "56" and a state record: the blob code
 // sees nothing but JUCE's parameter interface, so this stands for either
 // product. Counts the host notifications per parameter.
-class Rig : public juce::AudioProcessor, private juce::AudioProcessorListener
+class Rig : public params_test::BareProcessor, private juce::AudioProcessorListener
 {
 public:
     Rig() : state (parameterCount, "3.12.2")
@@ -69,21 +70,6 @@ public:
 
     QWKPluginState state;
     std::vector<int> notified;
-
-    const juce::String getName() const override { return "Rig"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
 
 private:
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { ++notified[index]; }

@@ -3,14 +3,14 @@
 // A processor stand-in for the preset store, and a fixture that gives every
 // test its own home folder and plug-in bundle folder.
 
-#include "platform/paths/PluginFolders.h"
+#include "tests/presets/PresetFolderSandbox.h"
 #include "presets/QWKPresetController.h"
 #include "products/0066/params/MRV0066Parameters.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -65,25 +65,14 @@ class PresetFolders : public ::testing::Test
 protected:
     void SetUp() override
     {
-        static std::atomic<int> counter { 0 };
-        root = std::filesystem::temp_directory_path()
-               / ("ostrel-presets-" + std::to_string (::getpid()) + "-" + std::to_string (counter++));
-        std::filesystem::remove_all (root);
-        std::filesystem::create_directories (root / "home");
-        std::filesystem::create_directories (root / "bundle");
-        pluginfolders::setHomeFolderOverride (root / "home");
-        pluginfolders::setBundleFolderOverride (root / "bundle");
+        folders.emplace ("presets");
+        root = folders->root;
     }
 
-    void TearDown() override
-    {
-        pluginfolders::setHomeFolderOverride (std::nullopt);
-        pluginfolders::setBundleFolderOverride (std::nullopt);
-        std::filesystem::remove_all (root);
-    }
+    void TearDown() override { folders.reset(); }
 
-    std::filesystem::path userFile() const { return root / "home" / "Music" / "Morvane" / "MrvUserPresets.json"; }
-    std::filesystem::path factoryFile() const { return root / "bundle" / "Contents" / "Resources" / "QWPresets.json"; }
+    std::filesystem::path userFile() const { return folders->userFile(); }
+    std::filesystem::path factoryFile() const { return folders->factoryFile(); }
 
     static const ParameterTable& table() { return MRV0066::parameterTable(); }
     static QWKPresetProduct product() { return presetproducts::compressor (table()); }
@@ -97,6 +86,7 @@ protected:
         return store;
     }
 
+    std::optional<preset_test::PresetFolderSandbox> folders;
     std::filesystem::path root;
     FakePresetHost host { MRV0066::kParameterCount };
 };

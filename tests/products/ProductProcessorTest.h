@@ -8,9 +8,9 @@
 
 #include "params/ParameterConversions.h"
 #include "params/ParameterTable.h"
-#include "platform/paths/PluginFolders.h"
 #include "plugin/QWKAudioProcessor.h"
 #include "plugin/QWKProduct.h"
+#include "tests/presets/PresetFolderSandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -39,24 +40,14 @@ protected:
 
     void SetUp() override
     {
-        namespace fs = std::filesystem;
-        root = fs::temp_directory_path() / ("ostrel-processor-" + presetFolder + "-" + std::to_string (::getpid()));
-        fs::remove_all (root);
-        fs::create_directories (root / "home");
-        fs::create_directories (root / "bundle");
-        pluginfolders::setHomeFolderOverride (root / "home");
-        pluginfolders::setBundleFolderOverride (root / "bundle");
+        folders.emplace ("processor-" + presetFolder);
+        root = folders->root;
     }
 
-    void TearDown() override
-    {
-        pluginfolders::setHomeFolderOverride (std::nullopt);
-        pluginfolders::setBundleFolderOverride (std::nullopt);
-        std::filesystem::remove_all (root);
-    }
+    void TearDown() override { folders.reset(); }
 
     // Where the instances look for the factory presets.
-    std::filesystem::path factoryFile() const { return root / "bundle" / "Contents" / "Resources" / "QWPresets.json"; }
+    std::filesystem::path factoryFile() const { return folders->factoryFile(); }
 
     // Installs the product's shipped factory file there; returns its document.
     nlohmann::json installFactoryPresets() const
@@ -77,6 +68,7 @@ protected:
     juce::ScopedJuceInitialiser_GUI juceRunning;
     const juce::QWKProduct& product;
     const std::string presetFolder;
+    std::optional<preset_test::PresetFolderSandbox> folders;
     std::filesystem::path root;
 };
 
