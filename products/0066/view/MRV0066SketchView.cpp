@@ -1,5 +1,7 @@
 #include "products/0066/view/MRV0066SketchView.h"
 
+#include "gui/sketch/SketchProductRecord.h"
+
 #include "products/0066/params/MRV0066Layout.h"
 #include "products/0066/params/MRV0066Parameters.h"
 #include "products/0066/view/MRV0066QWKSketch.h"
@@ -9,23 +11,7 @@ namespace MRV0066
 
 const SketchProduct& sketchProduct()
 {
-    static const SketchProduct product = [] {
-        const auto& layout = productLayout();
-        SketchProduct p;
-        p.parameterCount = static_cast<unsigned> (parameterTable().size());
-        p.resetMetersIndex = 54;
-        p.canvasWidth = static_cast<int> (layout.editorWidth);
-        p.canvasHeight = static_cast<int> (layout.editorHeight);
-        p.sidebarStrip = layout.sidebarBounds;
-        p.advancedPane = layout.advancedPaneBounds;
-        p.elementSpecs = &layout.sketchElementSpecs;
-        p.normalisedToPlain = Conversions::normalisedToPlain;
-        p.normalisedToPlainSnapped = Conversions::normalisedToPlainSnapped;
-        p.plainToNormalised = Conversions::plainToNormalised;
-        p.snapToPrecision = Conversions::snapToPrecision;
-        p.parameterTable = &parameterTable();
-        return p;
-    }();
+    static const SketchProduct product = makeSketchProduct<Conversions> (productLayout(), parameterTable(), 54);
     return product;
 }
 
