@@ -10,7 +10,10 @@
 //                                          recomputed and redrawn)
 //
 // The host gives each sketch 4.17 ms of a frame; a whole product sketch
-// should stay well within one.
+// should stay well within one. Each run also reports, as counters, the mean
+// microseconds per frame of the meter delivery ("deliver"), the product's
+// frame update ("update") and every widget's advance and draw (named by its
+// sketch id and class), so a slow frame points at the widget that costs it.
 
 #include "dsp/buffers/MRVAudioBuffer.h"
 #include "dsp/meters/MeterMessaging.h"
@@ -25,16 +28,37 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
+#include <cxxabi.h>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <numbers>
+#include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace
 {
+
+using BenchClock = std::chrono::steady_clock;
+
+double microsecondsSince (BenchClock::time_point start)
+{
+    return std::chrono::duration<double, std::micro> (BenchClock::now() - start).count();
+}
+
+std::string className (const std::type_info& type)
+{
+    int status = 0;
+    char* demangled = abi::__cxa_demangle (type.name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled != nullptr ? demangled : type.name();
+    std::free (demangled);
+    return name;
+}
 
 const QWSketchAudioParams audio { 512, 512, 48000.0, 48000.0, 2, 2, 0, 1, 1 };
 
@@ -87,7 +111,10 @@ struct Frame
     void run (const std::function<void()>& pushMeters, int movingParameter)
     {
         pushMeters();
+        auto start = BenchClock::now();
         hub.deliverToSubscribers();
+        deliverMicros += microsecondsSince (start);
+        start = BenchClock::now();
         if (movingParameter >= 0)
         {
             const auto i = static_cast<unsigned> (movingParameter);
@@ -98,8 +125,10 @@ struct Frame
         if (movingParameter >= 0)
             host.displayedChanged[static_cast<unsigned> (movingParameter)] =
                 host.latestChanged[static_cast<unsigned> (movingParameter)] = false;
+        updateMicros += microsecondsSince (start);
         for (std::size_t k = 0; k < host.sketches.size(); ++k)
         {
+            start = BenchClock::now();
             auto& s = *host.sketches[k];
             s.advance (QWKSketchAbstract::frameStep);
             for (auto& layer : s.layers)
@@ -108,13 +137,29 @@ struct Frame
             canvas->drawColor (gfx::colors::transparent, gfx::BlendMode::src);
             s.draw (canvas, false);
             targets[k]->flush();
+            widgetMicros[k] += microsecondsSince (start);
         }
         ++frames;
+    }
+
+    void report (benchmark::State& state) const
+    {
+        if (frames == 0) return;
+        const auto perFrame = [this] (double micros) { return micros / static_cast<double> (frames); };
+        state.counters["deliver"] = perFrame (deliverMicros);
+        state.counters["update"] = perFrame (updateMicros);
+        for (std::size_t k = 0; k < host.sketches.size(); ++k)
+        {
+            const auto& s = *host.sketches[k];
+            state.counters[std::to_string (s.sketchId) + "_" + className (typeid (s))] = perFrame (widgetMicros[k]);
+        }
     }
 
     QWKSketchAbstract& host;
     MeterMessaging& hub;
     std::vector<std::shared_ptr<gfx::Surface>> targets;
+    std::vector<double> widgetMicros = std::vector<double> (host.sketches.size(), 0.0);
+    double deliverMicros = 0.0, updateMicros = 0.0;
     long n = 0;
     long frames = 0;
 };
@@ -157,6 +202,7 @@ void sketch0066 (benchmark::State& state, int movingParameter)
     };
     for (auto _ : state)
         frame.run (push, movingParameter);
+    frame.report (state);
 }
 
 void sketch0067 (benchmark::State& state, int movingParameter)
@@ -187,6 +233,7 @@ void sketch0067 (benchmark::State& state, int movingParameter)
     };
     for (auto _ : state)
         frame.run (push, movingParameter);
+    frame.report (state);
 }
 
 void BM_Sketch0066 (benchmark::State& state) { sketch0066 (state, -1); }

@@ -1,10 +1,11 @@
 #include "platform/gfx/detail/Blur.h"
+#include "platform/gfx/detail/BoxLanes.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
-#include <emmintrin.h>
+#include <immintrin.h>
 #include <vector>
 
 namespace gfx::detail
@@ -62,11 +63,8 @@ struct Scratch
 enum ScratchSlot
 {
     planeSlot,
-    pingPongSlot,
-    zeroRowSlot,
-    rowSlot,
-    columnSlot,
-    columnSumSlot,
+    laneSlot,
+    laneResultSlot,
     gatherSlot,
     slotCount
 };
@@ -81,11 +79,62 @@ float* scratch (ScratchSlot slot, std::size_t n)
 // cheaper than lround in the conversion loops.
 inline int roundNonNegative (float v) { return static_cast<int> (v + 0.5f); }
 
-// The three box passes along every row. A running sum is a chain of
-// dependent additions, so rows are processed eight lanes at a time (eight
-// rows of one channel, or two rows of four): the lanes' sums are independent
-// and the compiler runs them side by side. Each group of rows is interleaved
-// into a buffer with k + 1 samples of margin on both sides.
+template <int Lanes>
+float* boxLanes (float* in, float* out, int length, int pad, const std::array<BoxPass, 3>& passes, bool clamp)
+{
+    // The AVX build gives the same bits; it only runs twice the lanes per
+    // instruction.
+    static const bool avx = __builtin_cpu_supports ("avx");
+    if constexpr (Lanes == 8)
+        return avx ? boxLanes8AVX (in, out, length, pad, passes, clamp)
+                   : boxLanesWith<8, SSELanes> (in, out, length, pad, passes, clamp);
+    else
+        return avx ? boxLanes16AVX (in, out, length, pad, passes, clamp)
+                   : boxLanesWith<16, SSELanes> (in, out, length, pad, passes, clamp);
+}
+
+// Eight rows of single floats to eight interleaved lanes (toLanes) or back,
+// four columns at a time through 4 x 4 transposes.
+void transposeEightRows (float* rows, std::ptrdiff_t rowStride, float* lanes, int width, bool toLanes)
+{
+    int x = 0;
+    for (; x + 4 <= width; x += 4)
+        for (int half = 0; half < 2; ++half)
+        {
+            float* row = rows + 4 * half * rowStride + x;
+            float* lane = lanes + static_cast<std::ptrdiff_t> (x) * 8 + 4 * half;
+            if (toLanes)
+            {
+                __m128 r0 = _mm_loadu_ps (row), r1 = _mm_loadu_ps (row + rowStride);
+                __m128 r2 = _mm_loadu_ps (row + 2 * rowStride), r3 = _mm_loadu_ps (row + 3 * rowStride);
+                _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+                _mm_storeu_ps (lane, r0), _mm_storeu_ps (lane + 8, r1);
+                _mm_storeu_ps (lane + 16, r2), _mm_storeu_ps (lane + 24, r3);
+            }
+            else
+            {
+                __m128 c0 = _mm_loadu_ps (lane), c1 = _mm_loadu_ps (lane + 8);
+                __m128 c2 = _mm_loadu_ps (lane + 16), c3 = _mm_loadu_ps (lane + 24);
+                _MM_TRANSPOSE4_PS (c0, c1, c2, c3);
+                _mm_storeu_ps (row, c0), _mm_storeu_ps (row + rowStride, c1);
+                _mm_storeu_ps (row + 2 * rowStride, c2), _mm_storeu_ps (row + 3 * rowStride, c3);
+            }
+        }
+    for (; x < width; ++x)
+        for (int r = 0; r < 8; ++r)
+        {
+            float& sample = rows[r * rowStride + x];
+            float& lane = lanes[static_cast<std::ptrdiff_t> (x) * 8 + r];
+            if (toLanes)
+                lane = sample;
+            else
+                sample = lane;
+        }
+}
+
+// The passes along every row: eight lanes are eight rows of one channel, or
+// two rows of four, interleaved into a buffer that stays in the first-level
+// cache.
 template <int C>
 void blurRows (float* data, int width, int height, const std::array<BoxPass, 3>& passes, bool clamp)
 {
@@ -93,115 +142,96 @@ void blurRows (float* data, int width, int height, const std::array<BoxPass, 3>&
     constexpr int rowsPerGroup = lanes / C;
     const int pad = passes[0].radius + 1;
     const int paddedWidth = width + 2 * pad;
-    float* a = scratch (rowSlot, static_cast<std::size_t> (paddedWidth) * lanes);
-    float* b = scratch (columnSlot, static_cast<std::size_t> (paddedWidth) * lanes);
+    float* a = scratch (laneSlot, static_cast<std::size_t> (paddedWidth) * lanes);
+    float* b = scratch (laneResultSlot, static_cast<std::size_t> (paddedWidth) * lanes);
     const std::ptrdiff_t rowFloats = static_cast<std::ptrdiff_t> (width) * C;
 
     for (int y0 = 0; y0 < height; y0 += rowsPerGroup)
     {
         const int rows = std::min (rowsPerGroup, height - y0);
-        for (int x = 0; x < width; ++x)
+        if (C == 1 && rows == rowsPerGroup)
         {
-            float* dst = a + static_cast<std::ptrdiff_t> (pad + x) * lanes;
-            for (int r = 0; r < rowsPerGroup; ++r)
-                for (int c = 0; c < C; ++c)
-                    dst[r * C + c] = r < rows ? data[(y0 + r) * rowFloats + x * C + c] : 0.0f;
+            float* group = data + y0 * rowFloats;
+            transposeEightRows (group, rowFloats, a + static_cast<std::ptrdiff_t> (pad) * lanes, width, true);
+            float* result = boxLanes<lanes> (a, b, width, pad, passes, clamp);
+            transposeEightRows (group, rowFloats, result + static_cast<std::ptrdiff_t> (pad) * lanes, width, false);
+            continue;
         }
 
-        float* in = a;
-        float* out = b;
-        for (const BoxPass& p : passes)
+        // Row by row, so each row is read in order.
+        for (int r = 0; r < rowsPerGroup; ++r)
         {
-            const int k = p.radius;
-            const float tail = static_cast<float> (p.tail), norm = static_cast<float> (p.norm);
-            for (int j = 0; j < pad; ++j)
-                for (int l = 0; l < lanes; ++l)
-                {
-                    in[j * lanes + l] = clamp ? in[pad * lanes + l] : 0.0f;
-                    in[(pad + width + j) * lanes + l] = clamp ? in[(pad + width - 1) * lanes + l] : 0.0f;
-                }
-
-            // Eight lanes in two SSE registers (the baseline instruction set).
-            __m128 sumLo = _mm_setzero_ps(), sumHi = _mm_setzero_ps();
-            for (int j = pad - k; j <= pad + k; ++j)
+            float* dst = a + static_cast<std::ptrdiff_t> (pad) * lanes + r * C;
+            if (r >= rows)
             {
-                sumLo = _mm_add_ps (sumLo, _mm_loadu_ps (in + j * lanes));
-                sumHi = _mm_add_ps (sumHi, _mm_loadu_ps (in + j * lanes + 4));
+                for (int x = 0; x < width; ++x)
+                    for (int c = 0; c < C; ++c)
+                        dst[x * lanes + c] = 0.0f;
+                continue;
             }
-            const __m128 vTail = _mm_set1_ps (tail), vNorm = _mm_set1_ps (norm);
-            const float* lead = in + (pad + k + 1) * lanes;   // enters the window next
-            const float* trail = in + (pad - k) * lanes;      // leaves the window next
-            const float* before = in + (pad - k - 1) * lanes; // the near tail tap
-            float* o = out + pad * lanes;
-            for (int i = 0; i < width; ++i)
-            {
-                const __m128 leadLo = _mm_loadu_ps (lead), leadHi = _mm_loadu_ps (lead + 4);
-                const __m128 ends0 = _mm_add_ps (_mm_loadu_ps (before), leadLo);
-                const __m128 ends1 = _mm_add_ps (_mm_loadu_ps (before + 4), leadHi);
-                _mm_storeu_ps (o, _mm_mul_ps (_mm_add_ps (sumLo, _mm_mul_ps (vTail, ends0)), vNorm));
-                _mm_storeu_ps (o + 4, _mm_mul_ps (_mm_add_ps (sumHi, _mm_mul_ps (vTail, ends1)), vNorm));
-                sumLo = _mm_add_ps (sumLo, _mm_sub_ps (leadLo, _mm_loadu_ps (trail)));
-                sumHi = _mm_add_ps (sumHi, _mm_sub_ps (leadHi, _mm_loadu_ps (trail + 4)));
-                o += lanes, lead += lanes, trail += lanes, before += lanes;
-            }
-            std::swap (in, out);
+            const float* src = data + (y0 + r) * rowFloats;
+            for (int x = 0; x < width; ++x)
+                if constexpr (C == 4)
+                    _mm_storeu_ps (dst + x * lanes, _mm_loadu_ps (src + x * 4));
+                else
+                    for (int c = 0; c < C; ++c)
+                        dst[x * lanes + c] = src[x * C + c];
         }
 
-        for (int x = 0; x < width; ++x)
+        const float* result = boxLanes<lanes> (a, b, width, pad, passes, clamp);
+
+        for (int r = 0; r < rows; ++r)
         {
-            const float* src = in + static_cast<std::ptrdiff_t> (pad + x) * lanes;
-            for (int r = 0; r < rows; ++r)
-                for (int c = 0; c < C; ++c)
-                    data[(y0 + r) * rowFloats + x * C + c] = src[r * C + c];
+            const float* src = result + static_cast<std::ptrdiff_t> (pad) * lanes + r * C;
+            float* dst = data + (y0 + r) * rowFloats;
+            for (int x = 0; x < width; ++x)
+                if constexpr (C == 4)
+                    _mm_storeu_ps (dst + x * 4, _mm_loadu_ps (src + x * lanes));
+                else
+                    for (int c = 0; c < C; ++c)
+                        dst[x * C + c] = src[x * lanes + c];
         }
     }
 }
 
-// One vertical box pass from src into dst over whole rows, so memory is
-// read in order; `column` keeps the running sum of every sample of a row.
-void boxColumns (const float* src, float* dst, int rowFloats, int height, const BoxPass& p, bool clamp,
-                 const float* zeros)
+// The passes down every column, sixteen adjacent floats (one cache line) at
+// a time. Sweeping whole rows instead, as a plain vertical pass does, streams
+// the whole picture through memory three times; a picture at display scale 2
+// no longer fits the caches, and that traffic cost more than the arithmetic.
+void blurColumns (float* data, int rowFloats, int height, const std::array<BoxPass, 3>& passes, bool clamp)
 {
-    const int k = p.radius;
-    const float tail = static_cast<float> (p.tail), norm = static_cast<float> (p.norm);
-    float* sum = scratch (columnSumSlot, static_cast<std::size_t> (rowFloats));
-    std::fill (sum, sum + rowFloats, 0.0f);
+    constexpr int lanes = 16;
+    const int pad = passes[0].radius + 1;
+    const int paddedHeight = height + 2 * pad;
+    float* a = scratch (laneSlot, static_cast<std::size_t> (paddedHeight) * lanes);
+    float* b = scratch (laneResultSlot, static_cast<std::size_t> (paddedHeight) * lanes);
 
-    auto row = [&] (int y) -> const float* {
-        if (y < 0 || y >= height)
-        {
-            if (! clamp) return zeros;
-            y = std::clamp (y, 0, height - 1);
-        }
-        return src + static_cast<std::ptrdiff_t> (y) * rowFloats;
-    };
-
-    for (int y = -k; y <= k; ++y)
+    for (int f0 = 0; f0 < rowFloats; f0 += lanes)
     {
-        const float* r = row (y);
-        for (int i = 0; i < rowFloats; ++i)
-            sum[i] += r[i];
-    }
-
-    const __m128 vTail = _mm_set1_ps (tail), vNorm = _mm_set1_ps (norm);
-    for (int y = 0; y < height; ++y)
-    {
-        const float* above = row (y - k - 1);
-        const float* below = row (y + k + 1);
-        const float* leaving = row (y - k);
-        float* out = dst + static_cast<std::ptrdiff_t> (y) * rowFloats;
-        int i = 0;
-        for (; i + 4 <= rowFloats; i += 4)
+        const int used = std::min (lanes, rowFloats - f0);
+        for (int y = 0; y < height; ++y)
         {
-            const __m128 sv = _mm_loadu_ps (sum + i), bv = _mm_loadu_ps (below + i);
-            const __m128 ends = _mm_add_ps (_mm_loadu_ps (above + i), bv);
-            _mm_storeu_ps (out + i, _mm_mul_ps (_mm_add_ps (sv, _mm_mul_ps (vTail, ends)), vNorm));
-            _mm_storeu_ps (sum + i, _mm_add_ps (sv, _mm_sub_ps (bv, _mm_loadu_ps (leaving + i))));
+            const float* src = data + static_cast<std::ptrdiff_t> (y) * rowFloats + f0;
+            float* dst = a + static_cast<std::ptrdiff_t> (pad + y) * lanes;
+            if (used == lanes)
+                for (int l = 0; l < lanes; l += 4)
+                    _mm_storeu_ps (dst + l, _mm_loadu_ps (src + l));
+            else
+                for (int l = 0; l < lanes; ++l)
+                    dst[l] = l < used ? src[l] : 0.0f;
         }
-        for (; i < rowFloats; ++i)
+
+        const float* result = boxLanes<lanes> (a, b, height, pad, passes, clamp);
+
+        for (int y = 0; y < height; ++y)
         {
-            out[i] = (sum[i] + tail * (above[i] + below[i])) * norm;
-            sum[i] += below[i] - leaving[i];
+            const float* src = result + static_cast<std::ptrdiff_t> (pad + y) * lanes;
+            float* dst = data + static_cast<std::ptrdiff_t> (y) * rowFloats + f0;
+            if (used == lanes)
+                for (int l = 0; l < lanes; l += 4)
+                    _mm_storeu_ps (dst + l, _mm_loadu_ps (src + l));
+            else
+                std::copy (src, src + used, dst);
         }
     }
 }
@@ -233,20 +263,7 @@ void blurPlane (float* data, int width, int height, int channels, double sigmaX,
             }
     }
 
-    if (sigmaY > 0.0)
-    {
-        const int rowFloats = width * channels;
-        float* zeros = scratch (zeroRowSlot, static_cast<std::size_t> (rowFloats));
-        std::fill (zeros, zeros + rowFloats, 0.0f);
-        float* src = data;
-        float* dst = scratch (pingPongSlot, samples * static_cast<std::size_t> (channels));
-        for (const BoxPass& p : gaussianPasses (sigmaY))
-        {
-            boxColumns (src, dst, rowFloats, height, p, clampEdges, zeros);
-            std::swap (src, dst);
-        }
-        if (src != data) std::copy (src, src + static_cast<std::ptrdiff_t> (rowFloats) * height, data);
-    }
+    if (sigmaY > 0.0) blurColumns (data, width * channels, height, gaussianPasses (sigmaY), clampEdges);
 }
 
 void blurAlpha8 (std::uint8_t* data, int width, int height, int rowBytes, double sigmaX, double sigmaY)
@@ -300,37 +317,58 @@ void blurPremultiplied (std::uint32_t* data, int width, int height, int rowPixel
     if (data == nullptr || width <= 0 || height <= 0) return;
     const std::size_t n = static_cast<std::size_t> (width) * static_cast<std::size_t> (height);
     float* plane = scratch (planeSlot, n * 4);
+
+    // The channels keep their order in memory (alpha is the highest byte,
+    // so the last of each pixel's four floats): the blur treats them alike,
+    // and no shuffling is needed on the way in or out.
+    const __m128i zero = _mm_setzero_si128();
     for (int y = 0; y < height; ++y)
     {
         const std::uint32_t* in = data + static_cast<std::ptrdiff_t> (y) * rowPixels;
         float* f = plane + static_cast<std::ptrdiff_t> (y) * width * 4;
-        for (int x = 0; x < width; ++x, f += 4)
+        int x = 0;
+        for (; x + 4 <= width; x += 4, f += 16)
         {
-            const std::uint32_t px = in[x];
-            f[0] = static_cast<float> (px >> 24);
-            f[1] = static_cast<float> ((px >> 16) & 0xFF);
-            f[2] = static_cast<float> ((px >> 8) & 0xFF);
-            f[3] = static_cast<float> (px & 0xFF);
+            const __m128i bytes = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (in + x));
+            const __m128i lo = _mm_unpacklo_epi8 (bytes, zero), hi = _mm_unpackhi_epi8 (bytes, zero);
+            _mm_storeu_ps (f, _mm_cvtepi32_ps (_mm_unpacklo_epi16 (lo, zero)));
+            _mm_storeu_ps (f + 4, _mm_cvtepi32_ps (_mm_unpackhi_epi16 (lo, zero)));
+            _mm_storeu_ps (f + 8, _mm_cvtepi32_ps (_mm_unpacklo_epi16 (hi, zero)));
+            _mm_storeu_ps (f + 12, _mm_cvtepi32_ps (_mm_unpackhi_epi16 (hi, zero)));
+        }
+        for (; x < width; ++x, f += 4)
+        {
+            const __m128i words = _mm_unpacklo_epi8 (_mm_cvtsi32_si128 (static_cast<int> (in[x])), zero);
+            _mm_storeu_ps (f, _mm_cvtepi32_ps (_mm_unpacklo_epi16 (words, zero)));
         }
     }
 
     blurPlane (plane, width, height, 4, sigmaX, sigmaY, clampEdges);
 
+    // Rounds each channel to the nearest byte; premultiplied colour never
+    // exceeds its alpha, so the colours are clamped to the rounded alpha.
+    const __m128 lowest = _mm_setzero_ps(), highest = _mm_set1_ps (255.0f), half = _mm_set1_ps (0.5f);
     for (int y = 0; y < height; ++y)
     {
         std::uint32_t* out = data + static_cast<std::ptrdiff_t> (y) * rowPixels;
         const float* f = plane + static_cast<std::ptrdiff_t> (y) * width * 4;
-        for (int x = 0; x < width; ++x, f += 4)
+        const auto pixel = [&] (const float* p) {
+            const __m128 v = _mm_max_ps (_mm_loadu_ps (p), lowest);
+            const __m128 alpha = _mm_shuffle_ps (v, v, _MM_SHUFFLE (3, 3, 3, 3));
+            const __m128 limit = _mm_cvtepi32_ps (_mm_cvttps_epi32 (_mm_add_ps (_mm_min_ps (alpha, highest), half)));
+            return _mm_cvttps_epi32 (_mm_add_ps (_mm_min_ps (v, limit), half));
+        };
+        int x = 0;
+        for (; x + 4 <= width; x += 4, f += 16)
         {
-            const int a = roundNonNegative (std::clamp (f[0], 0.0f, 255.0f));
-            // Premultiplied colour never exceeds its alpha.
-            const float limit = static_cast<float> (a);
-            const int r = roundNonNegative (std::clamp (f[1], 0.0f, limit));
-            const int g = roundNonNegative (std::clamp (f[2], 0.0f, limit));
-            const int b = roundNonNegative (std::clamp (f[3], 0.0f, limit));
-            out[x] = (static_cast<std::uint32_t> (a) << 24) | (static_cast<std::uint32_t> (std::min (r, a)) << 16)
-                     | (static_cast<std::uint32_t> (std::min (g, a)) << 8)
-                     | static_cast<std::uint32_t> (std::min (b, a));
+            const __m128i first = _mm_packs_epi32 (pixel (f), pixel (f + 4));
+            const __m128i second = _mm_packs_epi32 (pixel (f + 8), pixel (f + 12));
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + x), _mm_packus_epi16 (first, second));
+        }
+        for (; x < width; ++x, f += 4)
+        {
+            const __m128i words = _mm_packs_epi32 (pixel (f), pixel (f));
+            out[x] = static_cast<std::uint32_t> (_mm_cvtsi128_si32 (_mm_packus_epi16 (words, words)));
         }
     }
 }

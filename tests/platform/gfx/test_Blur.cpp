@@ -1,0 +1,217 @@
+// The blur's three box passes on odd shapes (widths that leave a partial
+// vector or column group, heights that leave a partial group of rows), both
+// edge rules and every channel layout, against the same three boxes
+// convolved directly in long double; and the AVX build of the passes against
+// the baseline build, bit for bit.
+
+#include "platform/gfx/detail/Blur.h"
+#include "platform/gfx/detail/BoxLanes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace
+{
+
+using gfx::detail::BoxPass;
+
+// One box pass along a line of n samples: the box of radius k, the taps at
+// +-(k + 1) weighted by the tail, outside the line the edge sample (clamp)
+// or nothing.
+std::vector<long double> boxLine (const std::vector<long double>& x, const BoxPass& p, bool clamp)
+{
+    const int n = static_cast<int> (x.size());
+    const auto at = [&] (int i) -> long double {
+        if (i >= 0 && i < n) return x[static_cast<std::size_t> (i)];
+        return clamp ? x[static_cast<std::size_t> (i < 0 ? 0 : n - 1)] : 0.0L;
+    };
+    const long double k = p.radius, a = p.tail;
+    std::vector<long double> y (x.size());
+    for (int i = 0; i < n; ++i)
+    {
+        long double s = 0.0L;
+        for (int j = -p.radius; j <= p.radius; ++j)
+            s += at (i + j);
+        s += a * (at (i - p.radius - 1) + at (i + p.radius + 1));
+        y[static_cast<std::size_t> (i)] = s / (2.0L * k + 1.0L + 2.0L * a);
+    }
+    return y;
+}
+
+// The separable blur of a plane with interleaved channels: three passes
+// along every row, then three down every column.
+std::vector<long double> referenceBlur (const std::vector<long double>& plane, int width, int height, int channels,
+                                        double sigmaX, double sigmaY, bool clamp)
+{
+    auto out = plane;
+    const auto index = [&] (int x, int y, int c) {
+        return (static_cast<std::size_t> (y) * static_cast<std::size_t> (width) + static_cast<std::size_t> (x))
+                   * static_cast<std::size_t> (channels)
+               + static_cast<std::size_t> (c);
+    };
+    if (sigmaX > 0.0)
+        for (int y = 0; y < height; ++y)
+            for (int c = 0; c < channels; ++c)
+            {
+                std::vector<long double> line (static_cast<std::size_t> (width));
+                for (int x = 0; x < width; ++x)
+                    line[static_cast<std::size_t> (x)] = out[index (x, y, c)];
+                for (const auto& p : gfx::detail::gaussianPasses (sigmaX))
+                    line = boxLine (line, p, clamp);
+                for (int x = 0; x < width; ++x)
+                    out[index (x, y, c)] = line[static_cast<std::size_t> (x)];
+            }
+    if (sigmaY > 0.0)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < channels; ++c)
+            {
+                std::vector<long double> line (static_cast<std::size_t> (height));
+                for (int y = 0; y < height; ++y)
+                    line[static_cast<std::size_t> (y)] = out[index (x, y, c)];
+                for (const auto& p : gfx::detail::gaussianPasses (sigmaY))
+                    line = boxLine (line, p, clamp);
+                for (int y = 0; y < height; ++y)
+                    out[index (x, y, c)] = line[static_cast<std::size_t> (y)];
+            }
+    return out;
+}
+
+struct PlaneCase
+{
+    int width, height, channels;
+    double sigmaX, sigmaY;
+    bool clamp;
+};
+
+// Widths of 1, 3, 17 and 37 leave partial groups of four columns and of
+// sixteen floats; heights of 5, 9 and 13 leave a partial group of eight rows.
+const PlaneCase planeCases[] = {
+    { 37, 13, 1, 2.0, 3.5, false }, { 37, 13, 1, 2.0, 3.5, true },  { 17, 9, 4, 1.2, 0.6, false },
+    { 17, 9, 4, 4.0, 4.0, true },   { 3, 5, 3, 0.8, 2.5, true },    { 1, 24, 1, 0.0, 6.0, false },
+    { 40, 1, 4, 6.0, 0.0, true },   { 64, 16, 1, 9.5, 0.4, false },
+};
+
+TEST (BlurPlane, MatchesTheThreeBoxesConvolvedInLongDouble)
+{
+    std::mt19937 rng (11);
+    std::uniform_real_distribution<float> value (0.0f, 255.0f);
+    for (const auto& c : planeCases)
+    {
+        const std::size_t n = static_cast<std::size_t> (c.width * c.height * c.channels);
+        std::vector<float> plane (n);
+        for (auto& v : plane)
+            v = value (rng);
+        const std::vector<long double> input (plane.begin(), plane.end());
+        const auto expected = referenceBlur (input, c.width, c.height, c.channels, c.sigmaX, c.sigmaY, c.clamp);
+
+        gfx::detail::blurPlane (plane.data(), c.width, c.height, c.channels, c.sigmaX, c.sigmaY, c.clamp);
+
+        long double worst = 0.0L, moved = 0.0L;
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            worst = std::max (worst, std::fabs (plane[i] - expected[i]));
+            moved = std::max (moved, std::fabs (expected[i] - input[i]));
+        }
+        SCOPED_TRACE (::testing::Message() << c.width << " x " << c.height << " x " << c.channels << ", sigma "
+                                           << c.sigmaX << "/" << c.sigmaY << (c.clamp ? ", clamped" : ""));
+        // Float running sums over values up to 255.
+        EXPECT_LT (worst, 1e-3L);
+        // The case blurs at all (the reference moved the samples).
+        EXPECT_GT (moved, 1.0L);
+    }
+}
+
+// Premultiplied pixels round each channel, and a colour never exceeds its
+// alpha; widths of 1, 6 and 13 leave pixels after the groups of four.
+TEST (BlurPremultiplied, RoundsTheReferenceAndKeepsColourWithinAlpha)
+{
+    std::mt19937 rng (5);
+    for (const int width : { 1, 6, 13 })
+        for (const bool clamp : { false, true })
+        {
+            const int height = 11, stride = width + 3;
+            std::vector<std::uint32_t> pixels (static_cast<std::size_t> (stride * height));
+            for (auto& p : pixels)
+            {
+                const std::uint32_t a = rng() % 256;
+                const auto channel = [&] { return a == 0 ? 0u : static_cast<std::uint32_t> (rng() % (a + 1)); };
+                p = (a << 24) | (channel() << 16) | (channel() << 8) | channel();
+            }
+            std::vector<long double> plane;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    for (const int shift : { 24, 16, 8, 0 })
+                        plane.push_back ((pixels[static_cast<std::size_t> (y * stride + x)] >> shift) & 0xFFu);
+            const auto expected = referenceBlur (plane, width, height, 4, 1.5, 2.5, clamp);
+            const auto margin = pixels[static_cast<std::size_t> (width)];
+
+            gfx::detail::blurPremultiplied (pixels.data(), width, height, stride, 1.5, 2.5, clamp);
+
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                {
+                    const auto p = pixels[static_cast<std::size_t> (y * stride + x)];
+                    const auto* e = &expected[static_cast<std::size_t> ((y * width + x) * 4)];
+                    const auto alpha = p >> 24;
+                    EXPECT_NEAR (static_cast<double> (alpha), static_cast<double> (std::clamp (e[0], 0.0L, 255.0L)),
+                                 0.5 + 1e-3)
+                        << x << ", " << y;
+                    for (int c = 1; c < 4; ++c)
+                    {
+                        const auto got = (p >> (24 - 8 * c)) & 0xFFu;
+                        EXPECT_LE (got, alpha);
+                        const long double limited = std::min (e[c], static_cast<long double> (alpha));
+                        EXPECT_NEAR (static_cast<double> (got), static_cast<double> (limited), 0.5 + 1e-3)
+                            << x << ", " << y << " channel " << c;
+                    }
+                }
+            // The pixels between rows (the stride's margin) are not touched.
+            EXPECT_EQ (pixels[static_cast<std::size_t> (width)], margin);
+        }
+}
+
+// The AVX build is chosen on processors that have AVX; it must give the
+// baseline's bits, so a picture blurs alike on every machine.
+TEST (BlurBoxLanes, AvxBuildGivesTheBaselineBits)
+{
+    if (! __builtin_cpu_supports ("avx")) GTEST_SKIP() << "no AVX on this processor";
+    std::mt19937 rng (3);
+    std::uniform_real_distribution<float> value (0.0f, 255.0f);
+    for (const double sigma : { 0.4, 1.7, 5.0, 12.3 })
+        for (const bool clamp : { false, true })
+            for (const int length : { 1, 7, 130 })
+            {
+                const auto passes = gfx::detail::gaussianPasses (sigma);
+                const int pad = passes[0].radius + 1;
+                const std::size_t size = static_cast<std::size_t> ((length + 2 * pad) * 16);
+                std::vector<float> a (size), b (size);
+                for (auto& v : a)
+                    v = value (rng);
+                auto c = a;
+                std::vector<float> d (size);
+
+                const float* avx8 = gfx::detail::boxLanes8AVX (a.data(), b.data(), length, pad, passes, clamp);
+                const float* sse8 = gfx::detail::boxLanesWith<8, gfx::detail::SSELanes> (c.data(), d.data(), length,
+                                                                                         pad, passes, clamp);
+                EXPECT_EQ (std::memcmp (avx8 + pad * 8, sse8 + pad * 8, sizeof (float) * 8 * length), 0)
+                    << "8 lanes, sigma " << sigma << ", length " << length;
+
+                for (auto& v : a)
+                    v = value (rng);
+                c = a;
+                const float* avx16 = gfx::detail::boxLanes16AVX (a.data(), b.data(), length, pad, passes, clamp);
+                const float* sse16 = gfx::detail::boxLanesWith<16, gfx::detail::SSELanes> (c.data(), d.data(), length,
+                                                                                           pad, passes, clamp);
+                EXPECT_EQ (std::memcmp (avx16 + pad * 16, sse16 + pad * 16, sizeof (float) * 16 * length), 0)
+                    << "16 lanes, sigma " << sigma << ", length " << length;
+            }
+}
+
+} // namespace
