@@ -442,8 +442,7 @@ struct Canvas::Impl
         cairo_destroy (tc);
         cairo_surface_flush (tmp.s);
         const int rowPixels = argbRowPixels (tmp.s);
-        for (int y = 0; y < area.height; ++y)
-            filter.filterPremultipliedPixels (argbData (tmp.s) + y * rowPixels, area.width);
+        filter.filterPremultipliedPixels (argbData (tmp.s), area.width, area.height, rowPixels);
         cairo_surface_mark_dirty (tmp.s);
 
         cairo_pattern_destroy (src.pattern);
@@ -747,8 +746,7 @@ struct Canvas::Impl
             if (paint.imageFilter())
                 applyImageFilter (*paint.imageFilter(), argbData (pixels), w, h, argbRowPixels (pixels), ctm);
             if (paint.colorFilter())
-                for (int y = 0; y < h; ++y)
-                    paint.colorFilter()->filterPremultipliedPixels (argbData (pixels) + y * argbRowPixels (pixels), w);
+                paint.colorFilter()->filterPremultipliedPixels (argbData (pixels), w, h, argbRowPixels (pixels));
             cairo_surface_mark_dirty (pixels);
         }
 

@@ -38,8 +38,10 @@ public:
     Color filterColor (Color c) const;
 
     // In place over premultiplied pixels held as native 0xAARRGGBB words,
-    // the layer's pixel form (see ImageInfo.h).
+    // the layer's pixel form (see ImageInfo.h): a row of `count`, or an area
+    // of `height` rows `rowPixels` apart.
     void filterPremultipliedPixels (std::uint32_t* pixels, int count) const;
+    void filterPremultipliedPixels (std::uint32_t* pixels, int width, int height, int rowPixels) const;
 };
 
 } // namespace gfx

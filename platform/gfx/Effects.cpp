@@ -7,6 +7,7 @@
 #include "platform/gfx/Shader.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace gfx
@@ -243,17 +244,41 @@ Color ColorFilter::filterColor (Color c) const { return filter (Color4f::fromCol
 
 void ColorFilter::filterPremultipliedPixels (std::uint32_t* pixels, int count) const
 {
-    // Runs of equal pixels are common (flat areas, transparent margins).
+    filterPremultipliedPixels (pixels, count, 1, count);
+}
+
+void ColorFilter::filterPremultipliedPixels (std::uint32_t* pixels, int width, int height, int rowPixels) const
+{
+    // Runs of equal pixels are common (flat areas, transparent margins), and
+    // so are a few thousand distinct values over a large area (a blurred
+    // one-colour shape, scaled up): the last result and a cache of earlier
+    // ones, kept over the whole area, spare the per-pixel filter, which costs
+    // far more than a lookup. Slots hold garbage until their bit is set.
+    constexpr int slotBits = 11;
+    std::uint32_t ins[1 << slotBits], outs[1 << slotBits];
+    std::uint64_t filled[(1 << slotBits) / 64] = {};
     std::uint32_t lastIn = 0, lastOut = premultiply (filterColor (0));
-    for (int i = 0; i < count; ++i)
+    for (int y = 0; y < height; ++y)
     {
-        const std::uint32_t px = pixels[i];
-        if (px != lastIn)
+        std::uint32_t* row = pixels + static_cast<std::ptrdiff_t> (y) * rowPixels;
+        for (int x = 0; x < width; ++x)
         {
-            lastIn = px;
-            lastOut = premultiply (filterColor (unpremultiply (px)));
+            const std::uint32_t px = row[x];
+            if (px != lastIn)
+            {
+                lastIn = px;
+                const std::uint32_t slot = (px * 0x9E3779B1u) >> (32 - slotBits);
+                const std::uint64_t bit = std::uint64_t { 1 } << (slot % 64);
+                if ((filled[slot / 64] & bit) == 0 || ins[slot] != px)
+                {
+                    ins[slot] = px;
+                    outs[slot] = premultiply (filterColor (unpremultiply (px)));
+                    filled[slot / 64] |= bit;
+                }
+                lastOut = outs[slot];
+            }
+            row[x] = lastOut;
         }
-        pixels[i] = lastOut;
     }
 }
 

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cmath>
+#include <random>
+#include <vector>
 
 using namespace gfx;
 using namespace gfxtest;
@@ -129,6 +131,52 @@ TEST (ColorFilterComposed, OrderMatters)
     EXPECT_EQ (colorR (ColorFilter::makeComposed (m, t)->filterColor (in)), 96u);  // (255 - 64) / 2
     EXPECT_EQ (colorR (ColorFilter::makeComposed (t, m)->filterColor (in)), 223u); // 255 - 32
     EXPECT_EQ (ColorFilter::makeComposed (nullptr, t), t);
+}
+
+// An area is filtered through a cache of earlier results; with far more
+// distinct pixels than the cache has slots (so slots are taken over), runs,
+// and values that come back later, every pixel still gets exactly what the
+// filter gives that pixel alone, and the stride's margin is left alone.
+TEST (ColorFilterArea, CachedResultsEqualEachPixelFilteredAlone)
+{
+    const auto table = rampTable();
+    const auto filter = ColorFilter::makeComposed (
+        ColorFilter::makeMatrix (constantColourMatrix (colorARGB (255, 122, 140, 166), 0.4f)),
+        ColorFilter::makeTable (table));
+    const int width = 301, height = 67, stride = 305;
+    std::mt19937 rng (9);
+    std::vector<std::uint32_t> pixels (static_cast<std::size_t> (stride * height), 0xDEADBEEFu);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const std::uint32_t a = rng() % 256;
+            const auto channel = [&] { return a == 0 ? 0u : static_cast<std::uint32_t> (rng() % (a + 1)); };
+            auto& p = pixels[static_cast<std::size_t> (y * stride + x)];
+            // Every seventh pixel repeats the one to its left, every fifth
+            // one of a handful of values.
+            if (x > 0 && x % 7 == 0)
+                p = pixels[static_cast<std::size_t> (y * stride + x - 1)];
+            else if (x % 5 == 0)
+                p = std::array<std::uint32_t, 3> { 0u, 0xFFFFFFFFu, 0x80808080u }[rng() % 3];
+            else
+                p = (a << 24) | (channel() << 16) | (channel() << 8) | channel();
+        }
+    const auto input = pixels;
+
+    filter->filterPremultipliedPixels (pixels.data(), width, height, stride);
+
+    for (int y = 0; y < height; ++y)
+    {
+        for (int x = 0; x < width; ++x)
+        {
+            const auto in = input[static_cast<std::size_t> (y * stride + x)];
+            ASSERT_EQ (pixels[static_cast<std::size_t> (y * stride + x)],
+                       premultiply (filter->filterColor (unpremultiply (in))))
+                << "pixel " << x << ", " << y << " input " << std::hex << in;
+        }
+        for (int x = width; x < stride; ++x)
+            ASSERT_EQ (pixels[static_cast<std::size_t> (y * stride + x)], 0xDEADBEEFu);
+    }
 }
 
 } // namespace
