@@ -39,8 +39,13 @@ def argb(hexrgb, alpha=1.0):
     return (round(alpha * 255) << 24) | int(hexrgb, 16)
 
 
+# The live views (meters, curves, the gain-reduction history) sit on a dark
+# display in both schemes: the views draw their scales and traces in colours
+# of their own, light greys among them, that only read on a dark ground.
+# Text of the light scheme that lies over a display takes the "display"
+# inks.
 PALETTE = {
-    "backdrop": ("C9CFD8", "14161A"),
+    "backdrop": ("1B1E23", "14161A"),
     "base0": ("ECEEF1", "26292F"),
     "base1": ("E2E5EA", "202328"),
     "column": ("DCE0E6", "1C1E23"),
@@ -49,7 +54,7 @@ PALETTE = {
     "card0": ("F7F8FA", "2F333A"),
     "card1": ("EDEFF2", "292C32"),
     "cardEdge": ("D2D6DD", "3B4048"),
-    "well": ("D5DAE1", "17191D"),
+    "well": ("1B1E23", "17191D"),
     "wellEdge": ("B9BFC9", "0E0F12"),
     "rim": ("FFFFFF", "3E434C"),
     "title": ("566072", "9AA3B1"),
@@ -60,7 +65,18 @@ PALETTE = {
     "field": ("FBFCFD", "1B1E23"),
     "fieldEdge": ("CBD0D8", "3A3F48"),
     "face": ("4F5767", "C4C9D2"),
+    "displayTitle": ("9AA3B1", "9AA3B1"),
+    "displayLabel": ("BAC0CA", "BAC0CA"),
+    "displayFace": ("C4C9D2", "C4C9D2"),
 }
+
+DISPLAY_INK = {"title": "displayTitle", "label": "displayLabel", "face": "displayFace"}
+
+
+def ink(c, name):
+    """The colour name of a control's text: its display variant when the
+    control lies over a live view."""
+    return DISPLAY_INK.get(name, name) if c.onDisplay else name
 
 
 def colour(name, alpha=1.0):
@@ -271,24 +287,29 @@ def paramLabel(c):
         # Small buttons: the face is the label (the same as their value
         # drawings, so pressing only animates it).
         return faceDrawing(c, 0, local=True)
+    if c.kind == products.SLIDER and c.title:
+        return []  # drawn by the layer, see sliderTitle
     if c.kind == products.SLIDER:
         if not c.horizontal and w >= 40:
             size = fitSize(LABEL, text, LABEL_SIZE, w - 4, LABEL_TRACK)
-            return [textItem("label", LABEL, text, size, vx + vw / 2, h - 2.5, "centre", LABEL_TRACK)[0]]
+            return [textItem("label", LABEL, text, size, vx + vw / 2, h - 2.5, "centre", LABEL_TRACK,
+                             name=ink(c, "label"))[0]]
         if not c.horizontal:
             size = fitSize(LABEL, text, CAPTION_SIZE, w - 2, CAPTION_TRACK)
-            return [textItem("label", LABEL, text, size, w / 2, 7.5, "centre", CAPTION_TRACK)[0]]
+            return [textItem("label", LABEL, text, size, w / 2, 7.5, "centre", CAPTION_TRACK, name=ink(c, "label"))[0]]
         if h >= 40:
-            return [textItem("label", LABEL, text, LABEL_SIZE, vx, 9.5, "left", LABEL_TRACK)[0]]
-        return [textItem("label", LABEL, text, CAPTION_SIZE, 2, 7, "left", CAPTION_TRACK)[0]]
+            return [textItem("label", LABEL, text, LABEL_SIZE, vx, 9.5, "left", LABEL_TRACK, name=ink(c, "label"))[0]]
+        return [textItem("label", LABEL, text, CAPTION_SIZE, 2, 7, "left", CAPTION_TRACK, name=ink(c, "label"))[0]]
     if c.kind == products.SKETCH:
-        # Edited inside a live view that several parameters share: their
-        # names form a legend along the view's top edge, each at its slot.
+        # Edited inside a live view: the name in the view's top left
+        # corner. Where several parameters share the view their names form
+        # a legend along its bottom edge, each at its slot: the top edge of
+        # such a view carries its frequency scale.
         slot, slots = c.legendSlot
         x = 8 + slot * (w - 16) / slots
         size = fitSize(LABEL, text, CAPTION_SIZE, (w - 16) / slots - 3, CAPTION_TRACK)
-        return [textItem("label", LABEL, text, size, x, 3 + CAPTION_SIZE * LABEL.capHeight, "left", CAPTION_TRACK,
-                         name="scale")[0]]
+        baseline = h - 5 if slots > 1 else 3 + CAPTION_SIZE * LABEL.capHeight
+        return [textItem("label", LABEL, text, size, x, baseline, "left", CAPTION_TRACK, name="scale")[0]]
     if c.kind == products.TOGGLE:
         # In the first position's left corner, clear of its centred choice.
         rx, ry, rw, rh = c.choiceRects[0]
@@ -301,7 +322,7 @@ def paramLabel(c):
         room = (vx + vw - 9 - 3.5 - 5 - 7) if c.onOff else (w / 2 - 10)
         size = fitSize(LABEL, text, LABEL_SIZE, room, LABEL_TRACK)
         return [textItem("label", LABEL, text, size, 7, h / 2 + size * LABEL.capHeight / 2, "left",
-                         LABEL_TRACK)[0]]
+                         LABEL_TRACK, name=ink(c, "label"))[0]]
     # Small fields and menus: a caption along the top edge.
     size = fitSize(LABEL, text, CAPTION_SIZE, w - 6, CAPTION_TRACK)
     return [textItem("label", LABEL, text, size, w / 2, 1.5 + size * LABEL.capHeight, "centre", CAPTION_TRACK,
@@ -316,10 +337,10 @@ def faceDrawing(c, value, local=False):
     if face == "\u23FB":
         r = min(vw, vh) * 0.32
         p = powerIcon(cx, cy + 0.5, r)
-        light, dark = colour("face")
+        light, dark = colour(ink(c, "face"))
         return [item("face", p, {"stroke": [light, 1.6]}, {"stroke": [dark, 1.6]})]
     size = fitSize(FACE, face, 10.5, vw - 2)
-    it, _ = textItem("face", FACE, face, size, cx, cy + size * FACE.capHeight / 2, "centre", name="face")
+    it, _ = textItem("face", FACE, face, size, cx, cy + size * FACE.capHeight / 2, "centre", name=ink(c, "face"))
     return [it]
 
 
@@ -357,7 +378,7 @@ def choiceDrawing(c, value):
         # Beside the name: right-aligned in the value area.
         label = text.upper()
         it, _ = textItem("choice", LABEL, label, LABEL_SIZE, vx + vw - 6,
-                         vy + vh / 2 + LABEL_SIZE * LABEL.capHeight / 2, "right", LABEL_TRACK, name="face")
+                         vy + vh / 2 + LABEL_SIZE * LABEL.capHeight / 2, "right", LABEL_TRACK, name=ink(c, "face"))
         return [relativeTo(it, vx, vy, vw, vh)]
     if c.kind == products.TOGGLE:
         rx, ry, rw, rh = c.choiceRects[value]
@@ -365,7 +386,7 @@ def choiceDrawing(c, value):
     else:
         size = fitSize(FACE, text, 9.5 if h >= 22 else 8.5, vw - 14 if c.kind == products.MENU else vw - 4)
     path, width = FACE.outline(text, size, 0, size * FACE.capHeight)
-    light, dark = colour("face")
+    light, dark = colour(ink(c, "face"))
     it = solidRGB("choice", path, light, dark)
     it["bounds"] = [0, 0, r2(width), r2(size * FACE.capHeight)]
     return [it]
@@ -498,6 +519,62 @@ def advancedLayer(prod):
     return items
 
 
+def displays(prod):
+    """The rectangles of the live views, on the main pane and the pages."""
+    return list(prod.mainViews) + list(prod.pageViews)
+
+
+def overDisplay(prod, rect):
+    return any(intersects(rect, v) for v in displays(prod))
+
+
+def boxOf(path):
+    x0, y0, x1, y1 = path.bounds()
+    return (x0, y0, x1 - x0, y1 - y0)
+
+
+def sliderTitle(prod, c):
+    """The title of a slider whose handle travels over its whole rectangle,
+    in layer coordinates, outside that rectangle: centred under the value
+    area, centred over the track (kept clear of the small buttons beside
+    it), or right-aligned before the track's start."""
+    x, y, w, h = c.bounds
+    vx, vy, vw, vh = c.valueRect
+    small = (w < 40) if not c.horizontal else (h < 40)
+    size, track = (CAPTION_SIZE, CAPTION_TRACK) if small else (LABEL_SIZE, LABEL_TRACK)
+    cap = LABEL.capHeight
+    if c.title == "below":
+        size = fitSize(LABEL, c.label, size, w + 6, track)
+        cx, baseline, align = x + vx + vw / 2, y + h + 3 + size * cap, "centre"
+        if small:
+            cx = x + w / 2
+    elif c.title == "above":
+        baseline = y - 5
+        cx = x + vx + 2.5  # the track
+        # The free stretch of the row: up to the controls beside the title.
+        band = (x - 40, baseline - size * cap, w + 80, size * cap)
+        lo, hi = x - 40, x + w + 40
+        for o in prod.controls:
+            if o is c or not intersects(o.bounds, band):
+                continue
+            ox, _, ow, _ = o.bounds
+            if ox + ow <= cx:
+                lo = max(lo, ox + ow + 2)
+            elif ox >= cx:
+                hi = min(hi, ox - 2)
+        size = fitSize(LABEL, c.label, size, hi - lo, track)
+        half = LABEL.width(c.label, size, track) / 2
+        cx = min(max(cx, lo + half), hi - half)
+        align = "centre"
+    else:  # left
+        ty = y + vy + vh / 2 - (0 if small else 2)  # the track, as sliderBackground draws it
+        cx, baseline, align = x - 3, ty + size * cap / 2, "right"
+    path, _ = LABEL.outline(c.label, size, cx, baseline, align, track)
+    it = solid("title", path, "displayLabel" if overDisplay(prod, boxOf(path)) else "label")
+    it["parameter"] = c.index
+    return it
+
+
 def groupLabels(prod, layer):
     items = []
     for l, page, title, x, y, w, h in prod.groups:
@@ -510,11 +587,17 @@ def groupLabels(prod, layer):
                                   accentColour(products.RED), accentColour((222, 99, 107))))
     for l, text, x, y, align in prod.captions:
         if l == layer or (layer == "main" and l == "strip"):
-            items.append(textItem("caption", LABEL, text, LABEL_SIZE, x, y, align, LABEL_TRACK, name="title")[0])
+            path, _ = LABEL.outline(text, LABEL_SIZE, x, y, align, LABEL_TRACK)
+            items.append(solid("caption", path, "displayTitle" if overDisplay(prod, boxOf(path)) else "title"))
+    for c in prod.controls:
+        if c.kind == products.SLIDER and c.title and (c.bounds[0] < prod.pane) == (layer == "main"):
+            items.append(sliderTitle(prod, c))
     return items
 
 
 def document(prod):
+    for c in prod.controls:
+        c.onDisplay = overDisplay(prod, c.bounds)
     doc = {
         "bg": normalLayer(prod),
         "bg-adv": advancedLayer(prod),

@@ -38,6 +38,7 @@ class Control:
         self.face = face              # text on the button face of small buttons
         self.accent = accent
         self.legendSlot = (0, 1)      # sketch controls: place in the view's legend
+        self.title = None             # sliders: where the layer draws the title, see COMPRESSOR_TITLES
         self.onOff = tuple(choices) == ("Off", "On")  # a switch (whatever the language)
 
     @property
@@ -73,6 +74,13 @@ COMPRESSOR_FACES = {0: "\u23FB", 4: "L", 6: "A", 22: "\u221E", 25: ("A", "M"), 2
 # The parameters edited inside the sidechain filter's live view share its
 # rectangle; their names form a legend along its top edge.
 COMPRESSOR_LEGEND = {i: (i - 30, 7) for i in range(30, 37)}
+
+# Sliders whose handle travels over their whole rectangle: a title drawn by
+# the control would sit under the handle at one end of the travel, so the
+# layer draws it outside the control, on the side where there is room
+# ("below", "above" or "left" of the control).
+COMPRESSOR_TITLES = {3: "below", 5: "below", 7: "below", 8: "below", 9: "below", 10: "left", 23: "above",
+                     24: "above", 26: "above", 27: "above", 29: "left", 37: "below"}
 
 TABLE_0066 = os.path.join(ROOT, "products", "0066", "params", "parameter_table.toml")
 
@@ -118,6 +126,7 @@ def compressor():
             face=COMPRESSOR_FACES.get(i), accent=tuple(row["primaryColour"]))
         if i in COMPRESSOR_LEGEND:
             control.legendSlot = COMPRESSOR_LEGEND[i]
+        control.title = COMPRESSOR_TITLES.get(i)
         rows.append(control)
     return Product(
         number="0066", width=946, height=436, mainWidth=500, columnWidth=62, pane=562, pages=3, controls=rows,
@@ -164,6 +173,7 @@ def softClip():
         n = c(index, r.label, (x + dx, y, w, h), r.kind, r.style, r.horizontal, r.insets, r.marks, r.choices,
               tuple((a + dx, b, cw, ch) for a, b, cw, ch in r.choiceRects), r.face, r.accent)
         n.legendSlot = r.legendSlot
+        n.title = r.title
         for k, v in changes.items():
             setattr(n, k, v)
         n.onOff = tuple(n.choices) == ONOFF
