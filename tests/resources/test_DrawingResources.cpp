@@ -19,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,49 @@ void forEachList (const Json& doc, const std::function<void (const std::string&,
                 f ("param-string-translations/" + p + "/" + v + "/" + tag, list);
 }
 
+// How often each parameter is named by a title of the layers (a slider whose
+// handle travels over its whole rectangle has its title drawn outside it,
+// by the layer): the items of both layers' labels in one language that
+// carry the parameter's index.
+std::map<int, int> layerTitles (const Json& doc, const std::string& tag)
+{
+    std::map<int, int> count;
+    for (const char* k : { "clump-labels", "clump-labels-adv" })
+        for (const auto& item : drawingEntry (drawingEntry (doc, k), tag))
+            if (item.contains ("parameter")) ++count[item.at ("parameter").get<int>()];
+    return count;
+}
+
+// Each parameter is named exactly once: by its control's own label items, or
+// by one title item of the layers (with an empty label list of its own).
+void expectNamedOnce (const Json& doc, const std::string& tag, int parameters)
+{
+    const auto titles = layerTitles (doc, tag);
+    for (int i = 0; i < parameters; ++i)
+    {
+        SCOPED_TRACE (tag + " parameter " + std::to_string (i));
+        const Json& own = drawingEntry (drawingEntry (drawingEntry (doc, "param-labels"), std::to_string (i)), tag);
+        const int byLayer = titles.count (i) ? titles.at (i) : 0;
+        for (const char* style : { "default", "dark" })
+        {
+            const auto list = parseDrawingItems (own, style, {});
+            if (byLayer == 0)
+            {
+                ASSERT_FALSE (list.items.empty());
+                EXPECT_FALSE (list.items[0].path.isEmpty());
+                EXPECT_TRUE (list.items[0].fillColour != 0 || list.items[0].hasStroke);
+            }
+            else
+            {
+                EXPECT_EQ (byLayer, 1);
+                EXPECT_TRUE (list.items.empty());
+            }
+        }
+    }
+    for (const auto& [index, n] : titles)
+        EXPECT_TRUE (index >= 0 && index < parameters) << index;
+}
+
 } // namespace
 
 TEST (BinaryData, ResourcesByNameInOrder)
@@ -216,18 +260,7 @@ TEST (DrawingDocument, EveryParameterHasAnEnglishLabel)
 {
     const Json doc = embeddedDocument();
     EXPECT_EQ (doc.at ("param-labels").size(), static_cast<std::size_t> (editor.parameters));
-    for (int i = 0; i < editor.parameters; ++i)
-    {
-        SCOPED_TRACE (i);
-        const Json& en = drawingEntry (drawingEntry (drawingEntry (doc, "param-labels"), std::to_string (i)), "en");
-        for (const char* style : { "default", "dark" })
-        {
-            const auto list = parseDrawingItems (en, style, {});
-            ASSERT_FALSE (list.items.empty());
-            EXPECT_FALSE (list.items[0].path.isEmpty());
-            EXPECT_TRUE (list.items[0].fillColour != 0 || list.items[0].hasStroke);
-        }
-    }
+    expectNamedOnce (doc, "en", editor.parameters);
 }
 
 TEST (DrawingDocument, EveryItemParsesInBothStyles)
@@ -351,9 +384,7 @@ TEST (DrawingDocument, InstalledLanguageFileMergesOnce)
     {
         // Every parameter and group label now also exists in French.
         EXPECT_NE (merged, before);
-        for (int i = 0; i < editor.parameters; ++i)
-            EXPECT_FALSE (parseDrawingItems (merged->at ("param-labels").at (std::to_string (i)).at ("fr"), "dark", {})
-                              .items.empty());
+        expectNamedOnce (*merged, "fr", editor.parameters);
         EXPECT_FALSE (parseDrawingItems (merged->at ("clump-labels").at ("fr"), "default", {}).items.empty());
         EXPECT_EQ (merged->at ("param-labels").at ("3").at ("en"), before->at ("param-labels").at ("3").at ("en"));
     }
