@@ -14,6 +14,7 @@ figures):
 
     check_artwork_clearances.py <repository root>
 """
+import gzip
 import json
 import math
 import os
@@ -45,6 +46,12 @@ def rows(product):
 
 def document(product):
     with open(os.path.join(ROOT, "resources", "drawing", product, "QWDrawing.json"), encoding="utf-8") as f:
+        return json.load(f)
+
+
+def languageFile():
+    """The compressor's French language file: the same keys, under "fr"."""
+    with gzip.open(os.path.join(ROOT, "resources", "drawing", "0066", "0066_i18n.fr.gz"), "rt", encoding="utf-8") as f:
         return json.load(f)
 
 
@@ -112,17 +119,17 @@ def travel(row, steps=200):
     return out
 
 
-def labels(doc, rowsByIndex):
-    """Every label and title with the rectangle it covers, in the
-    coordinates of its layer (the editor's, or the advanced layer's, where
-    the tables place the advanced controls): the controls' own labels and
-    the items of both layers' labels."""
+def labels(doc, rowsByIndex, tag="en"):
+    """Every label and title of one language with the rectangle it covers,
+    in the coordinates of its layer (the editor's, or the advanced layer's,
+    where the tables place the advanced controls): the controls' own labels
+    and the items of both layers' labels."""
     out = []
     for key, byTag in doc["param-labels"].items():
         x, y = rowsByIndex[int(key)]["bounds"][:2]
-        out += [("label of %s" % key, box(it, x, y)) for it in byTag["en"]]
+        out += [("%s label of %s" % (tag, key), box(it, x, y)) for it in byTag[tag]]
     for section in ("clump-labels", "clump-labels-adv"):
-        out += [("%s %s" % (section, it.get("tag")), box(it)) for it in doc[section]["en"]]
+        out += [("%s %s %s" % (tag, section, it.get("tag")), box(it)) for it in doc[section][tag]]
     return out
 
 
@@ -173,6 +180,8 @@ class SliderHandles(unittest.TestCase):
             rs = rows(product)
             byIndex = {r["index"]: r for r in rs}
             texts = labels(document(product), byIndex)
+            if product == "0066":
+                texts += labels(languageFile(), byIndex, "fr")
             sliders = [r for r in rs if r["widgetKind"] == SLIDER]
             self.assertGreater(len(sliders), 0)
             for r in sliders:
