@@ -236,10 +236,18 @@ void MRVColorBars::computeColours()
     }
 }
 
-void MRVColorBars::resetMeter()
+void MRVColorBars::restartAnalysis()
 {
     autoGainFactor = 1.0f;
     ring->clear();
+}
+
+void MRVColorBars::resetMeter()
+{
+    restartAnalysis();
+    std::fill_n (smoothedColumns.data(), smoothedColumns.size(), 0.0f);
+    std::fill_n (levels.data(), levels.size(), 0.0f);
+    computeColours();
 }
 
 void MRVColorBars::drawBand (gfx::Canvas* canvas)

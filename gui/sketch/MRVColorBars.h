@@ -64,9 +64,12 @@ public:
 
     // One frame; dt is not used (the view assumes 60 frames per second).
     void advance (float dt) override;
-    // Auto-gain back to 1 and the ring emptied; the columns keep their state.
+    // Auto-gain back to 1, the ring emptied and every column dark: when no
+    // audio comes, no analysis runs that would let the old spectrum fall.
     void resetMeter() override;
-    void visibilityChanged() override { resetMeter(); }
+    // Coming into view or going: auto-gain back to 1 and the ring emptied;
+    // the columns keep their state.
+    void visibilityChanged() override { restartAnalysis(); }
 
     // The palette: hue (degrees, may exceed 360), saturation and lightness,
     // equal lengths. The default one runs from a pale orange through
@@ -97,6 +100,7 @@ public:
     std::unique_ptr<MRVSpectrum::Polar<float>> band;
 
 private:
+    void restartAnalysis();
     void computeColours();
     void drawBand (gfx::Canvas* canvas);
 

@@ -141,6 +141,13 @@ void MRV0066SoftClipCurve::resetMeter()
     mOutputPeak.reset();
     mHeldInputPeak = 0.0f;
     mHeldOutputPeak = 0.0f;
+    // The trace and its trail go as well. The trail only fades by a fixed
+    // alpha per redraw, and in 8-bit pixels its faint parts stop short of
+    // zero: without this the old curve would stay in view after a reset.
+    mPoints.clear();
+    mTrail.reset();
+    markDirty (layers[1]);
+    markDirty (layers[2]);
 }
 
 gfx::Color4f MRV0066SoftClipCurve::namedColour (const char* name) const

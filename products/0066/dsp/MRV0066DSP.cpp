@@ -220,4 +220,9 @@ void MRV0066DSP::resetMeters()
     mHeldLimiterGr = 0.0f;
     mLoudness.reset();
     mComp.resetMeters();
+    // The makeup suggestion's levels as well: their held part falls back
+    // over tens of seconds, and until it reaches the floor the meters
+    // would go on receiving the loss of the music that stopped.
+    mComp.inputLevel().clear();
+    mComp.compressedLevel().clear();
 }

@@ -296,9 +296,12 @@ TEST (MRVColorBars, AutoGainRaisesAQuietSignalBy30DecibelsAtMostAndLowersALoudOn
     EXPECT_NEAR (c.b, chroma + m, 1e-5L);
     EXPECT_EQ (c.a, 1.0f);
 
-    // A reset sets the factor back to 1.
+    // A reset sets the factor back to 1 and darkens every column at once:
+    // without audio no analysis would let the old spectrum fall.
     view.resetMeter();
     EXPECT_EQ (view.autoGainFactor, 1.0f);
+    for (unsigned j = 0; j < view.columnCount; ++j)
+        ASSERT_EQ (view.columnColours[j].a, 0.0f) << j;
 }
 
 TEST (MRVColorBars, TheBandInItsClip)

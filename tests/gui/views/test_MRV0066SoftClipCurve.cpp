@@ -127,6 +127,13 @@ TEST (MRV0066SoftClipCurve, RingKeepsTheNewestPoints)
     curve.updatePoints (empty);
     EXPECT_EQ (curve.layers[1].state, SketchLayerState::clean);
     EXPECT_EQ (curve.mPoints.fill(), n);
+
+    // A meter reset takes the trace away and redraws it (its trail goes
+    // with it).
+    curve.resetMeter();
+    EXPECT_EQ (curve.mPoints.fill(), 0u);
+    EXPECT_TRUE (curve.tracePath().isEmpty());
+    EXPECT_NE (curve.layers[1].state, SketchLayerState::clean);
 }
 
 TEST (MRV0066SoftClipCurve, HeldPeaksRiseAtOnceAndFallByATenthOfADecibelScaleFactorPerFrame)

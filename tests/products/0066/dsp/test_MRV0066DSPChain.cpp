@@ -306,6 +306,37 @@ TEST (Makeup, ApplySetsTheMeasuredLoss)
     EXPECT_EQ (1, makeup.calls);
 }
 
+// When the music stops, the held levels fall back slowly and the loss of
+// the music that stopped keeps coming for tens of seconds of silence. A
+// meter reset ends it at once, so the views a reset cleared stay clear;
+// the suggestion already published stays.
+TEST (Makeup, AMeterResetEndsTheLossOfMusicThatStopped)
+{
+    Rig rig;
+    FakeEditor editor (*rig.dsp->getMeterMessaging(), 2, 512, 512);
+    rig.set (kSoftClipOnOff, 0.0f);
+    rig.set (kThreshold, -30.0f);
+    rig.set (kRatio, 4.0f);
+    rig.run (sine (1000.0, 0.5, 48000, 2 * 48000));
+    const std::vector<float> second (48000, 0.0f);
+    rig.run (second);
+    editor.deliver();
+    const unsigned before = editor.received[compressionLoss][0].count;
+    rig.run (second);
+    editor.deliver();
+    ASSERT_GT (editor.received[compressionLoss][0].count, before) << "silence alone ends nothing";
+    const auto suggestion = rig.dsp->hostMeterManager().readSuggestedMakeup();
+
+    rig.dsp->resetMeters();
+    const unsigned losses = editor.received[compressionLoss][0].count;
+    const unsigned gaps = editor.received[makeupGap][0].count;
+    rig.run (second);
+    editor.deliver();
+    EXPECT_EQ (losses, editor.received[compressionLoss][0].count);
+    EXPECT_EQ (gaps, editor.received[makeupGap][0].count);
+    EXPECT_EQ (suggestion, rig.dsp->hostMeterManager().readSuggestedMakeup());
+}
+
 // Without a subscriber nothing is measured; with one, silence (below the
 // −72 dB gate) publishes nothing either, and Apply then does nothing.
 TEST (Makeup, SilenceAndNoSubscriberNeverPublish)
