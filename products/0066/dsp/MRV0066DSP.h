@@ -89,7 +89,9 @@ public:
     // The curve display's points and the slew state start afresh; then
     // every registered stage is reset.
     void reset() override;
-    // The held gain reductions and the loudness meter.
+    // The held gain reductions, the loudness meter and the makeup
+    // measurement (its levels invalid until the compressor's next block;
+    // the published suggestion stays).
     void resetMeters() override;
     // Apply switched on: Makeup Gain takes the published suggestion, inside
     // a change gesture, the host notified. Any other call does nothing.
