@@ -3,7 +3,14 @@
 // X server). Every widget the DSP's meters feed must move away from its
 // idle pixels while sound runs, and come back to exactly those pixels once
 // the sound stops and the user resets the meters: held peaks and readouts
-// cleared, the gain-reduction history flat again.
+// cleared, the gain-reduction history flat again. Exactly, with no
+// tolerance: every view that animates back (needle, history, markers)
+// settles on the same pixels in a bounded number of frames.
+//
+// Idle is what the editor shows without sound, the way the host stops: a
+// host that goes on calling with silence gets the DSP's readings of
+// silence (readouts at zero, the history's flat line), one that stops
+// calling gets none (readouts show the dash of "no reading").
 //
 // Determinism on a loaded machine: audio and frames alternate on the test
 // thread (one frame's worth of audio, then one frame drawn and waited for),
