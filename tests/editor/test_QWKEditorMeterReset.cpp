@@ -354,6 +354,10 @@ protected:
                                + std::chrono::duration_cast<std::chrono::steady_clock::duration> (
                                    std::chrono::duration<double> (seconds()));
                     };
+                    // The last full frame on the new clock, or none would
+                    // come again (the readouts redraw only in full frames).
+                    sketch->lastFullFrame = sketch->clock();
+                    sketch->fullFrameDue = true;
                     for (auto& sketchPointer : sketch->sketches)
                         if (auto* history = dynamic_cast<MRVGRHistory*> (sketchPointer.get())) history->clock = seconds;
                     return true;
