@@ -69,16 +69,21 @@ def grid(lo, hi, n):
 product_lo = 20 * 1000 ** (-39 / 195)
 product_hi = 20 * 1000 ** (234 / 195)
 product_fs = math.ceil(2 * product_hi / 1000) * 1000
+# The point frequencies the cases are evaluated at: name, lo, hi, points.
+grids = {
+    "productAxis": (product_lo, product_hi, 274),
+    "audioBand": (20.0, 20000.0, 274),
+}
 cases = [
-    # name, lo, hi, points, fs, frequency, slope, resonance, low section
-    ("boost1k", product_lo, product_hi, 274, product_fs, 1000.0, 0.0, 12.0, False),
-    ("cut100", product_lo, product_hi, 274, product_fs, 100.0, 0.0, -12.0, True),
-    ("aboveNyquist", product_lo, product_hi, 274, product_fs, 100000.0, 0.0, 24.0, False),
-    ("at48k", 20.0, 20000.0, 274, 48000.0, 1000.0, 0.0, 6.0, False),
-    ("lowCutWithPeak", product_lo, product_hi, 274, product_fs, 125.0, -0.5, 12.0, True),
-    ("highShelfWithDip", product_lo, product_hi, 274, product_fs, 4000.0, 0.25, -6.0, False),
-    ("steepHighCut", product_lo, product_hi, 274, product_fs, 4000.0, -1.0, 24.0, False),
-    ("gentleLowShelfCut", product_lo, product_hi, 274, product_fs, 200.0, -0.3, 0.0, True),
+    # name, point frequencies, fs, frequency, slope, resonance, low section
+    ("boost1k", "productAxis", product_fs, 1000.0, 0.0, 12.0, False),
+    ("cut100", "productAxis", product_fs, 100.0, 0.0, -12.0, True),
+    ("aboveNyquist", "productAxis", product_fs, 100000.0, 0.0, 24.0, False),
+    ("at48k", "audioBand", 48000.0, 1000.0, 0.0, 6.0, False),
+    ("lowCutWithPeak", "productAxis", product_fs, 125.0, -0.5, 12.0, True),
+    ("highShelfWithDip", "productAxis", product_fs, 4000.0, 0.25, -6.0, False),
+    ("steepHighCut", "productAxis", product_fs, 4000.0, -1.0, 24.0, False),
+    ("gentleLowShelfCut", "productAxis", product_fs, 200.0, -0.3, 0.0, True),
 ]
 
 out = []
@@ -88,22 +93,25 @@ out.append("// section, complex first-order responses in double for the slope sh
 out.append("struct LadderReferenceCase\n{")
 out.append("    const char* name;\n    float sampleRate, frequency, slope, resonance;\n    bool lowSection;")
 out.append("    double quality, peakGainDb;\n    const float* frequencies;\n    const double* magnitudes;\n    unsigned count;\n};\n")
-for name, lo, hi, n, fs, f, s, r, low in cases:
+# Each axis once: the cases on it point at the same array.
+for axis, (lo, hi, n) in grids.items():
     x = grid(lo, hi, n)
-    xd = x.astype(np.float64)
+    out.append(f"inline const float {axis}Frequencies[] = {{")
+    out.append(",\n".join("    " + ", ".join(literal(v) + "f" for v in x[i:i + 6]) for i in range(0, n, 6)) + " };\n")
+
+for name, axis, fs, f, s, r, low in cases:
+    xd = grid(*grids[axis]).astype(np.float64)
     _, q, _, gain = fit(s, r)
     mag = shape(xd, f, s, r, low)
     if gain != 0:
         mag = mag * peak(xd, f, gain, q, fs)
-    out.append(f"inline const float {name}Frequencies[] = {{")
-    out.append(",\n".join("    " + ", ".join(literal(v) + "f" for v in x[i:i + 6]) for i in range(0, n, 6)) + " };")
     out.append(f"inline const double {name}Magnitudes[] = {{")
-    out.append(",\n".join("    " + ", ".join(f"{v:.17g}" for v in mag[i:i + 4]) for i in range(0, n, 4)) + " };\n")
+    out.append(",\n".join("    " + ", ".join(f"{v:.17g}" for v in mag[i:i + 4]) for i in range(0, len(mag), 4)) + " };\n")
 out.append("inline const LadderReferenceCase ladderReferenceCases[] = {")
-for name, lo, hi, n, fs, f, s, r, low in cases:
+for name, axis, fs, f, s, r, low in cases:
     _, q, _, gain = fit(s, r)
     out.append(f"    {{ \"{name}\", {fs:.1f}f, {f:.1f}f, {s}f, {r}f, {'true' if low else 'false'}, {q:.17g}, "
-               f"{gain:.17g}, {name}Frequencies, {name}Magnitudes, {n} }},")
+               f"{gain:.17g}, {axis}Frequencies, {name}Magnitudes, {grids[axis][2]} }},")
 out.append("};")
 
 path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "LadderReference.h")
