@@ -18,6 +18,7 @@
 #include "plugin/QWKAudioProcessor.h"
 #include "plugin/QWKProduct.h"
 #include "plugin/QWKUserPrefs.h"
+#include "tests/params/OwnedParameterTable.h"
 #include "tests/presets/PresetFolderSandbox.h"
 
 #include <chrono>
@@ -112,22 +113,22 @@ public:
     using Change = std::function<void (std::vector<ParameterDescriptor>&)>;
 
     ChangedProduct (const juce::QWKProduct& base, const Change& change)
-        : rows (base.table.descriptors.begin(), base.table.descriptors.end())
     {
-        change (rows);
-        table.productNumber = base.table.productNumber;
-        table.descriptors = rows;
-        table.shortInfos = base.table.shortInfos;
-        table.curves = base.table.curves;
+        rows.addAllOf (base.table);
+        change (rows.descriptors);
+        const auto& table = rows.finish (base.table.productNumber);
         changed = std::make_unique<juce::QWKProduct> (juce::QWKProduct {
             table, base.name, base.alternateNames, base.version, base.hqModeIndex, base.presets, base.hosted });
     }
 
+    ChangedProduct (const ChangedProduct&) = delete;
+    ChangedProduct& operator= (const ChangedProduct&) = delete;
+
     const juce::QWKProduct& product() const { return *changed; }
 
 private:
-    std::vector<ParameterDescriptor> rows;
-    ParameterTable table;
+    // The product's table views these rows.
+    params_test::OwnedParameterTable rows;
     std::unique_ptr<juce::QWKProduct> changed;
 };
 
