@@ -2,8 +2,6 @@
 
 #include "dsp/meters/SharedMeterTypes.h"
 #include "gui/sketch/SketchColour.h"
-#include "gui/views/QWKSketchControlLink.h"
-#include "gui/views/SketchFrameRules.h"
 #include "params/ParameterTable.h"
 #include "platform/gfx/ImageFilter.h"
 #include "platform/gfx/Shader.h"
@@ -45,8 +43,21 @@ void LevelMeterWithIndicator::update (const MeterData& data)
 
 MRV0066QWKSketch::MRV0066QWKSketch (const SketchProduct& productIn, Config config,
                                     const QWSketchAudioParams& configuration, MeterMessaging* hub)
-    : QWKSketchAbstract (productIn, config),
-      mVuMeter (std::make_shared<MRVVUMeter> (productIn, sidebarId, configuration, false)),
+    : QWKProductSketch (productIn, config, configuration, MRV0066::productLayout().filterControlGroups,
+                        { .needleMeter = sidebarId,
+                          .softClipReadout = softClipDisplayId,
+                          .softClipPlot = softClipMeterId,
+                          .filterDisplay = sidechainFilterId,
+                          .needleMeterSource = vuMeter,
+                          .readoutValues = readoutMeter,
+                          .softClipCapture = softClipMeter,
+                          .filterSpectrum = sidechainFloatMeter,
+                          .vuMeterMode = vuMeterMode,
+                          .vuMeterRefLevel = vuMeterRefLevel,
+                          .softClipSaturation = softClipSaturation,
+                          .softClipReadoutChoice = softClipReadout,
+                          .softClipLimiter = softClipLimiter,
+                          .filterCurveParameters = { 30, 33, 31, 34, 32, 35, 29, 36 } }),
       mLevelMeterWithIndicator { std::make_shared<MRVLevelMeter> (productIn, sidechainId,
                                                                   MRVLevelMeter::ColorPreset::neutral),
                                  std::make_shared<MRVLevelIndicator> (productIn, sidechainId, configuration, 0.0f) },
@@ -54,23 +65,14 @@ MRV0066QWKSketch::MRV0066QWKSketch (const SketchProduct& productIn, Config confi
       mGainDelta (std::make_shared<MRV0066GainDelta> (productIn, deltaId)),
       mGrDisplay (std::make_shared<MRV0066GRDisplay> (productIn, grDisplayId)),
       mGrHistory (std::make_shared<MRVGRHistory> (productIn, grHistoryId, false, MRVRange<float> { -32.0f, 0.0f })),
-      mGrHistoryControls (std::make_shared<MRV0066GRHistoryControls> (productIn, grHistoryId)),
-      mNumericDisplay (std::make_shared<MRV0066NumericDisplay> (productIn, softClipDisplayId)),
-      mSoftClipCurve (std::make_shared<MRV0066SoftClipCurve> (productIn, softClipMeterId, configuration)),
-      mFilterDisplay (productIn, sidechainFilterId, configuration, MRV0066::productLayout().filterControlGroups),
-      mControlLink (std::make_shared<QWKSketchControlLink>())
+      mGrHistoryControls (std::make_shared<MRV0066GRHistoryControls> (productIn, grHistoryId))
 {
-    mVuMeter->primaryNeedle = { 1.0f, 1.0f, 1.0f, 1.0f };
-    mVuMeter->setCaptions (12, 12.0f, 9.0f, { { "wght", 400.0f } }, { { "wght", 100.0f } });
-
     auto& level = *mLevelMeterWithIndicator.meter;
     auto& threshold = *mLevelMeterWithIndicator.indicator;
-    for (auto sketch : std::initializer_list<std::shared_ptr<MRVSketch>> {
-             mVuMeter, mLevelMeterWithIndicator.meter, mLevelMeterWithIndicator.indicator, mMakeupIndicator, mGainDelta,
-             mGrDisplay, mGrHistory, mGrHistoryControls, mNumericDisplay, mSoftClipCurve,
-             mFilterDisplay.mFilterControls, mFilterDisplay.mFilterBackground, mFilterDisplay.mColorBars,
-             mFilterDisplay.mFreqResp })
-        addSketch (std::move (sketch));
+    addSketches ({ mVuMeter, mLevelMeterWithIndicator.meter, mLevelMeterWithIndicator.indicator, mMakeupIndicator,
+                   mGainDelta, mGrDisplay, mGrHistory, mGrHistoryControls, mNumericDisplay, mSoftClipCurve,
+                   mFilterDisplay.mFilterControls, mFilterDisplay.mFilterBackground, mFilterDisplay.mColorBars,
+                   mFilterDisplay.mFreqResp });
 
     updateGrHistoryGradient();
     if (mGrHistory->layers.size() >= 2) mGrHistory->layers[1].composite = createGrHistoryDrawFunction();
@@ -103,10 +105,7 @@ MRV0066QWKSketch::MRV0066QWKSketch (const SketchProduct& productIn, Config confi
     }
 
     setGrHistoryRange (5.0f);
-    mFilterCurveParameters = { 30, 33, 31, 34, 32, 35, 29, 36 };
-    mFilterDisplay.configure();
     mGrHistoryControls->controlLink = mControlLink;
-    mFilterDisplay.mFilterControls->controlLink = mControlLink;
 
     if (hub != nullptr) subscribe (*hub, configuration);
 }
@@ -118,9 +117,7 @@ void MRV0066QWKSketch::subscribe (MeterMessaging& hub, const QWSketchAudioParams
     using namespace std::placeholders;
     using namespace SharedMeterTypes;
     const auto inputs = static_cast<unsigned> (configuration.inputChannels);
-    const auto outputs = static_cast<unsigned> (configuration.outputChannels);
     const auto block = static_cast<unsigned> (configuration.maximumBlockSize);
-    auto& filter = mFilterDisplay;
 
     // The callback keeps its own copy of the record (two shared pointers):
     // a registry whose subscribers outlive this sketch then feeds widgets
@@ -132,24 +129,13 @@ void MRV0066QWKSketch::subscribe (MeterMessaging& hub, const QWSketchAudioParams
     hub.subscribe<DataPoint<float>> (makeupGapMeter, std::bind (&MRV0066GainDelta::update, mGainDelta, _1));
     hub.subscribe<DataPoint<float>> (heldGrMeter, std::bind (&MRV0066GRDisplay::update, mGrDisplay, _1));
     hub.subscribe<DataPoint<float>> (grMeter, std::bind (&MRVGRHistory::update, mGrHistory, _1));
-    hub.subscribe<MRVAudioBufferMeter<float>> (
-        sidechainFloatMeter, std::bind (&MRVColorBars::update, filter.mColorBars, _1), outputs, block);
-    hub.subscribe<MRVAudioBufferMeter<float>> (vuMeter, std::bind (&MRVVUMeter::update, mVuMeter, _1), outputs, block);
-    hub.subscribe<DataArray<float>> (readoutMeter, 0, std::bind (&MRV0066NumericDisplay::update, mNumericDisplay, _1),
-                                     MRV0066NumericDisplay::readoutCount);
-    hub.subscribe<MRVAudioBufferMeter<float>> (
-        softClipMeter, std::bind (&MRV0066SoftClipCurve::updatePoints, mSoftClipCurve, _1), 2u, block);
-    hub.subscribe<DataArray<float>> (softClipMeter, 1,
-                                     std::bind (&MRV0066SoftClipCurve::updatePeaks, mSoftClipCurve, _1), 2u);
+    subscribeSharedViews (hub, configuration);
 }
-
-void MRV0066QWKSketch::addSketch (std::shared_ptr<MRVSketch> sketch) { addSketchByZOrder (*this, std::move (sketch)); }
 
 void MRV0066QWKSketch::addSketchComponents (std::vector<std::shared_ptr<juce::QWKComponent>> components)
 {
-    QWKSketchAbstract::addSketchComponents (components);
+    QWKProductSketch::addSketchComponents (components);
     mGrHistoryControls->addSketchComponents (components);
-    mFilterDisplay.mFilterControls->addSketchComponents (components);
 }
 
 void MRV0066QWKSketch::updateGrHistoryGradient()
@@ -213,32 +199,13 @@ void MRV0066QWKSketch::darkModeChanged()
 
 void MRV0066QWKSketch::frameUpdate (float)
 {
-    const auto& latest = latestParameterView;
-    const auto& displayed = displayedParameterView;
-    const auto value = [&latest] (int i) { return *latest.at (static_cast<std::size_t> (i)).plainValue; };
-    const auto changed = [&latest] (int i) { return *latest.at (static_cast<std::size_t> (i)).changed; };
-
-    if (changed (softClipReadout))
-        applyReadoutChoice (*mNumericDisplay, product.parameterTable->descriptor (softClipReadout).excludedValues,
-                            value (softClipReadout));
-    if (changed (vuMeterMode)) applyVuMeterMode (*mVuMeter, value (vuMeterMode), value (vuMeterRefLevel));
-    if (changed (vuMeterRefLevel)) applyVuReferenceLevel (*mVuMeter, value (vuMeterMode), value (vuMeterRefLevel));
+    const auto value = [this] (int i) { return plainValue (i); };
+    const auto changed = [this] (int i) { return valueChanged (i); };
 
     // The curve is computed while the sidechain page shows: when it comes
     // into view (page chosen, or the pane opened on it) and when a filter
     // value moves.
-    bool recompute = value (advPage) == 1.0f && (changed (advPage) || mPaneChanged);
-    if (! recompute)
-        for (const int index : mFilterCurveParameters)
-        {
-            if (index < 0 || static_cast<std::size_t> (index) >= displayed.size()) throw std::out_of_range ("vector");
-            if (*displayed[static_cast<std::size_t> (index)].changed)
-            {
-                recompute = true;
-                break;
-            }
-        }
-    mFilterDisplay.frameUpdate (recompute, latest, displayed);
+    updateSharedViews (value (advPage) == 1.0f && (changed (advPage) || mPaneChanged));
 
     // The recent detector peak's marker shows only while the peak stays
     // below Threshold.
@@ -256,7 +223,4 @@ void MRV0066QWKSketch::frameUpdate (float)
         const int choice = static_cast<int> (value (grMeterRange));
         setGrHistoryRange (choice == 0 ? 2.0f : choice == 2 ? 5.0f : 3.0f);
     }
-    applySoftClipSwitches (*mSoftClipCurve, changed (softClipSaturation), value (softClipSaturation),
-                           changed (softClipLimiter), value (softClipLimiter));
-    mPaneChanged = false;
 }

@@ -7,12 +7,13 @@
 // factory of MRV0066SketchView.h, and destroys it when the editor closes or
 // the configuration changes.
 //
-// It builds the fourteen widgets on the product's layout entries (needle
-// meter, detector level meter with its threshold marker, the makeup
-// marker, the gain delta and gain-reduction readouts, the gain-reduction
-// history with its scale, the soft-clip readout and plot, the sidechain
-// filter display), subscribes them to the DSP's meters, and once per frame
-// hands them the parameters that changed.
+// It builds the fourteen widgets on the product's layout entries: the views
+// both products share (QWKProductSketch: needle meter, soft-clip readout
+// and plot, the sidechain filter display) and its own (detector level meter
+// with its threshold marker, the makeup marker, the gain delta and
+// gain-reduction readouts, the gain-reduction history with its scale),
+// subscribes them to the DSP's meters, and once per frame hands them the
+// parameters that changed.
 //
 // Thread: the render thread only (construction, meter delivery, frame
 // update, dark mode and pane changes). The meter callbacks hold shared
@@ -25,14 +26,10 @@
 #include "dsp/meters/MeterMessaging.h"
 #include "gui/sketch/MRVGRHistory.h"
 #include "gui/sketch/MRVLevelMeter.h"
-#include "gui/sketch/MRVVUMeter.h"
-#include "gui/sketch/QWKSketchAbstract.h"
 #include "gui/sketch/QWSketchAudioParams.h"
 #include "gui/views/MRV0066GRHistoryControls.h"
-#include "gui/views/MRV0066SoftClipCurve.h"
 #include "gui/views/MRVReadouts.h"
-#include "gui/views/SketchControlLink.h"
-#include "gui/views/SketchFilterDisplay.h"
+#include "gui/views/QWKProductSketch.h"
 
 #include <memory>
 #include <vector>
@@ -50,7 +47,7 @@ struct LevelMeterWithIndicator
     void update (const MeterData& data);
 };
 
-class MRV0066QWKSketch : public QWKSketchAbstract
+class MRV0066QWKSketch : public QWKProductSketch
 {
 public:
     // Sketch ids of the product's layout entries.
@@ -102,13 +99,11 @@ public:
                       MeterMessaging* hub);
     ~MRV0066QWKSketch() override;
 
+    // The shared views' controls, then the history scale's.
     void addSketchComponents (std::vector<std::shared_ptr<juce::QWKComponent>> components) override;
     void frameUpdate (float dt) override;
     void darkModeChanged() override;
-    void advancedPaneChanged() override { mPaneChanged = true; }
 
-    // Appends a widget and keeps the list sorted by z order (stable).
-    void addSketch (std::shared_ptr<MRVSketch> sketch);
     // The gain-reduction history's line: the entry colour in the band under
     // its scale, faint (30 % of it mixed towards black, or white in dark
     // mode) below.
@@ -119,24 +114,12 @@ public:
     // The history's layer composite: sharp in the band, blurred below.
     std::function<void (gfx::Canvas*, CanvasDrawFunction&)> createGrHistoryDrawFunction() const;
 
-    bool mPaneChanged = false;
-    std::shared_ptr<MRVVUMeter> mVuMeter;
     LevelMeterWithIndicator mLevelMeterWithIndicator;
     std::shared_ptr<MRVLevelIndicator> mMakeupIndicator;
     std::shared_ptr<MRV0066GainDelta> mGainDelta;
     std::shared_ptr<MRV0066GRDisplay> mGrDisplay;
     std::shared_ptr<MRVGRHistory> mGrHistory;
     std::shared_ptr<MRV0066GRHistoryControls> mGrHistoryControls;
-    std::shared_ptr<MRV0066NumericDisplay> mNumericDisplay;
-    std::shared_ptr<MRV0066SoftClipCurve> mSoftClipCurve;
-    // The sidechain filter display: axis, spectrum, response, handles, grid,
-    // analysers and curve buffers.
-    SketchFilterDisplay mFilterDisplay;
-    // Parameters whose displayed change recomputes the filter curve.
-    std::vector<int> mFilterCurveParameters;
-    // How the history controls and the filter handles reach the editor's
-    // controls.
-    std::shared_ptr<SketchControlLink> mControlLink;
 
 private:
     void subscribe (MeterMessaging& hub, const QWSketchAudioParams& configuration);

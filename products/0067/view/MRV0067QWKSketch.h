@@ -3,7 +3,9 @@
 // The soft-clip plug-in's live views: its soft-clip transfer plot, the
 // readout of the soft clipper and limiter, the needle meter in the sidebar
 // and the emphasis filter display on the advanced pane (the compressor's
-// sidechain filter display bound to the emphasis parameters). The sketch
+// sidechain filter display bound to the emphasis parameters): exactly the
+// views both products share (QWKProductSketch), on this product's layout
+// entries, meters and parameters. The sketch
 // component (QWKSketchPublic) makes one on the render thread for each audio
 // configuration and meter registry the processor publishes, through the
 // factory of MRV0067SketchView.h.
@@ -15,17 +17,11 @@
 // update, pane changes).
 
 #include "dsp/meters/MeterMessaging.h"
-#include "gui/sketch/MRVVUMeter.h"
-#include "gui/sketch/QWKSketchAbstract.h"
 #include "gui/sketch/QWSketchAudioParams.h"
 #include "gui/views/MRV0067Views.h"
-#include "gui/views/SketchControlLink.h"
-#include "gui/views/SketchFilterDisplay.h"
+#include "gui/views/QWKProductSketch.h"
 
-#include <memory>
-#include <vector>
-
-class MRV0067QWKSketch : public QWKSketchAbstract
+class MRV0067QWKSketch : public QWKProductSketch
 {
 public:
     // Sketch ids of the product's layout entries.
@@ -66,25 +62,5 @@ public:
                       MeterMessaging* hub);
     ~MRV0067QWKSketch() override;
 
-    void addSketchComponents (std::vector<std::shared_ptr<juce::QWKComponent>> components) override;
     void frameUpdate (float dt) override;
-    void advancedPaneChanged() override { mPaneChanged = true; }
-
-    // Appends a widget and keeps the list sorted by z order (stable).
-    void addSketch (std::shared_ptr<MRVSketch> sketch);
-
-    bool mPaneChanged = false;
-    std::shared_ptr<MRVVUMeter> mVuMeter;
-    std::shared_ptr<MRV0067NumericDisplay> mNumericDisplay;
-    std::shared_ptr<MRV0067SoftClipCurve> mSoftClipCurve;
-    // The emphasis filter display: axis, spectrum, response, handles, grid,
-    // analysers and curve buffers.
-    SketchFilterDisplay mFilterDisplay;
-    // Parameters whose displayed change recomputes the emphasis curve.
-    std::vector<int> mFilterCurveParameters;
-    // How the filter handles reach the editor's controls.
-    std::shared_ptr<SketchControlLink> mControlLink;
-
-private:
-    void subscribe (MeterMessaging& hub, const QWSketchAudioParams& configuration);
 };
