@@ -4,17 +4,25 @@
 // server with Mesa's OpenGL: the test window wires the product's sketch
 // component into the frame renderer as the editor does, publishes a
 // configuration with a meter registry, and reads the window's pixels back.
+// Both products' frame tests run the same steps on it with their own
+// widgets, meters and expected counts.
 
 #include "tests/gui/support/QWKSketchTestWindow.h"
 
+#include "dsp/buffers/MRVAudioBuffer.h"
 #include "dsp/meters/MeterMessaging.h"
 #include "gui/sketch/QWKSketchHostParameters.h"
 #include "params/ParameterConversions.h"
 #include "params/ParameterTable.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <initializer_list>
 #include <memory>
+#include <utility>
 
 namespace view_test
 {
@@ -57,6 +65,23 @@ struct ProductSketchWindow
 
     QWKSketchAbstract& host() { return *window->sketchView.productSketch; }
 
+    // Draws n frames; before each the needle meter (meter id needleMeter)
+    // receives about a frame's worth of audio at 48 kHz (512 + 288 frames
+    // of the block) and more(), when given, pushes what else the frame
+    // carries. False as soon as a frame is not drawn.
+    bool feedFrames (int n, unsigned needleMeter, const MRVAudioBuffer<float>& audio,
+                     const std::function<void()>& more = {})
+    {
+        for (int f = 0; f < n; ++f)
+        {
+            hub->push (needleMeter, 0, audio, 512);
+            hub->push (needleMeter, 0, audio, 288);
+            if (more) more();
+            if (! window->renderFrames (1)) return false;
+        }
+        return true;
+    }
+
     // How many device pixels of a layout rectangle differ from the
     // reference frame by more than a few steps in any channel.
     static int changedPixels (const QWKGLTestWindow::Pixels& a, const QWKGLTestWindow::Pixels& b, float scale,
@@ -98,5 +123,37 @@ struct ProductSketchWindow
     std::shared_ptr<MeterMessaging> hub;
     std::unique_ptr<QWKSketchTestWindow> window;
 };
+
+// Sample i of every channel of the block becomes signal(i).
+inline void fillBlock (MRVAudioBuffer<float>& block, const std::function<float (unsigned)>& signal)
+{
+    for (unsigned c = 0; c < block.getNumChannels(); ++c)
+        for (unsigned i = 0; i < block.getNumFrames(); ++i)
+            block.getChannel (c)[i] = signal (i);
+}
+
+// The product's whole sketch on the raster and the GPU path and at twice
+// the size: the factory builds a Sketch with every widget (widgetCount),
+// none is hidden for throwing while it draws, and each of the main-area
+// layout entries shows drawing.
+template <typename Sketch>
+void expectWholeSketchDraws (const SketchProduct& product, const QWKSketchPublic::ProductSketchFactory& factory,
+                             unsigned meterIds, std::size_t widgetCount, std::initializer_list<int> mainAreaEntries)
+{
+    for (const auto& [gpu, scale] : { std::pair { false, 1.0f }, std::pair { true, 1.0f }, std::pair { false, 2.0f } })
+    {
+        ProductSketchWindow w (product, factory, gpu, scale, meterIds);
+        ASSERT_TRUE (w.open()) << gpu << " " << scale;
+        ASSERT_TRUE (w.window->sketchView.hasProductSketch());
+        auto& host = dynamic_cast<Sketch&> (w.host());
+        EXPECT_EQ (host.sketches.size(), widgetCount);
+        ASSERT_TRUE (w.window->renderFrames (3));
+        EXPECT_TRUE (host.hiddenSketchIds.empty()) << "no widget threw while drawing";
+        const auto frame = w.window->lastFrame();
+        for (const int entry : mainAreaEntries)
+            EXPECT_GT (ProductSketchWindow::drawnPixels (frame, scale, product.spec (entry).bounds), 50)
+                << gpu << scale << " entry " << entry;
+    }
+}
 
 } // namespace view_test

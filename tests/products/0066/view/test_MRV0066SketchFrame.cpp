@@ -17,6 +17,7 @@
 #include <stdexcept>
 
 using view_test::ProductSketchWindow;
+using view_test::fillBlock;
 
 namespace
 {
@@ -30,21 +31,10 @@ ProductSketchWindow makeWindow (bool gpu, float scale)
 
 TEST (MRV0066SketchFrame, WholeSketchDrawsOnBothPathsAndScales)
 {
-    const auto& product = MRV0066::sketchProduct();
-    for (const auto& [gpu, scale] : { std::pair { false, 1.0f }, std::pair { true, 1.0f }, std::pair { false, 2.0f } })
-    {
-        auto w = makeWindow (gpu, scale);
-        ASSERT_TRUE (w.open()) << gpu << " " << scale;
-        ASSERT_TRUE (w.window->sketchView.hasProductSketch());
-        auto& host = dynamic_cast<MRV0066QWKSketch&> (w.host());
-        EXPECT_EQ (host.sketches.size(), 14u);
-        ASSERT_TRUE (w.window->renderFrames (3));
-        EXPECT_TRUE (host.hiddenSketchIds.empty()) << "no widget threw while drawing";
-        const auto frame = w.window->lastFrame();
-        // The needle meter's scale and the gain-reduction graph's labels.
-        EXPECT_GT (ProductSketchWindow::drawnPixels (frame, scale, product.spec (6).bounds), 50) << gpu << scale;
-        EXPECT_GT (ProductSketchWindow::drawnPixels (frame, scale, product.spec (0).bounds), 50) << gpu << scale;
-    }
+    // The needle meter's scale and the gain-reduction graph's labels.
+    view_test::expectWholeSketchDraws<MRV0066QWKSketch> (
+        MRV0066::sketchProduct(), MRV0066::sketchFactory(), 10, 14,
+        { MRV0066QWKSketch::sidebarId, MRV0066QWKSketch::grHistoryId });
 }
 
 TEST (MRV0066SketchFrame, MeterDataMovesTheNeedleAndTheHistory)
@@ -56,17 +46,9 @@ TEST (MRV0066SketchFrame, MeterDataMovesTheNeedleAndTheHistory)
     const auto idle = w.window->lastFrame();
 
     MRVAudioBuffer<float> audio (2, 512);
-    for (unsigned c = 0; c < 2; ++c)
-        for (unsigned i = 0; i < 512; ++i)
-            audio.getChannel (c)[i] = 0.7f * std::sin (0.07f * static_cast<float> (i));
-    for (int f = 0; f < 30; ++f)
-    {
-        // About a frame's worth of audio at 48 kHz, and a reading.
-        w.hub->push (MRV0066QWKSketch::vuMeter, 0, audio, 512);
-        w.hub->push (MRV0066QWKSketch::vuMeter, 0, audio, 288);
-        w.hub->push (MRV0066QWKSketch::grMeter, 0, -12.0f);
-        ASSERT_TRUE (w.window->renderFrames (1));
-    }
+    fillBlock (audio, [] (unsigned i) { return 0.7f * std::sin (0.07f * static_cast<float> (i)); });
+    ASSERT_TRUE (w.feedFrames (30, MRV0066QWKSketch::vuMeter, audio,
+                               [&w] { w.hub->push (MRV0066QWKSketch::grMeter, 0, -12.0f); }));
     const auto moving = w.window->lastFrame();
     EXPECT_GT (ProductSketchWindow::changedPixels (idle, moving, 1.0f, product.spec (6).bounds), 20) << "needle meter";
     EXPECT_GT (ProductSketchWindow::changedPixels (idle, moving, 1.0f, product.spec (0).bounds), 20)
@@ -93,15 +75,8 @@ TEST (MRV0066SketchFrame, WidgetThatThrowsWhileDrawingIsHiddenAndTheOthersRunOn)
     const auto before = w.window->lastFrame();
 
     MRVAudioBuffer<float> audio (2, 512);
-    for (unsigned c = 0; c < 2; ++c)
-        for (unsigned i = 0; i < 512; ++i)
-            audio.getChannel (c)[i] = 0.5f;
-    for (int f = 0; f < 20; ++f)
-    {
-        w.hub->push (MRV0066QWKSketch::vuMeter, 0, audio, 512);
-        w.hub->push (MRV0066QWKSketch::vuMeter, 0, audio, 288);
-        ASSERT_TRUE (w.window->renderFrames (1));
-    }
+    fillBlock (audio, [] (unsigned) { return 0.5f; });
+    ASSERT_TRUE (w.feedFrames (20, MRV0066QWKSketch::vuMeter, audio));
     EXPECT_GT (ProductSketchWindow::changedPixels (before, w.window->lastFrame(), 1.0f, product.spec (6).bounds), 20)
         << "the needle meter runs on";
     EXPECT_EQ (host.hiddenSketchIds.size(), 1u);
