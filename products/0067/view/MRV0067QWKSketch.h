@@ -5,10 +5,10 @@
 // and the emphasis filter display on the advanced pane (the compressor's
 // sidechain filter display bound to the emphasis parameters): exactly the
 // views both products share (QWKProductSketch), on this product's layout
-// entries, meters and parameters. The sketch
-// component (QWKSketchPublic) makes one on the render thread for each audio
-// configuration and meter registry the processor publishes, through the
-// factory of MRV0067SketchView.h.
+// entries, meters and parameters. The sketch component (QWKSketchPublic)
+// makes one on the render thread for each audio configuration and meter
+// registry the processor publishes, through the factory of
+// MRV0067SketchView.h.
 //
 // There is no compressor view here: no gain-reduction history, readout or
 // delta, no level meter and no level markers.
