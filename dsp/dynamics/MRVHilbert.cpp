@@ -48,8 +48,7 @@ MRVHilbert<T>::MRVHilbert (const MRVAudioSetup& setup, unsigned oversamplingFact
     mKernel.identity = false;
     for (unsigned t = 0; t < mOddTaps.size(); ++t)
         mOddTaps[t] = mKernel.taps[mHalfLength - (2 * t + 1)];
-    const bool avx2 = MRVCPUDetect::instrset_detect() >= 8 && MRVCPUDetect::hasFMA3();
-    mEnvelope = avx2 ? hilbertEnvelopeAVX2FMA : hilbertEnvelopeBaseline;
+    mEnvelope = hilbertEnvelopeKernel();
 }
 
 template <typename T>
@@ -95,6 +94,15 @@ void hilbertEnvelopeBaseline (const double* x, const double* c, unsigned terms, 
                               unsigned n)
 {
     hilbert::envelope<__m128d> (x, c, terms, N, p, y, n);
+}
+
+HilbertEnvelopeKernel hilbertEnvelopeKernel()
+{
+    const int level = MRVCPUDetect::instrset_detect();
+    if (! MRVCPUDetect::hasFMA3()) return hilbertEnvelopeBaseline;
+    if (level >= 9) return hilbertEnvelopeAVX512F;
+    if (level >= 8) return hilbertEnvelopeAVX2FMA;
+    return hilbertEnvelopeBaseline;
 }
 
 template class MRVHilbert<double>;

@@ -6,16 +6,21 @@
 //   out[k] = Σ_i h_i · x[k − i],  i = 0 … 2N,
 // whose centre, N back, lines up with the input delayed by N.
 //
-// Every other tap of the transformer is 0 (the ideal 2/(πm) vanishes at
-// even offsets m from the centre), so each output depends only on input
-// samples of one parity. The convolution therefore runs on the even and the
-// odd samples of the history separately, with the N or N + 1 taps that are
-// not 0: half the multiply-adds of the plain direct form, the same sum.
+// The transformer is odd about its centre: h[N] = 0, h[N ± m] = 0 at even m,
+// and h[N + m] = −h[N − m] exactly (the window is symmetric bit for bit and
+// the ideal 2/(πm) changes only its sign). So the sum is formed as
+//   out[k] = Σ_t h[N − m] · (x[k − N + m] − x[k − N − m]),  m = 2t + 1,
+// one multiply-add per pair of mirrored samples: (N + 1)/2 per output
+// instead of the N or N + 1 taps that are not 0, the sum within rounding of
+// the plain direct form. It runs in vector lanes (AVX2 with fused
+// multiply-adds where the processor has them), through the same kernel as
+// MRVHilbert's envelope.
 //
 // Input channels reach the histories by the library's channel rule; outputs
 // are written for channels below min(input channels, channel count). In and
-// out may be the same buffer. Everything is allocated by the constructor;
-// process and clearHistory allocate nothing.
+// out may be the same buffer: every channel's input is taken before any
+// output is written. Everything is allocated by the constructor; process and
+// clearHistory allocate nothing.
 
 #include "core/vector/MRVArray.h"
 #include "dsp/buffers/MRVAudioBuffer.h"
@@ -42,12 +47,8 @@ private:
     unsigned mChannels;
     unsigned mBlockSize;
     unsigned mHalfLength;
-    unsigned mParity;  // the taps that are not 0 sit at i = 2j + mParity
-    unsigned mNonZero; // and there are this many of them
     MRVArray<double> mTaps;
-    MRVArray<double> mCompact;       // h[2j + mParity], j = 0 … mNonZero − 1
-    MRVAudioBuffer<double> mHistory; // per channel 2N + 1 past samples, then the block
-    MRVArray<double> mEven;          // one channel's history, even and odd positions
-    MRVArray<double> mOdd;
-    MRVArray<double> mOutput; // outputs of one parity
+    MRVArray<double> mOddTaps;       // h[N − m] at the odd offsets m = 1, 3, …
+    MRVAudioBuffer<double> mHistory; // per channel the 2N samples before the block, then the block
+    void (*mQuadrature) (const double*, const double*, unsigned, unsigned, const double*, double*, unsigned) = nullptr;
 };

@@ -290,46 +290,65 @@ TEST (Hilbert, ProcessAllocatesNothing)
 
 } // namespace
 
-// Both builds of the envelope kernel (the one for the baseline instruction
-// set and, where the processor has them, the one for AVX2 with fused
-// multiply-adds) against the direct long-double convolution with the whole
-// kernel, for run lengths that leave every possible tail.
-TEST (Hilbert, BothBuildsOfTheEnvelopeKernelMatchTheDirectForm)
+// Every build of the envelope kernel this processor runs (baseline, AVX2
+// with fused multiply-adds, AVX-512F) against the direct long-double
+// convolution with the whole kernel, for run lengths that leave every
+// possible tail; without an in-phase part (the limiter's transformer) they
+// write the quadrature part itself. The two fusing builds sum the same
+// terms in the same order, so they agree to the bit.
+TEST (Hilbert, EveryBuildOfTheEnvelopeKernelMatchesTheDirectForm)
 {
-    const bool avx2 = MRVCPUDetect::instrset_detect() >= 8 && MRVCPUDetect::hasFMA3();
-    for (unsigned N : { 55u, 59u, 118u })
+    struct Build
     {
-        std::vector<double> taps (2 * N + 1), odd ((N + 1) / 2);
-        MRVHilbert<double>::designKernel (taps.data(), N, 3.45);
-        for (unsigned t = 0; t < odd.size(); ++t)
-            odd[t] = taps[N - (2 * t + 1)];
-        std::mt19937 rng (N);
-        std::normal_distribution<double> d (0, 0.5);
-        for (unsigned n : { 1u, 7u, 8u, 16u, 17u, 300u })
+        const char* name;
+        HilbertEnvelopeKernel kernel;
+    };
+    const int level = MRVCPUDetect::instrset_detect();
+    const bool fma = MRVCPUDetect::hasFMA3();
+    std::vector<Build> builds { { "baseline", hilbertEnvelopeBaseline } };
+    if (level >= 8 && fma) builds.push_back ({ "AVX2FMA", hilbertEnvelopeAVX2FMA });
+    if (level >= 9 && fma) builds.push_back ({ "AVX512F", hilbertEnvelopeAVX512F });
+
+    for (const bool quadratureOnly : { false, true })
+        for (unsigned N : { 55u, 59u, 118u })
         {
-            SCOPED_TRACE (testing::Message() << "N " << N << ", n " << n);
-            std::vector<double> history (2 * N + n), inPhase (n), baseline (n), fused (n);
-            for (auto& v : history)
-                v = d (rng);
-            for (auto& v : inPhase)
-                v = d (rng);
-            hilbertEnvelopeBaseline (history.data(), odd.data(), (unsigned) odd.size(), N, inPhase.data(),
-                                     baseline.data(), n);
-            if (avx2)
-                hilbertEnvelopeAVX2FMA (history.data(), odd.data(), (unsigned) odd.size(), N, inPhase.data(),
-                                        fused.data(), n);
-            for (unsigned i = 0; i < n; ++i)
+            std::vector<double> taps (2 * N + 1), odd ((N + 1) / 2);
+            MRVHilbert<double>::designKernel (taps.data(), N, 3.45);
+            for (unsigned t = 0; t < odd.size(); ++t)
+                odd[t] = taps[N - (2 * t + 1)];
+            std::mt19937 rng (N);
+            std::normal_distribution<double> d (0, 0.5);
+            for (unsigned n : { 1u, 7u, 8u, 16u, 17u, 300u })
             {
-                LD q = 0;
-                for (unsigned k = 0; k <= 2 * N; ++k)
-                    q += (LD) taps[k] * (LD) history[2 * N + i - k];
-                const LD e = std::sqrt ((LD) inPhase[i] * inPhase[i] + q * q);
-                ASSERT_NEAR ((double) e, baseline[i], 1e-15) << i;
-                if (avx2)
+                std::vector<double> history (2 * N + n), inPhase (n), first (n), y (n); // first: the AVX2 build's
+                for (auto& v : history)
+                    v = d (rng);
+                for (auto& v : inPhase)
+                    v = d (rng);
+                const double* p = quadratureOnly ? nullptr : inPhase.data();
+                for (std::size_t b = 0; b < builds.size(); ++b)
                 {
-                    ASSERT_NEAR ((double) e, fused[i], 1e-15) << i;
+                    const Build& build = builds[b];
+                    SCOPED_TRACE (testing::Message() << build.name << ", N " << N << ", n " << n
+                                                     << (quadratureOnly ? ", quadrature" : ""));
+                    build.kernel (history.data(), odd.data(), (unsigned) odd.size(), N, p, y.data(), n);
+                    for (unsigned i = 0; i < n; ++i)
+                    {
+                        LD q = 0;
+                        for (unsigned k = 0; k <= 2 * N; ++k)
+                            q += (LD) taps[k] * (LD) history[2 * N + i - k];
+                        const LD e = quadratureOnly ? q : std::sqrt ((LD) inPhase[i] * inPhase[i] + q * q);
+                        ASSERT_NEAR ((double) e, y[i], 1e-15) << i;
+                    }
+                    if (b == 1)
+                    {
+                        first = y;
+                    }
+                    else if (b == 2)
+                    {
+                        ASSERT_EQ (first, y);
+                    }
                 }
             }
         }
-    }
 }

@@ -17,8 +17,8 @@ using test_limiter::LD;
 
 // Against the convolution with all 2N + 1 long-double taps (zeros included),
 // for odd and even half lengths (the taps that are not 0 sit at odd or at
-// even positions), uneven blocks that change the outputs' parity from block
-// to block, a one-channel input (which writes one channel), and in-place use.
+// even positions), uneven blocks, a one-channel input (which writes one
+// channel), and in-place use.
 TEST (HilbertFIR, EqualsTheFullConvolution)
 {
     struct Row
@@ -38,6 +38,10 @@ TEST (HilbertFIR, EqualsTheFullConvolution)
         ASSERT_EQ (taps.size(), fir.getNumTaps());
         for (std::size_t i = 0; i < taps.size(); ++i)
             ASSERT_NEAR ((double) taps[i], fir.taps()[i], 1e-15);
+        // The filter pairs mirrored samples, which holds only for taps odd
+        // about the centre to the last bit (the centre itself 0).
+        for (unsigned m = 0; m <= row.halfLength; ++m)
+            ASSERT_EQ (fir.taps()[row.halfLength + m], -fir.taps()[row.halfLength - m]) << m;
 
         std::mt19937 rng (row.halfLength);
         std::normal_distribution<double> d (0.0, 1.0);
