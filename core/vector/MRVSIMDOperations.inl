@@ -339,3 +339,6 @@ MRV_SIMD_OP (void, zvMulAdd2,
              (const double* x1Re, const double* x1Im, const double* x2Re, const double* x2Im, const double* yRe,
               const double* yIm, double* acc1Re, double* acc1Im, double* acc2Re, double* acc2Im, unsigned n),
              k::zvMulAdd2, (x1Re, x1Im, x2Re, x2Im, yRe, yIm, acc1Re, acc1Im, acc2Re, acc2Im, n))
+
+MRV_SIMD_OP (void, vAtanPairGain, (const double* x, const MRVAtanPairCurve* curve, double* out, unsigned n),
+             k::vAtanPairGain, (x, curve, out, n))

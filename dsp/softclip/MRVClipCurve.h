@@ -50,12 +50,10 @@ inline constexpr double minimumCurveInput = 1.0000000000000012e-06;
 // input counts as the floor with its sign bit, and the gain of an infinite
 // input is 0.
 //
-// Vector operations over the block: a scale, a signed threshold, and per
-// curve an add, a scale, an arctangent, a scale and an add (the curve times
-// the scaled input), then a scale and a multiply-add, and one divide by the
-// scaled input for both curves; one scalar arctangent per curve. scratchU and
-// scratchV hold n doubles each; out may be in, but neither scratch may
-// overlap in or out. Allocates nothing.
+// One pass over the block (vMRV_vAtanPairGain): per sample a scale, a
+// signed floor, per curve an add, a scale, an arctangent, a scale and an
+// add, the weighted sum and one divide by the scaled input for both curves.
+// The scratch arrays are not used; out may be in. Allocates nothing.
 void computeClipGain (const double* in, double* out, unsigned n, const XFadeData& state, double* scratchU,
                       double* scratchV);
 

@@ -79,9 +79,8 @@ void vMRV_vMul (const double* a, double* b, unsigned int n) { kernel().vMul (a, 
 void vMRV_vMul (const int* a, const float* b, int* out, unsigned int n) { kernel().vMul (a, b, out, n); }
 void vMRV_vMul (const int* a, const double* b, int* out, unsigned int n) { kernel().vMul (a, b, out, n); }
 
-// The routine takes the divisor first.
-void vMRV_vDiv (const float* a, const float* b, float* out, unsigned int n) { vDSP_vdiv (b, 1, a, 1, out, 1, n); }
-void vMRV_vDiv (const double* a, const double* b, double* out, unsigned int n) { vDSP_vdivD (b, 1, a, 1, out, 1, n); }
+void vMRV_vDiv (const float* a, const float* b, float* out, unsigned int n) { kernel().vDiv (a, b, out, n); }
+void vMRV_vDiv (const double* a, const double* b, double* out, unsigned int n) { kernel().vDiv (a, b, out, n); }
 
 void vMRV_vsAdd (const float* x, float s, float* out, unsigned int n) { kernel().vsAdd (x, s, out, n); }
 void vMRV_vsAdd (const double* x, double s, double* out, unsigned int n) { kernel().vsAdd (x, s, out, n); }
@@ -91,8 +90,8 @@ void vMRV_vsMul (const float* x, float s, float* out, unsigned int n) { kernel()
 void vMRV_vsMul (const double* x, double s, double* out, unsigned int n) { kernel().vsMul (x, s, out, n); }
 void vMRV_vsMul (const int* x, int s, int* out, unsigned int n) { kernel().vsMul (x, s, out, n); }
 
-void vMRV_vsDiv (const float* x, float s, float* out, unsigned int n) { vDSP_vsdiv (x, 1, &s, out, 1, n); }
-void vMRV_vsDiv (const double* x, double s, double* out, unsigned int n) { vDSP_vsdivD (x, 1, &s, out, 1, n); }
+void vMRV_vsDiv (const float* x, float s, float* out, unsigned int n) { kernel().vsDiv (x, s, out, n); }
+void vMRV_vsDiv (const double* x, double s, double* out, unsigned int n) { kernel().vsDiv (x, s, out, n); }
 
 void vMRV_svDiv (float s, const float* x, float* out, unsigned int n) { kernel().svDiv (s, x, out, n); }
 void vMRV_svDiv (double s, const double* x, double* out, unsigned int n) { kernel().svDiv (s, x, out, n); }

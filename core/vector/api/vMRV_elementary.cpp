@@ -158,6 +158,10 @@ void vMRV_vSinCos (const float* x, float* sinOut, float* cosOut, unsigned int n)
 void vMRV_vSinCos (const double* x, double* sinOut, double* cosOut, unsigned int n) { vvsincos (x, sinOut, cosOut, n); }
 void vMRV_vAtan (const float* x, float* out, unsigned int n) { vvatan (x, out, n); }
 void vMRV_vAtan (const double* x, double* out, unsigned int n) { vvatan (x, out, n); }
+void vMRV_vAtanPairGain (const double* x, const MRVAtanPairCurve& curve, double* out, unsigned int n)
+{
+    kernel().vAtanPairGain (x, &curve, out, n);
+}
 void vMRV_vAtan2 (const float* a, const float* b, float* out, unsigned int n) { vvatan2 (a, b, out, n); }
 void vMRV_vAtan2 (const double* a, const double* b, double* out, unsigned int n) { vvatan2 (a, b, out, n); }
 void vMRV_vFloor (const float* x, float* out, unsigned int n) { vvfloor (x, out, n); }

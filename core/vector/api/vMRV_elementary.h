@@ -9,6 +9,8 @@
 // a scaling step and one such function, so they carry the rounding of both:
 // vMRV_vExp2 of large arguments, for one, is only as exact as x · ln 2.
 
+#include "core/vector/MRVTypes.h"
+
 // --- Elementary functions -------------------------------------------------------
 
 // out = e^x.
@@ -32,6 +34,15 @@ void vMRV_vSinCos (const float* x, float* sinOut, float* cosOut, unsigned int n)
 void vMRV_vSinCos (const double* x, double* sinOut, double* cosOut, unsigned int n);
 void vMRV_vAtan (const float* x, float* out, unsigned int n);
 void vMRV_vAtan (const double* x, double* out, unsigned int n);
+
+// A gain curve of two offset arc tangents, in one pass over the block:
+//   u = sign(x) · max(|scale · x|, floor),
+//   out = (w1 · (k1 · atan((u + o1) · (1/k1)) + d1)
+//          + w2 · (k2 · atan((u + o2) · (1/k2)) + d2)) / u,
+// with the constants of `curve`, rounded exactly as that chain of vector
+// operations (vsMul, vSignedThreshold, vsAdd, vsMul, vAtan, vsMul, vsAdd,
+// vsMul, vsMulAdd, vDiv) would round it. out may be x.
+void vMRV_vAtanPairGain (const double* x, const MRVAtanPairCurve& curve, double* out, unsigned int n);
 
 // out = atan2(a, b): the angle of the point (b, a).
 void vMRV_vAtan2 (const float* a, const float* b, float* out, unsigned int n);

@@ -6,6 +6,7 @@
 #include "core/vector/simd/kernels/Arith.h"
 #include "core/vector/simd/kernels/Complex.h"
 #include "core/vector/simd/kernels/Control.h"
+#include "core/vector/simd/kernels/Curve.h"
 #include "core/vector/simd/kernels/Elementwise.h"
 #include "core/vector/simd/kernels/Filter.h"
 #include "core/vector/simd/kernels/Reduce.h"
