@@ -23,8 +23,10 @@
 namespace vforce_atan
 {
 
+// Always inlined: a caller that needs several arc tangents per register
+// (the clip curve takes two) lets their divisions and polynomials overlap.
 template <typename V>
-V atanD (V x)
+[[gnu::always_inline]] inline V atanD (V x)
 {
     using T = double;
     const V sign = V::set1 (T (-0.0));
