@@ -5,6 +5,7 @@
 // factory default preset, and the web address and version its state URLs
 // carry.
 
+#include "core/version/OstrelVersion.h"
 #include "params/ParameterTable.h"
 
 struct QWKPresetProduct
@@ -18,7 +19,7 @@ struct QWKPresetProduct
     const char* defaultUuid = "";
     // Start of every state URL: the product page, without a trailing "/".
     const char* webAddress = "";
-    const char* version = "3.12.2";
+    const char* version = ostrel::versionText;
     // The product's name as its windows and forms show it.
     const char* displayName = "";
 
@@ -31,8 +32,13 @@ namespace presetproducts
 // The constants of each product; the caller supplies the product's table.
 inline QWKPresetProduct compressor (const ParameterTable& table)
 {
-    return { &table,   "OST1",  "0066", "749aec3b-d3b3-4986-9a7f-38ed25851747", "https://www.morvane.com/ostrel",
-             "3.12.2", "Ostrel" };
+    return { &table,
+             "OST1",
+             "0066",
+             "749aec3b-d3b3-4986-9a7f-38ed25851747",
+             "https://www.morvane.com/ostrel",
+             ostrel::versionText,
+             "Ostrel" };
 }
 
 inline QWKPresetProduct softClipper (const ParameterTable& table)
@@ -42,7 +48,7 @@ inline QWKPresetProduct softClipper (const ParameterTable& table)
              "0067",
              "96c79f01-3e46-4cae-b5b6-cebc571b86d1",
              "https://www.morvane.com/ostrel-soft-clip",
-             "3.12.2",
+             ostrel::versionText,
              "Ostrel Soft Clip" };
 }
 

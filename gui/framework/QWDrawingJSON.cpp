@@ -1,6 +1,7 @@
 #include "gui/framework/QWDrawingJSON.h"
 
 #include "gui/framework/QWKEmbeddedResources.h"
+#include "core/version/OstrelVersion.h"
 #include "platform/paths/SupportFolder.h"
 
 #include <juce_core/juce_core.h>
@@ -245,7 +246,8 @@ File languageFilePath()
     const auto root = supportfolder::supportFolder();
     if (root.empty()) return {};
     return File (String (root.string()))
-        .getChildFile (String ("Morvane/v3.12.2/") + QWProductResources::productNumber + "_i18n.gz");
+        .getChildFile (String ("Morvane/v") + ostrel::versionText + "/" + QWProductResources::productNumber
+                       + "_i18n.gz");
 }
 
 QWDrawingJSON::QWDrawingJSON (const void* gzippedJSON, std::size_t size, File languageFileIn)

@@ -1,5 +1,9 @@
 #include "products/0066/params/MRV0066Layout.h"
 
+#include "core/version/OstrelVersion.h"
+
+#include <string>
+
 namespace
 {
 
@@ -170,15 +174,16 @@ ProductIdentity makeIdentity()
     ProductIdentity identity;
     identity.pluginCode = "OST1";
     identity.productFamilyName = "Ostrel";
-    identity.productVersion = "3.12.2";
+    identity.productVersion = ostrel::versionText;
     identity.productNumber = "0066";
     identity.alternateDisplayNames = { "Mrv Ostrel 3 C1", "Ostrel 3", "Ost 3", "Ost3", "Ost", "Os", "O" };
     identity.productPageAddress = "https://www.morvane.com/ostrel";
-    identity.manualAddress = "https://www.morvane.com/ostrel/manual/3.12";
+    identity.manualAddress = std::string ("https://www.morvane.com/ostrel/manual/") + ostrel::versionMajorMinor;
     identity.textFontFile = "/Library/Application Support/Morvane/.assets/.textv.1";
     identity.textFontFileAlt = "/Library/Application Support/Morvane/.assets/.textvi.1";
     identity.secondTextFontFile = "/Library/Application Support/Morvane/.assets/.text2v.1";
-    identity.languageFilePath = "/Library/Application Support/Morvane/v3.12.2/0066_i18n.gz";
+    identity.languageFilePath =
+        std::string ("/Library/Application Support/Morvane/v") + ostrel::versionText + "/0066_i18n.gz";
     identity.defaultPresetUuid = "749aec3b-d3b3-4986-9a7f-38ed25851747";
     identity.pasteableProductNames = { "ostrel-soft-clip", "ostrel" };
     return identity;

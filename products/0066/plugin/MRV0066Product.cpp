@@ -1,5 +1,6 @@
 #include "products/0066/plugin/MRV0066Product.h"
 
+#include "core/version/OstrelVersion.h"
 #include "products/0066/dsp/MRV0066HostedProduct.h"
 #include "products/0066/params/MRV0066Layout.h"
 #include "products/0066/params/MRV0066Parameters.h"
@@ -26,7 +27,7 @@ const juce::QWKProduct& product()
     static const juce::QWKProduct p { parameterTable(),
                                       "Ostrel",
                                       { "Mrv Ostrel 3 C1", "Ostrel 3", "Os 3", "Os 3", "Os3", "Os", "O" },
-                                      "3.12.2",
+                                      ostrel::versionText,
                                       53,
                                       presetConstants(),
                                       mrv0066HostedProduct };

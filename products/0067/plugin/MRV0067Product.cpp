@@ -1,5 +1,6 @@
 #include "products/0067/plugin/MRV0067Product.h"
 
+#include "core/version/OstrelVersion.h"
 #include "products/0067/dsp/MRV0067HostedProduct.h"
 #include "products/0067/params/MRV0067HostParameters.h"
 #include "products/0067/params/MRV0067Layout.h"
@@ -28,7 +29,7 @@ const juce::QWKProduct& product()
     static const juce::QWKProduct p { parameterTable(),
                                       "Ostrel Soft Clip",
                                       { "Mrv Ostrel Soft Clip 3 C1", "Ostrel Soft Clip 3", "OS 3", "OS3", "OS", "O" },
-                                      "3.12.2",
+                                      ostrel::versionText,
                                       static_cast<std::int32_t> (kSoftClipHostParameters.hq),
                                       presetConstants(),
                                       mrv0067HostedProduct };
