@@ -14,7 +14,8 @@
 # project's one juce_modules library; only JUCE's format wrappers, which are
 # different for every plug-in, are compiled here. The binaries land in
 # <build>/<folder>/<target>_artefacts/<config>/<format>/, each with the
-# product's factory preset file beside its binary.
+# product's factory preset file in the bundle's Contents/Resources (beside
+# the binary, for the LV2 bundle and the Standalone).
 #
 # Plug-ins are built only in the Release-type trees (OSTREL_BUILD_PLUGINS):
 # the sanitizer trees test the processor directly.
@@ -65,7 +66,17 @@ function(ostrel_add_plugin target)
       if(NOT APPLE AND NOT format STREQUAL "Standalone")
         target_link_options(${target}_${format} PRIVATE -Wl,--exclude-libs,ALL -Wl,-Bsymbolic)
       endif()
-      ostrel_install_factory_presets(${target}_${format} ${arg_PRODUCT})
+      if(format STREQUAL "VST3")
+        # The VST3 bundle's own resource folder, <name>.vst3/Contents/
+        # Resources, beside the binary's <name>.vst3/Contents/<arch> folder.
+        # Trees built before kept a copy below the binary's folder: gone.
+        ostrel_install_factory_presets(${target}_${format} ${arg_PRODUCT} CONTENTS "..")
+        add_custom_command(TARGET ${target}_${format} POST_BUILD
+          COMMAND ${CMAKE_COMMAND} -E rm -rf "$<TARGET_FILE_DIR:${target}_${format}>/Contents"
+          VERBATIM)
+      else()
+        ostrel_install_factory_presets(${target}_${format} ${arg_PRODUCT})
+      endif()
     endif()
   endforeach()
 endfunction()

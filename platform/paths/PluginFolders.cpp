@@ -31,10 +31,20 @@ std::filesystem::path platformBundle()
     std::error_code error;
     auto binary = std::filesystem::weakly_canonical (info.dli_fname, error);
     if (error) return {};
-    return binary.parent_path();
+    return bundleFolderOf (binary.parent_path());
 }
 
 } // namespace
+
+std::filesystem::path bundleFolderOf (const std::filesystem::path& binaryFolder)
+{
+    const auto contents = binaryFolder.parent_path();
+    // "/Contents/x" has the root above its Contents: no bundle to be in.
+    if (contents.filename() == "Contents" && contents.has_parent_path()
+        && contents.parent_path() != contents.root_path())
+        return contents.parent_path();
+    return binaryFolder;
+}
 
 std::filesystem::path homeFolder()
 {
