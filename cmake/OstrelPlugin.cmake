@@ -5,6 +5,8 @@
 #     NAME <name>             the name hosts show and the binaries' file name
 #     CODE <4 characters>     the product's plug-in code
 #     LV2URI <uri>            the LV2 plug-in's URI (our own address)
+#     LV2CLASS <class>        the LV2 plug-in class, e.g. lv2:CompressorPlugin
+#     HOMEPAGE <url>          the product's page on the maker's site
 #     SOURCES <file>...       the entry point (createPluginFilter)
 #     LINKS <target>...)      the product's processor library
 #
@@ -17,15 +19,28 @@
 # product's factory preset file in the bundle's Contents/Resources (beside
 # the binary, for the LV2 bundle and the Standalone).
 #
+# The version is the project's (the top CMakeLists.txt). After JUCE's helper
+# has written the LV2 description, lv2_finish_bundle.py completes it (plug-in
+# class, sidechain ports, homepage, maintainer and licence, preset label; see
+# the script for what and why), on every build of the LV2 target.
+#
 # Plug-ins are built only in the Release-type trees (OSTREL_BUILD_PLUGINS):
 # the sanitizer trees test the processor directly.
 include_guard(GLOBAL)
 
+find_package(Python3 3.11 COMPONENTS Interpreter REQUIRED GLOBAL)
+
 set(OSTREL_COMPANY_NAME "Morvane")
 set(OSTREL_MANUFACTURER_CODE "Mrvn")
+# The maker's site and support address: the VST3 factory's vendor URL and
+# e-mail, the LV2 maintainer.
+set(OSTREL_COMPANY_WEBSITE "https://www.morvane.com")
+set(OSTREL_COMPANY_EMAIL "support@morvane.com")
+# Debian's JUCE is the GPLv3 edition, so the plug-ins are GPL-3.0-or-later.
+set(OSTREL_LICENSE_URI "http://spdx.org/licenses/GPL-3.0-or-later")
 
 function(ostrel_add_plugin target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "PRODUCT;NAME;CODE;LV2URI" "SOURCES;LINKS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "PRODUCT;NAME;CODE;LV2URI;LV2CLASS;HOMEPAGE" "SOURCES;LINKS")
   set(formats VST3 LV2 Standalone)
   if(APPLE)
     list(APPEND formats AU)
@@ -34,6 +49,8 @@ function(ostrel_add_plugin target)
   juce_add_plugin(${target}
     PRODUCT_NAME "${arg_NAME}"
     COMPANY_NAME "${OSTREL_COMPANY_NAME}"
+    COMPANY_WEBSITE "${OSTREL_COMPANY_WEBSITE}"
+    COMPANY_EMAIL "${OSTREL_COMPANY_EMAIL}"
     PLUGIN_MANUFACTURER_CODE ${OSTREL_MANUFACTURER_CODE}
     PLUGIN_CODE ${arg_CODE}
     VERSION ${PROJECT_VERSION}
@@ -79,4 +96,25 @@ function(ostrel_add_plugin target)
       endif()
     endif()
   endforeach()
+
+  if(TARGET ${target}_LV2)
+    foreach(fact LV2CLASS HOMEPAGE)
+      if(NOT arg_${fact})
+        message(FATAL_ERROR "ostrel_add_plugin(${target}): ${fact} is missing")
+      endif()
+    endforeach()
+    # POST_BUILD commands run in the order they were added: this one after
+    # the helper juce_add_plugin added above.
+    add_custom_command(TARGET ${target}_LV2 POST_BUILD
+      COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/cmake/lv2_finish_bundle.py
+              "$<TARGET_FILE_DIR:${target}_LV2>"
+              --class ${arg_LV2CLASS}
+              --homepage ${arg_HOMEPAGE}
+              --maintainer-page ${OSTREL_COMPANY_WEBSITE}
+              --maintainer-email ${OSTREL_COMPANY_EMAIL}
+              --license ${OSTREL_LICENSE_URI}
+              --factory-presets "${PROJECT_SOURCE_DIR}/resources/presets/${arg_PRODUCT}/QWPresets.json"
+              --plugin-code ${arg_CODE}
+      VERBATIM)
+  endif()
 endfunction()

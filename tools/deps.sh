@@ -37,8 +37,10 @@ packages=(
   libcairo2-dev libpixman-1-dev libegl-dev libegl1 libegl-mesa0 libgl1-mesa-dri
   # The offline renderer reads and writes sound files.
   libsndfile1-dev
-  # The hosting test loads our LV2 plug-ins with the system's LV2 host library.
-  liblilv-dev lv2-dev
+  # The hosting test loads our LV2 plug-ins with the system's LV2 host library
+  # and validates their descriptions against the LV2 specifications (lv2-dev)
+  # with sord_validate (sordi).
+  liblilv-dev lv2-dev sordi
 )
 
 SUDO=""
