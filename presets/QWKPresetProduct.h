@@ -21,6 +21,9 @@ struct QWKPresetProduct
     const char* version = "3.12.2";
     // The product's name as its windows and forms show it.
     const char* displayName = "";
+    // The factory default preset's name in the factory file: also the name
+    // of the one program hosts list.
+    const char* defaultName = "";
 
     std::size_t parameterCount() const noexcept { return table != nullptr ? table->size() : 0; }
 };
@@ -32,7 +35,7 @@ namespace presetproducts
 inline QWKPresetProduct compressor (const ParameterTable& table)
 {
     return { &table,   "OST1",  "0066", "749aec3b-d3b3-4986-9a7f-38ed25851747", "https://www.morvane.com/ostrel",
-             "3.12.2", "Ostrel" };
+             "3.12.2", "Ostrel",   "Default" };
 }
 
 inline QWKPresetProduct softClipper (const ParameterTable& table)
@@ -43,7 +46,8 @@ inline QWKPresetProduct softClipper (const ParameterTable& table)
              "96c79f01-3e46-4cae-b5b6-cebc571b86d1",
              "https://www.morvane.com/ostrel-soft-clip",
              "3.12.2",
-             "Ostrel Soft Clip" };
+             "Ostrel Soft Clip",
+             "Default" };
 }
 
 } // namespace presetproducts

@@ -90,7 +90,9 @@ TEST_F (Processor0066, FreshInstanceAnswersTheHost)
     EXPECT_EQ (p->getCurrentProgram(), 0);
     p->setCurrentProgram (3);
     EXPECT_EQ (p->getCurrentProgram(), 0);
-    EXPECT_EQ (p->getProgramName (0), "");
+    // The one program carries the default preset's name (hosts list a
+    // nameless program as a blank entry).
+    EXPECT_EQ (p->getProgramName (0), "Default");
     EXPECT_EQ (p->getProgramName (5), "");
     EXPECT_FALSE (p->hasEditor());
     EXPECT_TRUE (p->acceptsMidi());
