@@ -163,8 +163,9 @@ protected:
 };
 
 // A link value between the two steps shows Off: the output must then take
-// the gains the host sets, and setting the link to 0 changes nothing.
-TEST_P (HostParameters, ALinkValueThatShowsOffLeavesTheOutputFree)
+// the gains the host sets, and setting the link to 0 changes nothing. On, it
+// holds the output at the negated input (0 dB here); Off frees it again.
+TEST_P (HostParameters, TheLinkActsAsTheHostShowsIt)
 {
     auto hosted = load();
     ASSERT_NE (hosted.plugin, nullptr);
@@ -176,16 +177,22 @@ TEST_P (HostParameters, ALinkValueThatShowsOffLeavesTheOutputFree)
     struct Step
     {
         float link;
-        float outputDb;
+        const char* shown;
+        float outputDb; // set by the host
+        float heardDb;
     };
-    for (const Step step : { Step { 0.3f, 12.0f }, Step { 0.0f, 6.0f }, Step { 0.49f, -6.0f }, Step { 0.0f, 3.0f } })
+    const Step steps[] = {
+        { 0.3f, "Off", 12.0f, 12.0f }, { 0.0f, "Off", 6.0f, 6.0f }, { 0.49f, "Off", -6.0f, -6.0f },
+        { 1.0f, "On", 12.0f, 0.0f },   { 0.0f, "Off", 3.0f, 3.0f },
+    };
+    for (const Step& step : steps)
     {
         SCOPED_TRACE (testing::Message() << "link " << step.link << ", output " << step.outputDb << " dB");
         link.setValueNotifyingHost (step.link);
         hosted.renderSine (1, 0);
-        EXPECT_EQ (link.getText (link.getValue(), 100), "Off");
+        EXPECT_EQ (link.getText (link.getValue(), 100), step.shown);
         output.setValueNotifyingHost (gainToNormalised (step.outputDb));
-        EXPECT_NEAR (hosted.settledLevel() - unity, (double) step.outputDb, 0.05);
+        EXPECT_NEAR (hosted.settledLevel() - unity, (double) step.heardDb, 0.05);
     }
 }
 
