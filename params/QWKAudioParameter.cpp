@@ -22,8 +22,9 @@ std::uint64_t packPair (float first, float second) noexcept
 float firstOf (std::uint64_t word) noexcept { return std::bit_cast<float> (std::uint32_t (word)); }
 float secondOf (std::uint64_t word) noexcept { return std::bit_cast<float> (std::uint32_t (word >> 32)); }
 
-// A link switch or value source counts as on for any value but zero; a NaN
-// is not zero.
+// A link switch counts as on for any link value but zero; a NaN is not
+// zero. Link values are normalised values of snapped plain values, so "on"
+// is what the host shows and the state stores.
 bool isOn (float value) noexcept { return value != 0.0f || std::isnan (value); }
 
 const ParameterDescriptor& rowOf (const ParameterTable& table, int index)
@@ -36,6 +37,15 @@ const ParameterDescriptor& rowOf (const ParameterTable& table, int index)
 float initialValue (const ParameterTable& table, int index, float initialPlain)
 {
     return std::isfinite (initialPlain) ? initialPlain : plainDefault (table, (unsigned) index);
+}
+
+// The link value an initial value starts with: snapped like every value the
+// parameter takes later, so that an initial value off the grid (a
+// hand-edited default preset) cannot switch a link the host shows as off.
+float initialLinkValue (const ParameterTable& table, int index, float initialPlain)
+{
+    const float plain = initialValue (table, index, initialPlain);
+    return plainToNormalised (table, (unsigned) index, snapToPrecision (table, (unsigned) index, plain));
 }
 
 } // namespace
@@ -54,7 +64,9 @@ void QWKDeferredParameterChange::run() const
     {
         case Kind::setWithGesture: parameter->setValueWithGesture (false, normalised); break;
         case Kind::setWithGestureNotifyingHost: parameter->setValueWithGesture (true, normalised); break;
-        case Kind::notifyListeners: parameter->sendValueChangedMessageToListeners (normalised); break;
+        // The value held on delivery: one queued earlier may be stale by
+        // now, and a host echoes back whatever it is told.
+        case Kind::notifyListeners: parameter->sendValueChangedMessageToListeners (parameter->getValue()); break;
     }
 }
 
@@ -68,7 +80,7 @@ QWKAudioParameter::QWKAudioParameter (const ParameterTable& table, int index, fl
                                      AudioProcessorParameterWithIDAttributes().withLabel ({}).withCategory (
                                          AudioProcessorParameter::genericParameter)),
       QWKMetaParameter (index, rowOf (table, index).followInverted == 1,
-                        plainToNormalised (table, (unsigned) index, initialValue (table, index, initialPlain))),
+                        initialLinkValue (table, index, initialPlain)),
       mTable (table), mParamIndex (index),
       mNumSteps (rowOf (table, index).numValues < 2.0f ? 1 : (std::int32_t) rowOf (table, index).numValues),
       mExcludedBits (rowOf (table, index).excludedValues), mHasExcludedBits (! mExcludedBits.empty()),
@@ -129,7 +141,10 @@ void QWKAudioParameter::setValue (float normalised)
     const float old = storePlain (plain);
 
     if (mLinkTargets.empty()) return;
-    storeLinkValue ({ normalised, old });
+    // The targets decide on the stored value, not on the one offered: a
+    // host's 0.3 for an on/off switch is stored, shown and saved as off, so
+    // it must act as off too.
+    storeLinkValue ({ normalisedOf (plain), old });
     for (auto& [index, target] : mLinkTargets)
         target->linkedValueChanged (mIndex);
 }
@@ -214,10 +229,10 @@ bool QWKAudioParameter::handedOff (QWKDeferredParameterChange::Kind kind, float 
     return true;
 }
 
-void QWKAudioParameter::notifyListeners (float normalised)
+void QWKAudioParameter::announceValue()
 {
-    if (handedOff (QWKDeferredParameterChange::Kind::notifyListeners, normalised)) return;
-    sendValueChangedMessageToListeners (normalised);
+    if (handedOff (QWKDeferredParameterChange::Kind::notifyListeners, getValue())) return;
+    sendValueChangedMessageToListeners (getValue());
 }
 
 void QWKAudioParameter::setValueWithGesture (bool notifyHost, float normalised)
@@ -254,6 +269,8 @@ void QWKAudioParameter::linkedValueChanged (std::int32_t sourceIndex)
     {
         case dspLink:
         {
+            // A restore sets values; it presses no buttons.
+            if (mLinkSideEffectsHeld.load()) return;
             // Both references are held for the call only; the host frees a
             // DSP it swapped out on its own work thread, after they are gone.
             const auto host = lockDSPHost();
@@ -267,13 +284,18 @@ void QWKAudioParameter::linkedValueChanged (std::int32_t sourceIndex)
         {
             QWKMetaParameter* valueSourceParameter = firstSourceOfKind (valueSource);
             if (valueSourceParameter == nullptr) return;
-            const LinkValue switched = source->getLinkValue();
-            if (switched.value == switched.replaced) return;
+
+            // The follower is held exactly while its switch is on. Deciding
+            // on that state, not on whether the switch's value changed,
+            // frees a follower whatever held it once the switch is off.
+            const bool on = isOn (source->getLinkValue().value);
+            const bool held = ! mLinkEnabled.load();
+            if (on == held) return;
 
             float d = valueSourceParameter->getLinkValue().value;
             if (mInverted) d = 1.0f - d;
 
-            if (isOn (switched.value))
+            if (on)
             {
                 storeDirectly (d);
                 mLinkEnabled.store (false);
@@ -281,9 +303,10 @@ void QWKAudioParameter::linkedValueChanged (std::int32_t sourceIndex)
             else
             {
                 // Still refused here; the host learns the value the
-                // follower has held while it followed.
+                // follower has held while it followed (a restore announces
+                // every final value itself).
                 setValue (d);
-                notifyListeners (d);
+                if (! mLinkSideEffectsHeld.load()) announceValue();
                 mLinkEnabled.store (true);
             }
             return;
@@ -316,6 +339,19 @@ QWKAudioParameter& parameterAt (const std::vector<QWKAudioParameter*>& parameter
 
 } // namespace
 
+QWKLinkSideEffectsHeld::QWKLinkSideEffectsHeld (const std::vector<QWKAudioParameter*>& parameters)
+    : mParameters (parameters)
+{
+    for (auto* parameter : mParameters)
+        if (parameter != nullptr) parameter->holdLinkSideEffects (true);
+}
+
+QWKLinkSideEffectsHeld::~QWKLinkSideEffectsHeld()
+{
+    for (auto* parameter : mParameters)
+        if (parameter != nullptr) parameter->holdLinkSideEffects (false);
+}
+
 void wireParameterLinks (const std::vector<QWKAudioParameter*>& parameters)
 {
     for (auto* parameter : parameters)
@@ -333,7 +369,7 @@ void wireParameterLinks (const std::vector<QWKAudioParameter*>& parameters)
         if (! row.switchLinks.empty())
         {
             parameter->setLinkKind (QWKMetaParameter::linkSwitch);
-            const bool switchIsOff = parameter->getValue() == 0.0f;
+            const bool switchIsOff = ! isOn (parameter->getLinkValue().value);
             for (const auto& [sourceIndex, targets] : row.switchLinks)
             {
                 auto& source = parameterAt (parameters, sourceIndex);

@@ -192,14 +192,23 @@ public:
     // takes its source's value.
     void storeDirectly (float normalised);
 
+    // While held, the parameter's reactions to its link sources still move
+    // its value (and hold or free it) but announce nothing and leave the DSP
+    // alone. A state restore holds them: it places every value first and
+    // then announces each final one itself, so no host hears, and echoes
+    // back, a value that was true only halfway through. See
+    // QWKLinkSideEffectsHeld.
+    void holdLinkSideEffects (bool held) noexcept { mLinkSideEffectsHeld.store (held); }
+
 private:
     // Stores a snapped plain value: previous-value slots and changed flag.
     // Returns the value it replaced.
     float storePlain (float plain) noexcept;
     // The normalised value of a plain value through the memo.
     float normalisedOf (float plain) const noexcept;
-    // Tells the listeners a value, on the message thread.
-    void notifyListeners (float normalised);
+    // Tells the listeners the value the parameter holds, on the message
+    // thread (handed there, it is read on delivery).
+    void announceValue();
     // True when the call must be handed to the message thread (and was).
     bool handedOff (QWKDeferredParameterChange::Kind kind, float normalised);
 
@@ -230,14 +239,30 @@ private:
     mutable std::atomic<std::uint64_t> mSnapCache;
     mutable std::atomic<std::uint64_t> mNormCache;
     std::atomic<QWKMessageThreadHandOff*> mHandOff { nullptr };
+    std::atomic<bool> mLinkSideEffectsHeld { false };
+};
+
+// Holds the link side effects of every parameter in the list for its
+// lifetime (see holdLinkSideEffects), released also when an exception
+// leaves the scope. The list must outlive it.
+class QWKLinkSideEffectsHeld
+{
+public:
+    explicit QWKLinkSideEffectsHeld (const std::vector<QWKAudioParameter*>& parameters);
+    ~QWKLinkSideEffectsHeld();
+    QWKLinkSideEffectsHeld (const QWKLinkSideEffectsHeld&) = delete;
+    QWKLinkSideEffectsHeld& operator= (const QWKLinkSideEffectsHeld&) = delete;
+
+private:
+    const std::vector<QWKAudioParameter*>& mParameters;
 };
 
 // Wires the parameter links the table declares, once all parameters of a
 // processor exist (parameters[i] is the parameter of row i): DSP links, link
 // switches with their value sources and followers (a follower starts
-// refusing values when its switch is on), then registerWithTargets on every
-// parameter. A link to an index past the list throws std::out_of_range
-// "array::at".
+// refusing values when its switch's snapped value is on), then
+// registerWithTargets on every parameter. A link to an index past the list
+// throws std::out_of_range "array::at".
 void wireParameterLinks (const std::vector<QWKAudioParameter*>& parameters);
 
 } // namespace juce

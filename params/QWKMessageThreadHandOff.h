@@ -33,7 +33,7 @@ struct QWKDeferredParameterChange
     {
         setWithGesture,              // setValueWithGesture, host not notified
         setWithGestureNotifyingHost, // setValueWithGesture, host notified
-        notifyListeners,             // the listeners (host included) are told the value
+        notifyListeners,             // the listeners (host included) are told the value held on delivery
     };
 
     juce::QWKAudioParameter* parameter = nullptr;

@@ -44,7 +44,8 @@ public:
         dspLink = 3,
     };
 
-    // The latest normalised value given to setValue while the parameter has
+    // The normalised value of what the latest setValue stored (snapped to
+    // the resolution: the value the host shows) while the parameter has
     // link targets, and the plain value it replaced. The two halves are
     // stored as one 64-bit word, so a reader never mixes two changes.
     struct LinkValue

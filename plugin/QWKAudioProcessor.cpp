@@ -644,6 +644,10 @@ void QWKAudioProcessor::getStateInformation (MemoryBlock& destData)
 
 void QWKAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    // Links still move the values that follow while the state is placed,
+    // but tell no host and start no DSP action: the restore announces the
+    // final values itself.
+    const QWKLinkSideEffectsHeld held (parameters);
     QWKStateBlob::restore (*this, pluginState, data, sizeInBytes);
 }
 

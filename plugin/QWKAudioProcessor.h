@@ -129,7 +129,10 @@ public:
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
-    const String getProgramName (int) override { return {}; }
+    // The one program hosts list is the plug-in as it is: it carries the
+    // name of the product's default preset (a host shows a nameless one as a
+    // blank entry, and the LV2 description takes its preset label from it).
+    const String getProgramName (int index) override { return index == 0 ? mProduct.presets.defaultName : ""; }
     void changeProgramName (int, const String&) override {}
     void getStateInformation (MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;

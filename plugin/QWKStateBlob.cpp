@@ -88,16 +88,17 @@ void restore (AudioProcessor& processor, QWKPluginState& state, const XmlElement
             break;
         }
 
+    // Every value in place first, then every one announced: parameters move
+    // each other (links), so a value announced in between may be only
+    // halfway true, and a host echoes back what it was told.
     for (auto* parameter : processor.getParameters())
-    {
-        const auto* identified = withID (parameter);
-        if (identified == nullptr) continue;
+        if (const auto* identified = withID (parameter))
+            parameter->setValue (restoredValue (document, attributeNameOf (*identified), parameter->getValue()));
 
-        parameter->setValue (restoredValue (document, attributeNameOf (*identified), parameter->getValue()));
-        // The value it holds now, not the one offered: a parameter may
-        // refuse or snap it, and the host must not be told otherwise.
-        parameter->sendValueChangedMessageToListeners (parameter->getValue());
-    }
+    // The value each holds now, not the one offered: a parameter may refuse
+    // or snap it, and the host must not be told otherwise.
+    for (auto* parameter : processor.getParameters())
+        if (withID (parameter) != nullptr) parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }
 
 bool restore (AudioProcessor& processor, QWKPluginState& state, const void* data, int sizeInBytes)

@@ -50,9 +50,9 @@ std::unique_ptr<XmlElement> read (const void* data, int sizeInBytes);
 //     QWKPluginState::restore); without one the record is kept;
 //   - every parameter with an identifier takes its "_<id>" value: a value
 //     outside 0 ... 1 is clamped, a non-finite one (and a missing attribute)
-//     keeps the current value; text that is not a number reads as 0. Every
-//     such parameter is then announced to the host with the value it holds,
-//     also when it did not change.
+//     keeps the current value; text that is not a number reads as 0. Once
+//     every value is in place, every such parameter is announced to the
+//     host with the value it holds, also when it did not change.
 void restore (AudioProcessor& processor, QWKPluginState& state, const XmlElement& document);
 
 // read() and restore(); false (and nothing changed) for a refused blob.

@@ -22,6 +22,9 @@ struct QWKPresetProduct
     const char* version = ostrel::versionText;
     // The product's name as its windows and forms show it.
     const char* displayName = "";
+    // The factory default preset's name in the factory file: also the name
+    // of the one program hosts list.
+    const char* defaultName = "";
 
     std::size_t parameterCount() const noexcept { return table != nullptr ? table->size() : 0; }
 };
@@ -38,7 +41,8 @@ inline QWKPresetProduct compressor (const ParameterTable& table)
              "749aec3b-d3b3-4986-9a7f-38ed25851747",
              "https://www.morvane.com/ostrel",
              ostrel::versionText,
-             "Ostrel" };
+             "Ostrel",
+             "Default" };
 }
 
 inline QWKPresetProduct softClipper (const ParameterTable& table)
@@ -49,7 +53,8 @@ inline QWKPresetProduct softClipper (const ParameterTable& table)
              "96c79f01-3e46-4cae-b5b6-cebc571b86d1",
              "https://www.morvane.com/ostrel-soft-clip",
              ostrel::versionText,
-             "Ostrel Soft Clip" };
+             "Ostrel Soft Clip",
+             "Default" };
 }
 
 } // namespace presetproducts

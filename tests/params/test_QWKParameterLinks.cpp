@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <utility>
+#include <vector>
 
 using namespace params_test;
 
@@ -103,6 +105,88 @@ TEST (ParameterLinksAtConstruction, ALinkOnFromTheStartHoldsTheOutput)
     EXPECT_EQ (0.0f, output.getPlainValue());
     processor.parameter (kSoftClipInput).setValue (dBToNormalised (4.5f));
     EXPECT_EQ (-4.5f, output.getPlainValue());
+}
+
+// Every link decision is taken on the stored, snapped value: the one the
+// host shows and the state saves. A switch value that snaps to Off (from
+// automation, a state's text or an off-grid default preset) holds nothing,
+// one that snaps to On holds the output, and Off always frees it.
+TEST (ParameterLinksOnSnappedValues, TheSwitchActsAsItsSnappedValue)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<int, float>> initialPlain;
+        std::vector<float> switchValues; // set one after the other
+        bool held;
+    };
+    const Case cases[] = {
+        { "automation 0.3", {}, { 0.3f }, false },
+        { "a state's text 1e-45", {}, { 1e-45f }, false },
+        { "0.49", {}, { 0.49f }, false },
+        { "0.51", {}, { 0.51f }, true },
+        { "0.7, then 0.3", {}, { 0.7f, 0.3f }, false },
+        { "0.3, then 0", {}, { 0.3f, 0.0f }, false },
+        { "1, then 0.2, then 0.8", {}, { 1.0f, 0.2f, 0.8f }, true },
+        { "an initial 0.3", { { kLinkSwitch, 0.3f } }, {}, false },
+        { "an initial 0.7", { { kLinkSwitch, 0.7f } }, {}, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        HeadlessProcessor processor (MRV0066::parameterTable(), {}, c.initialPlain);
+        auto& link = processor.parameter (kLinkSwitch);
+        auto& input = processor.parameter (kSoftClipInput);
+        auto& output = processor.parameter (kSoftClipOutput);
+        input.setValue (dBToNormalised (4.5f));
+        for (float v : c.switchValues)
+            link.setValueNotifyingHost (v);
+
+        EXPECT_EQ (link.getSnappedPlainValue(), c.held ? 1.0f : 0.0f);
+        EXPECT_EQ (output.isLinkEnabled(), ! c.held);
+        output.setValue (dBToNormalised (12.0f));
+        input.setValue (dBToNormalised (6.0f));
+        EXPECT_EQ (output.getPlainValue(), c.held ? -6.0f : 12.0f);
+
+        // Off frees the output, whatever came before.
+        link.setValueNotifyingHost (0.0f);
+        EXPECT_TRUE (output.isLinkEnabled());
+        output.setValue (dBToNormalised (3.0f));
+        EXPECT_EQ (output.getPlainValue(), 3.0f);
+    }
+}
+
+// While a state restore holds the link side effects, followers still follow
+// and are held or freed, but nothing is announced and the DSP is not asked
+// (a restore sets Apply; it does not press it). Released, links act again.
+TEST_F (ParameterLinks, HeldLinkSideEffectsMoveValuesButTellNobody)
+{
+    processor.buildDSPHost();
+    LinkTestDSP::suggestedMakeup = 0.5f; // 6 dB
+    LinkTestDSP::linkCalls = 0;
+    auto& output = p (kSoftClipOutput);
+    p (kLinkSwitch).setValue (1.0f);
+    spy.clear();
+    {
+        const juce::QWKLinkSideEffectsHeld held (processor.parameters);
+        p (kSoftClipInput).setValue (dBToNormalised (9.0f));
+        EXPECT_EQ (-9.0f, output.getPlainValue());
+        p (kLinkSwitch).setValue (0.0f);
+        EXPECT_TRUE (output.isLinkEnabled());
+        p (kApply).setValue (1.0f);
+    }
+    EXPECT_TRUE (spy.changes.empty());
+    EXPECT_EQ (0, LinkTestDSP::linkCalls.load());
+    EXPECT_EQ (0.0f, p (kMakeup).getPlainValue());
+    EXPECT_EQ (-9.0f, output.getPlainValue());
+
+    p (kApply).setValue (0.0f);
+    p (kApply).setValue (1.0f);
+    EXPECT_EQ (6.0f, p (kMakeup).getPlainValue());
+    p (kLinkSwitch).setValue (1.0f);
+    p (kLinkSwitch).setValue (0.0f);
+    ASSERT_EQ (1u, spy.changesOf (kSoftClipOutput).size());
+    EXPECT_FLOAT_EQ (dBToNormalised (-9.0f), spy.changesOf (kSoftClipOutput)[0].value);
 }
 
 TEST_F (ParameterLinks, OnlyParametersWithTargetsRecordTheirLinkValue)

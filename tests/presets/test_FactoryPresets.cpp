@@ -90,4 +90,29 @@ TEST (FactoryPresetFile, SoftClipperFileHoldsItsDefaultAndOnlyItsParameters)
     EXPECT_GE (presets, 5);
 }
 
+// The name the plug-ins give the one program hosts list is the factory
+// default preset's name, as the factory file spells it.
+TEST (FactoryPresetFile, DefaultPresetNameIsTheProductsProgramName)
+{
+    struct Case
+    {
+        QWKPresetProduct product;
+        const char* folder;
+    };
+    const auto& anyTable = MRV0066::parameterTable(); // the names do not depend on it
+    for (const Case& c : { Case { presetproducts::compressor (anyTable), "0066" },
+                           Case { presetproducts::softClipper (anyTable), "0067" } })
+    {
+        SCOPED_TRACE (c.folder);
+        const auto document = nlohmann::json::parse (
+            readFile (std::filesystem::path (OSTREL_FACTORY_PRESETS) / c.folder / "QWPresets.json"));
+        std::vector<std::string> names;
+        for (const auto& section : document[c.product.pluginCode]["sections"])
+            for (const auto& preset : section["presets"])
+                if (preset["uuid"] == c.product.defaultUuid) names.push_back (preset["name"]);
+        EXPECT_EQ (names, std::vector<std::string> { c.product.defaultName });
+        EXPECT_STRNE (c.product.defaultName, "");
+    }
+}
+
 } // namespace

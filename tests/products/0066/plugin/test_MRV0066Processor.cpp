@@ -16,6 +16,7 @@
 #include <fstream>
 #include <random>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace
@@ -89,7 +90,9 @@ TEST_F (Processor0066, FreshInstanceAnswersTheHost)
     EXPECT_EQ (p->getCurrentProgram(), 0);
     p->setCurrentProgram (3);
     EXPECT_EQ (p->getCurrentProgram(), 0);
-    EXPECT_EQ (p->getProgramName (0), "");
+    // The one program carries the default preset's name (hosts list a
+    // nameless program as a blank entry).
+    EXPECT_EQ (p->getProgramName (0), "Default");
     EXPECT_EQ (p->getProgramName (5), "");
     EXPECT_FALSE (p->hasEditor());
     EXPECT_TRUE (p->acceptsMidi());
@@ -267,6 +270,77 @@ TEST_F (Processor0066, StateRoundTripThroughTheHostCalls)
     juce::MidiBuffer midi;
     restored->processBlock (buffer, midi);
     EXPECT_EQ (restored->audioQueue.size(), 0);
+}
+
+// A host restores a state into a live, prepared instance whose link differs
+// from it. Live: Soft Clip In/Out Link on. The state: the link off but
+// stored as "1e-45" (which snaps to off), Soft Clip Output -18 dB. Every
+// value must be in place before the first announcement, each parameter
+// announced once with its final value (a host echoes back what it is told),
+// and the output must take values again.
+TEST_F (Processor0066, RestoreAnnouncesOnlyTheFinalValues)
+{
+    constexpr int linkSwitch = 22, input = 23, output = 27;
+    const auto& table = MRV0066::parameterTable();
+    const auto normalised = [&] (int index, float plain) { return plainToNormalised (table, (unsigned) index, plain); };
+
+    juce::MemoryBlock blob;
+    {
+        auto source = make();
+        source->parameter (input).setValueNotifyingHost (normalised (input, 12.0f));
+        source->parameter (output).setValueNotifyingHost (normalised (output, -18.0f));
+        source->getStateInformation (blob);
+        auto document = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+        ASSERT_NE (document, nullptr);
+        document->setAttribute ("_" + juce::String (linkSwitch), "1e-45");
+        blob.reset();
+        juce::AudioProcessor::copyXmlToBinary (*document, blob);
+    }
+
+    auto p = make();
+    p->setRateAndBufferSizeDetails (48000.0, 512);
+    p->prepareToPlay (48000.0, 512);
+    p->parameter (linkSwitch).setValueNotifyingHost (1.0f);
+    p->parameter (input).setValueNotifyingHost (normalised (input, 6.0f));
+    ASSERT_EQ (p->parameter (output).getPlainValue(), -6.0f);
+
+    struct Announcements : juce::AudioProcessorListener
+    {
+        explicit Announcements (QWKAudioProcessor& q) : processor (q) {}
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+        {
+            if (seen.empty())
+                for (int i = 0; i < parameterCount; ++i)
+                    valuesAtFirst.push_back (processor.parameter (i).getValue());
+            seen.push_back ({ index, value });
+        }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        QWKAudioProcessor& processor;
+        std::vector<std::pair<int, float>> seen;
+        std::vector<float> valuesAtFirst;
+    } announcements (*p);
+    p->addListener (&announcements);
+    p->setStateInformation (blob.getData(), (int) blob.getSize());
+    p->removeListener (&announcements);
+
+    EXPECT_EQ (p->parameter (linkSwitch).getPlainValue(), 0.0f);
+    EXPECT_EQ (p->parameter (input).getPlainValue(), 12.0f);
+    EXPECT_EQ (p->parameter (output).getPlainValue(), -18.0f);
+
+    std::vector<float> finalValues;
+    for (int i = 0; i < parameterCount; ++i)
+        finalValues.push_back (p->parameter (i).getValue());
+    EXPECT_EQ (announcements.valuesAtFirst, finalValues);
+    ASSERT_EQ (announcements.seen.size(), (std::size_t) parameterCount);
+    for (int i = 0; i < parameterCount; ++i)
+    {
+        EXPECT_EQ (announcements.seen[(std::size_t) i].first, i);
+        EXPECT_EQ (announcements.seen[(std::size_t) i].second, finalValues[(std::size_t) i]) << i;
+    }
+
+    p->parameter (output).setValueNotifyingHost (normalised (output, 12.0f));
+    EXPECT_EQ (p->parameter (output).getPlainValue(), 12.0f);
+    p->releaseResources();
 }
 
 // The real parameters behind hostile stored values: nothing outside 0 ... 1
