@@ -16,6 +16,11 @@
 // on the work thread, never on the audio thread. Before the first block and
 // after reset() ("not running") changes take effect at once.
 //
+// Input that is not a number or infinite counts as 0 from the first thing
+// the host does with it (main and sidechain alike), so that no converter,
+// gain, filter, meter or dry path of either product ever holds it; finite
+// samples pass bit for bit.
+//
 // Other threads reach the active DSP through shareActiveDSP(): a shared
 // reference that keeps the DSP alive across a swap. The work thread frees a
 // swapped-out DSP only once no such reference is left, so letting go of one
@@ -49,11 +54,25 @@ class MRVPublicDSP
 public:
     static constexpr unsigned kOversamplingFactor = 2;
 
+    // The host rates the host runs at. The 2× converters take no rate below
+    // 8000 Hz. Upwards nothing stops the DSP, but its memory and set-up time
+    // grow with the rate (about 0.8 GB and 10 s at 10 MHz, 12 GB at 100 MHz)
+    // until its allocations fail: the limit is 768 kHz, the top rate audio
+    // interfaces run at.
+    static constexpr double kMinSampleRate = 8000.0;
+    static constexpr double kMaxSampleRate = 768000.0;
+    // False for NaN and infinities too.
+    static bool isSampleRateSupported (double sampleRate) noexcept
+    {
+        return sampleRate >= kMinSampleRate && sampleRate <= kMaxSampleRate;
+    }
+
     // Builds both product DSPs, the converters, buffers, gains and the
     // bypass. With hq the oversampled DSP is active at once (the host-rate
     // one is destroyed here); otherwise it waits for the first HQ Mode value.
-    // Throws what the product or the converters throw (rates below 8000 Hz,
-    // allocation failure).
+    // Throws std::invalid_argument for a rate isSampleRateSupported refuses
+    // (before building anything), otherwise what the product or the
+    // converters throw (allocation failure).
     MRVPublicDSP (const MRVHostedProduct& product, unsigned blockSize, double sampleRate, unsigned inputChannels,
                   unsigned outputChannels, unsigned sidechainChannels, QWChannelSet inputLayout,
                   QWChannelSet outputLayout, QWChannelSet sidechainLayout, bool hq);
@@ -78,8 +97,10 @@ public:
                        const MRVAudioBuffer<float>& sidechain, unsigned frames, bool sidechainPresent);
 
     // Passes the value to the active DSP (0 for a link parameter the channel
-    // counts do not support) and reacts to HQ Mode.
-    void setParameter (unsigned index, float value, bool applyMapper);
+    // counts do not support) and reacts to HQ Mode. An index past the
+    // product's parameters or a value that is not finite is refused: nothing
+    // is written and false returned.
+    bool setParameter (unsigned index, float value, bool applyMapper);
     // The other argument order (flag, then value) would convert silently
     // and send the flag as the value; it does not compile.
     void setParameter (unsigned index, bool applyMapper, float value) = delete;
