@@ -335,6 +335,11 @@ void MRVPublicDSP::setChannelTypes (const std::vector<int>& channelTypes)
 
 void MRVPublicDSP::requestHQ (bool on)
 {
+    // Not running, nothing waits for a fade: whatever is left of a switch
+    // ends now, so that a change takes effect at once instead of being
+    // deferred to a block that would fade it in. (A value the switch is
+    // heading for already changes nothing and waits for nothing.)
+    if (mSwitching.load() && ! mRunning && on != mHQRequested.load()) finishSwitchWhileStopped();
     if (mSwitching.load())
     {
         // Served once the running switch has ended, unless the parameter is
@@ -462,6 +467,15 @@ void MRVPublicDSP::switchToUpcomingDSP (SwapWhen when, ReleaseOld release)
     }
 }
 
+void MRVPublicDSP::finishSwitchWhileStopped()
+{
+    mWorkThread.waitUntilIdle();
+    recoverFromFailedBuild();
+    switchToUpcomingDSP (SwapWhen::now, ReleaseOld::onWorkThread);
+    // The clean-up of the DSP swapped out ends the switch.
+    mWorkThread.waitUntilIdle();
+}
+
 void MRVPublicDSP::postCleanup()
 {
     mWorkThread.post ([this] { cleanupInactiveDSP(); });
@@ -493,8 +507,10 @@ void MRVPublicDSP::reset()
     if (mSidechainUp.isSetUp()) mSidechainUp.reset();
     if (mDown.isSetUp()) mDown.reset();
 
-    recoverFromFailedBuild();
-    switchToUpcomingDSP (SwapWhen::now, ReleaseOld::onWorkThread);
+    finishSwitchWhileStopped();
+    // An HQ Mode change that came during the switch is served now, at once,
+    // like any change after a reset.
+    if (mHQChangeDeferred) requestHQ (hqParameterIsOn());
 
     mBypass->reset();
     mInputGain.reset();

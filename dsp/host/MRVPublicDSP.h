@@ -14,7 +14,8 @@
 // silent, announces the new latency (latencyChanged, then dspChanged, on the
 // thread that swaps) and fades back in over 50 ms. The old DSP is destroyed
 // on the work thread, never on the audio thread. Before the first block and
-// after reset() ("not running") changes take effect at once.
+// after reset() ("not running") changes take effect at once, also when they
+// come while the clean-up of an earlier switch is still running.
 //
 // Input that is not a number or infinite counts as 0 from the first thing
 // the host does with it (main and sidechain alike), so that no converter,
@@ -32,7 +33,9 @@
 // the setParameter calls before it on whatever thread resets the processor,
 // never at the same time as processBlock. The audio thread allocates nothing
 // and takes no lock, except that starting a switch or handing over a clean-up
-// may wait for the work thread to finish its previous job.
+// may wait for the work thread to finish its previous job, and an HQ Mode
+// change before the first block after a reset may wait for the clean-up of
+// the switch before it.
 
 #include "core/utils/MRVSharedSlot.h"
 #include "core/utils/QWKSignals.h"
@@ -109,9 +112,10 @@ public:
     void setChannelTypes (const std::vector<int>& channelTypes);
 
     // Waits for the work thread, completes a switch whose DSP is ready
-    // without waiting for the fade, clears the converters, the bypass and the
-    // gains (their next targets jump) and resets the active DSP. Until the
-    // next processBlock changes take effect at once.
+    // without waiting for the fade (and its clean-up), serves an HQ Mode
+    // change that came during the switch, clears the converters, the bypass
+    // and the gains (their next targets jump) and resets the active DSP.
+    // Until the next processBlock changes take effect at once.
     void reset();
 
     // Returns once the work thread has finished every build and clean-up
@@ -177,6 +181,9 @@ private:
     // The HQ Mode reaction of setParameter, also run when a change that came
     // during a switch is taken up after it.
     void requestHQ (bool on);
+    // Not running: brings a switch in progress to its end at once (its build
+    // is done, its swap made, its clean-up waited for).
+    void finishSwitchWhileStopped();
     // Starts or completes a change whose new DSP must still be built.
     void startBuild();
     // Builds the DSP HQ requested asks for (work thread, or the caller's when

@@ -1,6 +1,7 @@
 // What a caller of the DSP host can hand it that the plug-in never does: an
 // index past the parameters, a value or an input sample that is not a
-// number or infinite, and a sample rate the DSP cannot run at.
+// number or infinite, a sample rate the DSP cannot run at, and an HQ Mode
+// change while the clean-up of the previous one still runs.
 
 #include "dsp/host/MRVPublicDSP.h"
 #include "tests/dsp/host/HostRig.h"
@@ -21,6 +22,14 @@ namespace
 const auto& P = kCompressorHostParameters;
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 constexpr float inf = std::numeric_limits<float>::infinity();
+// The converter pair of HQ Mode at 44.1 kHz delays by 65 + 65 host samples.
+constexpr unsigned kConverterLatency44k = 130;
+
+struct SwapCount : QWKSignals::Trackable
+{
+    void swapped() { ++n; }
+    int n = 0;
+};
 
 bool sameStates (const std::vector<MRVParameterState>& a, const std::vector<MRVParameterState>& b)
 {
@@ -160,6 +169,62 @@ TEST (HostInput, SamplesThatAreNotFiniteCountAsZeroOnEveryInput)
                 EXPECT_TRUE (std::isfinite (sidechainPeaks[0]));
                 EXPECT_EQ (sidechainPeaks[1], sidechainPeaks[0]);
             }
+}
+
+// ---- Changes while not running ---------------------------------------------------------
+
+// An offline renderer's order: HQ Mode first confirmed off (the DSP that
+// waited for HQ is released on the work thread, here slowly), then set on
+// while that clean-up runs, then a reset. Before the first block changes
+// take effect at once: HQ runs from the first sample, its latency is the
+// one reported before that block, and no switch (no fade) follows.
+TEST (PublicDSP, AnHQChangeDuringTheCleanUpOfAnotherTakesEffectAtOnceBeforeTheFirstBlock)
+{
+    auto probe = std::make_shared<Probe>();
+    probe->destroyMilliseconds = 30;
+    auto host = makeHost (delayProduct ({ 0, 10 }, probe));
+    host->setParameter (P.hq, 0.0f, false);
+    host->setParameter (P.hq, 1.0f, false);
+    EXPECT_TRUE (host->isHQActive());
+    host->waitForWorkThread();
+    host->reset();
+    EXPECT_TRUE (host->isHQActive());
+    EXPECT_FALSE (host->isSwitching());
+    const unsigned latency = host->getReportedLatency();
+    EXPECT_EQ (5 + kConverterLatency44k, latency);
+
+    SwapCount swaps;
+    host->dspChanged.connect (&swaps, &SwapCount::swapped);
+    // A constant 1 comes out as 1 once past the converters' settling: never
+    // faded to silence on the way.
+    const auto y = render (*host, std::vector<float> (8192, 1.0f), 64)[0];
+    for (std::size_t i = 2 * latency; i < y.size(); ++i)
+        ASSERT_NEAR (1.0f, y[i], 1e-3f) << i;
+    EXPECT_EQ (0, swaps.n);
+    EXPECT_EQ (latency, host->getReportedLatency());
+}
+
+// A change that came during a running switch is served by the reset that
+// follows, at once: no block after the reset fades.
+TEST (PublicDSP, ResetServesAnHQChangeThatCameDuringTheSwitch)
+{
+    auto probe = std::make_shared<Probe>();
+    auto host = makeHost (delayProduct ({ 0, 10 }, probe));
+    render (*host, std::vector<float> (640, 1.0f), 64, [&] (std::size_t offset) {
+        if (offset == 64) host->setParameter (P.hq, 1.0f, false);
+        if (offset == 320) host->setParameter (P.hq, 0.0f, false); // mid fade-out: waits
+    });
+    ASSERT_TRUE (host->isSwitching());
+
+    host->reset();
+    host->waitForWorkThread();
+    EXPECT_FALSE (host->isHQActive());
+    EXPECT_FALSE (host->isSwitching());
+    EXPECT_EQ (0u, host->getReportedLatency());
+    const auto y = render (*host, std::vector<float> (4096, 1.0f), 64)[0];
+    for (std::size_t i = 0; i < y.size(); ++i)
+        ASSERT_EQ (1.0f, y[i]) << i;
+    EXPECT_FALSE (host->isSwitching());
 }
 
 } // namespace
