@@ -58,14 +58,21 @@ protected:
     // host take the call for a repeat and skip it).
     static void prepare (juce::AudioPluginInstance& p, double rate) { p.prepareToPlay (rate, kBlock); }
 
-    // The latency as the host learns it: the LV2 host reads the plug-in's
-    // latency port after a run, the VST3 host takes the plug-in's change
-    // notice on its message loop.
-    static int hostLatency (juce::AudioPluginInstance& p)
+    // The latency as the host learns it, once it holds `wanted`: the LV2
+    // host reads the plug-in's latency port after a run, the VST3 host takes
+    // the plug-in's change notice on its message loop, which the plug-in's
+    // own message thread posts at a time of its own. A bounded number of
+    // rounds only turns a notice that never comes into a failure.
+    template <typename Wanted>
+    static int hostLatencyOnce (juce::AudioPluginInstance& p, Wanted&& wanted)
     {
         render (p, 1);
-        for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-        {}
+        for (int round = 0; round < 400 && ! wanted (p.getLatencySamples()); ++round)
+        {
+            while (juce::dispatchNextMessageOnSystemQueue (true))
+            {}
+            if (! wanted (p.getLatencySamples())) juce::Thread::sleep (5);
+        }
         return p.getLatencySamples();
     }
 
@@ -108,7 +115,7 @@ TEST_P (UnsupportedRate, PassesAudioThroughUntouchedWithoutLatencyThenRunsAgainA
     auto reference = load (48000.0);
     ASSERT_NE (reference, nullptr);
     prepare (*reference, 48000.0);
-    const int latency = hostLatency (*reference);
+    const int latency = hostLatencyOnce (*reference, [] (int l) { return l > 0; });
     ASSERT_GT (latency, 0) << "the plug-in delays at 48 kHz";
     reference->reset();
     const auto expected = render (*reference, 40);
@@ -131,7 +138,7 @@ TEST_P (UnsupportedRate, PassesAudioThroughUntouchedWithoutLatencyThenRunsAgainA
                 render (*p, 4);
             }
             EXPECT_NO_THROW (prepare (*p, rate));
-            EXPECT_EQ (0, hostLatency (*p));
+            EXPECT_EQ (0, hostLatencyOnce (*p, [] (int l) { return l == 0; }));
             int changed = 0;
             render (*p, 8, &changed);
             EXPECT_EQ (0, changed) << "frames the plug-in changed";
@@ -139,7 +146,7 @@ TEST_P (UnsupportedRate, PassesAudioThroughUntouchedWithoutLatencyThenRunsAgainA
 
         // Back at a rate it runs: as a fresh instance at 48 kHz.
         EXPECT_NO_THROW (prepare (*running, 48000.0));
-        EXPECT_EQ (latency, hostLatency (*running));
+        EXPECT_EQ (latency, hostLatencyOnce (*running, [&] (int l) { return l == latency; }));
         running->reset();
         const auto after = render (*running, 40);
         ASSERT_EQ (expected.size(), after.size());
