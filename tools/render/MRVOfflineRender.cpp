@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <string_view>
 
 namespace
 {
@@ -65,6 +66,16 @@ std::string whatItTakes (const ParameterTable& table, unsigned index)
            + number (std::min (a, b)) + " to " + number (std::max (a, b));
 }
 
+// The whole text as a number of the type; false for empty text, trailing
+// characters or a value the type cannot hold.
+template <typename T>
+bool readWhole (std::string_view text, T& value)
+{
+    const char* end = text.data() + text.size();
+    const auto [p, ec] = std::from_chars (text.data(), end, value);
+    return ! text.empty() && ec == std::errc() && p == end;
+}
+
 // Written so that NaN fails too.
 bool inRange (const ParameterTable& table, unsigned index, float value)
 {
@@ -86,29 +97,17 @@ std::string checkSetting (const MRVRenderProduct& product, unsigned index, float
 MRVParsedSetting parseSetting (const MRVRenderProduct& product, const std::string& text)
 {
     MRVParsedSetting s;
+    const auto fail = [&] (const std::string& why) {
+        s.error = "--set '" + text + "': " + why;
+        return s;
+    };
     const auto eq = text.find ('=');
-    const char* begin = text.data();
-    const char* end = text.data() + text.size();
-    const char* valueBegin = eq == std::string::npos ? end : begin + eq + 1;
-    const auto [indexEnd, indexError] = std::from_chars (begin, begin + (eq == std::string::npos ? 0 : eq), s.index);
-    if (eq == std::string::npos || eq == 0 || indexError != std::errc() || indexEnd != begin + eq)
-    {
-        s.error = "--set '" + text + "': takes INDEX=VALUE, INDEX a whole number; " + indexRange (product);
-        return s;
-    }
-    if (s.index >= product.table().size())
-    {
-        s.error = "--set '" + text + "': " + indexRange (product);
-        return s;
-    }
-    const auto [valueEnd, valueError] = std::from_chars (valueBegin, end, s.value);
-    if (valueBegin == end || valueError != std::errc() || valueEnd != end || ! std::isfinite (s.value))
-    {
-        s.error = "--set '" + text + "': VALUE must be a finite number; " + whatItTakes (product.table(), s.index);
-        return s;
-    }
-    if (! inRange (product.table(), s.index, s.value))
-        s.error = "--set '" + text + "': " + whatItTakes (product.table(), s.index);
+    if (eq == std::string::npos || ! readWhole (std::string_view (text).substr (0, eq), s.index))
+        return fail ("takes INDEX=VALUE, INDEX a whole number; " + indexRange (product));
+    if (s.index >= product.table().size()) return fail (indexRange (product));
+    if (! readWhole (std::string_view (text).substr (eq + 1), s.value) || ! std::isfinite (s.value))
+        return fail ("VALUE must be a finite number; " + whatItTakes (product.table(), s.index));
+    if (! inRange (product.table(), s.index, s.value)) return fail (whatItTakes (product.table(), s.index));
     return s;
 }
 

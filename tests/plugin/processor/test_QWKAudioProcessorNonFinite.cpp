@@ -1,7 +1,8 @@
 // Input samples that are not finite (NaN, +Inf, −Inf: a single one, or a
 // burst of 100) through both products as the plug-in runs them (the
 // processor's block, the DSP host, HQ Mode off and on) with the saturation
-// driven hard in each of its four characters. The sound behaviour: such a
+// driven hard in each of its four characters. A burst also comes on the
+// sidechain, which then feeds the detector. The sound behaviour: such a
 // sample counts as 0. Every output sample stays finite; one second after the
 // event the output is that of the same input with zeros in place of the bad
 // samples (the clean render), and so are the readouts the editor shows
@@ -12,6 +13,7 @@
 
 #include "dsp/meters/MeterMessaging.h"
 #include "params/ParameterConversions.h"
+#include "params/ParameterShortInfo.h"
 #include "products/0066/dsp/MRV0066Meters.h"
 #include "products/0066/dsp/MRV0066ParameterIndex.h"
 #include "products/0066/plugin/MRV0066Product.h"
@@ -42,14 +44,15 @@ struct ProductCase
     unsigned saturationOn; // the switch that engages the saturation
     unsigned drive;
     unsigned mode;
-    unsigned readoutMeter; // the 12 readouts, a DataArray at sub-index 0
+    const char* sidechainSource; // short code of the switch (1: the detector listens to the sidechain)
+    unsigned readoutMeter;    // the 12 readouts, a DataArray at sub-index 0
 };
 
 const ProductCase products[] = {
     { "compressor", &MRV0066::product, MRV0066Param::kSoftClipOnOff, MRV0066Param::kSoftClipDrive,
-      MRV0066Param::kSoftClipMode, softClipReadouts },
+      MRV0066Param::kSoftClipMode, "scs", softClipReadouts },
     { "softclipper", &MRV0067::product, MRV0067Param::kSaturationOnOff, MRV0067Param::kSoftClipDrive,
-      MRV0067Param::kSoftClipMode, readoutMeter },
+      MRV0067Param::kSoftClipMode, "ems", readoutMeter },
 };
 
 struct Case
@@ -107,7 +110,9 @@ protected:
     // prepareToPlay), the readouts subscribed as the editor does, and the
     // input run through in host blocks. The input: a stereo mix of two tones
     // at about −6 dBFS; `bad` replaces `count` frames of the left channel
-    // from kEventAt on, and of the right channel the second half of them.
+    // from kEventAt on, and of the right channel the second half of them. A
+    // burst comes on the stereo sidechain too, which the detector then
+    // listens to.
     Render render (float driveValue, float modeValue, float bad, int count)
     {
         const auto& c = GetParam();
@@ -120,6 +125,10 @@ protected:
         set (c.product.drive, driveValue);
         set (c.product.mode, modeValue);
         set ((unsigned) c.product.product().hqModeIndex, c.hq ? 1.0f : 0.0f);
+        const bool sidechain = count > 1;
+        const std::int32_t source = findShortCode (table.shortInfos, c.product.sidechainSource);
+        EXPECT_GE (source, 0) << c.product.sidechainSource;
+        set ((unsigned) source, sidechain ? 1.0f : 0.0f);
         processor->setRateAndBufferSizeDetails (kRate, kBlock);
         processor->prepareToPlay (kRate, kBlock);
 
@@ -147,8 +156,9 @@ protected:
                 const int k = start + i - kEventAt;
                 buffer.setSample (0, i, k >= 0 && k < count ? bad : l);
                 buffer.setSample (1, i, k >= count / 2 && k < count ? bad : rgt);
-                buffer.setSample (2, i, 0.0f);
-                buffer.setSample (3, i, 0.0f);
+                const float s = (float) (0.5 * std::sin (2.0 * M_PI * 150.0 * t));
+                buffer.setSample (2, i, sidechain && k >= 0 && k < count ? bad : s);
+                buffer.setSample (3, i, sidechain && k >= 10 && k < count ? bad : -s);
             }
             processor->processBlock (buffer, midi);
             meters.deliverToSubscribers();
