@@ -517,8 +517,9 @@ void QWKAudioProcessorEditor::tick()
     processor.editorQueue.consumerArrived();
     processor.editorQueue.drain (this);
 
-    // 3: the audio configuration.
+    // 3: the audio configuration, and whether the DSP runs at all.
     applyAudioConfiguration();
+    applyDSPState();
 
     // 4: the parameters that changed since the last tick.
     bool linksChanged = false;

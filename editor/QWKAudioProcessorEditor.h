@@ -468,6 +468,7 @@ private:
 public:
     class QWKKeyboardFocusTraverser;
     class MidiLearnOverlay;
+    class DSPNotice;
 
     // Sizes the window for a zoom (relative to the host's scale): width =
     // floor(host scale x zoom x base width), at least the minimum width
@@ -524,6 +525,9 @@ public:
     // animation, the controls' focus rule and the glowing frame above all.
     void showMidiLearnOverlay();
     MidiLearnOverlay* getMidiLearnOverlay() const noexcept { return midiLearnOverlay.get(); }
+    // The notice over the window while the processor runs without its DSP
+    // (QWKAudioProcessor::dspState); null while the DSP runs.
+    DSPNotice* getDSPNotice() const noexcept { return dspNotice.get(); }
     QWKTooltipWindow& getTooltipWindow() noexcept { return tooltipWindow; }
     bool isResizing() const noexcept { return resizing.load(); }
 
@@ -538,6 +542,10 @@ private:
     void applyMidiLearnState();
 
     std::shared_ptr<MidiLearnOverlay> midiLearnOverlay;
+    // Every tick (QWKDSPNotice.cpp): the notice follows the processor's DSP
+    // state, shown, changed or taken away.
+    void applyDSPState();
+    std::shared_ptr<DSPNotice> dspNotice;
 };
 
 } // namespace juce

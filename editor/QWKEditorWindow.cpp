@@ -44,6 +44,7 @@ QWKAudioProcessorEditor::~QWKAudioProcessorEditor()
     root.removeAllChildren();
     removeAllChildren();
     midiLearnOverlay.reset();
+    dspNotice.reset();
 }
 
 // ---- Window size ---------------------------------------------------------------------

@@ -240,6 +240,16 @@ void QWKAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     const int scLayout = side != nullptr ? channelSetIndexOf (side->getCurrentLayout()) : -1;
     const int scBufferChannels = side != nullptr ? side->getNumberOfChannels() : 0;
 
+    // A rate the DSP cannot run is no reason to end the host's process (a
+    // host may try any rate, even one no interface runs at): the plug-in
+    // passes audio through instead, and runs again once prepared at a rate
+    // it supports.
+    if (! MRVPublicDSP::isSampleRateSupported (sampleRate))
+    {
+        runWithoutDSP (DSPState::unsupportedRate, sampleRate);
+        return;
+    }
+
     if (auto host = dspHost;
         host != nullptr && host->getBlockSize() >= (unsigned) samplesPerBlock && host->getSampleRate() == sampleRate
         && host->getInputChannels() == (unsigned) numIn && host->getOutputChannels() == (unsigned) numOut
@@ -252,6 +262,7 @@ void QWKAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     }
 
     std::shared_ptr<MRVPublicDSP> host;
+    try
     {
         std::lock_guard lock (dspMutex);
         const bool hq = parameters.at ((std::size_t) mProduct.hqModeIndex)->getValue() == 1.0f;
@@ -262,6 +273,15 @@ void QWKAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
         // stops its work thread first.
         dspHost = host;
     }
+    catch (...)
+    {
+        // An exception must not reach the host's call (it would end the
+        // host's process): the plug-in passes audio through instead.
+        runWithoutDSP (DSPState::buildFailed, sampleRate);
+        return;
+    }
+    dspState = DSPState::running;
+    dspStateRate = sampleRate;
 
     for (auto* p : parameters)
         p->setDSPHost (host);
@@ -291,6 +311,21 @@ void QWKAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     applyChannelConfigurationRules (inLayout, outLayout, numIn, numOut);
 
     audioQueue.drain (this);
+}
+
+void QWKAudioProcessor::runWithoutDSP (DSPState why, double sampleRate)
+{
+    {
+        // The old host is released here, under the mutex, as on a rebuild.
+        std::lock_guard lock (dspMutex);
+        dspHost = nullptr;
+    }
+    for (auto* p : parameters)
+        p->setDSPHost ({});
+    dspStateRate = sampleRate;
+    dspState = why;
+    publishParamsForUI();
+    setLatencySamples (0);
 }
 
 void QWKAudioProcessor::applyChannelConfigurationRules (std::int32_t inLayout, std::int32_t outLayout,
@@ -523,6 +558,8 @@ void QWKAudioProcessor::processSegment (std::int32_t offset, std::int32_t buffer
 void QWKAudioProcessor::processBlockInternal (AudioBuffer<float>& buffer, MidiBuffer& midi, BypassState state)
 {
     audioQueue.drain (this);
+    // Without a DSP host (no prepareToPlay yet, or a rate it cannot run) the
+    // block passes through untouched: the main output is the main input.
     if (dspHost == nullptr) return;
 
     const std::int32_t n = buffer.getNumSamples();

@@ -109,6 +109,10 @@ public:
 
     const String getName() const override { return mProduct.name; }
     StringArray getAlternateDisplayNames() const override;
+    // Builds (or resets) the DSP host. At a rate the DSP host cannot run
+    // (MRVPublicDSP::isSampleRateSupported), or when building it fails, the
+    // processor runs without one: every block passes through untouched,
+    // the latency is 0 and dspUnavailable says why. Nothing is thrown.
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     // Keeps the DSP host, buffers and connections until the next rebuild.
     void releaseResources() override {}
@@ -198,6 +202,18 @@ public:
 
     std::shared_ptr<MRVPublicDSP> dspHost;
     std::mutex dspMutex;
+
+    // Why the last prepareToPlay left no DSP host (the audio passes through
+    // untouched meanwhile), and the host rate it was given. Any thread: the
+    // editor shows a notice while it is not `running`.
+    enum class DSPState : std::int32_t
+    {
+        running = 0,         // a DSP host runs, or prepareToPlay never came
+        unsupportedRate = 1, // the host's rate is outside what the DSP runs at
+        buildFailed = 2,     // building the DSP host threw (out of memory)
+    };
+    std::atomic<DSPState> dspState { DSPState::running };
+    std::atomic<double> dspStateRate { 0.0 };
     QWKSignals::Signal<void()> midiMapChanged;
     LockFreeFunctionQueue<QWKAudioProcessorEditor> editorQueue { true };
     LockFreeFunctionQueue<QWKAudioProcessorEditor> renderQueue { true };
@@ -233,6 +249,9 @@ private:
     // Hands a map to the audio thread; the map the audio thread gives up
     // comes back inside the queued function and is freed on this thread.
     void handMidiMapToAudioThread (MidiMap map);
+    // No DSP host from here on: the old one goes, the parameters and the
+    // published record forget it, the latency becomes 0.
+    void runWithoutDSP (DSPState why, double sampleRate);
     // Layout rules and allowed values of every parameter for the new buses.
     void applyChannelConfigurationRules (std::int32_t inLayout, std::int32_t outLayout, std::int32_t numIn,
                                          std::int32_t numOut);

@@ -5,8 +5,11 @@
 #include "core/vector/vMRV.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
+#include <string>
 
 namespace
 {
@@ -41,6 +44,27 @@ void copyChannels (const MRVAudioBuffer<float>& source, unsigned offset, MRVAudi
     }
 }
 
+// A sample that is not a number or infinite becomes 0; finite ones pass bit
+// for bit. Once inside, such a sample would stay for good in whatever keeps
+// state: the converters' filters, the dry delay, the product's recursions,
+// its meters.
+void replaceNonFinite (float* x, unsigned n)
+{
+    for (unsigned i = 0; i < n; ++i)
+        x[i] = std::fabs (x[i]) <= FLT_MAX ? x[i] : 0.0f;
+}
+
+// Builds nothing at a rate the host cannot run (a caller that passes one
+// learns why before any allocation).
+double checkedSampleRate (double sampleRate)
+{
+    if (! MRVPublicDSP::isSampleRateSupported (sampleRate))
+        throw std::invalid_argument ("MRVPublicDSP: sample rate " + std::to_string (sampleRate) + " Hz is outside "
+                                     + std::to_string ((long) MRVPublicDSP::kMinSampleRate) + " to "
+                                     + std::to_string ((long) MRVPublicDSP::kMaxSampleRate) + " Hz");
+    return sampleRate;
+}
+
 // Fade times: the switch gain and the bypass move over 50 ms, the gains at
 // 240 dB per second with 12.5 ms for any small step.
 constexpr float kSwitchGainRange = 1.0f;
@@ -54,7 +78,8 @@ constexpr float kRampTime = 0.25f;
 MRVPublicDSP::MRVPublicDSP (const MRVHostedProduct& product, unsigned blockSize, double sampleRate,
                             unsigned inputChannels, unsigned outputChannels, unsigned sidechainChannels,
                             QWChannelSet inputLayout, QWChannelSet outputLayout, QWChannelSet sidechainLayout, bool hq)
-    : mProduct (product), mBlockSize (blockSize), mSampleRate (sampleRate), mInputChannels (inputChannels),
+    : mProduct (product), mBlockSize (blockSize), mSampleRate (checkedSampleRate (sampleRate)),
+      mInputChannels (inputChannels),
       mOutputChannels (outputChannels), mSidechainChannels (sidechainChannels), mInputLayout (inputLayout),
       mOutputLayout (outputLayout), mSidechainLayout (sidechainLayout), mSwitchGain (blockSize, sampleRate),
       mHQInput (inputChannels + sidechainChannels, kOversamplingFactor * blockSize),
@@ -166,6 +191,8 @@ void MRVPublicDSP::gather (const MRVAudioBuffer<float>& in, const MRVAudioBuffer
                            unsigned n, bool sidechainPresent)
 {
     copyChannels (in, offset, mInput, 0, mInputChannels, n);
+    for (unsigned c = 0; c < mInputChannels; ++c)
+        replaceNonFinite (mInput.getChannel (c), n);
     if (mSidechainChannels == 0) return;
 
     if (sidechainPresent)
@@ -174,6 +201,8 @@ void MRVPublicDSP::gather (const MRVAudioBuffer<float>& in, const MRVAudioBuffer
             if (sourceChannelFor (k, sidechain.getNumChannels(), mSidechainChannels) < 0)
                 std::memset (mInput.getChannel (mInputChannels + k), 0, (std::size_t) n * sizeof (float));
         copyChannels (sidechain, offset, mInput, mInputChannels, mSidechainChannels, n);
+        for (unsigned k = 0; k < mSidechainChannels; ++k)
+            replaceNonFinite (mInput.getChannel (mInputChannels + k), n);
     }
     else
         mSidechainInput.clear (mBlockSize);
@@ -278,11 +307,17 @@ void MRVPublicDSP::processHQPath (unsigned n, SwitchFade fade, bool sidechainPre
 
 // ---- Parameters -------------------------------------------------------------
 
-void MRVPublicDSP::setParameter (unsigned index, float value, bool applyMapper)
+bool MRVPublicDSP::setParameter (unsigned index, float value, bool applyMapper)
 {
-    if (index < mLinkZeroed.size() && mLinkZeroed[index]) value = 0.0f;
+    // The plug-in never sends either, but other callers may: an index past
+    // the table would write past the parameter states, and a value that is
+    // not a number would reach the product's arithmetic (a table index taken
+    // from it, a recursion that keeps it).
+    if (index >= mLinkZeroed.size() || ! std::isfinite (value)) return false;
+    if (mLinkZeroed[index]) value = 0.0f;
     mActive->setParameter (index, value, applyMapper);
     if (index == mProduct.parameters.hq) requestHQ (hqParameterIsOn());
+    return true;
 }
 
 void MRVPublicDSP::setPlaying (bool playing) { mActive->setPlaying (playing); }
@@ -300,6 +335,11 @@ void MRVPublicDSP::setChannelTypes (const std::vector<int>& channelTypes)
 
 void MRVPublicDSP::requestHQ (bool on)
 {
+    // Not running, nothing waits for a fade: whatever is left of a switch
+    // ends now, so that a change takes effect at once instead of being
+    // deferred to a block that would fade it in. (A value the switch is
+    // heading for already changes nothing and waits for nothing.)
+    if (mSwitching.load() && ! mRunning && on != mHQRequested.load()) finishSwitchWhileStopped();
     if (mSwitching.load())
     {
         // Served once the running switch has ended, unless the parameter is
@@ -427,6 +467,15 @@ void MRVPublicDSP::switchToUpcomingDSP (SwapWhen when, ReleaseOld release)
     }
 }
 
+void MRVPublicDSP::finishSwitchWhileStopped()
+{
+    mWorkThread.waitUntilIdle();
+    recoverFromFailedBuild();
+    switchToUpcomingDSP (SwapWhen::now, ReleaseOld::onWorkThread);
+    // The clean-up of the DSP swapped out ends the switch.
+    mWorkThread.waitUntilIdle();
+}
+
 void MRVPublicDSP::postCleanup()
 {
     mWorkThread.post ([this] { cleanupInactiveDSP(); });
@@ -458,8 +507,10 @@ void MRVPublicDSP::reset()
     if (mSidechainUp.isSetUp()) mSidechainUp.reset();
     if (mDown.isSetUp()) mDown.reset();
 
-    recoverFromFailedBuild();
-    switchToUpcomingDSP (SwapWhen::now, ReleaseOld::onWorkThread);
+    finishSwitchWhileStopped();
+    // An HQ Mode change that came during the switch is served now, at once,
+    // like any change after a reset.
+    if (mHQChangeDeferred) requestHQ (hqParameterIsOn());
 
     mBypass->reset();
     mInputGain.reset();

@@ -14,7 +14,13 @@
 // silent, announces the new latency (latencyChanged, then dspChanged, on the
 // thread that swaps) and fades back in over 50 ms. The old DSP is destroyed
 // on the work thread, never on the audio thread. Before the first block and
-// after reset() ("not running") changes take effect at once.
+// after reset() ("not running") changes take effect at once, also when they
+// come while the clean-up of an earlier switch is still running.
+//
+// Input that is not a number or infinite counts as 0 from the first thing
+// the host does with it (main and sidechain alike), so that no converter,
+// gain, filter, meter or dry path of either product ever holds it; finite
+// samples pass bit for bit.
 //
 // Other threads reach the active DSP through shareActiveDSP(): a shared
 // reference that keeps the DSP alive across a swap. The work thread frees a
@@ -27,7 +33,9 @@
 // the setParameter calls before it on whatever thread resets the processor,
 // never at the same time as processBlock. The audio thread allocates nothing
 // and takes no lock, except that starting a switch or handing over a clean-up
-// may wait for the work thread to finish its previous job.
+// may wait for the work thread to finish its previous job, and an HQ Mode
+// change before the first block after a reset may wait for the clean-up of
+// the switch before it.
 
 #include "core/utils/MRVSharedSlot.h"
 #include "core/utils/QWKSignals.h"
@@ -49,11 +57,25 @@ class MRVPublicDSP
 public:
     static constexpr unsigned kOversamplingFactor = 2;
 
+    // The host rates the host runs at. The 2× converters take no rate below
+    // 8000 Hz. Upwards nothing stops the DSP, but its memory and set-up time
+    // grow with the rate (about 0.8 GB and 10 s at 10 MHz, 12 GB at 100 MHz)
+    // until its allocations fail: the limit is 768 kHz, the top rate audio
+    // interfaces run at.
+    static constexpr double kMinSampleRate = 8000.0;
+    static constexpr double kMaxSampleRate = 768000.0;
+    // False for NaN and infinities too.
+    static bool isSampleRateSupported (double sampleRate) noexcept
+    {
+        return sampleRate >= kMinSampleRate && sampleRate <= kMaxSampleRate;
+    }
+
     // Builds both product DSPs, the converters, buffers, gains and the
     // bypass. With hq the oversampled DSP is active at once (the host-rate
     // one is destroyed here); otherwise it waits for the first HQ Mode value.
-    // Throws what the product or the converters throw (rates below 8000 Hz,
-    // allocation failure).
+    // Throws std::invalid_argument for a rate isSampleRateSupported refuses
+    // (before building anything), otherwise what the product or the
+    // converters throw (allocation failure).
     MRVPublicDSP (const MRVHostedProduct& product, unsigned blockSize, double sampleRate, unsigned inputChannels,
                   unsigned outputChannels, unsigned sidechainChannels, QWChannelSet inputLayout,
                   QWChannelSet outputLayout, QWChannelSet sidechainLayout, bool hq);
@@ -78,8 +100,10 @@ public:
                        const MRVAudioBuffer<float>& sidechain, unsigned frames, bool sidechainPresent);
 
     // Passes the value to the active DSP (0 for a link parameter the channel
-    // counts do not support) and reacts to HQ Mode.
-    void setParameter (unsigned index, float value, bool applyMapper);
+    // counts do not support) and reacts to HQ Mode. An index past the
+    // product's parameters or a value that is not finite is refused: nothing
+    // is written and false returned.
+    bool setParameter (unsigned index, float value, bool applyMapper);
     // The other argument order (flag, then value) would convert silently
     // and send the flag as the value; it does not compile.
     void setParameter (unsigned index, bool applyMapper, float value) = delete;
@@ -88,9 +112,10 @@ public:
     void setChannelTypes (const std::vector<int>& channelTypes);
 
     // Waits for the work thread, completes a switch whose DSP is ready
-    // without waiting for the fade, clears the converters, the bypass and the
-    // gains (their next targets jump) and resets the active DSP. Until the
-    // next processBlock changes take effect at once.
+    // without waiting for the fade (and its clean-up), serves an HQ Mode
+    // change that came during the switch, clears the converters, the bypass
+    // and the gains (their next targets jump) and resets the active DSP.
+    // Until the next processBlock changes take effect at once.
     void reset();
 
     // Returns once the work thread has finished every build and clean-up
@@ -156,6 +181,9 @@ private:
     // The HQ Mode reaction of setParameter, also run when a change that came
     // during a switch is taken up after it.
     void requestHQ (bool on);
+    // Not running: brings a switch in progress to its end at once (its build
+    // is done, its swap made, its clean-up waited for).
+    void finishSwitchWhileStopped();
     // Starts or completes a change whose new DSP must still be built.
     void startBuild();
     // Builds the DSP HQ requested asks for (work thread, or the caller's when

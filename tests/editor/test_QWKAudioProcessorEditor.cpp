@@ -4,7 +4,9 @@
 #include "tests/editor/EditorProducts.h"
 #include "tests/editor/EditorRig.h"
 
+#include "editor/QWKDSPNotice.h"
 #include "params/ParameterConversions.h"
+#include "platform/gfx/Surface.h"
 #include "products/0066/editor/MRV0066Editor.h"
 #include "products/0066/params/MRV0066Parameters.h"
 #include "products/0066/plugin/MRV0066Product.h"
@@ -15,6 +17,7 @@
 
 #include <array>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 using namespace juce;
@@ -140,6 +143,74 @@ TEST_P (BothProducts, RootChildrenGoFromTheSketchHostUpToTheModalViewer)
     EXPECT_EQ (actual, expected);
     EXPECT_EQ (root.getParentComponent(), &e);
     EXPECT_EQ ((int) e.getAdvancedPages().size(), c.editorProduct().advancedPageCount);
+}
+
+// At a host rate the DSP cannot run the processor passes audio through;
+// the editor says so, and why, in a notice over the window, and takes it
+// away once the host prepares a rate the DSP runs at. The notice is drawn:
+// a dark box with light text in it.
+TEST_P (BothProducts, ANoticeSaysWhyWhileTheHostRateIsOneTheDSPCannotRun)
+{
+    const auto& c = *GetParam();
+    EditorRig rig (c.product(), c.editorProduct());
+    auto& e = rig.e();
+    auto& p = rig.p();
+    auto& root = e.getRootContainer();
+    const int children = root.getNumChildComponents();
+    p.setRateAndBufferSizeDetails (48000.0, 512);
+    p.prepareToPlay (48000.0, 512);
+    e.timerCallback();
+    EXPECT_EQ (e.getDSPNotice(), nullptr);
+
+    const struct
+    {
+        double rate;
+        const char* shown;
+    } rates[] = { { 1234.5678, "1234.5678 Hz" }, { 7999.0, "7999 Hz" }, { 768001.0, "768001 Hz" } };
+    for (const auto& r : rates)
+    {
+        SCOPED_TRACE (r.rate);
+        p.setRateAndBufferSizeDetails (r.rate, 512);
+        p.prepareToPlay (r.rate, 512);
+        e.timerCallback();
+        auto* notice = e.getDSPNotice();
+        ASSERT_NE (notice, nullptr);
+        EXPECT_TRUE (notice->isVisible());
+        EXPECT_EQ (notice->getParentComponent(), &root);
+        EXPECT_EQ (root.getChildComponent (root.getNumChildComponents() - 1), notice) << "above every layer";
+        EXPECT_TRUE (root.getLocalBounds().contains (notice->getBounds()));
+        const std::string text = notice->getText();
+        EXPECT_EQ (0u, text.find ("Bypassed")) << text;
+        EXPECT_NE (std::string::npos, text.find (r.shown)) << text;
+        EXPECT_NE (std::string::npos, text.find ("8000 to 768000 Hz")) << text;
+    }
+
+    // Drawn as the render thread draws it.
+    auto* notice = e.getDSPNotice();
+    ASSERT_NE (notice, nullptr);
+    const int w = notice->getWidth(), h = notice->getHeight();
+    notice->scaffold->bounds.width = w;
+    notice->scaffold->bounds.height = h;
+    auto surface = gfx::Surface::makeRaster (gfx::ImageInfo::makeNative (w, h));
+    surface->canvas()->clear (0);
+    notice->getPainter()->paint (surface->canvas());
+    const auto image = surface->makeImageSnapshot();
+    int box = 0, ink = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const std::uint32_t px = image->pixel (x, y);
+            box += px == QWKAudioProcessorEditor::DSPNotice::boxColour;
+            ink += (px >> 24) == 0xff && (px & 0xff) > 0xc0 && ((px >> 8) & 0xff) > 0xc0;
+        }
+    EXPECT_GT (box, w * h / 2) << "the box fills the notice";
+    EXPECT_GT (ink, 50) << "the text is drawn in it";
+
+    p.setRateAndBufferSizeDetails (48000.0, 512);
+    p.prepareToPlay (48000.0, 512);
+    e.timerCallback();
+    EXPECT_EQ (e.getDSPNotice(), nullptr);
+    EXPECT_EQ (root.getNumChildComponents(), children);
 }
 
 TEST_P (BothProducts, WindowSizeFollowsThePaneAtTheStoredScale)

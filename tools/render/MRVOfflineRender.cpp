@@ -5,15 +5,21 @@
 #include "dsp/meters/MeterMessaging.h"
 #include "products/0066/dsp/MRV0066HostedProduct.h"
 #include "products/0066/dsp/MRV0066Meters.h"
+#include "products/0066/params/MRV0066Parameters.h"
 #include "products/0067/dsp/MRV0067DSP.h"
 #include "products/0067/dsp/MRV0067HostedProduct.h"
+#include "products/0067/params/MRV0067Parameters.h"
+#include "params/ParameterConversions.h"
 
 #include <sndfile.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <string_view>
 
 namespace
 {
@@ -39,13 +45,77 @@ std::vector<int> channelTypesFor (unsigned channels)
 
 QWChannelSet layoutFor (unsigned channels) { return channels == 1 ? QWChannelSet::mono : QWChannelSet::stereo; }
 
+// The shortest text that reads back as the float.
+std::string number (float value)
+{
+    char text[32];
+    const auto [end, ec] = std::to_chars (text, text + sizeof text, value);
+    return ec == std::errc() ? std::string (text, end) : std::string ("?");
+}
+
+std::string indexRange (const MRVRenderProduct& product)
+{
+    return "product " + std::string (product.id) + " has parameters 0 to " + std::to_string (product.table().size() - 1);
+}
+
+// "Ratio (1) takes 1 to 20"
+std::string whatItTakes (const ParameterTable& table, unsigned index)
+{
+    const float a = rangeStart (table, index), b = rangeEnd (table, index);
+    return std::string (table.descriptor (index).name) + " (" + std::to_string (index) + ") takes "
+           + number (std::min (a, b)) + " to " + number (std::max (a, b));
+}
+
+// The whole text as a number of the type; false for empty text, trailing
+// characters or a value the type cannot hold.
+template <typename T>
+bool readWhole (std::string_view text, T& value)
+{
+    const char* end = text.data() + text.size();
+    const auto [p, ec] = std::from_chars (text.data(), end, value);
+    return ! text.empty() && ec == std::errc() && p == end;
+}
+
+// Written so that NaN fails too.
+bool inRange (const ParameterTable& table, unsigned index, float value)
+{
+    const float a = rangeStart (table, index), b = rangeEnd (table, index);
+    return value >= std::min (a, b) && value <= std::max (a, b);
+}
+
 } // namespace
+
+std::string checkSetting (const MRVRenderProduct& product, unsigned index, float value)
+{
+    const ParameterTable& table = product.table();
+    const std::string setting = "--set " + std::to_string (index) + "=" + number (value) + ": ";
+    if (index >= table.size()) return setting + indexRange (product);
+    if (! inRange (table, index, value)) return setting + whatItTakes (table, index);
+    return {};
+}
+
+MRVParsedSetting parseSetting (const MRVRenderProduct& product, const std::string& text)
+{
+    MRVParsedSetting s;
+    const auto fail = [&] (const std::string& why) {
+        s.error = "--set '" + text + "': " + why;
+        return s;
+    };
+    const auto eq = text.find ('=');
+    if (eq == std::string::npos || ! readWhole (std::string_view (text).substr (0, eq), s.index))
+        return fail ("takes INDEX=VALUE, INDEX a whole number; " + indexRange (product));
+    if (s.index >= product.table().size()) return fail (indexRange (product));
+    if (! readWhole (std::string_view (text).substr (eq + 1), s.value) || ! std::isfinite (s.value))
+        return fail ("VALUE must be a finite number; " + whatItTakes (product.table(), s.index));
+    if (! inRange (product.table(), s.index, s.value)) return fail (whatItTakes (product.table(), s.index));
+    return s;
+}
 
 const std::vector<MRVRenderProduct>& renderProducts()
 {
     static const std::vector<MRVRenderProduct> products {
-        { "0066", &mrv0066HostedProduct, softClipReadouts, 12 },
-        { "0067", &mrv0067HostedProduct, readoutMeter, 12 },
+        { "0066", &mrv0066HostedProduct, softClipReadouts, 12, &MRV0066::parameterTable },
+        { "0067", &mrv0067HostedProduct, readoutMeter, 12, &MRV0067::parameterTable },
     };
     return products;
 }
@@ -63,6 +133,11 @@ MRVRenderResult renderFile (const MRVRenderOptions& options)
     const MRVRenderProduct* product = findRenderProduct (options.product);
     if (product == nullptr) return failed ("unknown product '" + options.product + "'");
     if (options.blockSize == 0) return failed ("block size must be at least 1");
+    // A value outside a parameter's range (or not a number) is nothing the
+    // plug-in would ever run: the DSP may divide by it, index a table with
+    // it or write a file of NaN.
+    for (const auto& [index, value] : options.parameters)
+        if (std::string why = checkSetting (*product, index, value); ! why.empty()) return failed (std::move (why));
 
     SF_INFO inInfo {};
     SndFile in (sf_open (options.inputPath.c_str(), SFM_READ, &inInfo));

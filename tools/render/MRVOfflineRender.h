@@ -7,6 +7,7 @@
 // product feature.
 
 #include "dsp/host/MRVHostedProduct.h"
+#include "params/ParameterTable.h"
 
 #include <optional>
 #include <string>
@@ -19,11 +20,25 @@ struct MRVRenderProduct
     MRVHostedProduct (*hosted)(); // the product as the DSP host runs it
     unsigned readoutMeterId;      // its readouts, a DataArray at sub-index 0
     unsigned readoutCount;
+    const ParameterTable& (*table)(); // its parameters' names and plain ranges
 };
 
 // The products this build can render.
 const std::vector<MRVRenderProduct>& renderProducts();
 const MRVRenderProduct* findRenderProduct (const std::string& id);
+
+// One parameter setting of a render: a plain value within the parameter's
+// range. checkSetting gives an empty string for one the product takes,
+// otherwise one line naming the setting and what the parameter takes;
+// parseSetting reads "INDEX=VALUE" (the renderer's --set) and checks it.
+std::string checkSetting (const MRVRenderProduct& product, unsigned index, float value);
+struct MRVParsedSetting
+{
+    unsigned index = 0;
+    float value = 0.0f;
+    std::string error; // empty when the text is a setting the product takes
+};
+MRVParsedSetting parseSetting (const MRVRenderProduct& product, const std::string& text);
 
 struct MRVRenderOptions
 {
@@ -35,7 +50,9 @@ struct MRVRenderOptions
     std::optional<double> sampleRate;
     unsigned blockSize = 512;
     bool hq = false;
-    // Plain values by parameter index, applied in order before the render.
+    // Plain values by parameter index, applied in order before the render;
+    // each must pass checkSetting, else nothing is rendered. HQ Mode set
+    // here renders exactly as hq does.
     std::vector<std::pair<unsigned, float>> parameters;
 };
 

@@ -4,7 +4,11 @@
 //                 [--rate 48000] [--block 512] [--hq] [--set INDEX=VALUE]...
 //
 // Prints the reported latency (the output is already aligned with the
-// input) and the product's readouts at the end of the file.
+// input) and the product's readouts at the end of the file. A --set value
+// is a plain value within the parameter's range; anything else (an index
+// past the table, a value out of range, nan, inf, text) is refused with the
+// parameter's range and exit status 2, before any file is written.
+// --set 53=1 (0066) or 36=1 (0067) renders exactly as --hq.
 
 #include "tools/render/MRVOfflineRender.h"
 
@@ -12,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -39,6 +44,8 @@ bool parse (const std::string& text, T& value)
 int main (int argc, char** argv)
 {
     MRVRenderOptions options;
+    // Read once the product is known (the options come in any order).
+    std::vector<std::string> settings;
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
@@ -65,21 +72,21 @@ int main (int argc, char** argv)
                 return usage ("--block takes a positive whole number");
         }
         else if (arg == "--set")
-        {
-            const std::string setting = argv[++i];
-            const auto eq = setting.find ('=');
-            unsigned index = 0;
-            float value = 0.0f;
-            if (eq == std::string::npos || ! parse (setting.substr (0, eq), index)
-                || ! parse (setting.substr (eq + 1), value))
-                return usage ("--set takes INDEX=VALUE");
-            options.parameters.emplace_back (index, value);
-        }
+            settings.emplace_back (argv[++i]);
         else
             return usage (("unknown option " + arg).c_str());
     }
     if (options.product.empty() || options.inputPath.empty() || options.outputPath.empty())
         return usage ("--product, --in and --out are needed");
+
+    const MRVRenderProduct* product = findRenderProduct (options.product);
+    if (product == nullptr) return usage (("unknown product " + options.product).c_str());
+    for (const auto& text : settings)
+    {
+        const MRVParsedSetting setting = parseSetting (*product, text);
+        if (! setting.error.empty()) return usage (setting.error.c_str());
+        options.parameters.emplace_back (setting.index, setting.value);
+    }
 
     const MRVRenderResult r = renderFile (options);
     if (! r.error.empty())

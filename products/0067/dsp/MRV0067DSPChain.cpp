@@ -11,6 +11,7 @@
 #include "products/0067/dsp/MRV0067ParameterIndex.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 using namespace MRV0067Param;
@@ -28,6 +29,27 @@ constexpr double kShelfSlope = 0.5;
 
 const std::vector<MRVBiquadSpec> kNoBands;
 
+// An infinite or not-a-number input sample becomes 0, as in the compressor
+// plug-in: the detector's filters, the clipper's recursions and the meters
+// would otherwise carry it for good. Finite values pass bit for bit.
+void sanitise (double* x, unsigned n)
+{
+    for (unsigned i = 0; i < n; ++i)
+        x[i] = std::fabs (x[i]) <= DBL_MAX ? x[i] : 0.0;
+}
+
+bool allFinite (const MRVAudioBuffer<float>& buffer, unsigned n)
+{
+    unsigned bad = 0;
+    for (unsigned c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        const float* s = buffer.getChannel (c);
+        for (unsigned i = 0; i < n; ++i)
+            bad |= (unsigned) ! (std::fabs (s[i]) <= FLT_MAX);
+    }
+    return bad == 0;
+}
+
 } // namespace
 
 // --- process -------------------------------------------------------------------------------
@@ -39,7 +61,18 @@ void MRV0067DSP::process (MRVAudioBuffer<float>* input, MRVAudioBuffer<float>* o
     mLastFrames = frames;
 
     mMainBuffer.copyFrom (*input, frames);
-    processSoftClip (mMainBuffer, sidechain != nullptr ? *sidechain : mNoSidechain, sidechainPresent, frames);
+    for (unsigned c = 0; c < mMainBuffer.getNumChannels(); ++c)
+        sanitise (mMainBuffer.getChannel (c), frames);
+    // A sidechain block with a sample that is not finite is not heard (not
+    // even by a source crossfade): the detector takes the main signal for
+    // that block, as in the compressor plug-in.
+    const MRVAudioBuffer<float>* external = sidechain != nullptr ? sidechain : &mNoSidechain;
+    if (sidechain != nullptr && ! allFinite (*sidechain, frames))
+    {
+        external = &mNoSidechain;
+        sidechainPresent = false;
+    }
+    processSoftClip (mMainBuffer, *external, sidechainPresent, frames);
     applyListenCrossfade (frames);
     pushVuSource (frames);
     output->copyFrom (mMainBuffer, frames);

@@ -59,6 +59,8 @@ struct Probe
     std::atomic<int> failBuilds { 0 };
     // Each build first sleeps this long.
     std::atomic<int> buildMilliseconds { 0 };
+    // Each destruction first sleeps this long (a slow clean-up).
+    std::atomic<int> destroyMilliseconds { 0 };
 
     std::mutex mutex;
     std::vector<std::thread::id> destroyedOn;
@@ -109,6 +111,8 @@ public:
     ~DelayProduct() override
     {
         if (! mProbe) return;
+        if (const int ms = mProbe->destroyMilliseconds.load(); ms > 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (ms));
         std::lock_guard lock (mProbe->mutex);
         mProbe->destroyedOn.push_back (std::this_thread::get_id());
         ++mProbe->destroyed;
