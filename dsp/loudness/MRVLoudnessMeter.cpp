@@ -1,6 +1,7 @@
 #include "dsp/loudness/MRVLoudnessMeter.h"
 
 #include "core/vector/vMRV.h"
+#include "dsp/loudness/MRVChannelPositions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,24 +47,7 @@ void kWeightingCoefficients (double fs, double* out)
 
 } // namespace
 
-double MRVLoudnessMeter::weightForChannelType (int code)
-{
-    switch (code)
-    {
-        case 4:  // LFE
-        case 19: // LFE 2
-            return 0.0;
-        case 5:  // left surround
-        case 6:  // right surround
-        case 9:  // centre surround
-        case 10: // left surround side
-        case 11: // right surround side
-        case 20: // left surround rear
-        case 21: // right surround rear
-            return 1.41;
-        default: return 1.0;
-    }
-}
+double MRVLoudnessMeter::weightForChannelType (int code) { return loudnessWeightOf (code); }
 
 MRVLoudnessMeter::MRVLoudnessMeter (unsigned channels, const MRVAudioSetup& hostSetup,
                                     const std::vector<int>& enabledKinds)

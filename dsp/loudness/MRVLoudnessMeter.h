@@ -15,8 +15,9 @@
 // squares over 100 ms sub-blocks, momentary (400 ms) and short-term (3 s)
 // loudness every 100 ms, gated integrated loudness, and the loudness range.
 //
-// Sums over channels weigh each channel by its type: 0 for an LFE channel,
-// 1.41 for a surround (back) channel, 1 for the others. Until the channel
+// Sums over channels weigh each channel by the position of its type
+// (MRVChannelPositions): 1.41 for a loudspeaker 60° to 120° to the side at
+// ear height, 0 for an LFE channel, 1 for the others. Until the channel
 // types are known, channels 0 … 2 weigh 1 and every later one 1.41.
 //
 // Integrated loudness and loudness range cover the whole programme since
@@ -54,8 +55,8 @@ public:
     static constexpr unsigned kReadoutCount = 12;
 
     // The weight of a channel in the loudness sum, by its channel-type code
-    // (the audio channel types of the plug-in's channel sets): LFE and LFE 2
-    // count 0, the surround channels of the back group 1.41, all others 1.
+    // (MRVChannelType): by the position of its loudspeaker, as
+    // loudnessWeightOf gives it.
     static double weightForChannelType (int code);
 
     // Measures `channels` channels at the setup's rate in blocks of up to the
