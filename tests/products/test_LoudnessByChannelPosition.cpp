@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <numbers>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,9 @@ struct Product
     const char* presetFolder;
     std::function<const MRVLoudnessMeter&(const MRVAbstractDSP&)> meterOf;
 };
+
+// What a failing case's name shows of its product.
+void PrintTo (const Product& p, std::ostream* os) { *os << p.name; }
 
 const Product products[] = {
     { "Compressor", MRV0066::product(), "0066",
