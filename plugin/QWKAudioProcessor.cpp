@@ -159,25 +159,6 @@ StringArray QWKAudioProcessor::getAlternateDisplayNames() const
 namespace
 {
 
-// The product DSPs' code for a channel type: JUCE's speaker types 1 … 23
-// keep their number, the top-side pair and first-order ambisonics are
-// renumbered, everything else is 0.
-int channelTypeCode (AudioChannelSet::ChannelType type)
-{
-    const int t = (int) type;
-    if (t >= 1 && t <= 23) return t;
-    switch (type)
-    {
-        case AudioChannelSet::topSideLeft: return 24;
-        case AudioChannelSet::topSideRight: return 25;
-        case AudioChannelSet::ambisonicACN0: return 26;
-        case AudioChannelSet::ambisonicACN3: return 27;
-        case AudioChannelSet::ambisonicACN1: return 28;
-        case AudioChannelSet::ambisonicACN2: return 29;
-        default: return 0;
-    }
-}
-
 int wrapperTypeCode (AudioProcessor::WrapperType type)
 {
     const int t = (int) type;
@@ -295,7 +276,7 @@ void QWKAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     std::vector<int> types;
     if (mainIn != nullptr)
         for (auto type : mainIn->getCurrentLayout().getChannelTypes())
-            types.push_back (channelTypeCode (type));
+            types.push_back (channelTypeCodeOf (type));
     host->setChannelTypes (types);
     host->getActiveDSP().setWrapperType (wrapperTypeCode (wrapperType));
     host->getActiveDSP().setNonRealtime (isNonRealtime());

@@ -1,5 +1,7 @@
 #include "plugin/QWKChannelLayouts.h"
 
+#include "dsp/loudness/MRVChannelPositions.h"
+
 #include <array>
 #include <initializer_list>
 
@@ -114,6 +116,44 @@ bool isBusesLayoutSupported (const AudioProcessor::BusesLayout& layout)
     if (in < 0 || in != channelSetIndexOf (mainOut)) return false;
 
     return isUsable (mainIn) && isUsable (mainOut);
+}
+
+int channelTypeCodeOf (AudioChannelSet::ChannelType type)
+{
+    namespace T = MRVChannelType;
+    switch (type)
+    {
+        case AudioChannelSet::left: return T::left;
+        case AudioChannelSet::right: return T::right;
+        case AudioChannelSet::centre: return T::centre;
+        case AudioChannelSet::LFE: return T::lfe;
+        case AudioChannelSet::leftSurround: return T::leftSurround;
+        case AudioChannelSet::rightSurround: return T::rightSurround;
+        case AudioChannelSet::leftCentre: return T::leftCentre;
+        case AudioChannelSet::rightCentre: return T::rightCentre;
+        case AudioChannelSet::centreSurround: return T::centreSurround;
+        case AudioChannelSet::leftSurroundSide: return T::leftSurroundSide;
+        case AudioChannelSet::rightSurroundSide: return T::rightSurroundSide;
+        case AudioChannelSet::topMiddle: return T::topMiddle;
+        case AudioChannelSet::topFrontLeft: return T::topFrontLeft;
+        case AudioChannelSet::topFrontCentre: return T::topFrontCentre;
+        case AudioChannelSet::topFrontRight: return T::topFrontRight;
+        case AudioChannelSet::topRearLeft: return T::topRearLeft;
+        case AudioChannelSet::topRearCentre: return T::topRearCentre;
+        case AudioChannelSet::topRearRight: return T::topRearRight;
+        case AudioChannelSet::LFE2: return T::lfe2;
+        case AudioChannelSet::leftSurroundRear: return T::leftSurroundRear;
+        case AudioChannelSet::rightSurroundRear: return T::rightSurroundRear;
+        case AudioChannelSet::wideLeft: return T::wideLeft;
+        case AudioChannelSet::wideRight: return T::wideRight;
+        case AudioChannelSet::topSideLeft: return T::topSideLeft;
+        case AudioChannelSet::topSideRight: return T::topSideRight;
+        case AudioChannelSet::ambisonicACN0: return 26;
+        case AudioChannelSet::ambisonicACN3: return 27;
+        case AudioChannelSet::ambisonicACN1: return 28;
+        case AudioChannelSet::ambisonicACN2: return 29;
+        default: return T::unknown;
+    }
 }
 
 } // namespace juce

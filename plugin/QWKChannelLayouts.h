@@ -1,7 +1,8 @@
 #pragma once
 
-// The bus layouts the processor accepts, and their conversion to and from
-// the QWChannelSet codes the rest of the system uses.
+// The bus layouts the processor accepts, their conversion to and from the
+// QWChannelSet codes the rest of the system uses, and the DSP's codes of
+// their channel types.
 //
 // Each code stands for exactly one set of JUCE channel types (order does not
 // matter; JUCE compares channel sets as sets). Every bus pair is a layout
@@ -31,5 +32,10 @@ std::pair<int, int> defaultChannelSetPair();
 // Reads the main input, the main output and the side chain (second input
 // bus); further buses are not examined. Never throws.
 bool isBusesLayoutSupported (const AudioProcessor::BusesLayout& layout);
+
+// The DSP's code for a channel type (MRVChannelType: every loudspeaker
+// channel of the layouts above has one, with a position), 26 to 29 for the
+// first-order ambisonic channels, 0 for anything else.
+int channelTypeCodeOf (AudioChannelSet::ChannelType type);
 
 } // namespace juce

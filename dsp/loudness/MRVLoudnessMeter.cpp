@@ -1,6 +1,7 @@
 #include "dsp/loudness/MRVLoudnessMeter.h"
 
 #include "core/vector/vMRV.h"
+#include "dsp/loudness/MRVChannelPositions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,14 +10,12 @@
 namespace
 {
 
-constexpr double kLoudnessOffset = -0.691; // BS.1770: K-weighted power to LUFS
-
 unsigned nearestSamples (double seconds, double rate)
 {
     return (unsigned) std::round (seconds * rate); // halves away from zero
 }
 
-double loudnessOf (double power) { return std::fma (10.0, std::log10 (power), kLoudnessOffset); }
+double loudnessOf (double power) { return MRVLoudnessHistogram::loudnessOf (power); }
 
 // The two K-weighting sections at fs, five coefficients each (b0, b1, b2,
 // a1, a2), normalised by a0: a high shelf of +4 dB around 1.5 kHz and a
@@ -48,24 +47,7 @@ void kWeightingCoefficients (double fs, double* out)
 
 } // namespace
 
-double MRVLoudnessMeter::weightForChannelType (int code)
-{
-    switch (code)
-    {
-        case 4:  // LFE
-        case 19: // LFE 2
-            return 0.0;
-        case 5:  // left surround
-        case 6:  // right surround
-        case 9:  // centre surround
-        case 10: // left surround side
-        case 11: // right surround side
-        case 20: // left surround rear
-        case 21: // right surround rear
-            return 1.41;
-        default: return 1.0;
-    }
-}
+double MRVLoudnessMeter::weightForChannelType (int code) { return loudnessWeightOf (code); }
 
 MRVLoudnessMeter::MRVLoudnessMeter (unsigned channels, const MRVAudioSetup& hostSetup,
                                     const std::vector<int>& enabledKinds)
@@ -73,8 +55,7 @@ MRVLoudnessMeter::MRVLoudnessMeter (unsigned channels, const MRVAudioSetup& host
       mShortTermLength (nearestSamples (3.0, hostSetup.sampleRate)),
       mMomentaryLength (nearestSamples (0.4, hostSetup.sampleRate)),
       mHopLength (std::max (1u, nearestSamples (0.1, hostSetup.sampleRate))), mWeights (channels),
-      mKWeighted (channels, std::max (1u, hostSetup.blockSize)), mSubBlockSums (channels),
-      mGatedBlocks (kLongTermHistory), mRangeSummary (kRangeEpsilon, kRangeSummaryLimit, 2 * kRangeSummaryLimit)
+      mKWeighted (channels, std::max (1u, hostSetup.blockSize)), mSubBlockSums (channels)
 {
     for (int kind : enabledKinds)
         if (kind >= 0 && kind < kindCount) mEnabled[(unsigned) kind] = true;
@@ -118,14 +99,8 @@ void MRVLoudnessMeter::reset()
     mHistoryHead = 0;
     mSubBlocks = 0;
 
-    mGatedBlockCount = 0;
-    mGatedPowerMean = 0.0;
-    mGatedHead = 0;
-    mGatedHeld = 0;
-
-    mRangeSummary.clear();
-    mShortTermCount = 0;
-    mShortTermPowerMean = 0.0L;
+    mGatedMomentary.clear();
+    mGatedShortTerm.clear();
 
     mValue.fill (0.0f);
     mValid.fill (false);
@@ -206,65 +181,39 @@ void MRVLoudnessMeter::completeSubBlock()
 
     if (mNeedsShortTerm && mSubBlocks >= mShortTermBlocks)
     {
-        const double L = loudnessOf (weightedPower (mShortTermBlocks));
+        const double z = weightedPower (mShortTermBlocks);
+        const double L = loudnessOf (z);
         setResult (shortTerm, L);
         if (mEnabled[maxShortTerm] && (! mValid[maxShortTerm] || L > mValue[maxShortTerm])) setResult (maxShortTerm, L);
-        if (mEnabled[loudnessRange]) addToRange (L);
+        if (mEnabled[loudnessRange]) addToRange (z);
     }
 }
 
 void MRVLoudnessMeter::gateMomentary (double power)
 {
-    ++mGatedBlockCount;
-    const double m = (double) mGatedBlockCount;
-    mGatedPowerMean = power / m + (1.0 - 1.0 / m) * mGatedPowerMean;
-
-    mGatedBlocks[mGatedHead] = power;
-    mGatedHead = (mGatedHead + 1) % kLongTermHistory;
-    mGatedHeld = std::min (mGatedHeld + 1, kLongTermHistory);
-
+    mGatedMomentary.add (power);
     // Relative gate 10 LU below the mean of every gated block since reset.
-    const double gate = 0.1 * mGatedPowerMean;
-    double sum = 0.0;
-    unsigned count = 0;
-    for (unsigned i = 0; i < mGatedHeld; ++i)
-        if (mGatedBlocks[i] > gate)
-        {
-            sum += mGatedBlocks[i];
-            ++count;
-        }
-
-    // Only the last 10000 blocks are held: after a long loud passage and a
-    // long quiet one none of them may pass. The result is then unknown, not
-    // the loudness of an empty mean.
-    if (count == 0)
-    {
-        mValid[longTerm] = mValid[relativeLongTerm] = false;
-        return;
-    }
-    const double I = loudnessOf (sum / (double) count);
+    // The loudest block lies above it, so some block always passes.
+    double mean = 0.0;
+    if (! mGatedMomentary.meanPowerAbove (0.1 * mGatedMomentary.meanPower(), mean)) return;
+    const double I = loudnessOf (mean);
     if (mEnabled[longTerm]) setResult (longTerm, I);
     if (mEnabled[relativeLongTerm]) setResult (relativeLongTerm, I + 23.0);
 }
 
-void MRVLoudnessMeter::addToRange (double L)
+void MRVLoudnessMeter::addToRange (double power)
 {
-    // Absolute gate: silence and near-silence never enter the statistics,
-    // neither the summary nor the mean that sets the relative gate.
-    if (! (L > kAbsoluteGate) || ! std::isfinite (L)) return;
-    mRangeSummary.insert (L);
-    const long double P = std::pow (10.0L, (long double) L / 10.0L);
-    mShortTermPowerMean =
-        std::fma (mShortTermPowerMean, (long double) mShortTermCount, P) / (long double) (mShortTermCount + 1);
-    ++mShortTermCount;
+    // Absolute gate (in the histogram): silence and near-silence never enter
+    // the statistics, neither the percentiles nor the mean that sets the
+    // relative gate.
+    mGatedShortTerm.add (power);
+    if (mGatedShortTerm.count() == 0) return;
 
     // Relative gate 20 LU below the power mean of the gated values.
-    const double gate = 10.0 * std::log10 ((double) mShortTermPowerMean) - 20.0;
+    const double gate = 0.01 * mGatedShortTerm.meanPower();
     double low = 0.0, high = 0.0;
-    if (mRangeSummary.quantile (0.10, gate, low) && mRangeSummary.quantile (0.95, gate, high))
+    if (mGatedShortTerm.quantileAbove (0.10, gate, low) && mGatedShortTerm.quantileAbove (0.95, gate, high))
         setResult (loudnessRange, high - low);
-    else
-        mValid[loudnessRange] = false;
 }
 
 void MRVLoudnessMeter::setResult (int kind, double value)

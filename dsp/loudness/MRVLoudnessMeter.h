@@ -4,7 +4,7 @@
 #include "core/vector/biquad/vMRV_biquad.h"
 #include "dsp/base/MRVAudioBase.h"
 #include "dsp/buffers/MRVAudioBuffer.h"
-#include "dsp/loudness/MRVQuantileSummary.h"
+#include "dsp/loudness/MRVLoudnessHistogram.h"
 
 #include <array>
 #include <cstdint>
@@ -15,18 +15,19 @@
 // squares over 100 ms sub-blocks, momentary (400 ms) and short-term (3 s)
 // loudness every 100 ms, gated integrated loudness, and the loudness range.
 //
-// Sums over channels weigh each channel by its type: 0 for an LFE channel,
-// 1.41 for a surround (back) channel, 1 for the others. Until the channel
+// Sums over channels weigh each channel by the position of its type
+// (MRVChannelPositions): 1.41 for a loudspeaker 60° to 120° to the side at
+// ear height, 0 for an LFE channel, 1 for the others. Until the channel
 // types are known, channels 0 … 2 weigh 1 and every later one 1.41.
 //
-// Integrated loudness: every momentary block louder than −70 LUFS enters a
-// running mean μ; the value is the loudness of the mean of those of the last
-// 10000 such blocks (about 17 minutes of programme) that lie above 0.1·μ
-// (10 LU below). Loudness range: the short-term values louder than −70 LUFS
-// go into a quantile summary, and the range is the 95th minus the 10th
-// percentile of those at most 20 LU below the power mean of them all; no
-// value from below either gate ever enters it, and until one passes both the
-// range is not valid.
+// Integrated loudness and loudness range cover the whole programme since
+// the last reset, however long, in a fixed amount of memory (a histogram of
+// block loudness each, MRVLoudnessHistogram). Integrated loudness: of the
+// momentary blocks louder than −70 LUFS, those above 0.1·μ (10 LU below their
+// mean power μ), averaged. Loudness range: of the short-term values louder
+// than −70 LUFS, those at most 20 LU below their power mean; the range is
+// their 95th minus their 10th percentile. No value from below either gate
+// ever enters it, and until one passes both the range is not valid.
 //
 // The momentary and short-term windows are whole 100 ms sub-blocks: each
 // sub-block's mean square is taken once as it completes and kept in a short
@@ -50,15 +51,12 @@ public:
         kindCount = 7
     };
 
-    static constexpr double kAbsoluteGate = -70.0;       // LUFS
-    static constexpr unsigned kLongTermHistory = 10000;  // gated momentary blocks
-    static constexpr unsigned kRangeSummaryLimit = 1000; // tuples before merging
-    static constexpr double kRangeEpsilon = 0.005;
+    static constexpr double kAbsoluteGate = -70.0; // LUFS
     static constexpr unsigned kReadoutCount = 12;
 
     // The weight of a channel in the loudness sum, by its channel-type code
-    // (the audio channel types of the plug-in's channel sets): LFE and LFE 2
-    // count 0, the surround channels of the back group 1.41, all others 1.
+    // (MRVChannelType): by the position of its loudspeaker, as
+    // loudnessWeightOf gives it.
     static double weightForChannelType (int code);
 
     // Measures `channels` channels at the setup's rate in blocks of up to the
@@ -104,14 +102,13 @@ public:
     unsigned getMomentaryLength() const { return mMomentaryLength; }
     unsigned getShortTermLength() const { return mShortTermLength; }
     double getWeight (unsigned channel) const { return mWeights[channel]; }
-    const MRVQuantileSummary& rangeSummary() const { return mRangeSummary; }
 
 private:
     void measure (const MRVAudioBuffer<double>& block, unsigned offset, unsigned n);
     void completeSubBlock();
     double weightedPower (unsigned subBlocks) const;
     void gateMomentary (double power);
-    void addToRange (double shortTermLoudness);
+    void addToRange (double shortTermPower);
     void setResult (int kind, double value);
 
     unsigned mChannels;
@@ -139,17 +136,10 @@ private:
     unsigned mHistoryHead = 0;          // where the next mean goes
     std::uint64_t mSubBlocks = 0;       // completed since reset
 
-    // Integrated loudness.
-    std::uint64_t mGatedBlockCount = 0;
-    double mGatedPowerMean = 0.0;
-    std::vector<double> mGatedBlocks; // a ring of the latest gated powers
-    unsigned mGatedHead = 0;
-    unsigned mGatedHeld = 0;
-
-    // Loudness range.
-    MRVQuantileSummary mRangeSummary;
-    std::uint64_t mShortTermCount = 0;
-    long double mShortTermPowerMean = 0.0L;
+    // Every momentary block above the absolute gate (integrated loudness)
+    // and every short-term one (loudness range) since the last reset.
+    MRVLoudnessHistogram mGatedMomentary;
+    MRVLoudnessHistogram mGatedShortTerm;
 
     std::array<float, kindCount> mValue {};
     std::array<bool, kindCount> mValid {};

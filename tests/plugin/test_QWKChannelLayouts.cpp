@@ -1,5 +1,7 @@
 #include "plugin/QWKChannelLayouts.h"
 
+#include "dsp/loudness/MRVChannelPositions.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -180,6 +182,26 @@ TEST (ChannelLayouts, RefusedLayouts)
     };
     for (const auto& c : cases)
         EXPECT_EQ (juce::isBusesLayoutSupported (c.layout), c.accepted) << c.what;
+}
+
+// Every channel of every accepted layout reaches the DSP as a type whose
+// loudspeaker position it knows, and no two types of a layout share a code.
+TEST (ChannelLayouts, EveryChannelHasAPositionedTypeCode)
+{
+    for (int code = 0; code < numChannelSets; ++code)
+    {
+        const auto set = juce::channelSetFromIndex (code);
+        SCOPED_TRACE (set.getDescription().toStdString());
+        std::vector<int> codes;
+        for (auto type : set.getChannelTypes())
+        {
+            const int c = juce::channelTypeCodeOf (type);
+            EXPECT_NE (nullptr, channelPositionOf (c)) << juce::AudioChannelSet::getChannelTypeName (type);
+            codes.push_back (c);
+        }
+        std::sort (codes.begin(), codes.end());
+        EXPECT_EQ (codes.end(), std::adjacent_find (codes.begin(), codes.end()));
+    }
 }
 
 } // namespace

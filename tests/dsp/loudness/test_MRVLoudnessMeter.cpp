@@ -5,7 +5,9 @@
 #include <ebur128.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <numbers>
@@ -242,6 +244,159 @@ TEST (LoudnessMeter, AgreesWithLibebur128)
         }
 }
 
+// --- The whole programme -----------------------------------------------------------
+
+// Uniform white noise from a 64-bit xorshift, cheap enough for hours of
+// programme: values in [−1, 1), an RMS of 1/√3.
+struct FastNoise
+{
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    double next()
+    {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return (double) (std::int64_t) state * 0x1p-63;
+    }
+};
+
+struct Segment
+{
+    double seconds;
+    double rmsDb; // −inf: silence
+};
+
+// A programme of level changes: scenes at a base level of −14, −20, −26 or
+// −32 dBFS RMS, each a tenth to a quarter of the programme long, made of
+// segments of 3 to 45 s within ±4 dB of it, and now and then a pause of
+// 1 to 4 s of silence. Scenes of −26 and −32 after loud ones fall below the
+// integrated loudness's relative gate; the range sees most of them.
+std::vector<Segment> levelChanges (double minutes, unsigned seed)
+{
+    std::mt19937 rng (seed);
+    auto uniform = [&] (double lo, double hi) { return std::uniform_real_distribution<double> (lo, hi) (rng); };
+    const double bases[] = { -14, -20, -26, -32 };
+    std::vector<Segment> segments;
+    for (double t = 0, total = minutes * 60; t < total;)
+    {
+        const double base = bases[rng() % 4];
+        for (const double end = std::min (total, t + uniform (0.1, 0.25) * total); t < end;)
+        {
+            Segment s { std::min (uniform (3, 45), end - t), base + uniform (-4, 4) };
+            if (rng() % 10 == 0) s = { std::min (uniform (1, 4), end - t), -std::numeric_limits<double>::infinity() };
+            segments.push_back (s);
+            t += s.seconds;
+        }
+    }
+    return segments;
+}
+
+// Feeds a programme of white noise at 48 kHz to the meter and to
+// libebur128 (in its exact mode, which keeps every block), compares the
+// integrated loudness every ten minutes of programme and both results at
+// the end. (At lower rates the two K-weighting designs part by a flat gain:
+// 0.03 dB at 32 kHz, 0.2 dB at 8 kHz; at 48 kHz by 0.011 dB.)
+//
+// The range takes a short-term value every 100 ms, the reference one a
+// second; on a programme of a minute the two can only agree where both
+// percentiles fall on a level that lasts several seconds, not on the 3 s
+// of values across a step.
+void expectWholeProgrammeAgrees (const std::vector<Segment>& segments)
+{
+    constexpr double rate = 48000;
+    constexpr unsigned block = 4096;
+    MRVLoudnessMeter meter (1, setupFor (rate, block), kBothProducts);
+    ebur128_state* ref = ebur128_init (1, (unsigned long) rate, EBUR128_MODE_I | EBUR128_MODE_LRA);
+    MRVAudioBuffer<double> b (1, block);
+    FastNoise noise;
+
+    const auto checkpoint = (std::uint64_t) (600 * rate);
+    std::uint64_t position = 0;
+    for (const auto& s : segments)
+    {
+        const double amplitude = std::isinf (s.rmsDb) ? 0.0 : dBToAmplitude (s.rmsDb) * std::sqrt (3.0);
+        for (auto left = (std::uint64_t) std::llround (s.seconds * rate); left > 0;)
+        {
+            // Blocks cut at the checkpoints.
+            const auto n = (unsigned) std::min<std::uint64_t> ({ block, left, checkpoint - position % checkpoint });
+            double* x = b.getChannel (0);
+            for (unsigned i = 0; i < n; ++i)
+                x[i] = amplitude * noise.next();
+            meter.process (b, n);
+            ebur128_add_frames_double (ref, x, n);
+            left -= n;
+            position += n;
+            if (position % checkpoint == 0)
+            {
+                double I = 0;
+                ebur128_loudness_global (ref, &I);
+                EXPECT_NEAR (I, meter.getValue (Kind::longTerm), 0.05)
+                    << "integrated at " << (double) position / 60 / rate << " min";
+            }
+        }
+    }
+    double I = 0, range = 0;
+    ebur128_loudness_global (ref, &I);
+    ebur128_loudness_range (ref, &range);
+    ebur128_destroy (&ref);
+    ASSERT_TRUE (meter.isValid (Kind::longTerm));
+    ASSERT_TRUE (meter.isValid (Kind::loudnessRange));
+    EXPECT_NEAR (I, meter.getValue (Kind::longTerm), 0.05) << "integrated";
+    EXPECT_NEAR (range, meter.getValue (Kind::loudnessRange), 0.1) << "range";
+}
+
+// Integrated loudness and loudness range cover everything since the reset:
+// a quiet part after a long loud one still counts, and a loud part long
+// past is not forgotten.
+TEST (LoudnessMeter, WholeProgrammeAgreesWithLibebur128)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<Segment> segments;
+    };
+    const Case cases[] = {
+        // The quiet level lies 2.6 dB above the relative gate.
+        { "1 minute: -24, -17 and -29 dBFS", { { 20, -24 }, { 15, -17 }, { 25, -29 } } },
+        // Both parts count: a history of the last 1000 s forgot most of the
+        // loud one.
+        { "20 minutes: 700 s at -20 dBFS, then 500 s at -30", { { 700, -20 }, { 500, -30 } } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        expectWholeProgrammeAgrees (c.segments);
+    }
+}
+
+// Hours of programme take seconds of CPU in the release build and many
+// times that under the sanitizers, whose build checks the same code with
+// the shorter programmes above.
+TEST (LoudnessMeter, HoursOfProgrammeAgreeWithLibebur128)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "hours of programme run in the release build only";
+#endif
+    struct Case
+    {
+        const char* name;
+        std::vector<Segment> segments;
+    };
+    const Case cases[] = {
+        // The quiet part lies below the relative gate: only the loud part
+        // counts, however long ago it was (a history of the last 1000 s
+        // held no block above the gate, and read nothing).
+        { "35 minutes: 1000 s at -13 dBFS, then 1100 s at -43", { { 1000, -13 }, { 1100, -43 } } },
+        { "60 minutes of level changes", levelChanges (60, 3) },
+        { "180 minutes of level changes", levelChanges (180, 4) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        expectWholeProgrammeAgrees (c.segments);
+    }
+}
+
 // --- Channel weights -------------------------------------------------------------
 
 TEST (LoudnessMeter, ChannelsWeighByTheirType)
@@ -257,13 +412,22 @@ TEST (LoudnessMeter, ChannelsWeighByTheirType)
         { "mono", { 3 }, { 1 }, true },
         { "stereo", { 1, 2 }, { 1, 1 }, true },
         { "LCR", { 1, 2, 3 }, { 1, 1, 1 }, true },
-        { "LCRS", { 1, 2, 3, 9 }, { 1, 1, 1, 1.41 }, true },
+        // The centre surround stands behind the listener (180°).
+        { "LCRS", { 1, 2, 3, 9 }, { 1, 1, 1, 1 }, false },
         { "5.0", { 1, 2, 3, 5, 6 }, { 1, 1, 1, 1.41, 1.41 }, true },
         { "quadraphonic", { 1, 2, 5, 6 }, { 1, 1, 1.41, 1.41 }, false },
         { "5.1", { 1, 2, 3, 4, 5, 6 }, { 1, 1, 1, 0, 1.41, 1.41 }, false },
-        { "7.1", { 1, 2, 3, 4, 10, 11, 20, 21 }, { 1, 1, 1, 0, 1.41, 1.41, 1.41, 1.41 }, false },
-        { "7.1.2 tops", { 1, 2, 3, 4, 10, 11, 20, 21, 24, 25 }, { 1, 1, 1, 0, 1.41, 1.41, 1.41, 1.41, 1, 1 }, false },
+        // Side surrounds at ±90° weigh 1.41, the back ones at ±135° do not.
+        { "7.1", { 1, 2, 3, 4, 10, 11, 20, 21 }, { 1, 1, 1, 0, 1.41, 1.41, 1, 1 }, false },
+        { "7.1.2 tops", { 1, 2, 3, 4, 10, 11, 20, 21, 24, 25 }, { 1, 1, 1, 0, 1.41, 1.41, 1, 1, 1, 1 }, false },
+        { "7.0 SDDS", { 1, 2, 3, 5, 6, 7, 8 }, { 1, 1, 1, 1.41, 1.41, 1, 1 }, false },
+        // Heights weigh 1 wherever they stand; wides at ±60° weigh 1.41.
+        { "9.1.4",
+          { 1, 2, 3, 4, 10, 11, 13, 15, 16, 18, 20, 21, 22, 23 },
+          { 1, 1, 1, 0, 1.41, 1.41, 1, 1, 1, 1, 1, 1, 1.41, 1.41 },
+          false },
         { "LFE 2", { 1, 2, 3, 4, 5, 6, 19 }, { 1, 1, 1, 0, 1.41, 1.41, 0 }, false },
+        { "unknown types", { 0, 0, 0, 0 }, { 1, 1, 1, 1 }, false },
     };
     for (const auto& l : layouts)
     {
