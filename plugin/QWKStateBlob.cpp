@@ -1,6 +1,7 @@
 #include "plugin/QWKStateBlob.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -35,6 +36,207 @@ float restoredValue (const XmlElement& document, const Identifier& name, float c
     return (float) std::clamp (stored, 0.0, 1.0);
 }
 
+// The scan of the text before the parser sees it. It follows the markup as
+// JUCE's parser does (tags, quoted attribute values, closing tags,
+// comments, processing instructions, CDATA, entity references) but accepts
+// only the plain form JUCE's writer produces, so that for every text it
+// accepts, the parser's recursion is no deeper than the depth counted here.
+// Anything else is refused: a document type declaration (the parser expands
+// its entities recursively), an entity reference other than the five named
+// ones and character references (the parser reads an unknown one up to the
+// next ";", over any tags, and parses a name that begins with "<" as
+// elements), a gap after "<", a stray character inside a tag, a closing
+// tag without its element.
+class NestingScan
+{
+public:
+    NestingScan (const char* textIn, std::size_t lengthIn) : text (textIn), length (lengthIn) {}
+
+    bool withinBounds()
+    {
+        while (position < length)
+        {
+            const char c = text[position];
+            if (c == '<')
+            {
+                if (! markup()) return false;
+            }
+            else if (c == '&')
+            {
+                if (! entity()) return false;
+            }
+            else
+                ++position; // text: the parser does not recurse on it
+        }
+        return true;
+    }
+
+private:
+    static bool isNameChar (char c)
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
+               || c == ':' || c == '.';
+    }
+
+    static bool isSpace (char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+    bool startsWith (const char* prefix) const
+    {
+        const auto n = std::strlen (prefix);
+        return length - position >= n && std::memcmp (text + position, prefix, n) == 0;
+    }
+
+    // Moves past the next `terminator`; false when there is none.
+    bool skipPast (const char* terminator)
+    {
+        const auto n = std::strlen (terminator);
+        for (; position + n <= length; ++position)
+            if (std::memcmp (text + position, terminator, n) == 0)
+            {
+                position += n;
+                return true;
+            }
+        return false;
+    }
+
+    void skipSpaces()
+    {
+        while (position < length && isSpace (text[position]))
+            ++position;
+    }
+
+    // True when at least one name character was passed.
+    bool skipName()
+    {
+        const auto start = position;
+        while (position < length && isNameChar (text[position]))
+            ++position;
+        return position > start;
+    }
+
+    bool startsWithIgnoringCase (const char* prefix) const
+    {
+        const auto n = std::strlen (prefix);
+        if (length - position < n) return false;
+        for (std::size_t i = 0; i < n; ++i)
+            if (std::tolower ((unsigned char) text[position + i]) != prefix[i]) return false;
+        return true;
+    }
+
+    // Moves past up to `most` characters that pass `accept`; how many.
+    template <typename Accept>
+    std::size_t skipWhile (Accept&& accept, std::size_t most)
+    {
+        std::size_t n = 0;
+        while (n < most && position < length && accept ((unsigned char) text[position]))
+            ++position, ++n;
+        return n;
+    }
+
+    // At a "&": "&amp;", "&lt;", "&gt;", "&quot;", "&apos;" (in any case, as
+    // the parser compares them), "&#" and 1 to 12 digits, or "&#x" and 1 to
+    // 8 hex digits, then ";". The parser reads exactly these characters.
+    bool entity()
+    {
+        ++position;
+        for (const char* name : { "amp;", "lt;", "gt;", "quot;", "apos;" })
+            if (startsWithIgnoringCase (name))
+            {
+                position += std::strlen (name);
+                return true;
+            }
+        if (! startsWith ("#")) return false;
+        ++position;
+        std::size_t digits = 0;
+        if (startsWith ("x") || startsWith ("X"))
+        {
+            ++position;
+            digits = skipWhile ([] (unsigned char c) { return std::isxdigit (c) != 0; }, 8);
+        }
+        else
+            digits = skipWhile ([] (unsigned char c) { return c >= '0' && c <= '9'; }, 12);
+        if (digits == 0 || ! startsWith (";")) return false;
+        ++position;
+        return true;
+    }
+
+    // At the opening quote of an attribute value: past the closing one.
+    bool quotedValue()
+    {
+        const char quote = text[position++];
+        while (position < length)
+        {
+            const char c = text[position];
+            if (c == quote)
+            {
+                ++position;
+                return true;
+            }
+            if (c == '&')
+            {
+                if (! entity()) return false;
+            }
+            else
+                ++position;
+        }
+        return false;
+    }
+
+    // Moves past the opener and then past the terminator, which is looked
+    // for only after the opener, as the parser does ("<!-->" opens a
+    // comment, it does not close one).
+    bool skipSection (const char* opener, const char* terminator)
+    {
+        position += std::strlen (opener);
+        return skipPast (terminator);
+    }
+
+    // At a "<".
+    bool markup()
+    {
+        if (startsWith ("<?")) return skipSection ("<?", "?>");
+        if (startsWith ("<!--")) return skipSection ("<!--", "-->");
+        if (startsWith ("<![CDATA[")) return skipSection ("<![CDATA[", "]]>");
+        if (startsWith ("<!")) return false;
+        if (startsWith ("</")) return --depth >= 0 && skipSection ("</", ">");
+        return openingTag();
+    }
+
+    // "<name", attributes name="value" or name='value', then ">" or "/>".
+    bool openingTag()
+    {
+        ++position;
+        if (! skipName()) return false;
+        for (;;)
+        {
+            skipSpaces();
+            if (position >= length) return false;
+            if (startsWith ("/>"))
+            {
+                position += 2;
+                return true;
+            }
+            if (text[position] == '>')
+            {
+                ++position;
+                return ++depth <= maxNestingDepth;
+            }
+            if (! skipName()) return false;
+            skipSpaces();
+            if (position >= length || text[position] != '=') return false;
+            ++position;
+            skipSpaces();
+            if (position >= length || (text[position] != '"' && text[position] != '\'')) return false;
+            if (! quotedValue()) return false;
+        }
+    }
+
+    const char* text;
+    std::size_t length;
+    std::size_t position = 0;
+    int depth = 0;
+};
+
 } // namespace
 
 std::unique_ptr<XmlElement> makeDocument (const AudioProcessor& processor, const QWKPluginState& state)
@@ -62,11 +264,12 @@ std::unique_ptr<XmlElement> read (const void* data, int sizeInBytes)
 
     const std::uint32_t length = ByteOrder::littleEndianInt (bytes + 4);
     const auto available = (std::uint32_t) (sizeInBytes - headerSize);
-    if (length == 0 || length > available) return nullptr;
+    if (length == 0 || length > available || length > maxDocumentBytes) return nullptr;
 
     const char* text = bytes + headerSize;
     if (std::memchr (text, 0, length) != nullptr) return nullptr;
     if (! CharPointer_UTF8::isValidString (text, (int) length)) return nullptr;
+    if (! NestingScan (text, length).withinBounds()) return nullptr;
 
     // JUCE's parser takes a document cut off inside its root tag for a whole
     // one; every complete document ends with the root's closing ">".

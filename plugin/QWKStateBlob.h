@@ -22,17 +22,33 @@
 // its text, or text that is not XML with the right root, is refused as a
 // whole and changes nothing. Parameter values in an accepted blob are
 // checked one by one (restore).
+//
+// JUCE's XML parser recurses once per nesting level and expands entities of
+// a document type declaration recursively, so a few kilobytes of nested
+// tags overflow the stack of the thread that restores the state (a host's
+// loader thread may have far less than the message thread's). A linear
+// scan therefore comes first: text longer than maxDocumentBytes, elements
+// nested deeper than maxNestingDepth, a document type declaration or markup
+// the scan cannot follow exactly as the parser would is refused before the
+// parser sees it. A state of ours is a few kilobytes two levels deep.
 
 #include "plugin/QWKPluginState.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cstdint>
 #include <memory>
 
 namespace juce::QWKStateBlob
 {
 
 inline constexpr const char* rootTag = "MYPLUGINSETTINGS";
+
+// Bounds of an accepted document's text (the largest MIDI map, every
+// controller, note and pitch bend learnt, is under 10 KB) and of its element
+// nesting (ours is 2: the root and the state record).
+inline constexpr std::uint32_t maxDocumentBytes = 4u << 20;
+inline constexpr int maxNestingDepth = 8;
 
 // The document above for the processor's parameters (each one with a JUCE
 // parameter identifier, in the processor's order) and the state record.

@@ -84,8 +84,15 @@ void QWKUserPrefs::Pref<T, StoredT>::set (T newValue)
     value = newValue;
     if (! domain) return; // not initialised: nothing to write to
 
-    writeStored (*domain, key(), toStored (value));
-    synchronizePreferences (*domain);
+    // A store that fails (no memory left, say) keeps the choice for this
+    // editor only: a menu command must not end in an exception.
+    try
+    {
+        writeStored (*domain, key(), toStored (value));
+        synchronizePreferences (*domain);
+    }
+    catch (const std::exception&)
+    {}
 }
 
 template <typename T, typename StoredT>
@@ -94,6 +101,24 @@ void QWKUserPrefs::Pref<T, StoredT>::init (PrefScope entryScope, Prefs id, Entry
 {
     scope = entryScope;
     domain = productDomains.of (scope);
+    registry[id] = this;
+
+    // The store reads files a user or another program may have damaged.
+    // Whatever it throws, the entry takes its default in memory and the
+    // editor that reads it still opens.
+    try
+    {
+        readAndRepair (productDomains);
+    }
+    catch (const std::exception&)
+    {
+        value = defaultValue();
+    }
+}
+
+template <typename T, typename StoredT>
+void QWKUserPrefs::Pref<T, StoredT>::readAndRepair (const Domains& productDomains)
+{
     const auto k = key();
 
     auto stored = readStored (*domain, k, static_cast<const StoredT*> (nullptr));
@@ -114,8 +139,6 @@ void QWKUserPrefs::Pref<T, StoredT>::init (PrefScope entryScope, Prefs id, Entry
         value = defaultValue();
         writeStored (*domain, k, toStored (value));
     }
-
-    registry[id] = this;
 
     synchronizePreferences (*domain);
     if (fellBack) synchronizePreferences (productDomains.maker);

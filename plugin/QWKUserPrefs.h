@@ -129,6 +129,7 @@ public:
 
         // Reads the entry from its domain, repairs it there when it is
         // missing or invalid, registers the entry under id and synchronises.
+        // Throws nothing: when the store fails, the entry holds its default.
         void init (PrefScope entryScope, Prefs id, EntryMap& registry, const Domains& productDomains);
 
     protected:
@@ -137,6 +138,9 @@ public:
         virtual bool fallsBackToMakerDomain() const { return false; }
 
     private:
+        // init's reading, repair and synchronise (may throw).
+        void readAndRepair (const Domains& productDomains);
+
         PrefScope scope = PrefScope::maker;
         T value {};
         std::optional<QWKPreferenceDomain> domain;

@@ -93,9 +93,31 @@ bool writeAll (int fd, const std::string& text)
 
 } // namespace
 
-bool replaceWithText (const std::filesystem::path& file, const std::string& text)
+std::optional<std::filesystem::path> linkTarget (std::filesystem::path file)
 {
-    if (file.empty()) return false;
+    for (int hop = 0; hop < kMaxLinkHops; ++hop)
+    {
+        std::error_code error;
+        const auto status = std::filesystem::symlink_status (file, error);
+        if (error && error != std::errc::no_such_file_or_directory) return std::nullopt;
+        if (! std::filesystem::is_symlink (status)) return file;
+        const auto target = std::filesystem::read_symlink (file, error);
+        if (error) return std::nullopt;
+        file = target.is_absolute() ? target : file.parent_path() / target;
+    }
+    return std::nullopt;
+}
+
+bool replaceWithText (const std::filesystem::path& link, const std::string& text)
+{
+    if (link.empty()) return false;
+
+    // A rename onto a symbolic link would replace the link by a regular
+    // file, and the file it pointed to would never see this or any later
+    // save: the new text goes beside the target and replaces the target.
+    const auto target = linkTarget (link);
+    if (! target) return false;
+    const auto& file = *target;
 
     std::error_code error;
     std::filesystem::create_directories (file.parent_path(), error);
@@ -125,10 +147,14 @@ FileLock::FileLock (const std::filesystem::path& presetFile)
 {
     if (presetFile.empty()) return;
 
-    std::error_code error;
-    std::filesystem::create_directories (presetFile.parent_path(), error);
+    // Beside the file the writes reach, so that every link to one file
+    // takes the same lock.
+    const auto target = linkTarget (presetFile).value_or (presetFile);
 
-    const auto lockFile = lockFileFor (presetFile);
+    std::error_code error;
+    std::filesystem::create_directories (target.parent_path(), error);
+
+    const auto lockFile = lockFileFor (target);
     mFd = ::open (lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     // A lock file left by another account cannot be opened for writing, but
     // flock works on a read-only descriptor as well and still excludes.

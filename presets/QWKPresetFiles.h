@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace presetfiles
@@ -43,9 +44,20 @@ nlohmann::json parseDocument (const std::string& text);
 // Throws nlohmann::json::type_error for text that is not valid UTF-8.
 std::string serialise (const nlohmann::json& document);
 
+inline constexpr int kMaxLinkHops = 40;
+
+// The file a path names once symbolic links are followed (a relative link
+// read from the folder that holds it; the last one may point to nothing
+// yet). The path itself when it is no link; nothing for a loop, a chain
+// longer than kMaxLinkHops or a link that cannot be read.
+std::optional<std::filesystem::path> linkTarget (std::filesystem::path file);
+
 // Writes the text to a new file in the same folder, flushes it to disk and
-// renames it over the target. Creates missing parent folders. Returns false
-// (the target untouched, the temporary file removed) on any failure.
+// renames it over the target. A symbolic link is written through: the new
+// file is made beside the file the link names and replaces that file, and
+// the link stays. Creates missing parent folders. Returns false (the target
+// untouched, the temporary file removed) on any failure, a link loop
+// included.
 bool replaceWithText (const std::filesystem::path& file, const std::string& text);
 
 // The lock file of a preset file: its name with ".lock" appended.
@@ -53,7 +65,9 @@ std::filesystem::path lockFileFor (const std::filesystem::path& file);
 
 // Holds an exclusive advisory lock on the lock file of a preset file for its
 // lifetime. Blocks until the lock is granted (other holders keep it only for
-// one read-modify-write). When the lock file cannot be opened (read-only
+// one read-modify-write). The lock file lies beside the file that a
+// symbolic link names, so every link to one file shares its lock. When the
+// lock file cannot be opened (read-only
 // folder), isLocked() is false and the caller proceeds unlocked: the write
 // that follows would fail there anyway.
 class FileLock

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace
 {
@@ -12,23 +13,34 @@ namespace
 using Int = std::int64_t;
 
 // round(10^max(0, floor(log10 v) - 2)): 1 below 1000, 10 from 1000, 100
-// from 10000, so a scaled step keeps three significant digits.
+// from 10000, so a scaled step keeps three significant digits. The
+// exponent stops at 9, where the product with a step's numerator still
+// fits the integers (no parameter reaches 10^11).
 Int decadeMultiplier (float v)
 {
     if (! (v > 0.0f) || ! std::isfinite (v)) return 1;
-    const float exponent = std::max (0.0f, std::floor (std::log10 (v)) - 2.0f);
+    const float exponent = std::clamp (std::floor (std::log10 (v)) - 2.0f, 0.0f, 9.0f);
     return (Int) std::llround (std::pow (10.0f, exponent));
 }
+
+std::int32_t toStepPart (Int v) { return (std::int32_t) std::min<Int> (v, std::numeric_limits<std::int32_t>::max()); }
 
 // n / d < fn / fd, without division.
 bool smallerThan (Int n, Int d, StepSize fine) { return n * fine.denominator < (Int) fine.numerator * d; }
 
-// v rounded to the grid of a step (no range limit); NaN stays NaN.
+// v rounded to the grid of a step (no range limit); NaN stays NaN. A value
+// whose grid index does not fit the integers (callers hold values inside a
+// parameter's range first, so only a corrupt step gets here) is returned
+// unrounded rather than wrapped to the far end.
 float roundToGrid (float v, StepSize step)
 {
     if (! std::isfinite (v)) return v;
-    const Int k = std::llround (v * (float) step.denominator / (float) step.numerator);
-    return (float) ((Int) step.numerator * k) / (float) step.denominator;
+    const float index = v * (float) step.denominator / (float) step.numerator;
+    if (! (std::fabs (index) < 0x1p62f)) return v;
+    const Int k = std::llround (index);
+    Int scaled = 0;
+    if (__builtin_mul_overflow ((Int) step.numerator, k, &scaled)) return v;
+    return (float) scaled / (float) step.denominator;
 }
 
 float asFloat (StepSize s) { return (float) s.numerator / (float) s.denominator; }
@@ -80,7 +92,7 @@ StepSize stepForValue (const ParameterTable& table, unsigned index, int stepMode
                 n = 1, d = Int (1) << std::min (-e, 30);
         }
     }
-    return { (std::int32_t) n, (std::int32_t) d };
+    return { toStepPart (n), toStepPart (d) };
 }
 
 float snapToStep (const ParameterTable& table, unsigned index, int stepMode, float plain)
@@ -89,8 +101,11 @@ float snapToStep (const ParameterTable& table, unsigned index, int stepMode, flo
     float low = std::min (info.minValue, info.maxValue), high = std::max (info.minValue, info.maxValue);
     if (info.snapDivisions > 0.0f) low /= info.snapDivisions, high /= info.snapDivisions;
     if (std::isnan (plain)) return plain;
-    if (std::isinf (plain)) return plain < 0.0f ? low : high;
-    return std::clamp (roundToGrid (plain, stepForValue (table, index, stepMode, plain)), low, high);
+    // Held inside the range before any rounding: the grid arithmetic works in
+    // 64-bit integers, and a typed 1e20 would overflow it and land at the
+    // wrong end. Rounding may then step just past an end, so hold it again.
+    const float held = std::clamp (plain, low, high);
+    return std::clamp (roundToGrid (held, stepForValue (table, index, stepMode, held)), low, high);
 }
 
 float nearestDetent (const std::vector<float>& detents, float v)

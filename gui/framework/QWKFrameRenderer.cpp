@@ -70,6 +70,13 @@ void QWKFrameRenderer::attachContext()
     context.setOpenGLVersionRequired (OpenGLContext::openGL3_2);
     context.setContinuousRepainting (false);
     context.setRenderer (this);
+    if (! displayOffersOpenGL (format))
+    {
+        // Failed before it began: the next tick covers the owner with the
+        // notice, as after a failed version check.
+        glState.store (glFailed);
+        return;
+    }
     context.attachTo (owner);
 }
 

@@ -14,9 +14,9 @@
 //
 // The two threads share only atomics, the render-tree mover and the
 // components' Scaffolds. GL objects are made and released on the render
-// thread only. When the context cannot do what the frame needs (no current
-// context, no shaders, OpenGL below 3.2, a layer image without a graphics
-// context), the next tick detaches the context and covers the owner with a
+// thread only. When the context cannot do what the frame needs (a display
+// without GLX, no current context, no shaders, OpenGL below 3.2, a layer
+// image without a graphics context), the next tick detaches the context and covers the owner with a
 // short notice instead of leaving a blank window.
 //
 // What belongs to the editor alone (the processor's queues, the audio
@@ -61,6 +61,8 @@ public:
     // ----------------------------------------------------------- message thread
     // RGBA 8/8/8/8, depth 16, 4 samples, OpenGL 3.2 core, JUCE's component
     // painting off, no continuous repainting; this object is the renderer.
+    // On a display without GLX (or without a fitting framebuffer) nothing
+    // is attached and GL counts as failed: the next tick shows the notice.
     void attachContext();
     void detachContext();
 

@@ -8,7 +8,6 @@
 #include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -96,11 +95,48 @@ enum class FileState
     unusable
 };
 
+// A domain holds a few dozen short values. A file larger or nested deeper
+// than this is no file of ours and counts as unusable: every synchronise
+// writes the whole domain back pretty-printed, so a value nested n deep
+// costs n squared bytes of indentation (a 20 KB file became 400 MB), and
+// the writer recurses once per level.
+constexpr std::uintmax_t maxFileBytes = 1u << 20;
+constexpr int maxNestingDepth = 16;
+
 struct FileContent
 {
     FileState state = FileState::missing;
     json values = json::object();
 };
+
+// Whether the JSON text nests arrays and objects no deeper than
+// maxNestingDepth: one pass that skips strings, before any parse.
+bool nestingWithinBounds (const std::string& text)
+{
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (const char c : text)
+    {
+        if (inString)
+        {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        }
+        else if (c == '"')
+            inString = true;
+        else if (c == '[' || c == '{')
+        {
+            if (++depth > maxNestingDepth) return false;
+        }
+        else if (c == ']' || c == '}')
+            --depth;
+    }
+    return true;
+}
 
 FileContent readDomainFile (const fs::path& path)
 {
@@ -111,14 +147,22 @@ FileContent readDomainFile (const fs::path& path)
 
     if (ec || status.type() != fs::file_type::regular) return { FileState::unusable, json::object() };
 
-    std::ifstream in (path, std::ios::binary);
+    // The size of the opened file, not of the path, which another process
+    // may replace in between.
+    std::ifstream in (path, std::ios::binary | std::ios::ate);
     if (! in) return { errno == ENOENT ? FileState::missing : FileState::unusable, json::object() };
 
-    std::stringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return { FileState::unusable, json::object() };
+    const auto size = in.tellg();
+    if (size < 0 || (std::uintmax_t) size > maxFileBytes) return { FileState::unusable, json::object() };
+    in.seekg (0);
 
-    auto parsed = json::parse (text.str(), nullptr, false);
+    std::string text ((std::size_t) size, '\0');
+    in.read (text.data(), (std::streamsize) text.size());
+    if (in.bad() || (std::size_t) in.gcount() != text.size()) return { FileState::unusable, json::object() };
+
+    if (! nestingWithinBounds (text)) return { FileState::unusable, json::object() };
+
+    auto parsed = json::parse (text, nullptr, false);
     if (parsed.is_discarded() || ! parsed.is_object()) return { FileState::unusable, json::object() };
 
     return { FileState::read, std::move (parsed) };
@@ -231,6 +275,24 @@ void removeStaleTemporaries (const fs::path& path)
     }
 }
 
+// The file a path names once symbolic links are followed: a domain file
+// kept elsewhere and linked here is written where it lies, and a rename
+// onto the link would replace the link instead. A loop or a link that
+// cannot be read leaves the path as it is (the file reads as unusable and
+// is moved aside like any other).
+fs::path throughLinks (fs::path path)
+{
+    for (int hop = 0; hop < 40; ++hop)
+    {
+        std::error_code ec;
+        if (! fs::is_symlink (fs::symlink_status (path, ec))) return path;
+        auto target = fs::read_symlink (path, ec);
+        if (ec) return path;
+        path = target.is_absolute() ? std::move (target) : path.parent_path() / target;
+    }
+    return path;
+}
+
 // Writes through a temporary file in the same folder and a rename, so a
 // reader sees either the old file or the new one, never a part of it.
 bool replaceAtomically (const fs::path& path, const std::string& data)
@@ -308,7 +370,7 @@ bool synchronize (std::string_view domain)
     std::lock_guard lock (storeMutex);
     auto& d = domainFor (domain);
 
-    const auto path = domainFile (domain);
+    const auto path = throughLinks (domainFile (domain));
     if (path.empty()) return d.pending.empty();
 
     std::error_code ec;

@@ -15,9 +15,14 @@
 // keeps it as the new in-process copy. Two writers of one domain therefore
 // never lose each other's keys; for one key the last synchronise wins.
 //
-// A file that cannot be read or parsed reads as an empty domain. Before a
+// A file that cannot be read or parsed, or is larger than 1 MB or nests
+// arrays and objects more than 16 deep, reads as an empty domain. Before a
 // synchronise replaces it, it is moved aside to <domain>.json.corrupt (or
 // .corrupt.1, .corrupt.2, ...), never silently destroyed.
+//
+// A domain file that is a symbolic link is written through: the lock, the
+// temporary file and the replace happen beside the file the link names, and
+// the link stays.
 //
 // The lock is <domain>.json.lock, created when absent and opened read-only,
 // so one left behind by another account (a run as root) still serves.

@@ -4,9 +4,11 @@
 #include "tests/editor/EditorProducts.h"
 #include "tests/editor/EditorRig.h"
 
+#include "core/utils/QWKAppPreference.h"
 #include "editor/QWKDSPNotice.h"
 #include "params/ParameterConversions.h"
 #include "platform/gfx/Surface.h"
+#include "platform/preferences/PreferenceStore.h"
 #include "products/0066/editor/MRV0066Editor.h"
 #include "products/0066/params/MRV0066Parameters.h"
 #include "products/0066/plugin/MRV0066Product.h"
@@ -15,7 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -628,4 +636,116 @@ TEST (EditorWindow, WithoutUsableOpenGLTheWindowShowsTheNoticeAndTheControlsStil
     e.timerCallback();
     EXPECT_EQ (e.getControls()[3]->getDisplayedValue(), parameter.getValue());
     EXPECT_FALSE (e.context.isAttached());
+}
+
+// ---- Damaged preferences --------------------------------------------------
+
+namespace
+{
+
+// What this process has read and written through system calls so far
+// (/proc/self/io: rchar and wchar, every file, pipe and socket).
+struct IoCounts
+{
+    std::uint64_t read = 0, written = 0;
+};
+
+IoCounts ioCounts()
+{
+    IoCounts counts;
+    std::ifstream in ("/proc/self/io");
+    std::string name;
+    std::uint64_t value = 0;
+    while (in >> name >> value)
+    {
+        if (name == "rchar:") counts.read = value;
+        if (name == "wchar:") counts.written = value;
+    }
+    return counts;
+}
+
+// The maker's domain with two valid settings away from their defaults
+// (dark mode off, tooltips off) and a third value that makes the file
+// hostile. The large parts are written in pieces.
+void writeHostilePreferences (const std::filesystem::path& file, std::size_t nesting, std::size_t padding)
+{
+    std::ofstream out (file, std::ios::binary | std::ios::trunc);
+    out << R"({"DarkMode": 0, "Tooltips": 0, "x": )";
+    const std::string chunk (1 << 16, 'a');
+    if (padding > 0)
+    {
+        out << '"';
+        for (std::size_t done = 0; done < padding; done += chunk.size())
+            out.write (chunk.data(), (std::streamsize) std::min (chunk.size(), padding - done));
+        out << '"';
+    }
+    else
+    {
+        out << std::string (nesting, '[') << std::string (nesting, ']');
+    }
+    out << "}\n";
+}
+
+} // namespace
+
+// A preferences file that is small but deeply nested, or simply huge, is
+// no file of ours: the editor opens at once (measured in bytes moved, not
+// time), with every setting at its default in memory; the file is moved
+// aside as damaged, and what is written back holds only our own values.
+// Before the store bounded what it reads, a 20 KB file nested 10,000 deep
+// was written back as 400 MB each time an editor opened, and deeper ones
+// ended the editor's construction with an exception.
+TEST (EditorPreferences, AHostilePreferencesFileIsMovedAsideAndTheEditorOpensOnDefaults)
+{
+    const struct
+    {
+        const char* name;
+        std::size_t nesting, padding;
+    } files[] = {
+        { "nested 100 deep", 100, 0 },
+        { "nested 10,000 deep", 10'000, 0 },
+        { "nested 1,000,000 deep", 1'000'000, 0 },
+        { "100 MB", 0, std::size_t (100) << 20 },
+    };
+    for (const auto& f : files)
+    {
+        SCOPED_TRACE (f.name);
+        EditorRig rig (MRV0066::product(), MRV0066::editorProduct());
+        rig.editor.reset();
+
+        const auto file = preferences::domainFile (makePreferencesAppID ("").text());
+        writeHostilePreferences (file, f.nesting, f.padding);
+        const auto hostileSize = std::filesystem::file_size (file);
+        preferences::discardProcessState(); // as in a new host process
+
+        const auto before = ioCounts();
+        ASSERT_NO_THROW (rig.openEditor());
+        const auto after = ioCounts();
+
+        // Neither the 2 MB nor the 100 MB file was read, nor anything
+        // written back grown: the preference files take a few kilobytes each
+        // way (about 20 KB read and 6 KB written here).
+        EXPECT_LT (after.read - before.read, std::uint64_t (1) << 20);
+        EXPECT_LT (after.written - before.written, std::uint64_t (64) << 10);
+
+        const auto& prefs = rig.e().getPreferences();
+        EXPECT_EQ (prefs.darkMode.get(), QWKUserPrefs::DarkMode::automatic);
+        EXPECT_EQ (prefs.tooltips.get(), QWKUserPrefs::Tooltips::enabled);
+
+        auto aside = file;
+        aside += ".corrupt";
+        EXPECT_TRUE (std::filesystem::exists (aside) && std::filesystem::file_size (aside) == hostileSize);
+
+        // Written back: the maker's entries, each a number or a text.
+        const auto written = nlohmann::json::parse (std::ifstream (file));
+        ASSERT_TRUE (written.is_object());
+        EXPECT_FALSE (written.contains ("x"));
+        for (const auto& [key, value] : written.items())
+        {
+            SCOPED_TRACE (key);
+            EXPECT_TRUE (value.is_number_integer() || value.is_string());
+        }
+        EXPECT_EQ (written.value ("DarkMode", -1), 2);
+        EXPECT_LT (std::filesystem::file_size (file), 1024u);
+    }
 }

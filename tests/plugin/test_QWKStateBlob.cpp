@@ -319,6 +319,86 @@ TEST (StateBlob, MalformedBlobsChangeNothing)
     EXPECT_EQ (Blob::read (cut.data(), (int) cut.size()), nullptr);
 }
 
+// JUCE's parser recurses once per nesting level and expands a document type
+// declaration's entities recursively: the blob is scanned first, and text
+// whose nesting is too deep, or that the scan cannot follow exactly as the
+// parser would, is refused before the parser sees it. What JUCE's writer
+// produces (and harmless markup it never writes) still reads.
+TEST (StateBlob, NestingIsBoundedBeforeTheParserSeesIt)
+{
+    Rig source;
+    source.set (3, 0.9f);
+    const auto text = textOf (source.blob());
+    const auto rootOpened = text.find ('>', text.find ("<MYPLUGINSETTINGS")) + 1;
+    const auto declarationEnd = text.find ("?>") + 2;
+    const auto inside = [&] (const std::string& extra) {
+        auto t = text;
+        t.insert (rootOpened, extra);
+        return t;
+    };
+    const auto nested = [] (int levels, const std::string& open, const std::string& close) {
+        std::string t;
+        for (int i = 0; i < levels; ++i)
+            t += open;
+        for (int i = 0; i < levels; ++i)
+            t += close;
+        return t;
+    };
+    const int deepest = Blob::maxNestingDepth - 1; // below the root
+
+    const struct
+    {
+        const char* what;
+        std::string text;
+        bool accepted;
+    } cases[] = {
+        { "as written", text, true },
+        { "nested to the bound", inside (nested (deepest, "<Nest>", "</Nest>")), true },
+        { "one level past the bound", inside (nested (deepest + 1, "<Nest>", "</Nest>")), false },
+        { "100,000 levels", inside (nested (100'000, "<Nest>", "</Nest>")), false },
+        { "attributes in both quotes", inside (nested (deepest, R"(<Nest a="1" b='2'>)", "</Nest>")), true },
+        // A scan that took no notice of quotes would count these as closed.
+        { "\"/>\" inside values", inside (nested (deepest + 1, R"(<Nest a="/>" b='/>'>)", "</Nest>")), false },
+        { "\">\" inside values", inside (nested (deepest + 1, R"(<Nest a=">">)", "</Nest>")), false },
+        { "comments, instructions, CDATA",
+          inside (R"(<!-- <Nest><Nest> --><?note <Nest>?><Nest><![CDATA[<Nest><Nest>]]></Nest>)"), true },
+        { "a gap after <", inside (nested (deepest + 1, "< Nest>", "</Nest>")), false },
+        { "a stray character in a tag", inside (R"(<Nest !><Nest></Nest></Nest>)"), false },
+        { "an attribute without a value", inside (R"(<Nest a></Nest>)"), false },
+        { "an unterminated value", inside (R"(<Nest a="1></Nest>)"), false },
+        { "a closing tag without its element", inside ("</Nest></Nest><Nest>"), false },
+        { "an unterminated comment", inside ("<!-- "), false },
+        // The parser looks for the comment's end only after "<!--": the
+        // elements after "-->" are real, whatever the quote before it.
+        { "a comment that seems to end at once",
+          inside (R"(<!--><Nest a=" -->)" + nested (deepest + 1, "<Nest>", "</Nest>") + R"("></Nest>)"), false },
+        { "references as JUCE writes them",
+          inside (R"(<Nest a="&amp;&lt;&gt;&quot;&apos;&#12354;&#x41;" b='&QUOT;'>&amp;&#10;</Nest>)"), true },
+        // The parser reads an unknown entity's name up to the next ";", over
+        // any tags in between, and parses a name that begins with "<".
+        { "an unknown entity", inside ("<Nest>&nbsp;</Nest>"), false },
+        { "an entity name of elements", inside ("&" + nested (deepest + 1, "<Nest>", "</Nest>") + ";"), false },
+        { "a character reference without its end", inside ("<Nest>&#12</Nest>"), false },
+        { "a character reference over a closing tag", inside (nested (deepest + 1, "<Nest>&#1", "</Nest>;")), false },
+        { "a recursive entity",
+          [&] {
+              auto t = text;
+              t.insert (declarationEnd, R"(<!DOCTYPE MYPLUGINSETTINGS [<!ENTITY a "&a;">]>)");
+              return t;
+          }(),
+          false },
+        { "text past the size bound", inside (std::string (Blob::maxDocumentBytes, ' ')), false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Rig rig;
+        const auto bytes = frame (c.text);
+        EXPECT_EQ (Blob::restore (rig, rig.state, bytes.data(), (int) bytes.size()), c.accepted);
+        EXPECT_EQ (rig.value (3), c.accepted ? 0.9f : 0.25f);
+    }
+}
+
 // Random damage to a well-formed blob, and hostile values in well-formed
 // documents: never a crash (the sanitizer stage runs this too), and
 // afterwards every value is finite and in range and the MIDI map names only

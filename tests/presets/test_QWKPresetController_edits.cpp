@@ -4,7 +4,12 @@
 
 #include "tests/presets/PresetTestSupport.h"
 
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
 #include <functional>
+#include <set>
+#include <string>
 
 namespace
 {
@@ -161,6 +166,77 @@ TEST_F (PresetEditFailures, ADamagedUserFileIsNeverReplaced)
 
     // Values of the wrong count are refused before the file is touched.
     EXPECT_FALSE (store->savePreset ("n", "", "", "u", std::vector<float> (3, 0.0f)));
+}
+
+// A user preset file kept elsewhere (a folder under version control, say)
+// and linked where the store looks for it: each save, as the browser's save
+// form makes it, reaches the file the link names, and the link stays a
+// link. A rename onto the link used to replace it by a regular file, so
+// the linked file never saw that save or any later one.
+TEST_F (PresetEditFailures, SavingThroughALinkedUserFileWritesTheLinkedFile)
+{
+    namespace fs = std::filesystem;
+    const fs::path elsewhere = root / "kept elsewhere";
+    const struct
+    {
+        const char* what;
+        std::vector<fs::path> links; // from the user file on, each to the next, the last to the real file
+        bool relative;
+    } forms[] = {
+        { "an absolute link", { userFile() }, false },
+        { "a relative link", { userFile() }, true },
+        { "a link to a link", { userFile(), elsewhere / "middle.json" }, false },
+    };
+    for (const auto& form : forms)
+    {
+        SCOPED_TRACE (form.what);
+        fs::remove_all (elsewhere);
+        const fs::path real = elsewhere / "user presets.json";
+        writeFile (real, kUser);
+        fs::remove (userFile());
+        for (std::size_t k = 0; k < form.links.size(); ++k)
+        {
+            const fs::path next = k + 1 < form.links.size() ? form.links[k + 1] : real;
+            fs::create_symlink (form.relative ? fs::relative (next, form.links[k].parent_path()) : next, form.links[k]);
+        }
+        store->loadPresets();
+
+        const auto first = store->saveNewPreset ("First", "", "", plainValues (0.25f));
+        const auto second = store->saveNewPreset ("Second", "", "", plainValues (0.75f));
+        ASSERT_FALSE (first.isEmpty()) << store->lastError();
+        ASSERT_FALSE (second.isEmpty()) << store->lastError();
+
+        for (const auto& link : form.links)
+            EXPECT_TRUE (fs::is_symlink (fs::symlink_status (link))) << link;
+        const auto document = nlohmann::json::parse (readFile (real));
+        std::set<std::string> names;
+        for (const auto& section : document["OST1"]["sections"])
+            for (const auto& preset : section["presets"])
+                names.insert (preset["name"].get<std::string>());
+        EXPECT_EQ (names, (std::set<std::string> { "A", "First", "Second" }));
+
+        // The temporary file and the lock went beside the linked file:
+        // nothing but the link carries the user file's name here.
+        std::string besideTheLink;
+        for (const auto& entry : fs::directory_iterator (userFile().parent_path()))
+            if (entry.path() != userFile()
+                && entry.path().filename().string().find (userFile().filename().string()) != std::string::npos)
+                besideTheLink += entry.path().filename().string() + " ";
+        EXPECT_EQ (besideTheLink, "");
+    }
+}
+
+// A link that leads to itself is no file to write: the save fails and the
+// link is left as it was.
+TEST_F (PresetEditFailures, SavingThroughALinkLoopFailsAndKeepsTheLink)
+{
+    namespace fs = std::filesystem;
+    fs::remove (userFile());
+    fs::create_symlink (userFile().filename(), userFile());
+    EXPECT_TRUE (store->saveNewPreset ("Lost", "", "", plainValues (0.5f)).isEmpty());
+    EXPECT_FALSE (store->lastError().empty());
+    EXPECT_TRUE (fs::is_symlink (fs::symlink_status (userFile())));
+    EXPECT_EQ (fs::read_symlink (userFile()), userFile().filename());
 }
 
 TEST_F (PresetEditFailures, DeletingWithoutAUserFileCreatesNone)

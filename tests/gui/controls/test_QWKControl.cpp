@@ -8,6 +8,7 @@
 
 #include "tests/gui/controls/ControlTestRig.h"
 
+#include "gui/controls/QWKControlSteps.h"
 #include "gui/controls/QWKTapTempo.h"
 #include "gui/controls/QWKTypedEntry.h"
 #include "platform/gfx/Surface.h"
@@ -21,7 +22,7 @@ using Key = QWKInputMap::Key;
 namespace
 {
 
-constexpr unsigned grMeterRange = 2, threshold = 3, makeup = 5, apply = 6, attack = 7, mix = 10, vuMode = 13,
+constexpr unsigned ratio = 1, grMeterRange = 2, threshold = 3, makeup = 5, apply = 6, attack = 7, mix = 10, vuMode = 13,
                    readout = 18, softClipInput = 23, scFreqLow = 30, resetMeters = 54;
 constexpr int macShift = 1, macCtrl = 2, macAlt = 4, macCommand = 8;
 
@@ -305,6 +306,122 @@ TEST (Control, ChoicesByDigits)
         EXPECT_EQ (rig.listener.begins[(int) readout], 2);
         EXPECT_TRUE (rig.gesturesBalanced());
     }
+}
+
+namespace
+{
+
+// Keys as the window delivers them to the focused control: each character
+// a press through the peer's key dispatch, then its release.
+void typeThroughWindow (Rig& rig, const String& text)
+{
+    auto* peer = rig.window.getPeer();
+    ASSERT_NE (peer, nullptr);
+    for (const auto c : text)
+    {
+        peer->handleKeyPress (KeyPress ((int) c, ModifierKeys(), c));
+        peer->handleKeyUpOrDown (false);
+    }
+}
+
+void pressReturnThroughWindow (Rig& rig)
+{
+    auto* peer = rig.window.getPeer();
+    ASSERT_NE (peer, nullptr);
+    peer->handleKeyPress (KeyPress (rig.control.inputMap.keyCodeOf (Key::enter), ModifierKeys(), '\r'));
+    peer->handleKeyUpOrDown (false);
+}
+
+} // namespace
+
+// A number far beyond the range, typed and committed with Return, lands at
+// the nearer end of the range in one keyboard gesture, for every kind of
+// value. The grid rounding works in 64-bit integers; a typed 1e20 used to
+// overflow it and land at the lower end (0 dB makeup, 0 % mix). Each row
+// starts inside the range, away from both ends.
+TEST (Control, TypedValuesBeyondTheRangeLandAtTheNearerEnd)
+{
+    // The readout with every value selectable: twelve choices, so the
+    // digits accumulate until Return.
+    auto rows = std::vector<ParameterDescriptor> (MRV0066::parameterDescriptors().begin(),
+                                                  MRV0066::parameterDescriptors().end());
+    rows[readout].excludedValues.clear();
+    auto allReadouts = MRV0066::parameterTable();
+    allReadouts.descriptors = rows;
+
+    const struct
+    {
+        const char* kind;
+        unsigned index;
+        int mode;
+        const ParameterTable& table;
+    } parameters[] = {
+        { "linear", ratio, QWKTypedEntry::number, MRV0066::parameterTable() },
+        { "dB", makeup, QWKTypedEntry::number, MRV0066::parameterTable() },
+        { "dB below zero", threshold, QWKTypedEntry::number, MRV0066::parameterTable() },
+        { "frequency", scFreqLow, QWKTypedEntry::numberOrNote, MRV0066::parameterTable() },
+        { "time", attack, QWKTypedEntry::number, MRV0066::parameterTable() },
+        { "percent", mix, QWKTypedEntry::number, MRV0066::parameterTable() },
+        { "choice", readout, QWKTypedEntry::choiceDigits, allReadouts },
+    };
+    const String nines = String::repeatedString ("9", 20);
+    const struct
+    {
+        String text;
+        int end; // +1 the upper end, -1 the lower
+    } typed[] = {
+        { nines, +1 },
+        { "-" + nines, -1 },
+        { "1000000000000000k", +1 },
+    };
+    for (const auto& p : parameters)
+        for (const auto& t : typed)
+        {
+            SCOPED_TRACE (String (p.kind) + ": " + t.text);
+            Rig rig (p.index, entry (p.mode), p.table);
+            rig.focus();
+            const float lo = rangeStart (p.table, p.index), hi = rangeEnd (p.table, p.index);
+            rig.setPlain (snapToStep (p.table, p.index, 0, lo + 0.37f * (hi - lo)));
+            ASSERT_GT (rig.plain(), lo);
+            ASSERT_LT (rig.plain(), hi);
+
+            typeThroughWindow (rig, t.text);
+            pressReturnThroughWindow (rig);
+            // A choice takes no sign: "-" is refused and the digits stay.
+            const int end = p.mode == QWKTypedEntry::choiceDigits ? +1 : t.end;
+            EXPECT_EQ (rig.plain(), end > 0 ? hi : lo);
+            EXPECT_EQ (rig.listener.begins[(int) p.index], 1);
+            EXPECT_TRUE (rig.gesturesBalanced());
+        }
+}
+
+// The character filter takes no exponent: in "1e308" and "1e400" the "e" is
+// refused as it is typed, and the rest commits as the digits alone would,
+// at the end of the range where they lie beyond it.
+TEST (Control, TypedExponentsAreRefusedAndTheDigitsCommitAsTyped)
+{
+    for (const unsigned index : { makeup, attack, mix })
+        for (const char* text : { "1e308", "1e400" })
+        {
+            SCOPED_TRACE (String (text) + " into " + String (index));
+            Rig withExponent (index, entry (QWKTypedEntry::number)), digitsOnly (index, entry (QWKTypedEntry::number));
+            withExponent.focus();
+            typeThroughWindow (withExponent, text);
+            const String digits = String (text).removeCharacters ("e");
+            EXPECT_EQ (withExponent.control.getTypedText(), digits);
+            pressReturnThroughWindow (withExponent);
+
+            digitsOnly.focus();
+            typeThroughWindow (digitsOnly, digits);
+            pressReturnThroughWindow (digitsOnly);
+            EXPECT_EQ (withExponent.plain(), digitsOnly.plain());
+            const float hi = rangeEnd (withExponent.table(), index);
+            if (digits.getDoubleValue() > hi)
+            {
+                EXPECT_EQ (withExponent.plain(), hi);
+            }
+            EXPECT_TRUE (withExponent.gesturesBalanced());
+        }
 }
 
 TEST (Control, TapTempoSmoothsTheIntervalAndRestartsAfterALongGap)

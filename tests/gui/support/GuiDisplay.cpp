@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -52,7 +54,7 @@ void stopServer (pid_t pid)
 
 } // namespace
 
-VirtualDisplay::VirtualDisplay()
+VirtualDisplay::VirtualDisplay (std::vector<std::string> serverOptions) : options (std::move (serverOptions))
 {
     // Always a server of our own, whatever DISPLAY says: ctest runs test
     // executables side by side, and an inherited display may be another
@@ -91,14 +93,17 @@ std::string VirtualDisplay::startServer()
     // gets none of our standard streams, which would otherwise keep the
     // test runner's pipes open after such a death.
     const std::string fd = std::to_string (fds[1]);
-    const char* argv[] = { "Xvfb",         "-displayfd", fd.c_str(), "-screen",    "0",
-                           "2048x1024x24", "-nolisten",  "tcp",      "-terminate", nullptr };
+    std::vector<const char*> argv = { "Xvfb",         "-displayfd", fd.c_str(), "-screen",   "0",
+                                      "2048x1024x24", "-nolisten",  "tcp",      "-terminate" };
+    for (const auto& option : options)
+        argv.push_back (option.c_str());
+    argv.push_back (nullptr);
     posix_spawn_file_actions_t actions;
     ::posix_spawn_file_actions_init (&actions);
     for (const int stream : { 0, 1, 2 })
         ::posix_spawn_file_actions_addopen (&actions, stream, "/dev/null", stream == 0 ? O_RDONLY : O_WRONLY, 0);
     ::posix_spawn_file_actions_addclose (&actions, fds[0]);
-    if (::posix_spawnp (&pid, "Xvfb", &actions, nullptr, const_cast<char**> (argv), environ) != 0) pid = 0;
+    if (::posix_spawnp (&pid, "Xvfb", &actions, nullptr, const_cast<char**> (argv.data()), environ) != 0) pid = 0;
     ::posix_spawn_file_actions_destroy (&actions);
     ::close (fds[1]);
 

@@ -6,6 +6,7 @@
 // some requests fail, which would otherwise end the process).
 
 #include <string>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -16,7 +17,9 @@ public:
     // DISPLAY to it, whatever DISPLAY was. Ends the process with a reason
     // when the server does not report its display in time. Calls
     // XInitThreads first (it must precede every other Xlib call).
-    VirtualDisplay();
+    // serverOptions go to Xvfb after ours ("-extension", "GLX": a server
+    // without OpenGL).
+    explicit VirtualDisplay (std::vector<std::string> serverOptions = {});
     // Closes its own connection and stops the server it started.
     ~VirtualDisplay();
     VirtualDisplay (const VirtualDisplay&) = delete;
@@ -26,6 +29,7 @@ private:
     // One start; the display number, or empty on failure.
     std::string startServer();
 
+    std::vector<std::string> options;
     pid_t pid = 0;
     // A connection of our own for the server's whole life: see startServer.
     struct _XDisplay* keeper = nullptr;

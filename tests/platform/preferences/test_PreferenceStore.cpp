@@ -219,6 +219,80 @@ TEST_F (PreferenceStoreTest, UnusableFileReadsEmptyAndIsKeptAsBackup)
     EXPECT_TRUE (fs::is_directory (fs::path (file.string() + ".corrupt.2") / "inside"));
 }
 
+// A domain holds a few dozen short values. A file beyond 1 MB, or one that
+// nests arrays and objects more than 16 deep, is no file of ours: it reads
+// as unusable (and is kept as a backup like any other) before it is parsed.
+// Brackets inside strings do not count.
+TEST_F (PreferenceStoreTest, FilesBeyondTheSizeOrNestingBoundReadAsUnusable)
+{
+    const auto nested = [] (int levels) { return std::string (levels, '[') + std::string (levels, ']'); };
+    const auto padded = [] (std::size_t total) {
+        const std::string head = R"({"n": 1, "pad": ")", tail = "\"}";
+        return head + std::string (total - head.size() - tail.size(), 'a') + tail;
+    };
+    const struct
+    {
+        const char* what;
+        std::string text;
+        bool usable;
+    } files[] = {
+        { "nested 16 deep", R"({"n": 1, "x": )" + nested (15) + "}", true },
+        { "nested 17 deep", R"({"n": 1, "x": )" + nested (16) + "}", false },
+        { "nested 100,000 deep", R"({"n": 1, "x": )" + nested (100'000) + "}", false },
+        { "brackets in a string", R"({"n": 1, "x": ")" + std::string (1000, '[') + "\"}", true },
+        { "an escaped quote", R"({"n": 1, "x": "\")" + std::string (1000, '{') + "\"}", true },
+        { "an escaped backslash", R"({"n": 1, "x": "\\", "y": )" + nested (16) + "}", false },
+        { "1 MB", padded (std::size_t (1) << 20), true },
+        { "1 MB and a byte", padded ((std::size_t (1) << 20) + 1), false },
+    };
+    const auto file = preferences::domainFile (domain);
+    for (const auto& f : files)
+    {
+        SCOPED_TRACE (f.what);
+        fs::remove_all (folder);
+        fs::create_directories (folder);
+        preferences::discardProcessState();
+        spit (file, f.text);
+
+        const auto n = preferences::copyValue (domain, "n");
+        EXPECT_EQ (n.has_value(), f.usable);
+        preferences::setValue (domain, "fresh", Value (1));
+        ASSERT_TRUE (preferences::synchronize (domain));
+        EXPECT_EQ (fs::exists (fs::path (file.string() + ".corrupt")), ! f.usable);
+        if (! f.usable)
+        {
+            EXPECT_EQ (onDisk (domain), json ({ { "fresh", 1 } }));
+        }
+    }
+}
+
+// A domain file kept elsewhere and linked into the configuration folder is
+// written where it lies, and the link stays: the lock, the temporary file and
+// the rename all happen beside the linked file.
+TEST_F (PreferenceStoreTest, ALinkedDomainFileIsWrittenThrough)
+{
+    const auto file = preferences::domainFile (domain);
+    const fs::path real = folder / "kept elsewhere" / "product.json";
+    fs::create_directories (real.parent_path());
+    spit (real, R"({"n": 1})");
+    fs::create_symlink (fs::relative (real, folder), file);
+    preferences::discardProcessState();
+
+    ASSERT_EQ (preferences::copyValue (domain, "n"), Value (1));
+    for (const int n : { 2, 3 })
+    {
+        preferences::setValue (domain, "n", Value (n));
+        ASSERT_TRUE (preferences::synchronize (domain));
+        EXPECT_TRUE (fs::is_symlink (fs::symlink_status (file)));
+        EXPECT_EQ (json::parse (slurp (real)), json ({ { "n", n } }));
+    }
+    std::string besideTheLink;
+    for (const auto& entry : fs::directory_iterator (folder))
+        if (entry.path() != file && entry.path().filename().string().find (file.filename().string()) == 0)
+            besideTheLink += entry.path().filename().string() + " ";
+    EXPECT_EQ (besideTheLink, "");
+}
+
 // Entries of types the store does not hand out (written by hand or by other
 // software) are not offered as values but survive every write.
 TEST_F (PreferenceStoreTest, ForeignEntriesAreKept)

@@ -1,8 +1,11 @@
 // main() of the hosted-editor test: a virtual X server of its own (the
-// plug-ins open windows), Xlib set up for JUCE's threads, the preferences
-// in a fresh folder (the editors read and repair them), JUCE's GUI.
+// plug-ins open windows; without GLX in the second process one test starts,
+// see EditorHostingWithoutGLX.h), Xlib set up for JUCE's threads, the
+// preferences in a fresh folder (the editors read and repair them), JUCE's
+// GUI.
 
 #include "tests/gui/support/GuiDisplay.h"
+#include "tests/plugin/hosting/EditorHostingWithoutGLX.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -25,9 +29,16 @@ int main (int argc, char** argv)
     ::setenv ("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
     ::setenv ("XDG_DATA_HOME", (folder / "data").c_str(), 1);
     ::unsetenv ("DISPLAY"); // never a shared server that may go away
+    const bool withoutGLX = std::getenv (withoutGLXVariable) != nullptr;
+    std::vector<std::string> serverOptions;
+    if (withoutGLX)
+    {
+        serverOptions = { "-extension", "GLX" };
+        registerEditorsWithoutGLXTest();
+    }
     int result = 0;
     {
-        VirtualDisplay display;
+        VirtualDisplay display (serverOptions);
         prepareXlibForJuce();
         juce::ScopedJuceInitialiser_GUI juce;
         result = RUN_ALL_TESTS();

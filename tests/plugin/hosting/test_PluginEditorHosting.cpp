@@ -9,6 +9,7 @@
 // and checks, on the X server's own pixels, that the live views move.
 
 #include "tests/plugin/hosting/BuiltPlugins.h"
+#include "tests/plugin/hosting/EditorHostingWithoutGLX.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -20,9 +21,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 namespace juce
 {
@@ -256,6 +263,112 @@ TEST_P (HostedEditorWithAudio, LiveViewsMoveWhileAudioRuns)
 
     host.close();
     instance->releaseResources();
+}
+
+// ---- A display without OpenGL --------------------------------------------
+
+namespace
+{
+
+// Whether a pixel shows the notice's backdrop or its box (the notice's own
+// colours), within a rounding step.
+bool isNoticeColour (std::uint32_t p) { return ! differs (p, 0x202124) || ! differs (p, 0x3c3f44); }
+
+// One host process on an X server without GLX: each plug-in's editor opens
+// in a host window while audio runs, shows the notice that it cannot draw,
+// closes, and the plug-in goes on processing. JUCE's OpenGL context used to
+// crash the host on its render thread on such a server, before the
+// editor's frame could show the notice.
+class EditorsWithoutGLX : public ::testing::Test
+{
+public:
+    void TestBody() override
+    {
+        hosting_test::PluginLoader loader;
+        for (const auto& e : editors)
+        {
+            SCOPED_TRACE (hosting_test::builtPluginName (::testing::TestParamInfo<EditorUnderTest> (e, 0)));
+            juce::String error;
+            auto instance = loader.load (e.plugin, 48000.0, 512, error);
+            ASSERT_NE (instance, nullptr) << error;
+            instance->setRateAndBufferSizeDetails (48000.0, 512);
+            instance->prepareToPlay (48000.0, 512);
+            const int channels = std::max (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
+            juce::AudioBuffer<float> buffer (channels, 512);
+            juce::MidiBuffer midi;
+            double energy = 0.0;
+            int phase = 0;
+            const auto process = [&] (int blocks) {
+                for (int b = 0; b < blocks; ++b)
+                {
+                    for (int c = 0; c < channels; ++c)
+                        for (int i = 0; i < 512; ++i)
+                            buffer.setSample (c, i, (float) (0.5 * std::sin (0.03 * (phase + i))));
+                    phase += 512;
+                    instance->processBlock (buffer, midi);
+                    for (int i = 0; i < 512; ++i)
+                        energy += (double) buffer.getSample (0, i) * buffer.getSample (0, i);
+                }
+            };
+
+            {
+                HostWindow host (*instance);
+                ASSERT_NE (host.editor, nullptr);
+                EXPECT_TRUE (pumpUntil ([&] { return host.editor->getWidth() == e.closedWidth; }));
+                for (int round = 0; round < 40; ++round)
+                {
+                    process (2);
+                    pumpUntil ([] { return false; }, 4);
+                }
+                // The LV2 host's window stays unmapped without a window
+                // manager (see above): its pixels say nothing.
+                if (std::string (e.plugin.format) == "VST3")
+                {
+                    const auto pixels = screenPixels (host.window);
+                    const auto notice = std::count_if (pixels.begin(), pixels.end(), isNoticeColour);
+                    EXPECT_GT (notice, (std::ptrdiff_t) pixels.size() / 2) << "of " << pixels.size() << " pixels";
+                }
+            }
+            pumpUntil ([] { return false; }, 20);
+            energy = 0.0;
+            process (16);
+            EXPECT_GT (energy, 1.0) << "the plug-in goes on processing after its editor closed";
+            instance->releaseResources();
+        }
+    }
+};
+
+} // namespace
+
+void registerEditorsWithoutGLXTest()
+{
+    ::testing::RegisterTest ("EditorsWithoutGLX", "NoticeShowsAndTheHostKeepsProcessing", nullptr, nullptr, __FILE__,
+                             __LINE__, []() -> ::testing::Test* { return new EditorsWithoutGLX(); });
+}
+
+// The test above runs in a host process of its own, on a server started
+// without GLX (this executable again, told so through its environment):
+// a crash there ends that process, not this one, and is reported here.
+TEST (HostedEditorWithoutGLX, TheNoticeShowsAndTheHostSurvives)
+{
+    const std::string self = std::filesystem::read_symlink ("/proc/self/exe").string();
+    const std::string filter = "--gtest_filter=EditorsWithoutGLX.*";
+    char* argv[] = { const_cast<char*> (self.c_str()), const_cast<char*> (filter.c_str()), nullptr };
+    std::vector<std::string> environment { std::string (withoutGLXVariable) + "=1" };
+    for (char** v = environ; *v != nullptr; ++v)
+        if (std::string (*v).rfind (std::string (withoutGLXVariable) + "=", 0) != 0) environment.emplace_back (*v);
+    std::vector<char*> envp;
+    for (auto& v : environment)
+        envp.push_back (v.data());
+    envp.push_back (nullptr);
+
+    pid_t child = 0;
+    ASSERT_EQ (::posix_spawn (&child, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    int status = 0;
+    ASSERT_EQ (::waitpid (child, &status, 0), child);
+    ASSERT_FALSE (WIFSIGNALED (status)) << "the host died of signal " << WTERMSIG (status);
+    ASSERT_TRUE (WIFEXITED (status));
+    EXPECT_EQ (WEXITSTATUS (status), 0) << "the host's checks failed (its output is above)";
 }
 
 INSTANTIATE_TEST_SUITE_P (Built, HostedEditor, ::testing::ValuesIn (editors),

@@ -19,13 +19,20 @@
 #include <lv2/urid/urid.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <pthread.h>
 
 namespace
 {
@@ -181,6 +188,175 @@ TEST_P (Hosted, SavedStateReloadsIntoAFreshInstanceWithIdenticalOutput)
         energy += (double) a[i] * a[i];
     }
     EXPECT_GT (energy, 1.0);
+}
+
+// ---- Hostile states ---------------------------------------------------------
+
+// A state blob of ours around the XML text: "VC2!", the text's length, the
+// text, a zero byte.
+juce::MemoryBlock framedState (const std::string& xml)
+{
+    juce::MemoryBlock blob (8 + xml.size() + 1, true);
+    auto* bytes = static_cast<char*> (blob.getData());
+    const auto length = (std::uint32_t) xml.size();
+    std::memcpy (bytes, "VC2!", 4);
+    for (int b = 0; b < 4; ++b)
+        bytes[4 + b] = (char) ((length >> (8 * b)) & 0xff);
+    std::memcpy (bytes + 8, xml.data(), xml.size());
+    return blob;
+}
+
+// A document of ours in every respect (its root, a value for every
+// parameter, the state record) but its size or nesting: were it applied,
+// every parameter would move to 0.123.
+std::string hostileDocument (int parameterCount, int nesting, std::size_t padding)
+{
+    std::string xml = R"(<?xml version="1.0" encoding="UTF-8"?>)"
+                      "\n<MYPLUGINSETTINGS";
+    xml.reserve (xml.size() + padding + 12 * (std::size_t) nesting + 20 * (std::size_t) parameterCount + 200);
+    for (int i = 0; i < parameterCount; ++i)
+        xml.append (" _").append (std::to_string (i)).append ("=\"0.123\"");
+    if (padding > 0) xml.append (" Padding=\"").append (padding, 'a').append ("\"");
+    xml.append (">");
+    for (int level = 1; level < nesting; ++level)
+        xml.append ("<Nest>");
+    for (int level = 1; level < nesting; ++level)
+        xml.append ("</Nest>");
+    xml.append (R"(<PluginState LastPresetRecorded="" AdvancedPaneIsOpen="1"/></MYPLUGINSETTINGS>)");
+    return xml;
+}
+
+// The text between the first `open` and the following `close` replaced;
+// empty when either is missing.
+std::string replacedBetween (const std::string& text, const std::string& open, const std::string& close,
+                             const std::string& replacement)
+{
+    const auto start = text.find (open);
+    const auto end = start == std::string::npos ? start : text.find (close, start + open.size());
+    if (end == std::string::npos) return {};
+    return text.substr (0, start + open.size()) + replacement + text.substr (end);
+}
+
+// The host's own state of the instance with the plug-in's blob replaced:
+// JUCE's VST3 host keeps the component's state as base64 text in an element
+// of its own XML, framed as our blob is; its LV2 host keeps lilv's Turtle
+// text, in which the plug-in's state is one base64 string literal.
+juce::MemoryBlock withPluginBlob (const BuiltPlugin& plugin, const juce::MemoryBlock& hostState,
+                                  const juce::MemoryBlock& blob)
+{
+    const auto encoded = blob.toBase64Encoding().toStdString();
+    if (std::string (plugin.format) == "VST3")
+    {
+        const auto* bytes = static_cast<const char*> (hostState.getData());
+        if (hostState.getSize() < 8) return {};
+        const std::string xml (bytes + 8, juce::ByteOrder::littleEndianInt (bytes + 4));
+        const auto replaced = replacedBetween (xml, "<IComponent>", "</IComponent>", encoded);
+        return replaced.empty() ? juce::MemoryBlock() : framedState (replaced);
+    }
+    const std::string turtle (static_cast<const char*> (hostState.getData()), hostState.getSize());
+    const auto property = turtle.find ("StateString");
+    if (property == std::string::npos) return {};
+    const auto replaced = turtle.substr (0, property) + replacedBetween (turtle.substr (property), "\"", "\"", encoded);
+    return juce::MemoryBlock (replaced.data(), replaced.size());
+}
+
+} // namespace
+
+namespace juce
+{
+// JUCE's own step of its message loop (juce_events); true while it
+// dispatched something.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
+
+// Runs `job` on a thread with a 512 KB stack, as a host's loader thread may
+// have, while this (the message) thread keeps the message loop going: JUCE's
+// VST3 host takes the message manager's lock around a state.
+void onSmallStack (const std::function<void()>& job)
+{
+    struct Run
+    {
+        const std::function<void()>& job;
+        std::atomic<bool> done { false };
+    } run { job };
+    pthread_attr_t attributes;
+    pthread_attr_init (&attributes);
+    pthread_attr_setstacksize (&attributes, 512 * 1024);
+    pthread_t thread;
+    const int started = pthread_create (
+        &thread, &attributes,
+        [] (void* r) -> void* {
+            auto* self = static_cast<Run*> (r);
+            self->job();
+            self->done.store (true);
+            return nullptr;
+        },
+        &run);
+    pthread_attr_destroy (&attributes);
+    ASSERT_EQ (started, 0);
+    while (! run.done.load())
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    pthread_join (thread, nullptr);
+}
+
+std::vector<float> valuesOf (juce::AudioPluginInstance& p)
+{
+    std::vector<float> values;
+    for (auto* parameter : p.getParameters())
+        values.push_back (parameter->getValue());
+    return values;
+}
+
+// States nested deeper than any of ours, or far larger, restored on a small
+// stack: refused whole, without a crash, every parameter as it was. Before
+// the plug-in bounded them, JUCE's recursive XML parser overflowed the
+// stack at a few thousand levels. The instance's own state, restored the
+// same way afterwards, still applies.
+TEST_P (Hosted, HostileStatesAreRefusedOnASmallStackAndChangeNothing)
+{
+    const auto& t = GetParam();
+    auto p = load (48000.0, 512);
+    ASSERT_NE (p, nullptr);
+    prepare (*p, 48000.0, 512);
+    // An LV2 host learns the plug-in's values from what it reports while it
+    // runs: every comparison follows a processed block.
+    named (*p, t.movedParameterName).setValueNotifyingHost (0.75f);
+    render (*p, 512, 512);
+    juce::MemoryBlock own;
+    p->getStateInformation (own);
+    const auto before = valuesOf (*p);
+
+    const struct
+    {
+        const char* name;
+        int nesting;
+        std::size_t padding;
+    } states[] = {
+        { "nested 10 deep", 10, 0 },
+        { "nested 1,000 deep", 1000, 0 },
+        { "nested 100,000 deep", 100'000, 0 },
+        { "a 50 MB attribute", 2, std::size_t (50) << 20 },
+    };
+    for (const auto& state : states)
+    {
+        SCOPED_TRACE (state.name);
+        const auto hostState = withPluginBlob (
+            t.plugin, own, framedState (hostileDocument (t.parameterCount, state.nesting, state.padding)));
+        ASSERT_GT (hostState.getSize(), 0u);
+        onSmallStack ([&] { p->setStateInformation (hostState.getData(), (int) hostState.getSize()); });
+        render (*p, 512, 512);
+        EXPECT_EQ (valuesOf (*p), before);
+    }
+
+    named (*p, t.movedParameterName).setValueNotifyingHost (0.25f);
+    render (*p, 512, 512);
+    onSmallStack ([&] { p->setStateInformation (own.getData(), (int) own.getSize()); });
+    render (*p, 512, 512);
+    EXPECT_EQ (named (*p, t.movedParameterName).getValue(), 0.75f);
 }
 
 INSTANTIATE_TEST_SUITE_P (Built, Hosted, ::testing::ValuesIn (plugins), hosting_test::builtPluginName<PluginUnderTest>);
