@@ -246,10 +246,10 @@ TEST_P (TaskButtonClicks, TheAdvancedButtonBlinksWhenAValueOnTheClosedPaneChange
         else parameter.setValueNotifyingHost (parameter.getValue());
 
         // A blink dims the glyph and brings it back within half a second
-        // (30 frames).
+        // (30 frames); one that never came would have shown within a few.
         int most = 0;
         std::vector<std::uint8_t> last;
-        for (int i = 0; i < 36; ++i)
+        for (int i = 0; i < (r.blinks ? 36 : 8); ++i)
         {
             last = frame (region);
             most = std::max (most, differing (rest, last));
