@@ -176,6 +176,8 @@ void QWKAudioProcessorEditor::construct()
     // What the audio thread queued for an earlier window is stale.
     processor.editorQueue.discardAll();
     processor.renderQueue.discardAll();
+    processor.editorNewsDiscarded();
+    processor.editorNews.store (this);
 
     attachContext();
 
@@ -716,7 +718,14 @@ void QWKAudioProcessorEditor::updateControlValue (unsigned index, float value, f
     if (! advancedPaneOpen && shownChanged && onAdvancedPane (row)) startAdvancedControlsAttention();
 }
 
-void QWKAudioProcessorEditor::startAdvancedControlsAttention() { ++attentionFlashCount; }
+void QWKAudioProcessorEditor::startAdvancedControlsAttention()
+{
+    // The button's blink (its content dims and comes back): a change the
+    // closed pane hides still shows where it happened. A blink already
+    // running starts over, so a burst of changes keeps it going.
+    ++attentionFlashCount;
+    taskButtons->button (QWTaskButtonId::advancedControls).blink();
+}
 
 void QWKAudioProcessorEditor::setParameterFromControl (int index, float value)
 {
@@ -779,6 +788,17 @@ void QWKAudioProcessorEditor::frameStarting()
     }
     sketchLink.frameStarting();
 }
+
+void QWKAudioProcessorEditor::hostTempoArrived (double tempo) { hostTempo.report (tempo); }
+
+void QWKAudioProcessorEditor::hostTransportArrived (double position, double tempo)
+{
+    sketchHost.setHostTransport (position, tempo);
+}
+
+void QWKAudioProcessorEditor::hostStartedPlaying() { sketchHost.requestFullRedraw(); }
+
+void QWKAudioProcessorEditor::hostReset() { sketchHost.resetAllSketches(); }
 
 void QWKAudioProcessorEditor::frameFinished (std::int64_t, std::int64_t)
 {

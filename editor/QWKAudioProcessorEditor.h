@@ -46,6 +46,7 @@
 #include "gui/sketch/QWKSketchHostParameters.h"
 #include "gui/sketch/QWKSketchPublic.h"
 #include "plugin/QWKAudioProcessor.h"
+#include "plugin/QWKEditorNews.h"
 #include "plugin/QWKMidiMap.h"
 #include "plugin/QWKUserPrefs.h"
 #include "presets/QWKPresetController.h"
@@ -76,7 +77,8 @@ class QWKAudioProcessorEditor : public AudioProcessorEditor,
                                 public QWKFrameRenderer,
                                 public ComponentBoundsConstrainer,
                                 public FocusChangeListener,
-                                public DarkModeSettingListener
+                                public DarkModeSettingListener,
+                                public QWKEditorNews
 {
 public:
     // The timer's period.
@@ -173,12 +175,16 @@ public:
     // precision as the menus' ids always have been.
     static std::pair<int, int> decodeMenuItemId (int id) noexcept;
 
-    // The right-click menu at a point of component (root-container
-    // coordinates when component is null): a section for the parameter
-    // under the point, the plug-in settings, the presets and, without a
-    // parameter section, the general submenus. buildParameterMenu only
-    // builds it (tests read it); showParameterMenu builds and shows it.
-    void showParameterMenu (Point<int> point, Component* component);
+    // The right-click menu at a point of component (no component: no
+    // parameter section): a section for the parameter under the point, the
+    // plug-in settings, the presets and, without a parameter section, the
+    // general submenus. The menu itself always shows at the point taken as
+    // root-container coordinates, so the mouse handler passes the root.
+    // clicked, when given, is the component the click landed on: it is the
+    // one told when the menu closes (a button ends its hover then).
+    // buildParameterMenu only builds it (tests read it); showParameterMenu
+    // builds and shows it.
+    void showParameterMenu (Point<int> point, Component* component, Component* clicked = nullptr);
     PopupMenu buildParameterMenu (Point<int> point, Component* component, MenuContext& menuContext);
     PopupMenu buildLanguageMenu();
     PopupMenu buildPreferencesMenu();
@@ -359,6 +365,12 @@ protected:
     // ---- Frame hooks (render thread) --------------------------------------------
     void renderOpenGL() override;
     void frameStarting() override;
+    // The audio side's news, from the processor's queues: the tempo on the
+    // timer, the rest on the render thread.
+    void hostTempoArrived (double tempo) override;
+    void hostTransportArrived (double position, double tempo) override;
+    void hostStartedPlaying() override;
+    void hostReset() override;
     void frameFinished (std::int64_t startNs, std::int64_t endNs) override;
     // The sketch views rest while a modal view covers them.
     bool sketchViewsShown() override { return modalViewer == nullptr || ! modalViewer->showing.load(); }
@@ -505,6 +517,9 @@ public:
     // Clicks on the background and those the controls pass up: the
     // parameter menu, a link copy, or the keyboard focus to the editor.
     void mouseDown (const MouseEvent& event) override;
+    // Escape closes the preset browser wherever the keyboard is in the
+    // window (the browser's own list, while it has the focus, sees it first).
+    bool keyPressed (const KeyPress& key) override;
     std::unique_ptr<ComponentTraverser> createKeyboardFocusTraverser() override;
     // The parameter indices in control order: position k holds the
     // parameter whose row has order position k (keyboard traversal, child

@@ -92,11 +92,12 @@ bool shownIn (const Component& c, const Component& editor)
 
 } // namespace
 
-void QWKAudioProcessorEditor::showParameterMenu (Point<int> point, Component* component)
+void QWKAudioProcessorEditor::showParameterMenu (Point<int> point, Component* component, Component* clicked)
 {
     guarded ([&] {
         MenuContext menuContext;
         const auto menu = buildParameterMenu (point, component, menuContext);
+        if (clicked != nullptr) menuContext.target = dynamic_cast<QWKComponent*> (clicked);
         showMenuAsync (point, menu, menuContext, 30);
     });
 }
@@ -115,6 +116,7 @@ PopupMenu QWKAudioProcessorEditor::buildParameterMenu (Point<int> point, Compone
     String header;
     bool lockOffered = false;
     bool stopped = false;
+    MRVChecked<int> disabledUnder;
     if (component != nullptr)
     {
         const auto& order = layout.keyboardFocusOrder;
@@ -147,12 +149,30 @@ PopupMenu QWKAudioProcessorEditor::buildParameterMenu (Point<int> point, Compone
             }
             else if (inside (control, local))
             {
+                // A disabled control takes no clicks: where it lies over an
+                // enabled one (controls that stand in for each other in
+                // different channel layouts), the click reaches the enabled
+                // one, and so does the menu. Alone, it still names itself.
+                if (! control.isEnabled())
+                {
+                    if (! disabledUnder) disabledUnder.set (*it);
+                    continue;
+                }
                 group = MRVChecked<int>();
                 parameter.set ((int) control.getParameterIndex());
                 header = row.name;
                 lockOffered = true;
                 stopped = true;
             }
+        }
+        if (! stopped && disabledUnder)
+        {
+            const auto& control = *controls.at ((std::size_t) disabledUnder.value());
+            group = MRVChecked<int>();
+            parameter.set ((int) control.getParameterIndex());
+            header = control.getDescriptor().name;
+            lockOffered = true;
+            stopped = true;
         }
         if (! stopped && group) lockOffered = true;
         if (! stopped && ! group)

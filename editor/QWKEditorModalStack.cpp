@@ -43,6 +43,9 @@ void QWKAudioProcessorEditor::setModalState (QWKModalState state, bool pushCurre
             closeModalViewer();
             // Becoming visible makes the browser read the preset files again.
             if (presetBrowserView != nullptr) presetBrowserView->setVisible (true);
+            // The name stays lit while the browser is open, however it
+            // opened, so that the next click on it closes.
+            mainToolbar->button (QWTaskButtonId::presetName).setState (1, false);
             for (auto& control : controls)
                 if (control->getDescriptor().section == mainPanelPlacement) control->setCoveredByModal (true);
             break;
@@ -67,6 +70,14 @@ void QWKAudioProcessorEditor::setModalState (QWKModalState state, bool pushCurre
     if (pushCurrent) mModalStack.push_back ({ getModalState(), mModalSettings });
     mModalState.store ((std::int32_t) state);
     mModalSettings = settings;
+}
+
+bool QWKAudioProcessorEditor::keyPressed (const KeyPress& key)
+{
+    if (inputMap.keyOf (key) != QWKInputMap::Key::escape || getModalState() != QWKModalState::presetBrowser)
+        return false;
+    guarded ([this] { popModalState(); });
+    return true;
 }
 
 void QWKAudioProcessorEditor::popModalState()

@@ -74,6 +74,8 @@ struct QWKTrackedValue
 {
     double value = 120.0, previous = 120.0;
     bool changed = true, first = true, rose = false, fell = false;
+    // Whether the host has reported a value yet.
+    bool reported = false;
 
     void set (double v) noexcept
     {
@@ -81,6 +83,21 @@ struct QWKTrackedValue
         rose = v > value;
         fell = v < value;
         value = v;
+        changed = true;
+    }
+
+    // What the host reports: its first value is taken as it is (no rise or
+    // fall from the 120 the record starts with), later ones as changes.
+    void report (double v) noexcept
+    {
+        if (reported)
+        {
+            if (v != value) previous = value;
+            set (v);
+            return;
+        }
+        reported = true;
+        value = previous = v;
         changed = true;
     }
 

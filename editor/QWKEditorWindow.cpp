@@ -34,6 +34,9 @@ QWKAudioProcessorEditor::~QWKAudioProcessorEditor()
     detachContext();
     processor.editorQueue.consumerLeft();
     processor.renderQueue.consumerLeft();
+    // Another window of the processor may have registered since.
+    QWKEditorNews* self = this;
+    processor.editorNews.compare_exchange_strong (self, nullptr);
     Desktop::getInstance().removeFocusChangeListener (this);
     Desktop::getInstance().removeDarkModeSettingListener (this);
     // A menu still open would call back into an editor that is gone.
@@ -183,8 +186,11 @@ void QWKAudioProcessorEditor::mouseDown (const MouseEvent& event)
         constexpr int actionKeys = QWKInputMap::shift | QWKInputMap::option | QWKInputMap::command;
         if (inputMap.isPopupClick (e.mods) && (meanings.bits & actionKeys) == 0)
         {
+            // The point is in the root's coordinates, so the root goes with
+            // it: the menu finds the control under it from there. The
+            // clicked component is only told when the menu closes.
             parameterMenuRequested.emit (e.position.toInt());
-            showParameterMenu (e.position.toInt(), event.originalComponent);
+            showParameterMenu (e.position.toInt(), &root, event.originalComponent);
             return;
         }
         if ((meanings.bits & (QWKInputMap::shift | QWKInputMap::command)) != 0)

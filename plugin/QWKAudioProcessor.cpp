@@ -454,7 +454,12 @@ void QWKAudioProcessor::updateHostData()
 
     // The editor's transport news (redraw on start, host tempo) go through
     // the editor's queues, which accept nothing until an editor drains them.
-    hostTransport.playing = position->getIsPlaying();
+    const bool playing = position->getIsPlaying();
+    hostTransport.playing = playing;
+    if (playing && dspHost != nullptr && ! dspHost->getActiveDSP().getPlayingState().value)
+        renderQueue.pushIfAccepted ([this] (QWKAudioProcessorEditor*) {
+            if (auto* news = editorNews.load()) news->hostStartedPlaying();
+        });
     if (const auto rate = position->getFrameRate()) hostTransport.frameRate = frameRateCode (*rate);
     if (const auto seconds = position->getTimeInSeconds()) hostTransport.timeInSeconds = *seconds;
     const auto bpm = position->getBpm();
@@ -463,7 +468,34 @@ void QWKAudioProcessor::updateHostData()
     {
         hostTransport.tempo = *bpm;
         hostTransport.ppqPosition = *ppq;
+        postTransportNews (*bpm, *ppq);
     }
+}
+
+void QWKAudioProcessor::postTransportNews (double tempo, double position)
+{
+    newsTempo.store (tempo);
+    newsPosition.store (position);
+    // A call clears its flag before it reads the values: a value stored
+    // after that read finds the flag down and queues the next call.
+    if (! tempoNewsQueued.exchange (true))
+        if (! editorQueue.pushIfAccepted ([this] (QWKAudioProcessorEditor*) {
+                tempoNewsQueued.store (false);
+                if (auto* news = editorNews.load()) news->hostTempoArrived (newsTempo.load());
+            }))
+            tempoNewsQueued.store (false);
+    if (! transportNewsQueued.exchange (true))
+        if (! renderQueue.pushIfAccepted ([this] (QWKAudioProcessorEditor*) {
+                transportNewsQueued.store (false);
+                if (auto* news = editorNews.load()) news->hostTransportArrived (newsPosition.load(), newsTempo.load());
+            }))
+            transportNewsQueued.store (false);
+}
+
+void QWKAudioProcessor::editorNewsDiscarded() noexcept
+{
+    tempoNewsQueued.store (false);
+    transportNewsQueued.store (false);
 }
 
 void QWKAudioProcessor::takeParameterSnapshot()
@@ -647,12 +679,20 @@ void QWKAudioProcessor::postMidiChangeNotification()
 
 void QWKAudioProcessor::reset()
 {
-    if (dspHost == nullptr) return;
-    takeParameterSnapshot();
-    pendingValues[0].valid = false;
-    triggerValues[0].valid = false;
-    sendParameterValues();
-    dspHost->reset();
+    if (dspHost != nullptr)
+    {
+        takeParameterSnapshot();
+        pendingValues[0].valid = false;
+        triggerValues[0].valid = false;
+        sendParameterValues();
+        dspHost->reset();
+    }
+    // The editor's views start over too (only once its render thread has
+    // shown up: before that there is nothing to reset).
+    if (renderQueue.isConsumerSeen())
+        renderQueue.push ([this] (QWKAudioProcessorEditor*) {
+            if (auto* news = editorNews.load()) news->hostReset();
+        });
 }
 
 void QWKAudioProcessor::getStateInformation (MemoryBlock& destData)

@@ -25,6 +25,7 @@
 #include "params/QWKUndoManager.h"
 #include "plugin/LockFreeFunctionQueue.h"
 #include "plugin/QWKCPUUsage.h"
+#include "plugin/QWKEditorNews.h"
 #include "plugin/QWKLockFreeAsyncUpdateQueue.h"
 #include "plugin/QWKMidiMap.h"
 #include "plugin/QWKParameterChangeSchedule.h"
@@ -218,6 +219,13 @@ public:
     LockFreeFunctionQueue<QWKAudioProcessorEditor> editorQueue { true };
     LockFreeFunctionQueue<QWKAudioProcessorEditor> renderQueue { true };
     LockFreeFunctionQueue<QWKAudioProcessor> audioQueue { false };
+    // The open editor's side of the calls queued above (null while none is
+    // open). The editor sets it before it drains the queues and clears it
+    // after its last drain.
+    std::atomic<QWKEditorNews*> editorNews { nullptr };
+    // Message thread, when an editor opens: the queued transport news were
+    // dropped with the queues' contents, so the next block queues them anew.
+    void editorNewsDiscarded() noexcept;
 
 private:
     // Audio-to-message hand-off of the parameters' gestures.
@@ -246,6 +254,8 @@ private:
     // The message thread tells the host and the undo history what MIDI
     // moved in the block.
     void postMidiChangeNotification();
+    // The host's tempo and position to the editor's timer and render thread.
+    void postTransportNews (double tempo, double position);
     // Hands a map to the audio thread; the map the audio thread gives up
     // comes back inside the queued function and is freed on this thread.
     void handMidiMapToAudioThread (MidiMap map);
@@ -299,6 +309,14 @@ private:
     HostTransport hostTransport;
     // The block's transport before it is moved on for later segments.
     HostTransport blockTransport;
+    // The transport news for the editor. A queued call reads the latest
+    // tempo and position when it runs, and each queue holds at most one such
+    // call (its flag is up while it waits): a host that calls with tiny
+    // blocks between two editor frames cannot fill the queue, and the call
+    // captures only the processor, which std::function stores without
+    // allocating, so queuing costs the audio thread no allocation.
+    std::atomic<double> newsTempo { 0.0 }, newsPosition { 0.0 };
+    std::atomic<bool> tempoNewsQueued { false }, transportNewsQueued { false };
     double hostSampleRate = 0.0;
     ParameterChangeSchedule schedule;
 

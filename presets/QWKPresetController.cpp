@@ -491,9 +491,19 @@ bool QWKPresetController::differsFromPreset (std::uint32_t parameterIndex, float
     const auto& preset = mPresets[mCurrentIndex];
     if (parameterIndex >= preset.values.size() || ! preset.values[parameterIndex].present) return false;
 
+    // Compared as a preset stores them: at the parameter's resolution (what
+    // saving writes). A value that reached the parameter by another path
+    // than the file's reading (its default, a host's normalised value) may
+    // differ from the stored one in the last bits of its normalised form
+    // and still store alike; compared unsnapped, such a parameter made a
+    // freshly opened Default preset count as modified.
+    // A stored value outside the parameter's range is one the parameter
+    // cannot hold (it was clamped on loading): it always differs.
     const auto& table = *mProduct.table;
-    return normalisedToPlain (table, parameterIndex, normalised)
-           != normalisedToPlain (table, parameterIndex, preset.values[parameterIndex].normalised);
+    const float stored = normalisedToPlain (table, parameterIndex, preset.values[parameterIndex].normalised);
+    const float a = rangeStart (table, parameterIndex), b = rangeEnd (table, parameterIndex);
+    if (stored < std::min (a, b) || stored > std::max (a, b)) return true;
+    return normalisedToSnappedPlain (table, parameterIndex, normalised) != snapToPrecision (table, parameterIndex, stored);
 }
 
 void QWKPresetController::updateModified (std::optional<std::uint32_t> parameterIndex, std::optional<float> normalised)

@@ -140,6 +140,8 @@ public:
     bool loadPresetByUuid (const std::string& uuid);
     // Re-selects a preset after undo or redo, without touching parameters.
     void selectPresetByUuid (const juce::String& uuid, bool modified) override;
+    // Whether the value would store differently from the current preset's:
+    // both are compared as plain values at the parameter's resolution.
     bool differsFromPreset (std::uint32_t parameterIndex, float normalised);
     void updateModified (std::optional<std::uint32_t> parameterIndex = std::nullopt,
                          std::optional<float> normalised = std::nullopt);

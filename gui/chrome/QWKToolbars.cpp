@@ -217,7 +217,9 @@ void QWKToolbar::addButton (Id id)
             // The name itself is set by the main toolbar's preset display.
             b.setText ({}, labelStyle (regularRole, text, 14.0f), false);
             setStyle (b, QWKTextButton::plainRectangle, b.getPainter()->editPending().outline);
-            b.cycleOnClick = false;
+            // A click opens the preset browser (state 1, lit) and the next
+            // one closes it (state 0): the state says whether it is open.
+            b.cycleOnClick = true;
             setPalette (b, { { 0, transparent },
                              { 1, transparent },
                              { 3, transparent },

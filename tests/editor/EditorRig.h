@@ -57,18 +57,24 @@ private:
 
 public:
     const std::filesystem::path root = presets.root;
+    // Where the processor looks for the factory presets.
+    std::filesystem::path factoryFile() const { return presets.factoryFile(); }
 };
 
 class EditorRig
 {
 public:
     using Setup = std::function<void (juce::QWKAudioProcessor&, juce::QWKUserPrefs&)>;
+    // What lies in the folders before the processor reads them.
+    using Install = std::function<void (const Folders&)>;
 
     // setup runs after the processor and before the editor exist, with the
-    // product's preferences to change.
-    EditorRig (const juce::QWKProduct& product, const juce::QWKEditorProduct& editorProductIn, Setup setup = {})
+    // product's preferences to change; install runs before either exists.
+    EditorRig (const juce::QWKProduct& product, const juce::QWKEditorProduct& editorProductIn, Setup setup = {},
+               Install install = {})
         : editorProduct (editorProductIn)
     {
+        if (install) install (folders);
         processor = std::make_unique<juce::QWKAudioProcessor> (product);
         if (setup)
         {

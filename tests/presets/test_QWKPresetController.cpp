@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <cstdio>
 
 namespace
@@ -371,6 +372,14 @@ TEST_F (PresetApplying, TheModifiedFlagComparesPlainValuesOfStoredParametersOnly
     EXPECT_FALSE (store->differsFromPreset (7, 0.9f));
     EXPECT_TRUE (store->differsFromPreset (3, plainToNormalised (table(), 3, -11.0f)));
     EXPECT_FALSE (store->differsFromPreset (3, plainToNormalised (table(), 3, -12.0f)));
+    // Compared as a preset stores them, at the parameter's resolution: a
+    // normalised value a few bits off the stored one (a value that came by
+    // another conversion) stores alike.
+    for (const float off : { 1.0f, -1.0f })
+    {
+        const float n = plainToNormalised (table(), 1, 4.0f);
+        EXPECT_FALSE (store->differsFromPreset (1, std::nextafter (std::nextafter (n, n + off), n + off))) << off;
+    }
 
     // The reported parameter is back at the preset's value while another differs.
     host.values[1] = plainToNormalised (table(), 1, 5.0f);

@@ -256,11 +256,12 @@ TEST (Toolbars, LabelsStylesAndBehaviourPerButton)
         EXPECT_FLOAT_EQ (l.style.size, row.size);
     }
 
-    // Click behaviour: menu buttons and Advanced Controls cycle; links, the
-    // preset bar, A/B and the window buttons keep their state.
+    // Click behaviour: menu buttons, Advanced Controls and the preset name
+    // (browser open or closed) cycle; links, A/B and the window buttons
+    // keep their state.
     const std::pair<Id, bool> cycles[] = {
         { Id::advancedControls, true }, { Id::pluginOptions, false }, { Id::undo, false },
-        { Id::presetName, false },      { Id::compareLeft, false },   { Id::preferences, true },
+        { Id::presetName, true },      { Id::compareLeft, false },   { Id::preferences, true },
         { Id::diagnostics, true },      { Id::midiLearn, true },      { Id::manual, false },
         { Id::stateURL, false },        { Id::largerWindow, false },
     };

@@ -307,6 +307,103 @@ TEST_F (Block, TransportMovesOnWithEverySegment)
     rig.p().setPlayHead (nullptr);
 }
 
+// What an open editor hears of the host's transport and reset, through its
+// two queues: each queue holds at most one transport call however many
+// blocks run between two editor frames, the call reads the newest tempo and
+// position when it runs, queuing takes neither a lock nor an allocation, and
+// the host's reset asks the editor's render thread to reset its views.
+struct NewsRecorder : juce::QWKEditorNews
+{
+    void hostTempoArrived (double tempo) override { tempos.push_back (tempo); }
+    void hostTransportArrived (double position, double tempo) override { transports.push_back ({ position, tempo }); }
+    void hostStartedPlaying() override { ++starts; }
+    void hostReset() override { ++resets; }
+    std::vector<double> tempos;
+    std::vector<std::pair<double, double>> transports;
+    int starts = 0, resets = 0;
+};
+
+struct TempoPlayHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (playing);
+        info.setBpm (bpm);
+        info.setPpqPosition (ppq);
+        return info;
+    }
+    bool playing = false;
+    double bpm = 120.0, ppq = 0.0;
+};
+
+TEST_F (Block, TransportAndResetReachAnOpenEditorThroughItsQueues)
+{
+    auto& p = rig.p();
+    NewsRecorder news;
+    TempoPlayHead head;
+    p.setPlayHead (&head);
+    const auto drain = [&] {
+        p.editorQueue.drain (nullptr);
+        p.renderQueue.drain (nullptr);
+    };
+
+    // No editor: nothing is queued.
+    run (64);
+    head.playing = true;
+    run (64);
+    head.playing = false;
+    run (64);
+    EXPECT_EQ (p.editorQueue.size() + p.renderQueue.size(), 0);
+
+    // An editor opens: it registers and shows up as both queues' consumer.
+    p.editorQueue.consumerArrived();
+    p.renderQueue.consumerArrived();
+    p.editorNewsDiscarded();
+    p.editorNews.store (&news);
+
+    juce::AudioBuffer<float> buffer (4, 64);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    head.playing = true;
+    p.processBlock (buffer, midi);
+    EXPECT_EQ (news.starts, 0) << "nothing runs before the editor drains";
+    drain();
+    EXPECT_EQ (news.starts, 1) << "playback started";
+    EXPECT_EQ (news.tempos, std::vector<double> { 120.0 });
+
+    // Many blocks between two frames, the tempo changing: one waiting call
+    // per queue, and it brings the newest values.
+    for (const double bpm : { 100.0, 90.0, 87.5 })
+    {
+        head.bpm = bpm;
+        head.ppq += 1.0;
+        EXPECT_EQ (test_support::allocationsDuring ([&] { p.processBlock (buffer, midi); }), 0u) << bpm;
+        EXPECT_EQ (test_support::locksDuring ([&] { p.processBlock (buffer, midi); }), 0u) << bpm;
+    }
+    EXPECT_EQ (p.editorQueue.size(), 1);
+    EXPECT_EQ (p.renderQueue.size(), 1);
+    drain();
+    EXPECT_EQ (news.tempos, (std::vector<double> { 120.0, 87.5 }));
+    ASSERT_FALSE (news.transports.empty());
+    EXPECT_EQ (news.transports.back(), std::make_pair (head.ppq, 87.5));
+    EXPECT_EQ (news.starts, 1) << "still playing: no second start";
+
+    // The host resets the processor.
+    p.reset();
+    drain();
+    EXPECT_EQ (news.resets, 1);
+
+    // The editor closes: nothing more is queued.
+    p.editorNews.store (nullptr);
+    p.editorQueue.consumerLeft();
+    p.renderQueue.consumerLeft();
+    p.processBlock (buffer, midi);
+    p.reset();
+    EXPECT_EQ (p.editorQueue.size() + p.renderQueue.size(), 0);
+    p.setPlayHead (nullptr);
+}
+
 TEST (FrameRateCodes, EveryBaseRateAndVariant)
 {
     using FR = juce::AudioPlayHead::FrameRate;

@@ -1,0 +1,263 @@
+// The chrome's buttons as a user meets them, the editor on screen: clicks
+// through the window's peer on the preset name, Escape through the window's
+// key handling, and the Advanced Controls button's attention blink read from
+// the pixels the window shows.
+
+#include "tests/editor/EditorProducts.h"
+#include "tests/editor/EditorRig.h"
+#include "tests/editor/UserInput.h"
+
+#include <juce_opengl/juce_opengl.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace juce;
+using editor_test::EditorRig;
+using editor_test::ProductCase;
+using editor_test::UserInput;
+
+namespace
+{
+
+struct ButtonCase : ProductCase
+{
+    unsigned mainControl; // a control of the main area
+};
+
+const ButtonCase& compressor()
+{
+    static const ButtonCase c { editor_test::compressorCase(), 3 }; // Threshold
+    return c;
+}
+
+const ButtonCase& softClipper()
+{
+    static const ButtonCase c { editor_test::softClipperCase(), 12 }; // Drive
+    return c;
+}
+
+class TaskButtonClicks : public ::testing::TestWithParam<const ButtonCase*>
+{
+protected:
+    void SetUp() override
+    {
+        const auto& c = *GetParam();
+        rig = std::make_unique<EditorRig> (c.product(), c.editorProduct());
+        e().stopTimer(); // the test ticks
+        e().afterFrame = [this] { afterFrame(); };
+        shown.emplace (e());
+        user.emplace (e());
+    }
+
+    void TearDown() override
+    {
+        user.reset();
+        shown.reset();
+        rig.reset();
+    }
+
+    QWKAudioProcessorEditor& e() { return rig->e(); }
+
+    // ---- The window's pixels --------------------------------------------------------
+
+    struct Region
+    {
+        int x, y, width, height;
+    };
+
+    // One frame drawn (the test ticks as the timer would); the rectangle's
+    // pixels of that frame, rows top-down, when `region` is given.
+    std::vector<std::uint8_t> frame (std::optional<Region> region = std::nullopt)
+    {
+        const auto target = e().framesDrawn.load() + 1;
+        std::unique_lock lock (m);
+        wanted = region;
+        read.clear();
+        for (int attempt = 0; attempt < 1200; ++attempt)
+        {
+            lock.unlock();
+            e().timerCallback();
+            lock.lock();
+            if (drawn.wait_for (lock, std::chrono::milliseconds (50),
+                                [&] { return e().framesDrawn.load() >= target && ! wanted; }))
+                return read;
+        }
+        ADD_FAILURE() << "no frame drawn";
+        return {};
+    }
+
+    // Render thread, after each frame.
+    void afterFrame()
+    {
+        const std::lock_guard lock (m);
+        if (wanted)
+        {
+            GLint viewport[4] {};
+            gl::glGetIntegerv (gl::GL_VIEWPORT, viewport);
+            const auto& r = *wanted;
+            read.assign ((std::size_t) (r.width * r.height * 4), 0);
+            gl::glBindFramebuffer (gl::GL_FRAMEBUFFER, 0);
+            gl::glPixelStorei (gl::GL_PACK_ALIGNMENT, 1);
+            // OpenGL counts rows from the bottom.
+            std::vector<std::uint8_t> rows ((std::size_t) (r.width * r.height * 4));
+            gl::glReadPixels (r.x, viewport[3] - r.y - r.height, r.width, r.height, gl::GL_RGBA, gl::GL_UNSIGNED_BYTE,
+                              rows.data());
+            const auto stride = (std::size_t) r.width * 4;
+            for (int y = 0; y < r.height; ++y)
+                std::copy_n (rows.data() + (std::size_t) (r.height - 1 - y) * stride, stride,
+                             read.data() + (std::size_t) y * stride);
+            wanted.reset();
+        }
+        drawn.notify_all();
+    }
+
+    Region regionOf (Component& c)
+    {
+        const auto r = e().getLocalArea (&c, c.getLocalBounds());
+        return { r.getX(), r.getY(), r.getWidth(), r.getHeight() };
+    }
+
+    // Pixels whose colour moved by more than a few levels.
+    static int differing (const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b)
+    {
+        if (a.size() != b.size()) return (int) std::max (a.size(), b.size()) / 4;
+        int n = 0;
+        for (std::size_t i = 0; i + 3 < a.size(); i += 4)
+            for (std::size_t k = 0; k < 3; ++k)
+                if (std::abs ((int) a[i + k] - (int) b[i + k]) > 8)
+                {
+                    ++n;
+                    break;
+                }
+        return n;
+    }
+
+    std::unique_ptr<EditorRig> rig;
+    std::optional<editor_test::OnScreen> shown;
+    std::optional<UserInput> user;
+    std::mutex m;
+    std::condition_variable drawn;
+    std::optional<Region> wanted;
+    std::vector<std::uint8_t> read;
+};
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P (Editor, TaskButtonClicks, ::testing::Values (&compressor(), &softClipper()),
+                          editor_test::productCaseName<ButtonCase>);
+
+TEST_P (TaskButtonClicks, AClickOnThePresetNameOpensTheBrowserAndAClickOrEscapeClosesIt)
+{
+    auto& name = e().getMainToolbar().button (QWTaskButtonId::presetName);
+    auto& browser = *e().presetBrowserView;
+    const auto isOpen = [&] {
+        const bool open = e().getModalState() == QWKAudioProcessorEditor::QWKModalState::presetBrowser;
+        EXPECT_EQ (browser.isShowing(), open) << "the browser and the modal state disagree";
+        EXPECT_EQ (name.getCurrentState(), open ? 1u : 0u) << "the name is not lit exactly while the browser is open";
+        return open;
+    };
+    ASSERT_FALSE (isOpen());
+
+    user->click (user->centreOf (name));
+    EXPECT_TRUE (isOpen()) << "a click on the name did not open the browser";
+    user->click (user->centreOf (name));
+    EXPECT_FALSE (isOpen()) << "a second click did not close it";
+
+    // Escape, once the browser has taken the keyboard (it does so when its
+    // list is built, after it opened).
+    user->click (user->centreOf (name));
+    ASSERT_TRUE (isOpen());
+    editor_test::pumpUntil ([&] { return browser.hasKeyboardFocus (true); }, 50);
+    user->key (KeyPress (KeyPress::escapeKey));
+    EXPECT_FALSE (isOpen()) << "Escape did not close it";
+
+    // With the browser open the user clicks a control of the sidebar, which
+    // takes the keyboard: the first Escape leaves the control, the next
+    // closes the browser.
+    user->click (user->centreOf (name));
+    ASSERT_TRUE (isOpen());
+    editor_test::pumpUntil ([&] { return browser.hasKeyboardFocus (true); }, 50);
+    QWKControl* sidebar = nullptr;
+    for (const auto& control : e().getControls())
+        if (control->getDescriptor().section == 1 && control->isShowing() && control->isEnabled())
+        {
+            sidebar = control.get();
+            break;
+        }
+    ASSERT_NE (sidebar, nullptr);
+    user->click (user->centreOf (*sidebar));
+    ASSERT_TRUE (sidebar->hasKeyboardFocus (false));
+    user->key (KeyPress (KeyPress::escapeKey));
+    EXPECT_FALSE (sidebar->hasKeyboardFocus (false));
+    user->key (KeyPress (KeyPress::escapeKey));
+    EXPECT_FALSE (isOpen()) << "Escape did not close it once the control let the keyboard go";
+}
+
+TEST_P (TaskButtonClicks, TheAdvancedButtonBlinksWhenAValueOnTheClosedPaneChanges)
+{
+    const auto& c = *GetParam();
+    auto& button = e().getTaskButtons().button (QWTaskButtonId::advancedControls);
+    const auto hq = c.hqMode;
+    const unsigned mainControl = c.mainControl;
+
+    struct Row
+    {
+        const char* what;
+        bool paneOpen;
+        unsigned parameter;
+        bool sameValue;
+        bool blinks;
+    };
+    const Row rows[] = {
+        { "a pane value, pane closed", false, hq, false, true },
+        { "the same pane value again", false, hq, true, false },
+        { "a main-area value", false, mainControl, false, false },
+        { "a pane value, pane open", true, hq, false, false },
+    };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.what);
+        if (r.paneOpen != e().isAdvancedPaneOpen()) user->click (user->centreOf (button));
+        ASSERT_EQ (e().isAdvancedPaneOpen(), r.paneOpen);
+        // The button at rest: the same pixels two frames in a row (a click
+        // on it has its own short flash).
+        const auto region = regionOf (button);
+        auto rest = frame (region);
+        for (int i = 0; i < 120; ++i)
+        {
+            auto next = frame (region);
+            const bool still = next == rest;
+            rest = std::move (next);
+            if (still) break;
+        }
+        ASSERT_FALSE (rest.empty());
+
+        auto& parameter = rig->p().parameter ((int) r.parameter);
+        if (! r.sameValue) parameter.setValueNotifyingHost (parameter.getValue() < 0.5f ? 1.0f : 0.0f);
+        else parameter.setValueNotifyingHost (parameter.getValue());
+
+        // A blink dims the glyph and brings it back within half a second
+        // (30 frames); one that never came would have shown within a few.
+        int most = 0;
+        std::vector<std::uint8_t> last;
+        for (int i = 0; i < (r.blinks ? 36 : 8); ++i)
+        {
+            last = frame (region);
+            most = std::max (most, differing (rest, last));
+        }
+        if (r.blinks)
+            EXPECT_GT (most, 20) << "the button did not blink";
+        else
+            EXPECT_EQ (most, 0) << "the button changed";
+        EXPECT_EQ (differing (rest, last), 0) << "the button did not come back to rest";
+    }
+}
