@@ -370,6 +370,8 @@ protected:
     void sketchRenderFrame() override { sketchLink.renderFrame (context); }
     void sketchComposite() override { sketchLink.composite (context, msaaTarget); }
     void sketchFinishFrame() override { sketchLink.finishFrame (context); }
+    bool sketchWantsFrame() override { return sketchLink.wantsFrame(); }
+    bool frameInputsPending() override;
 
 private:
     // The processor's parameters as the sketch host changes them.
@@ -486,6 +488,9 @@ public:
     // A host resizing through the constrainer: the asked width becomes a
     // UIScale (at least 80 %, whole percent), the height follows the width.
     void applyBoundsToComponent (Component& component, Rectangle<int> bounds) override;
+    // Whether a size asked for through the constrainer is a resize the user
+    // made (a new UIScale), not a wrapper laying its window out again.
+    bool isResizeByUser (Rectangle<int> requested) const;
     void resizeStart() override;
     void resizeEnd() override;
     // The window-size command: the percentage (halves away from zero) is
