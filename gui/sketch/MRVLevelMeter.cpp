@@ -36,6 +36,22 @@ void markDirty (MRVSketch::SkiaDrawLayer& layer)
     if (layer.state == SketchLayerState::clean) layer.state = SketchLayerState::dirty;
 }
 
+// Whether any value moved from the one last marked for redrawing by more
+// than a display can show (a ten-thousandth of the bar, an alpha step); if
+// so the new values become the marked ones. Exponential approaches never
+// land exactly, and without the tolerance a resting meter would redraw
+// for many seconds.
+template <std::size_t N>
+bool movedVisibly (std::array<float, N>& marked, const std::array<float, N>& now)
+{
+    constexpr float tolerance = 1.0e-4f;
+    bool moved = false;
+    for (std::size_t i = 0; i < N; ++i)
+        moved = moved || ! (std::fabs (now[i] - marked[i]) <= tolerance);
+    if (moved) marked = now;
+    return moved;
+}
+
 } // namespace
 
 // ------------------------------------------------------------------- meter
@@ -136,7 +152,7 @@ void MRVLevelMeter::advance (float dt)
         fullRedrawRequested = true;
     }
 
-    markDirty (layers[0]);
+    if (movedVisibly (marked, { position, lamp, opacity })) markDirty (layers[0]);
 }
 
 void MRVLevelMeter::resetMeter() { targetLevel = level = inverted != 0 ? rangeMaximum : rangeMinimum; }
@@ -329,7 +345,7 @@ void MRVLevelIndicator::advance (float dt)
     const float next = fade ? (opacity - goal) * std::exp (-4.0f * dt) + goal : goal;
     opacity = next * presence;
 
-    markDirty (layers[0]);
+    if (movedVisibly (marked, { position, opacity })) markDirty (layers[0]);
 }
 
 void MRVLevelIndicator::resetMeter()
