@@ -456,6 +456,10 @@ private:
     std::atomic<float> zoom { 1.0f };
     float hostScaleFactor = 1.0f;
     int storedWidth = 0, storedHeight = 0;
+    // Times the Standalone window may still be asked to take the stored
+    // size (resizeWrapperLater).
+    static constexpr int maximumWrapperResizes = 3;
+    int wrapperResizesLeft = maximumWrapperResizes;
     AudioConfiguration audioConfiguration;
     bool audioConfigurationValid = false;
     std::shared_ptr<QWKFocusRingParent> focusRing;
@@ -491,6 +495,9 @@ public:
     // Whether a size asked for through the constrainer is a resize the user
     // made (a new UIScale), not a wrapper laying its window out again.
     bool isResizeByUser (Rectangle<int> requested) const;
+    // The wrapper laid the editor out at a size other than its own: the
+    // Standalone window is asked, after the current events, to fit it.
+    void resizeWrapperLater();
     void resizeStart() override;
     void resizeEnd() override;
     // The window-size command: the percentage (halves away from zero) is

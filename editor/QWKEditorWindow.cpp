@@ -69,6 +69,7 @@ void QWKAudioProcessorEditor::updateWindowSize (float zoomRequest)
     hostScale.store (hostScaleFactor);
     storedWidth = width;
     storedHeight = (int) std::floor ((float) width / base * product.baseHeight());
+    wrapperResizesLeft = maximumWrapperResizes;
     setBounds (getX(), getY(), storedWidth, storedHeight);
 }
 
@@ -79,6 +80,7 @@ void QWKAudioProcessorEditor::setWindowSizeForPane()
     const int width = std::max ((int) std::floor (hostScaleFactor * zoom.load() * base), minimumWindowWidth());
     storedWidth = width;
     storedHeight = (int) std::floor ((float) width / base * product.baseHeight());
+    wrapperResizesLeft = maximumWrapperResizes;
     setBounds (getX(), getY(), storedWidth, storedHeight);
 }
 
@@ -137,6 +139,25 @@ void QWKAudioProcessorEditor::applyBoundsToComponent (Component&, Rectangle<int>
         // the editor lay under the bar (which took the clicks there) and
         // left a band of the bar's height empty below it.
         setBounds (bounds.getX(), bounds.getY(), storedWidth, storedHeight);
+        if (bounds.getWidth() != storedWidth || bounds.getHeight() != storedHeight) resizeWrapperLater();
+    });
+}
+
+void QWKAudioProcessorEditor::resizeWrapperLater()
+{
+    // JUCE's Standalone window on X11 asks a window manager for its new size
+    // together with size hints that still hold the old one; the manager
+    // keeps the window at the old size and the window lays its content out
+    // at it, one pane switch behind the editor. Asked again once that answer
+    // is in, the window takes the editor's size. A few times per size of
+    // the editor's own, so a wrapper that insists cannot make it loop.
+    if (processor.wrapperType != AudioProcessor::wrapperType_Standalone || wrapperResizesLeft <= 0) return;
+    --wrapperResizesLeft;
+    MessageManager::callAsync ([safe = Component::SafePointer<Component> (this)] {
+        if (safe == nullptr) return;
+        if (auto* wrapper = safe->getParentComponent())
+            if (wrapper->getWidth() != safe->getRight() || wrapper->getHeight() != safe->getBottom())
+                wrapper->setSize (safe->getRight(), safe->getBottom());
     });
 }
 

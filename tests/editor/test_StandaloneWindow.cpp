@@ -129,10 +129,9 @@ TEST_P (StandaloneWindow, TheEditorSitsBelowTheMutedInputBarAndTakesClicksTenPix
 
     ClickRecorder recorder;
     e.addMouseListener (&recorder, true);
-    // The sidebar's top, 10 px below the editor's top edge: the logo, where
-    // the bar's settings button used to take the click.
-    const auto sidebar = e.getTaskButtons().getScreenBounds();
-    const int x = sidebar.getCentreX(), y = e.getScreenY() + 10;
+    // 10 px below the editor's top edge, over the first panel's title (the
+    // sidebar's logo there opens the product's web page).
+    const int x = e.getScreenX() + 40, y = e.getScreenY() + 10;
     ASSERT_TRUE (clickOnScreen (x, y));
     EXPECT_TRUE (pumpUntil ([&] { return ! recorder.hits.isEmpty(); }, 400)) << "the click at " << x << ", " << y
                                                                               << " never reached the editor";
@@ -168,12 +167,17 @@ TEST_P (StandaloneWindow, TogglingTheAdvancedPaneFiftyTimesKeepsUIScaleAndTheWin
             windowSize[open] = window->getLocalBounds();
             editorSize[open] = e.getLocalBounds();
         }
+        // The window holds the whole editor and nothing more: the content
+        // ends where the editor does.
+        auto* content = window->getContentComponent();
+        const bool fits = content != nullptr && content->getWidth() == e.getRight()
+                          && content->getHeight() == e.getBottom();
         const bool same = e.getPreferences().uiScale.get() == uiScale && window->getLocalBounds() == windowSize[open]
-                          && e.getLocalBounds() == editorSize[open];
+                          && e.getLocalBounds() == editorSize[open] && fits;
         if (! same)
             ADD_FAILURE() << "toggle " << toggle << ": UIScale " << e.getPreferences().uiScale.get() << ", window "
-                          << window->getWidth() << " x " << window->getHeight() << ", editor " << e.getWidth() << " x "
-                          << e.getHeight();
+                          << window->getWidth() << " x " << window->getHeight() << ", editor " << e.getBounds().toString()
+                          << (fits ? "" : ", not what the window holds");
         wrong += same ? 0 : 1;
         if (wrong > 3) break;
     }
