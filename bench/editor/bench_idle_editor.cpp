@@ -10,8 +10,10 @@
 //          thread of its own, as a host's audio thread would (its DSP time
 //          is part of the figure)
 //
-// OSTREL_IDLE_SECONDS sets the measured time (default 30; a 3 s warm-up
-// comes first, in which the views are built and settle).
+// OSTREL_IDLE_SECONDS sets the measured time (default 30). Before it, the
+// editor opens and settles: the live views are built and run until no
+// frame has been composited for a second (at most 30 s, 3 s with audio;
+// the time it took is reported as settle_seconds).
 //
 //   build/bench/editor/bench_idle_editor_0066 [--benchmark_filter=idle]
 
@@ -141,7 +143,22 @@ void EditorCpuShare (benchmark::State& state, bool withAudio)
         editor->addToDesktop (0);
         editor->setVisible (true);
 
-        pumpUntil (Clock::now() + std::chrono::seconds (3));
+        const auto opened = Clock::now();
+        auto lastFrames = editor->framesComposited.load();
+        auto lastChange = opened;
+        // With audio the views never rest: 3 s to build them.
+        const auto settleLimit = std::chrono::seconds (withAudio ? 3 : 30);
+        while (Clock::now() - lastChange < std::chrono::seconds (1) && Clock::now() - opened < settleLimit)
+        {
+            pumpUntil (Clock::now() + std::chrono::milliseconds (50));
+            const auto frames = editor->framesComposited.load();
+            if (frames != lastFrames || editor->frameInProgress.load() || frames == 0)
+            {
+                lastFrames = frames;
+                lastChange = Clock::now();
+            }
+        }
+        const double settle = std::chrono::duration<double> (lastChange - opened).count();
         const double seconds = measuredSeconds();
         const double cpuBefore = processCpuSeconds();
         const auto wallBefore = Clock::now();
@@ -159,6 +176,7 @@ void EditorCpuShare (benchmark::State& state, bool withAudio)
         state.SetIterationTime (wall);
         state.counters["cpu_percent_of_one_core"] = 100.0 * cpu / wall;
         state.counters["frames_per_second"] = (double) frames / wall;
+        state.counters["settle_seconds"] = settle;
     }
 }
 

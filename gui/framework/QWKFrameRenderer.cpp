@@ -272,6 +272,12 @@ void QWKFrameRenderer::compositeSketchViews (int w, int h, bool drawSketch)
 
 void QWKFrameRenderer::renderOpenGL()
 {
+    frameInProgress.store (true);
+    const struct Ended
+    {
+        std::atomic<bool>& flag;
+        ~Ended() { flag.store (false); }
+    } ended { frameInProgress };
     const auto start = nowNs();
     lastFrameStart.store (start);
     const bool wasRunning = glState.load() == glRunning;

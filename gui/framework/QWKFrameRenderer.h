@@ -112,8 +112,10 @@ public:
     std::atomic<bool> layersNeedRebuild { false };
     // True while the host resizes the window: no layer image is rebuilt.
     std::atomic<bool> resizing { false };
-    // Complete frames drawn (render thread; read anywhere).
+    // Complete frames drawn, and whether a frame is running (render thread;
+    // read anywhere).
     std::atomic<std::int64_t> framesComposited { 0 };
+    std::atomic<bool> frameInProgress { false };
     // Written by the owner, read by every frame.
     std::atomic<float> interfaceScale { 1.0f };
     std::atomic<float> hostScale { 1.0f };

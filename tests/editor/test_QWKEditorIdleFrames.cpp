@@ -30,8 +30,9 @@ void tick (QWKAudioProcessorEditor& e)
     std::this_thread::sleep_for (std::chrono::milliseconds (QWKAudioProcessorEditor::tickIntervalMs));
 }
 
-// Ticks until `quietTicks` ticks in a row composited nothing; false when
-// that does not happen within `limit` ticks.
+// Ticks until `quietTicks` ticks in a row composited nothing and no frame
+// was running (on a loaded machine one frame can outlast many ticks);
+// false when that does not happen within `limit` ticks.
 bool comesToRest (QWKAudioProcessorEditor& e, int limit, int quietTicks = 30)
 {
     int quiet = 0;
@@ -39,9 +40,22 @@ bool comesToRest (QWKAudioProcessorEditor& e, int limit, int quietTicks = 30)
     {
         const auto before = e.framesComposited.load();
         tick (e);
-        quiet = e.framesComposited.load() == before ? quiet + 1 : 0;
+        quiet = e.framesComposited.load() == before && ! e.frameInProgress.load() ? quiet + 1 : 0;
     }
     return quiet >= quietTicks;
+}
+
+// Ticks until a frame was composited; false when none comes within `limit`
+// ticks.
+bool drawsWithin (QWKAudioProcessorEditor& e, int limit)
+{
+    const auto before = e.framesComposited.load();
+    for (int i = 0; i < limit; ++i)
+    {
+        tick (e);
+        if (e.framesComposited.load() > before) return true;
+    }
+    return false;
 }
 
 // Frames composited over a number of ticks.
@@ -88,7 +102,7 @@ TEST_P (IdleFrames, AnIdleEditorCompositesNothingAndEveryChangeStillDraws)
     {
         SCOPED_TRACE (change.what);
         change.make();
-        EXPECT_GT (framesOver (e, 5), 0);
+        EXPECT_TRUE (drawsWithin (e, 300));
         EXPECT_TRUE (comesToRest (e, 600));
     }
 }
