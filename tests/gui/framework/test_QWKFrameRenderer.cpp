@@ -340,7 +340,10 @@ TEST (Frame, AHandOverAsksForAFrameOnlyWhenSomethingWouldLookDifferent)
         window.lastFrameStart.store (0);
         window.tick();
         EXPECT_EQ (window.framesRequested.load() - before, c.framesAsked);
-        if (c.framesAsked > 0) EXPECT_TRUE (window.renderFrames (1, false));
+        if (c.framesAsked > 0)
+        {
+            EXPECT_TRUE (window.renderFrames (1, false));
+        }
         EXPECT_EQ (window.framesComposited.load() - frames, c.framesAsked);
         EXPECT_TRUE (settle (window)) << "no rest after the change";
     }
