@@ -255,8 +255,8 @@ void MRVColorBars::resetMeter()
 
 void MRVColorBars::drawBand (gfx::Canvas* canvas)
 {
-    analysedSinceDrawn = false;
     if (canvas == nullptr || clipPath.isEmpty()) return;
+    analysedSinceDrawn = false;
 
     const int pixels = canvas->baseLayerSize().width;
     if (pixels <= 0) return;

@@ -129,6 +129,7 @@ TEST_P (StandaloneWindow, TheEditorSitsBelowTheMutedInputBarAndTakesClicksTenPix
 
     ClickRecorder recorder;
     e.addMouseListener (&recorder, true);
+    pumpFor (300);
     // 10 px below the editor's top edge, over the first panel's title (the
     // sidebar's logo there opens the product's web page).
     const int x = e.getScreenX() + 40, y = e.getScreenY() + 10;
@@ -157,8 +158,10 @@ TEST_P (StandaloneWindow, TogglingTheAdvancedPaneFiftyTimesKeepsUIScaleAndTheWin
     for (int toggle = 1; toggle <= 50; ++toggle)
     {
         const bool open = initiallyOpen != (toggle % 2 == 1);
+        // A little left or right of the centre in turn: two clicks on one
+        // spot within JUCE's double-click time would be one double click.
         const auto centre = button.getScreenBounds().getCentre();
-        ASSERT_TRUE (clickOnScreen (centre.x, centre.y));
+        ASSERT_TRUE (clickOnScreen (centre.x + (toggle % 2 == 0 ? 10 : -10), centre.y));
         ASSERT_TRUE (pumpUntil ([&] { return e.isAdvancedPaneOpen() == open; }, 400)) << "toggle " << toggle;
         // The window manager's answers to the resize come in this time.
         pumpFor (60);
