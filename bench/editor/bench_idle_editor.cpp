@@ -63,15 +63,13 @@ double processCpuSeconds()
     return seconds (usage.ru_utime) + seconds (usage.ru_stime);
 }
 
-// Runs the message loop (the editor's timer, JUCE's repaints) until `end`.
+// Runs the message loop (the editor's timer, JUCE's repaints) until `end`,
+// as an application does: each call waits for the next event (the timer's
+// come every 16 ms), so the loop itself costs no CPU while it waits.
 void pumpUntil (Clock::time_point end)
 {
     while (Clock::now() < end)
-    {
-        while (dispatchNextMessageOnSystemQueue (true))
-            if (Clock::now() >= end) return;
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
+        dispatchNextMessageOnSystemQueue (false);
 }
 
 double measuredSeconds()
