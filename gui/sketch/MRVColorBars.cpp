@@ -251,6 +251,8 @@ void MRVColorBars::resetMeter()
     std::fill_n (smoothedColumns.data(), smoothedColumns.size(), 0.0f);
     std::fill_n (levels.data(), levels.size(), 0.0f);
     computeColours();
+    // The cleared bars are drawn at the next frame.
+    analysedSinceDrawn = true;
 }
 
 void MRVColorBars::drawBand (gfx::Canvas* canvas)

@@ -36,6 +36,14 @@ void markDirty (MRVSketch::SkiaDrawLayer& layer)
     if (layer.state == SketchLayerState::clean) layer.state = SketchLayerState::dirty;
 }
 
+// An exponential approach lands on its target once closer than a display
+// can show: it never would in float arithmetic, and a resting meter must
+// settle on exactly the target's pixels.
+float landed (float value, float target)
+{
+    return std::fabs (value - target) <= 1.0e-5f ? target : value;
+}
+
 // Whether any value moved from the one last marked for redrawing by more
 // than a display can show (a ten-thousandth of the bar, an alpha step); if
 // so the new values become the marked ones. Exponential approaches never
@@ -124,7 +132,7 @@ void MRVLevelMeter::advance (float dt)
         // An inverted meter shows reduction: its fast direction is down.
         const bool attacking = inverted != 0 ? targetLevel < level : targetLevel > level;
         const float tau = attacking ? attackMs : releaseMs;
-        level = (level - targetLevel) * std::exp (-1000.0f / tau * dt) + targetLevel;
+        level = landed ((level - targetLevel) * std::exp (-1000.0f / tau * dt) + targetLevel, targetLevel);
     }
 
     if (clipLamp)
@@ -339,10 +347,11 @@ void MRVLevelIndicator::setValue (float value, float seconds)
 
 void MRVLevelIndicator::advance (float dt)
 {
-    position = (position - targetPosition) * std::exp (-1000.0f / smoothingMs * dt) + targetPosition;
+    position = landed ((position - targetPosition) * std::exp (-1000.0f / smoothingMs * dt) + targetPosition,
+                       targetPosition);
 
     const float goal = shown ? baseOpacity * (quarter ? 0.25f : 1.0f) : 0.0f;
-    const float next = fade ? (opacity - goal) * std::exp (-4.0f * dt) + goal : goal;
+    const float next = fade ? landed ((opacity - goal) * std::exp (-4.0f * dt) + goal, goal) : goal;
     opacity = next * presence;
 
     if (movedVisibly (marked, { position, opacity })) markDirty (layers[0]);
