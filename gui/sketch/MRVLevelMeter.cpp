@@ -44,18 +44,14 @@ float landed (float value, float target)
     return std::fabs (value - target) <= 1.0e-5f ? target : value;
 }
 
-// Whether any value moved from the one last marked for redrawing by more
-// than a display can show (a ten-thousandth of the bar, an alpha step); if
-// so the new values become the marked ones. Exponential approaches never
-// land exactly, and without the tolerance a resting meter would redraw
-// for many seconds.
+// Whether any value changed since the layer was last marked for redrawing;
+// if so the new values become the marked ones. With the approaches landing
+// (above), a resting meter stops changing and redraws nothing, and its
+// last redraw shows exactly where it rests.
 template <std::size_t N>
 bool movedVisibly (std::array<float, N>& marked, const std::array<float, N>& now)
 {
-    constexpr float tolerance = 1.0e-4f;
-    bool moved = false;
-    for (std::size_t i = 0; i < N; ++i)
-        moved = moved || ! (std::fabs (now[i] - marked[i]) <= tolerance);
+    const bool moved = now != marked;
     if (moved) marked = now;
     return moved;
 }
@@ -138,9 +134,13 @@ void MRVLevelMeter::advance (float dt)
     if (clipLamp)
     {
         if (targetLevel >= 0.0f)
-            lamp = (lamp - 1.0f) * std::exp (-100.0f * dt) + 1.0f;
+            lamp = landed ((lamp - 1.0f) * std::exp (-100.0f * dt) + 1.0f, 1.0f);
         else
+        {
             lamp = lamp * std::exp (-dt);
+            // Below an alpha step the lamp is out.
+            if (lamp < 1.0f / 512.0f) lamp = 0.0f;
+        }
     }
 
     if (valueMapping)

@@ -108,8 +108,8 @@ public:
     float targetOpacity = 1.0f;
     float opacity = 1.0f;
     // What the layer was last marked for redrawing with: position, lamp and
-    // opacity. An advance that leaves them where they were (within what a
-    // display can show) redraws nothing, so a settled meter costs no frames.
+    // opacity. An advance that leaves them where they were redraws nothing,
+    // so a settled meter costs no frames.
     std::array<float, 3> marked { -1.0f, -1.0f, -1.0f };
     // Light: at position 0, at position 1, clip; then the same for dark.
     std::array<gfx::Color4f, 6> colours {};
