@@ -800,6 +800,14 @@ void QWKAudioProcessorEditor::hostStartedPlaying() { sketchHost.requestFullRedra
 
 void QWKAudioProcessorEditor::hostReset() { sketchHost.resetAllSketches(); }
 
+bool QWKAudioProcessorEditor::frameInputsPending()
+{
+    if (processor.renderQueue.size() > 0 || processor.paramsForRenderer.hasFresh() || sketchHost.hasPendingInput())
+        return true;
+    const auto hub = processor.paramsForEditor.read().meters.lock();
+    return hub != nullptr && hub->hasUndelivered();
+}
+
 void QWKAudioProcessorEditor::frameFinished (std::int64_t, std::int64_t)
 {
     renderLoad->end (QWKCPUUsage::Clock::now(), 1.0 / 60.0);

@@ -382,6 +382,8 @@ protected:
     void sketchRenderFrame() override { sketchLink.renderFrame (context); }
     void sketchComposite() override { sketchLink.composite (context, msaaTarget); }
     void sketchFinishFrame() override { sketchLink.finishFrame (context); }
+    bool sketchWantsFrame() override { return sketchLink.wantsFrame(); }
+    bool frameInputsPending() override;
 
 private:
     // The processor's parameters as the sketch host changes them.
@@ -466,6 +468,10 @@ private:
     std::atomic<float> zoom { 1.0f };
     float hostScaleFactor = 1.0f;
     int storedWidth = 0, storedHeight = 0;
+    // Times the Standalone window may still be asked to take the stored
+    // size (resizeWrapperLater).
+    static constexpr int maximumWrapperResizes = 3;
+    int wrapperResizesLeft = maximumWrapperResizes;
     AudioConfiguration audioConfiguration;
     bool audioConfigurationValid = false;
     std::shared_ptr<QWKFocusRingParent> focusRing;
@@ -499,6 +505,12 @@ public:
     // A host resizing through the constrainer: the asked width becomes a
     // UIScale (at least 80 %, whole percent), the height follows the width.
     void applyBoundsToComponent (Component& component, Rectangle<int> bounds) override;
+    // Whether a size asked for through the constrainer is a resize the user
+    // made (a new UIScale), not a wrapper laying its window out again.
+    bool isResizeByUser (Rectangle<int> requested) const;
+    // The wrapper laid the editor out at a size other than its own: the
+    // Standalone window is asked, after the current events, to fit it.
+    void resizeWrapperLater();
     void resizeStart() override;
     void resizeEnd() override;
     // The window-size command: the percentage (halves away from zero) is

@@ -73,6 +73,7 @@ void QWKAudioProcessorEditor::updateWindowSize (float zoomRequest)
     hostScale.store (hostScaleFactor);
     storedWidth = width;
     storedHeight = (int) std::floor ((float) width / base * product.baseHeight());
+    wrapperResizesLeft = maximumWrapperResizes;
     setBounds (getX(), getY(), storedWidth, storedHeight);
 }
 
@@ -83,6 +84,7 @@ void QWKAudioProcessorEditor::setWindowSizeForPane()
     const int width = std::max ((int) std::floor (hostScaleFactor * zoom.load() * base), minimumWindowWidth());
     storedWidth = width;
     storedHeight = (int) std::floor ((float) width / base * product.baseHeight());
+    wrapperResizesLeft = maximumWrapperResizes;
     setBounds (getX(), getY(), storedWidth, storedHeight);
 }
 
@@ -106,16 +108,60 @@ void QWKAudioProcessorEditor::resized()
     });
 }
 
+bool QWKAudioProcessorEditor::isResizeByUser (Rectangle<int> requested) const
+{
+    // JUCE's Standalone window cannot be resized by the user (the editor is
+    // not resizable): it calls the constrainer only to lay itself out again,
+    // with whatever size it last saw of its content. That size can be one
+    // from before a pane switch when the window manager's answer to the
+    // switch arrives late, which used to turn into a new UIScale.
+    if (processor.wrapperType == AudioProcessor::wrapperType_Standalone) return false;
+    // Any wrapper that lays its window out again passes a size the editor
+    // set itself: the one it has, or the other pane state's at this zoom.
+    if (requested.getWidth() == storedWidth && requested.getHeight() == storedHeight) return false;
+    const float other = advancedPaneOpen ? product.closedWidth() : product.openWidth();
+    const int width = std::max ((int) std::floor (hostScaleFactor * zoom.load() * other), minimumWindowWidth());
+    const int height = (int) std::floor ((float) width / other * product.baseHeight());
+    return ! (requested.getWidth() == width && requested.getHeight() == height);
+}
+
 void QWKAudioProcessorEditor::applyBoundsToComponent (Component&, Rectangle<int> bounds)
 {
     guarded ([&] {
-        float z = (float) bounds.getWidth() / baseWidth() / hostScaleFactor;
-        z = std::round (std::max (z, smallestHostZoom) * 100.0f) / 100.0f;
-        // The size buttons follow too: after a host resize from 200 % the
-        // larger button must not stay disabled.
-        storeUIScale ((int) std::lround (z * 100.0f));
-        // The height the host asked for is ignored: it follows the width.
-        updateWindowSize (z);
+        if (isResizeByUser (bounds))
+        {
+            float z = (float) bounds.getWidth() / baseWidth() / hostScaleFactor;
+            z = std::round (std::max (z, smallestHostZoom) * 100.0f) / 100.0f;
+            // The size buttons follow too: after a host resize from 200 %
+            // the larger button must not stay disabled.
+            storeUIScale ((int) std::lround (z * 100.0f));
+            // The height the host asked for is ignored: it follows the width.
+            updateWindowSize (z);
+        }
+        // Where the editor sits is the wrapper's to say: JUCE's Standalone
+        // window puts it below its muted-input bar. Kept at its old place,
+        // the editor lay under the bar (which took the clicks there) and
+        // left a band of the bar's height empty below it.
+        setBounds (bounds.getX(), bounds.getY(), storedWidth, storedHeight);
+        if (bounds.getWidth() != storedWidth || bounds.getHeight() != storedHeight) resizeWrapperLater();
+    });
+}
+
+void QWKAudioProcessorEditor::resizeWrapperLater()
+{
+    // JUCE's Standalone window on X11 asks a window manager for its new size
+    // together with size hints that still hold the old one; the manager
+    // keeps the window at the old size and the window lays its content out
+    // at it, one pane switch behind the editor. Asked again once that answer
+    // is in, the window takes the editor's size. A few times per size of
+    // the editor's own, so a wrapper that insists cannot make it loop.
+    if (processor.wrapperType != AudioProcessor::wrapperType_Standalone || wrapperResizesLeft <= 0) return;
+    --wrapperResizesLeft;
+    MessageManager::callAsync ([safe = Component::SafePointer<Component> (this)] {
+        if (safe == nullptr) return;
+        if (auto* wrapper = safe->getParentComponent())
+            if (wrapper->getWidth() != safe->getRight() || wrapper->getHeight() != safe->getBottom())
+                wrapper->setSize (safe->getRight(), safe->getBottom());
     });
 }
 

@@ -27,6 +27,10 @@ packages=(
   # A virtual X server for the tests that open windows, with Mesa's GLX so
   # the compositor's OpenGL windows run on the software driver.
   xvfb libglx-mesa0
+  # A small window manager for the tests that drive the Standalone window as
+  # a user's desktop does (frames, late configure events), and the X test
+  # extension's client library for their real clicks.
+  openbox libxtst-dev
   # Text: the font tests read our fonts with FreeType and HarfBuzz and rebuild
   # them with fontTools. The text layer shapes with HarfBuzz, analyses with
   # ICU (BiDi, scripts, breaks) and finds system fonts with fontconfig; its

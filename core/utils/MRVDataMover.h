@@ -89,6 +89,10 @@ public:
         return slots[frontIndex];
     }
 
+    // Any thread: whether a record was published that the reader has not
+    // taken yet (a snapshot).
+    bool hasFresh() const { return (middle.load (std::memory_order_acquire) & freshBit) != 0; }
+
 private:
     static constexpr std::uint8_t indexMask = 3;
     static constexpr std::uint8_t freshBit = 4;

@@ -132,6 +132,7 @@ void MeterMessaging::resume() { mPaused.store (false); }
 void MeterMessaging::deliverToSubscribers()
 {
     const std::lock_guard lock (mMutex);
+    mPushesDelivered.store (mPushesLeft.load (std::memory_order_acquire), std::memory_order_release);
     if (! mSubscribed.load()) return;
 
     const bool overflowed = mOverflow.load();

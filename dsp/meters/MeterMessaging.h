@@ -108,6 +108,12 @@ public:
     bool isPaused() const { return mPaused.load(); }
     bool isSubscribed() const { return mSubscribed.load(); }
     bool hasOverflowed() const { return mOverflow.load(); }
+    // Any thread: whether elements were pushed since the last delivery pass
+    // began (a snapshot; the editor asks for a frame while this holds).
+    bool hasUndelivered() const
+    {
+        return mPushesLeft.load (std::memory_order_acquire) != mPushesDelivered.load (std::memory_order_acquire);
+    }
 
 private:
     struct ActivityFlags
@@ -152,6 +158,8 @@ private:
     // read after a key was switched off, no push that saw it on is running.
     std::atomic<std::uint64_t> mPushesEntered { 0 };
     std::atomic<std::uint64_t> mPushesLeft { 0 };
+    // mPushesLeft as the latest delivery pass began.
+    std::atomic<std::uint64_t> mPushesDelivered { 0 };
 };
 
 template <typename T, typename... Args>

@@ -189,7 +189,9 @@ void QWKToolbar::addButton (Id id)
 
     const std::uint32_t text = textColour(), opaqueText = textColour (0xFF), dimText = textColour (0x59),
                         wash = textColour (0x26);
-    const std::uint32_t menuGlyph = withAlpha (white, 0xF2);
+    // The size buttons' glyphs take the scheme's text colour: white glyphs
+    // read at about 1.3:1 on the light scheme's grey toolbar.
+    const std::uint32_t menuGlyph = textColour (0xF2);
     switch (id)
     {
         case Id::undo:
@@ -280,7 +282,7 @@ void QWKToolbar::addButton (Id id)
             const auto g = glyphText (id == Id::largerWindow ? 0xE23B : 0xE23A);
             // State 0: the end of the scale range, dimmed and inert.
             b.setTextAt (1, g, labelStyle (symbolsRole, menuGlyph, 14.0f), false);
-            b.setTextAt (0, g, labelStyle (symbolsRole, withAlpha (white, 0x3F), 14.0f), false);
+            b.setTextAt (0, g, labelStyle (symbolsRole, textColour (0x3F), 14.0f), false);
             b.makeFirstStateInert();
             setPalette (b, { { 0, transparent }, { 2, transparent } });
             setStyle (b, QWKTextButton::roundedRectangle, b.getPainter()->editPending().outline);

@@ -49,6 +49,43 @@ OpenGLFrameBuffer* frameBufferOf (const Image& image)
     return image.isValid() ? OpenGLImageType::getFrameBufferFrom (image) : nullptr;
 }
 
+bool sameNode (const QWKRenderNode& a, const QWKRenderNode& b);
+
+bool sameNodes (const std::vector<QWKRenderNode>& a, const std::vector<QWKRenderNode>& b)
+{
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (! sameNode (a[i], b[i])) return false;
+    return true;
+}
+
+bool sameNode (const QWKRenderNode& a, const QWKRenderNode& b)
+{
+    return a.scaffold == b.scaffold && a.alpha == b.alpha && a.visible == b.visible && a.focusState == b.focusState
+           && a.bounds.x == b.bounds.x && a.bounds.y == b.bounds.y && a.bounds.width == b.bounds.width
+           && a.bounds.height == b.bounds.height && a.position.x == b.position.x && a.position.y == b.position.y
+           && a.clip.x == b.clip.x && a.clip.y == b.clip.y && a.clip.width == b.clip.width
+           && a.clip.height == b.clip.height && sameNodes (a.children, b.children);
+}
+
+// A component of the tree whose contents wait to be repainted.
+bool anyMarkedDirty (const std::vector<QWKRenderNode>& nodes)
+{
+    for (const auto& node : nodes)
+        if ((node.scaffold != nullptr && node.scaffold->dirty.load()) || anyMarkedDirty (node.children)) return true;
+    return false;
+}
+
+// A component moved without a repaint: it is repainted crisply a few frames
+// after the last move, so those frames must come.
+bool anyStillSettling (const std::vector<QWKRenderNode>& nodes)
+{
+    for (const auto& node : nodes)
+        if ((node.scaffold != nullptr && node.scaffold->stillFrames > 0) || anyStillSettling (node.children))
+            return true;
+    return false;
+}
+
 } // namespace
 
 QWKFrameRenderer::QWKFrameRenderer (Component& ownerIn, float paneTravelIn) : owner (ownerIn), paneTravel (paneTravelIn)
@@ -106,6 +143,17 @@ bool QWKFrameRenderer::handOverFrame (Component& root, float slideOffset,
         return false;
     }
 
+    // Read before the tree goes out: a frame that ends after this read and
+    // still wants another sets the flag again.
+    const bool frameWanted = nextFrameWanted.exchange (false);
+    const bool changed = fullFrameRequested || frameWanted || ! sameAsLastHandOver (roots, slideOffset, focusData)
+                         || anyMarkedDirty (roots) || layersNeedRebuild.load() || frameInputsPending();
+    changeWaiting = changeWaiting || changed;
+    fullFrameRequested = false;
+    lastRoots = roots;
+    lastSlideOffset = slideOffset;
+    lastFocusData = focusData;
+
     {
         auto tree = renderTrees.write();
         tree->slideOffset = slideOffset;
@@ -114,8 +162,20 @@ bool QWKFrameRenderer::handOverFrame (Component& root, float slideOffset,
     }
     treePublished.store (true, std::memory_order_release);
 
-    if (nowNs() - lastFrameStart.load() >= minFrameSpacingNs) requestFrame();
+    // A request while a frame runs is kept by JUCE for one more frame after
+    // it, which then takes this tree.
+    if (changeWaiting && nowNs() - lastFrameStart.load() >= minFrameSpacingNs)
+    {
+        changeWaiting = false;
+        requestFrame();
+    }
     return true;
+}
+
+bool QWKFrameRenderer::sameAsLastHandOver (const std::vector<QWKRenderNode>& roots, float slideOffset,
+                                           const std::shared_ptr<const QWKFocusRing::Data>& focusData) const
+{
+    return slideOffset == lastSlideOffset && focusData == lastFocusData && sameNodes (roots, lastRoots);
 }
 
 void QWKFrameRenderer::paintGLFailureNotice (Graphics& g, Rectangle<int> area)
@@ -219,6 +279,12 @@ void QWKFrameRenderer::compositeSketchViews (int w, int h, bool drawSketch)
 
 void QWKFrameRenderer::renderOpenGL()
 {
+    frameInProgress.store (true);
+    const struct Ended
+    {
+        std::atomic<bool>& flag;
+        ~Ended() { flag.store (false); }
+    } ended { frameInProgress };
     const auto start = nowNs();
     lastFrameStart.store (start);
     const bool wasRunning = glState.load() == glRunning;
@@ -325,6 +391,9 @@ void QWKFrameRenderer::renderOpenGL()
 
     renderer->popRenderTarget();
     glState.store (glRunning);
+    // The live views are first drawn by the frame after the first one.
+    if (! wasRunning || anyStillSettling (roots) || (drawSketch && sketchWantsFrame())) nextFrameWanted.store (true);
+    framesComposited.fetch_add (1);
     frameFinished (start, nowNs());
 }
 

@@ -37,6 +37,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace juce
 {
@@ -69,10 +70,24 @@ public:
     // The tick's hand-over, after the widgets were polled and the focus ring
     // placed: collects the Skia components below root, publishes the tree
     // with the slide offset and focus record, and asks for a frame when the
-    // last one began at least 4 ms ago. When GL has failed it detaches the
+    // last one began at least 4 ms ago and something would look different:
+    // the tree (a component shown, hidden, moved, resized, faded, focused),
+    // a component marked for repainting, the slide offset, the focus record,
+    // a background layer to rebuild, a frame that asked for the next one
+    // (a texture to repaint crisply after a move, live views still moving),
+    // the owner's pending frame inputs, or requestFullFrame. A change that
+    // could not be asked for yet (the last frame began too recently) is
+    // asked for at the next tick. When GL has failed it detaches the
     // context instead, covers the owner with the notice and publishes
     // nothing. Returns whether a tree was published.
+    //
+    // An idle window thus costs no frame at all: with a software OpenGL
+    // driver every frame composites and swaps the whole window, which kept
+    // more than a core busy while nothing moved. What JUCE itself asks for
+    // (exposure, a new context, a resize) still draws a whole frame.
     bool handOverFrame (Component& root, float slideOffset, std::shared_ptr<const QWKFocusRing::Data> focusData);
+    // Message thread: the next hand-over asks for a frame whatever changed.
+    void requestFullFrame() { fullFrameRequested = true; }
 
     bool hasGLFailed() const { return glState.load() == glFailed; }
     // The notice that covers the owner once GL has failed (JUCE paints it:
@@ -99,6 +114,10 @@ public:
     std::atomic<bool> layersNeedRebuild { false };
     // True while the host resizes the window: no layer image is rebuilt.
     std::atomic<bool> resizing { false };
+    // Complete frames drawn, and whether a frame is running (render thread;
+    // read anywhere).
+    std::atomic<std::int64_t> framesComposited { 0 };
+    std::atomic<bool> frameInProgress { false };
     // Written by the owner, read by every frame.
     std::atomic<float> interfaceScale { 1.0f };
     std::atomic<float> hostScale { 1.0f };
@@ -119,6 +138,11 @@ protected:
     // Message thread: asks the context for a frame (the hand-over calls it
     // at most once per tick, 4 ms after the last frame began).
     virtual void requestFrame() { context.triggerRepaint(); }
+
+    // Message thread: whether something only the owner knows is waiting
+    // for the next frame (calls queued for the render thread, a new audio
+    // configuration, meter data, values for the live views).
+    virtual bool frameInputsPending() { return false; }
 
     // -------------------------------------------- hooks (render thread)
     // Steps that only the editor has the objects for, called after the
@@ -153,6 +177,9 @@ protected:
     virtual void sketchRenderFrame() {}
     virtual void sketchComposite() {}
     virtual void sketchFinishFrame() {}
+    // At the end of a frame: whether the live views would change in the
+    // next one (they still move, or something of theirs waits to be drawn).
+    virtual bool sketchWantsFrame() { return false; }
 
 private:
     // False when a layer image cannot give a graphics context.
@@ -165,6 +192,18 @@ private:
     // nothing through it, so a notice painted by the owner would be hidden.
     std::unique_ptr<Component> notice;
     std::atomic<bool> treePublished { false };
+    // Set by a frame that leaves something to draw in the next one.
+    std::atomic<bool> nextFrameWanted { true };
+
+    // Message thread: what the last hand-over published, and whether a
+    // change is still waiting for a frame.
+    bool sameAsLastHandOver (const std::vector<QWKRenderNode>& roots, float slideOffset,
+                             const std::shared_ptr<const QWKFocusRing::Data>& focusData) const;
+    std::vector<QWKRenderNode> lastRoots;
+    float lastSlideOffset = 0.0f;
+    std::shared_ptr<const QWKFocusRing::Data> lastFocusData;
+    bool changeWaiting = true;
+    bool fullFrameRequested = true;
 };
 
 } // namespace juce

@@ -111,7 +111,9 @@ MRVColorBars::MRVColorBars (const SketchProduct& productIn, int sketchIdIn, cons
                          0.41176f, 0.51373f, 0.51373f, 0.51373f, 0.51373f, 0.51569f, 0.5098f,  0.5f };
 
     defineSkiaDrawLayer (0, [this] (gfx::Canvas* canvas) { drawBand (canvas); });
-    defineSkiaDrawLayerAnimatesContinuously (0);
+    // The bars redraw after each analysis; without audio they rest and
+    // cost no frames.
+    layers[0].animates = [this] { return analysedSinceDrawn; };
 }
 
 MRVColorBars::~MRVColorBars() = default;
@@ -207,6 +209,7 @@ void MRVColorBars::advance (float)
     vMRV_vClip (out, 0.0f, 1.0f, out, columnCount);
 
     computeColours();
+    analysedSinceDrawn = true;
 }
 
 void MRVColorBars::computeColours()
@@ -248,11 +251,14 @@ void MRVColorBars::resetMeter()
     std::fill_n (smoothedColumns.data(), smoothedColumns.size(), 0.0f);
     std::fill_n (levels.data(), levels.size(), 0.0f);
     computeColours();
+    // The cleared bars are drawn at the next frame.
+    analysedSinceDrawn = true;
 }
 
 void MRVColorBars::drawBand (gfx::Canvas* canvas)
 {
     if (canvas == nullptr || clipPath.isEmpty()) return;
+    analysedSinceDrawn = false;
 
     const int pixels = canvas->baseLayerSize().width;
     if (pixels <= 0) return;

@@ -91,6 +91,8 @@ public:
     int lastBin = 0;
     MRVArray<float> columnFrequencies;
     MRVArray<float> rawColumns, smoothedColumns, tilt, levels;
+    // An analysis changed the bars since drawBand drew them.
+    bool analysedSinceDrawn = true;
     // Unpremultiplied colour of each column.
     std::vector<gfx::Color4f> columnColours;
     MRVArray<float> kernel;

@@ -238,6 +238,12 @@ void MRVGRHistory::advance (float dt)
     glide.step();
     shownValue = glide.value;
 
+    if (isAtRest())
+    {
+        stepFades();
+        return;
+    }
+
     // The points move with the real time elapsed, so the speed does not
     // depend on the frame rate.
     const float w = viewWidth;
@@ -259,6 +265,11 @@ void MRVGRHistory::advance (float dt)
         // Settles 1 dB below the deepest reduction shown, time constant 2 s.
         const float goal = deepest - 1.0f;
         range.lo = std::clamp ((range.lo - goal) * std::exp (-0.5f * elapsed) + goal, limits.lo, limits.hi);
+        // The approach never lands in float arithmetic (one unit in the last
+        // place times the factor rounds back to one unit): it lands here,
+        // far below what a pixel shows, so the view can come to rest.
+        const float resting = std::clamp (goal, limits.lo, limits.hi);
+        if (std::fabs (range.lo - resting) < autoRangeLanding) range.lo = resting;
     }
 
     if (! paddedRange.isValid() || range.lo != mappedRange.lo || range.hi != mappedRange.hi)
@@ -291,12 +302,30 @@ void MRVGRHistory::advance (float dt)
         gradientDirty = true;
     }
 
+    stepFades();
+}
+
+void MRVGRHistory::stepFades()
+{
     for (std::size_t i = 0; i < fades.size(); ++i)
     {
         fades[i].beginFrame();
         fadeLevels[i] = fades[i].ease (fadeLevels[i], fadedOut[i] ? 0.0f : 1.0f);
         fades[i].stepFrame();
     }
+}
+
+bool MRVGRHistory::isAtRest() const
+{
+    if (glide.isGliding() || fades[0].active.load() || fades[1].active.load() || history.empty()) return false;
+    // The line must span the view: its oldest point lies beyond the edge.
+    const bool towardsLeft = option<Scroll> (scrollDirection) == Scroll::newestRight;
+    const float oldest = history.back().x;
+    if (towardsLeft ? oldest >= 0.0f : oldest <= viewWidth) return false;
+    for (const auto& p : history)
+        if (p.value != shownValue) return false;
+    if (option<bool> (autoRange) && range.lo != std::clamp (shownValue - 1.0f, limits.lo, limits.hi)) return false;
+    return true;
 }
 
 void MRVGRHistory::resetMeter()

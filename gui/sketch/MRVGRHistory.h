@@ -122,6 +122,8 @@ public:
     static constexpr float fastGlideSeconds = 0.083333336f;
     static constexpr float idleGlideSeconds = 0.25f;
     static constexpr double dataTimeoutSeconds = 0.25;
+    // dB: how close the automatic range's floor comes before it lands.
+    static constexpr float autoRangeLanding = 1.0e-3f;
 
     // Without an entry for the sketch id: std::out_of_range "map::at:  key
     // not found". range: the vertical range until option 17 replaces it
@@ -191,6 +193,13 @@ public:
     CubicGlide glide;
 
 private:
+    // Nothing the view shows would change by advancing: the value holds
+    // still, every point has it (the line is flat across the whole view, so
+    // scrolling it moves no pixel), and the range and the fades have
+    // settled. advance() then leaves the view as it is and marks nothing
+    // for redrawing, so an idle editor draws no frames.
+    bool isAtRest() const;
+    void stepFades();
     void recomputeMapping();
     void recomputeFillAnchors();
     void clearDecorations();

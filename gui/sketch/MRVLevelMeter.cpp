@@ -36,6 +36,26 @@ void markDirty (MRVSketch::SkiaDrawLayer& layer)
     if (layer.state == SketchLayerState::clean) layer.state = SketchLayerState::dirty;
 }
 
+// An exponential approach lands on its target once closer than a display
+// can show: it never would in float arithmetic, and a resting meter must
+// settle on exactly the target's pixels.
+float landed (float value, float target)
+{
+    return std::fabs (value - target) <= 1.0e-5f ? target : value;
+}
+
+// Whether any value changed since the layer was last marked for redrawing;
+// if so the new values become the marked ones. With the approaches landing
+// (above), a resting meter stops changing and redraws nothing, and its
+// last redraw shows exactly where it rests.
+template <std::size_t N>
+bool movedVisibly (std::array<float, N>& marked, const std::array<float, N>& now)
+{
+    const bool moved = now != marked;
+    if (moved) marked = now;
+    return moved;
+}
+
 } // namespace
 
 // ------------------------------------------------------------------- meter
@@ -108,15 +128,19 @@ void MRVLevelMeter::advance (float dt)
         // An inverted meter shows reduction: its fast direction is down.
         const bool attacking = inverted != 0 ? targetLevel < level : targetLevel > level;
         const float tau = attacking ? attackMs : releaseMs;
-        level = (level - targetLevel) * std::exp (-1000.0f / tau * dt) + targetLevel;
+        level = landed ((level - targetLevel) * std::exp (-1000.0f / tau * dt) + targetLevel, targetLevel);
     }
 
     if (clipLamp)
     {
         if (targetLevel >= 0.0f)
-            lamp = (lamp - 1.0f) * std::exp (-100.0f * dt) + 1.0f;
+            lamp = landed ((lamp - 1.0f) * std::exp (-100.0f * dt) + 1.0f, 1.0f);
         else
+        {
             lamp = lamp * std::exp (-dt);
+            // Below an alpha step the lamp is out.
+            if (lamp < 1.0f / 512.0f) lamp = 0.0f;
+        }
     }
 
     if (valueMapping)
@@ -136,7 +160,7 @@ void MRVLevelMeter::advance (float dt)
         fullRedrawRequested = true;
     }
 
-    markDirty (layers[0]);
+    if (movedVisibly (marked, { position, lamp, opacity })) markDirty (layers[0]);
 }
 
 void MRVLevelMeter::resetMeter() { targetLevel = level = inverted != 0 ? rangeMaximum : rangeMinimum; }
@@ -323,13 +347,14 @@ void MRVLevelIndicator::setValue (float value, float seconds)
 
 void MRVLevelIndicator::advance (float dt)
 {
-    position = (position - targetPosition) * std::exp (-1000.0f / smoothingMs * dt) + targetPosition;
+    position = landed ((position - targetPosition) * std::exp (-1000.0f / smoothingMs * dt) + targetPosition,
+                       targetPosition);
 
     const float goal = shown ? baseOpacity * (quarter ? 0.25f : 1.0f) : 0.0f;
-    const float next = fade ? (opacity - goal) * std::exp (-4.0f * dt) + goal : goal;
+    const float next = fade ? landed ((opacity - goal) * std::exp (-4.0f * dt) + goal, goal) : goal;
     opacity = next * presence;
 
-    markDirty (layers[0]);
+    if (movedVisibly (marked, { position, opacity })) markDirty (layers[0]);
 }
 
 void MRVLevelIndicator::resetMeter()

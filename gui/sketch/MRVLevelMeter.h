@@ -107,6 +107,10 @@ public:
     float position = 0.0f;
     float targetOpacity = 1.0f;
     float opacity = 1.0f;
+    // What the layer was last marked for redrawing with: position, lamp and
+    // opacity. An advance that leaves them where they were redraws nothing,
+    // so a settled meter costs no frames.
+    std::array<float, 3> marked { -1.0f, -1.0f, -1.0f };
     // Light: at position 0, at position 1, clip; then the same for dark.
     std::array<gfx::Color4f, 6> colours {};
     // Maps the level to the position instead of the parameter conversion.
@@ -179,6 +183,9 @@ public:
     float reducedValue = 0.0f;
     float targetPosition = 0.0f;
     float position = 0.0f;
+    // Position and opacity the layer was last marked for redrawing with (see
+    // MRVLevelMeter::marked).
+    std::array<float, 2> marked { -1.0f, -1.0f };
     float baseOpacity = 1.0f;
     // Written by the product's frame update only.
     float reference = 0.0f;

@@ -116,7 +116,9 @@ MRVVUMeter::MRVVUMeter (const SketchProduct& productIn, int sketchIdIn, const QW
     // The scale stays while metering is off.
     layers[0].metering = false;
     defineSkiaDrawLayer (1, [this] (gfx::Canvas* canvas) { drawNeedles (canvas); });
-    defineSkiaDrawLayerAnimatesContinuously (1);
+    // The needles redraw while they or the lamp move; resting, they cost
+    // no frames.
+    layers[1].animates = [this] { return needlePositions != drawnNeedles || lampLevel != drawnLamp; };
 
     setCaptions (7, 12.0f, 9.0f, {}, {});
     setReferenceLevel (-18.0f);
@@ -333,6 +335,9 @@ void MRVVUMeter::advance (float dt)
         lampLevel = (lampLevel - 1.0f) * lampAttack + 1.0f;
     else
         lampLevel = lampLevel * lampRelease;
+    // Below an alpha step the lamp is out: the decay lands instead of
+    // creeping on (and redrawing) for seconds.
+    if (lampLevel < lampOff) lampLevel = 0.0f;
 }
 
 void MRVVUMeter::resetMeter()
@@ -415,6 +420,8 @@ void MRVVUMeter::drawScale (gfx::Canvas* canvas)
 
 void MRVVUMeter::drawNeedles (gfx::Canvas* canvas)
 {
+    drawnNeedles = needlePositions;
+    drawnLamp = lampLevel;
     if (canvas == nullptr) return;
 
     gfx::Paint paint;

@@ -140,6 +140,10 @@ public:
     juce::QWKTextStyle labelStyle;
     juce::QWKTextStyle captionStyle;
     float lampLevel = 0.0f;
+    // What drawNeedles drew last.
+    std::vector<float> drawnNeedles;
+    float drawnLamp = -1.0f;
+    static constexpr float lampOff = 1.0f / 512.0f;
 
     // The samples waiting to be integrated (one channel per needle).
     std::unique_ptr<MRVCircularBuffer<float>> ring;

@@ -268,6 +268,7 @@ void QWKSketchAbstract::renderToTextures (juce::QWKOpenGLContext* context, bool 
         lastFullFrame = now;
     }
 
+    redrewThisFrame = false;
     frameUpdate (frameStep);
 
     visibleSketches.clear();
@@ -362,6 +363,22 @@ void QWKSketchAbstract::prepareBackingTexture (MRVSketch& sketch)
     sketch.fullRedrawRequested = true;
 }
 
+bool QWKSketchAbstract::wantsFrame() const
+{
+    if (redrewThisFrame || glideClock.active.load()) return true;
+    for (const auto& sketch : visibleSketches)
+    {
+        if (hiddenSketchIds.count (sketch->sketchId) != 0) continue;
+        if (sketch->fullRedrawRequested || sketch->recompositeRequested) return true;
+        for (const auto& layer : sketch->layers)
+        {
+            if (! layer.draw || (layer.metering && ! sketch->metering)) continue;
+            if (layer.state != SketchLayerState::clean || (layer.animates && layer.animates())) return true;
+        }
+    }
+    return false;
+}
+
 bool QWKSketchAbstract::sketchNeedsRedraw (MRVSketch& sketch) const
 {
     if (sketch.fullRedrawRequested || sketch.recompositeRequested) return true;
@@ -452,7 +469,11 @@ void QWKSketchAbstract::composite (juce::QWKOpenGLContext* context, QWKRenderTar
         {
             for (auto& layer : sketch.layers)
                 if (layer.animates && layer.animates()) layer.state = SketchLayerState::forced;
-            if (sketchNeedsRedraw (sketch)) redrawSketch (sketch, *backing);
+            if (sketchNeedsRedraw (sketch))
+            {
+                redrawSketch (sketch, *backing);
+                redrewThisFrame = true;
+            }
         }
         catch (...)
         {

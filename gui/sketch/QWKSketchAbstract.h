@@ -115,6 +115,13 @@ public:
     // one; zOrder must lie in [minZ, maxZ].
     void composite (juce::QWKOpenGLContext* context, QWKRenderTarget* target, int minZ, int maxZ);
     void renderSketchTexture (SkiaCanvasWithBackingTexture& texture, MRVSketch& sketch, bool all);
+    // At the end of a frame: whether the next frame would change what the
+    // views show. True when a view was redrawn in this one (what moves keeps
+    // being marked for redrawing until it has settled), when one waits to
+    // be redrawn or says it animates, and while the parameter glide runs.
+    // A view whose picture stays the same stops asking, so an idle editor
+    // draws no frames.
+    bool wantsFrame() const;
     // After the overlay pass: one step of the parameter glide.
     void glideStep() { glideClock.stepFrame(); }
     // The work of resetMeters, for the processor's reset.
@@ -174,6 +181,8 @@ public:
     float displayScale = 0.0f;
     std::chrono::steady_clock::time_point lastFullFrame {};
     bool fullFrameDue = true;
+    // A view was redrawn since the frame began.
+    bool redrewThisFrame = false;
 
     // Injectable for tests: the steady clock of the full frame and the draw
     // time, and the GPU context factory.

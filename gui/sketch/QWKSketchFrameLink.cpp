@@ -56,3 +56,9 @@ void QWKSketchFrameLink::composite (juce::QWKOpenGLContext& context, const juce:
 }
 
 void QWKSketchFrameLink::finishFrame (juce::QWKOpenGLContext& context) { sketchView.finishFrame (context); }
+
+bool QWKSketchFrameLink::wantsFrame()
+{
+    if (! sketchView.hasProductSketch()) return framesWithoutSketch <= framesBeforeFallback;
+    return sketchView.wantsFrame();
+}

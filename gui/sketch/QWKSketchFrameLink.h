@@ -59,6 +59,10 @@ public:
     // The main-area sketches into the bound multisample buffer.
     void composite (juce::QWKOpenGLContext& context, const juce::QWKMultisampleTarget& target);
     void finishFrame (juce::QWKOpenGLContext& context);
+    // At the end of a frame: whether the views would change in the next one,
+    // or, without a product sketch, frames are still needed to pass the
+    // fallback configuration.
+    bool wantsFrame();
 
     int framesWithoutSketch = 0;
     bool paramsReceived = false;

@@ -228,6 +228,18 @@ void QWKSketchPublic::finishFrame (juce::QWKOpenGLContext& context)
     });
 }
 
+bool QWKSketchPublic::wantsFrame()
+{
+    const std::lock_guard lock (sketchMutex);
+    return productSketch != nullptr && productSketch->wantsFrame();
+}
+
+bool QWKSketchPublic::hasPendingInput() const
+{
+    return newValues.load() || panePending.load() || languagePending.load() || darkPending.load()
+           || meteringPending.load() || focusPending.load() || disabledPending.load();
+}
+
 void QWKSketchPublic::setHostTransport (double position, double tempo)
 {
     if (position == transportPosition && tempo == transportTempo) return;

@@ -91,6 +91,9 @@ public:
     // from the callbacks are dropped.
     void deliverMeterData();
     bool hasProductSketch() const { return productSketch != nullptr; }
+    // At the end of a frame: whether the product sketch's views would change
+    // in the next one (see QWKSketchAbstract::wantsFrame).
+    bool wantsFrame();
     // The processor's reset.
     void resetAllSketches();
 
@@ -108,6 +111,8 @@ public:
     // reason: the index of the parameter whose value disables the sketch.
     void setSketchDisabledReason (int sketchId, int reason, bool disabled);
     void setMidiLearnActive (bool active) { midiLearnActive.store (active); }
+    // Whether a value set here waits for the next frame to take it.
+    bool hasPendingInput() const;
     // The editor's controls, handed to every new product sketch.
     void setSketchComponents (std::vector<std::shared_ptr<juce::QWKComponent>> components);
     // A mouse event on the sketches: false (the event goes to the parent)

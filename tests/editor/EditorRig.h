@@ -177,9 +177,10 @@ public:
         };
     }
 
-    // Waits until `count` more frames are drawn, ticking as the timer would
-    // (a tick asks for a frame). False when the frames never come: the bound
-    // only turns a dead context into a failure instead of a hang.
+    // Waits until `count` more frames are drawn, ticking as the timer would,
+    // each tick asked for a frame (a tick alone draws none while nothing
+    // changed). False when the frames never come: the bound only turns a
+    // dead context into a failure instead of a hang.
     bool waitForFrames (std::int64_t count)
     {
         const auto target = editor.framesDrawn.load() + count;
@@ -187,6 +188,7 @@ public:
         for (int attempt = 0; attempt < 1200; ++attempt)
         {
             lock.unlock();
+            editor.requestFullFrame();
             editor.timerCallback();
             lock.lock();
             if (state->drawn.wait_for (lock, std::chrono::milliseconds (50),

@@ -307,6 +307,8 @@ protected:
         for (int attempt = 0; attempt < 1200; ++attempt)
         {
             lock.unlock();
+            // The frame is wanted whether or not anything changed.
+            e().requestFullFrame();
             e().timerCallback();
             lock.lock();
             if (capture.drawn.wait_for (lock, std::chrono::milliseconds (50),

@@ -86,6 +86,8 @@ bool drawFrames (QWKAudioProcessorEditor& editor, Capture& capture, int frames, 
         for (int attempt = 0; attempt < 400 && ! done; ++attempt)
         {
             lock.unlock();
+            // A tick draws nothing while nothing changed: this one must.
+            editor.requestFullFrame();
             editor.timerCallback();
             lock.lock();
             done = capture.drawn.wait_for (lock, std::chrono::milliseconds (50),

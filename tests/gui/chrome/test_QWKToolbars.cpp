@@ -236,13 +236,13 @@ TEST (Toolbars, LabelsStylesAndBehaviourPerButton)
         { Id::compareLeft, 0, 0, "A", 3, alphaT (0x59), 15.0f },
         { Id::compareRight, 1, 0, "B", 3, alphaT (0xFF), 15.0f },
         { Id::compareMiddle, 0, 0xE207, nullptr, 3, T, 17.0f }, // A active
-        { Id::preferences, 0, 0xE104, nullptr, 3, 0xF2FFFFFFu, 14.0f },
-        { Id::diagnostics, 1, 0xE11E, nullptr, 3, 0xF2FFFFFFu, 14.0f },
-        { Id::manual, 0, 0xE11B, nullptr, 3, 0xF2FFFFFFu, 14.0f },
-        { Id::stateURL, 0, 0xE11D, nullptr, 3, 0xF2FFFFFFu, 14.0f },
-        { Id::midiLearn, 0, 0xE120, nullptr, 3, 0xF2FFFFFFu, 14.0f },
-        { Id::largerWindow, 1, 0xE23B, nullptr, 3, 0xF2FFFFFFu, 14.0f },
-        { Id::smallerWindow, 0, 0xE23A, nullptr, 3, 0x3FFFFFFFu, 14.0f },
+        { Id::preferences, 0, 0xE104, nullptr, 3, alphaT (0xF2), 14.0f },
+        { Id::diagnostics, 1, 0xE11E, nullptr, 3, alphaT (0xF2), 14.0f },
+        { Id::manual, 0, 0xE11B, nullptr, 3, alphaT (0xF2), 14.0f },
+        { Id::stateURL, 0, 0xE11D, nullptr, 3, alphaT (0xF2), 14.0f },
+        { Id::midiLearn, 0, 0xE120, nullptr, 3, alphaT (0xF2), 14.0f },
+        { Id::largerWindow, 1, 0xE23B, nullptr, 3, alphaT (0xF2), 14.0f },
+        { Id::smallerWindow, 0, 0xE23A, nullptr, 3, alphaT (0x3F), 14.0f },
     };
     for (const auto& row : rows)
     {

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 
 using namespace juce;
 using namespace compositing_test;
@@ -273,6 +274,89 @@ TEST (Frame, HandOverAsksForAFrameOnlyFourMillisecondsAfterTheLastBegan)
     EXPECT_EQ (window.framesRequested.load(), before);
 
     window.lastFrameStart.store (steadyNowNs() - 4'000'000);
+    window.tick();
+    EXPECT_EQ (window.framesRequested.load(), before + 1);
+}
+
+namespace
+{
+
+// Ticks the test window, its last frame long past, until a tick asks for no
+// frame; the frames asked for are drawn. False when it never comes to rest.
+bool settle (QWKGLTestWindow& window)
+{
+    for (int i = 0; i < 20; ++i)
+    {
+        const int before = window.framesRequested.load();
+        window.lastFrameStart.store (0);
+        window.tick();
+        if (window.framesRequested.load() == before) return true;
+        if (! window.renderFrames (1, false)) return false;
+    }
+    return false;
+}
+
+} // namespace
+
+// An idle window costs no frame: a tick asks for one only when something
+// would look different, and a frame drawn for a change leaves the window at
+// rest again.
+TEST (Frame, AHandOverAsksForAFrameOnlyWhenSomethingWouldLookDifferent)
+{
+    QWKGLTestWindow window (80, 60);
+    FilledWidget a (0xFFFF0000), b (0xFF0000FF);
+    window.content.addAndMakeVisible (a);
+    a.setBounds (10, 10, 20, 20);
+    window.content.addAndMakeVisible (b);
+    b.setBounds (40, 10, 20, 20);
+    ASSERT_TRUE (window.open());
+    ASSERT_TRUE (settle (window));
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        int framesAsked; // by the next tick
+    };
+    const Case cases[] {
+        { "nothing", [] {}, 0 },
+        { "contents marked for repainting", [&] { a.scaffold->markDirty(); }, 1 },
+        { "a component moved", [&] { a.setTopLeftPosition (11, 10); }, 1 },
+        { "a component resized", [&] { b.setSize (21, 20); }, 1 },
+        { "a component faded", [&] { b.setAlpha (0.5f); }, 1 },
+        { "a component hidden", [&] { b.setVisible (false); }, 1 },
+        { "a component shown", [&] { b.setVisible (true); }, 1 },
+        { "the pane slid", [&] { window.slideOffset = -3.0f; }, 1 },
+        { "a background layer to rebuild", [&] { window.layersNeedRebuild.store (true); }, 1 },
+        { "a full frame asked for", [&] { window.requestFullFrame(); }, 1 },
+        { "nothing again", [] {}, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto frames = window.framesComposited.load();
+        c.change();
+        const int before = window.framesRequested.load();
+        window.lastFrameStart.store (0);
+        window.tick();
+        EXPECT_EQ (window.framesRequested.load() - before, c.framesAsked);
+        if (c.framesAsked > 0)
+        {
+            EXPECT_TRUE (window.renderFrames (1, false));
+        }
+        EXPECT_EQ (window.framesComposited.load() - frames, c.framesAsked);
+        EXPECT_TRUE (settle (window)) << "no rest after the change";
+    }
+
+    // A change the tick could not ask for yet (the last frame began less
+    // than 4 ms ago) is asked for by the next tick, whatever changed then.
+    a.scaffold->markDirty();
+    window.lastFrameStart.store (steadyNowNs());
+    const int before = window.framesRequested.load();
+    window.tick();
+    EXPECT_EQ (window.framesRequested.load(), before);
+    a.scaffold->dirty.store (false); // as if a frame JUCE drew took it
+    window.lastFrameStart.store (0);
     window.tick();
     EXPECT_EQ (window.framesRequested.load(), before + 1);
 }

@@ -1,6 +1,8 @@
 #include "tests/gui/support/GuiDisplay.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 #include <cerrno>
 #include <csignal>
@@ -129,4 +131,69 @@ void prepareXlibForJuce()
 {
     XInitThreads();
     XSetErrorHandler (ignoreXError);
+}
+
+namespace
+{
+
+// An EWMH window manager names its check window on the root window.
+bool windowManagerAnnounced (Display* display)
+{
+    const Atom check = XInternAtom (display, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty (display, DefaultRootWindow (display), check, 0, 1, False, XA_WINDOW, &type,
+                                           &format, &count, &left, &data)
+                           == Success
+                       && type == XA_WINDOW && count == 1;
+    if (data != nullptr) XFree (data);
+    return found;
+}
+
+} // namespace
+
+WindowManager::WindowManager()
+{
+    Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr) return;
+    // --sm-disable: no session manager to wait for; the manager's own
+    // output goes nowhere (as the server's does).
+    const char* argv[] = { "openbox", "--sm-disable", nullptr };
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init (&actions);
+    for (const int stream : { 0, 1, 2 })
+        ::posix_spawn_file_actions_addopen (&actions, stream, "/dev/null", stream == 0 ? O_RDONLY : O_WRONLY, 0);
+    if (::posix_spawnp (&pid, "openbox", &actions, nullptr, const_cast<char**> (argv), environ) != 0) pid = 0;
+    ::posix_spawn_file_actions_destroy (&actions);
+
+    for (int waited = 0; pid != 0 && waited < startTimeoutMs && ! announced; waited += 20)
+    {
+        announced = windowManagerAnnounced (display);
+        if (! announced) ::usleep (20000);
+    }
+    XCloseDisplay (display);
+}
+
+WindowManager::~WindowManager()
+{
+    if (pid != 0) stopServer (pid);
+}
+
+bool clickOnScreen (int x, int y)
+{
+    Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr) return false;
+    int event = 0, error = 0, major = 0, minor = 0;
+    const bool available = XTestQueryExtension (display, &event, &error, &major, &minor) != 0;
+    if (available)
+    {
+        XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
+        XTestFakeButtonEvent (display, 1, True, CurrentTime);
+        XTestFakeButtonEvent (display, 1, False, CurrentTime);
+        XSync (display, False);
+    }
+    XCloseDisplay (display);
+    return available;
 }

@@ -37,3 +37,30 @@ private:
 
 // XInitThreads and the non-fatal X error handler; before JUCE starts.
 void prepareXlibForJuce();
+
+// A window manager (openbox) on the display DISPLAY names, for the tests
+// that need what a user's desktop does to a window: frames, reparenting and
+// the configure events that come back late. The constructor returns once
+// the manager announces itself on the root window; running() is false when
+// it could not be started (not installed, or no announcement in time).
+class WindowManager
+{
+public:
+    WindowManager();
+    // Stops the manager it started.
+    ~WindowManager();
+    WindowManager (const WindowManager&) = delete;
+    WindowManager& operator= (const WindowManager&) = delete;
+
+    bool running() const { return announced; }
+
+private:
+    pid_t pid = 0;
+    bool announced = false;
+};
+
+// A real button-1 click at a point of the screen, sent through the X
+// server's test extension: the server routes it like a click of a user,
+// through the window manager's frames to whatever window is there.
+// False when the extension is missing.
+bool clickOnScreen (int x, int y);

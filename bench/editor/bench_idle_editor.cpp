@@ -1,0 +1,207 @@
+// The CPU share of an open editor: the product's editor on the desktop of a
+// virtual X server (Mesa's software OpenGL), its timer and frames running
+// as in a host, the JUCE message loop pumped on the main thread. Reported
+// per case as the process's CPU time (every thread: the message thread, the
+// render thread and the software driver's threads) over the measured
+// wall-clock time, in percent of one core:
+//
+//   idle   no audio, no input
+//   audio  a processor fed a 220 Hz tone at -12 dBFS in real time from a
+//          thread of its own, as a host's audio thread would (its DSP time
+//          is part of the figure)
+//
+// OSTREL_IDLE_SECONDS sets the measured time (default 30). Before it, the
+// editor opens and settles: the live views are built and run until no
+// frame has been composited for a second (at most 30 s, 3 s with audio;
+// the time it took is reported as settle_seconds).
+//
+//   build/bench/editor/bench_idle_editor_0066 [--benchmark_filter=idle]
+
+#include "editor/QWKAudioProcessorEditor.h"
+#include "tests/gui/support/GuiDisplay.h"
+
+#if defined(OSTREL_BENCH_PRODUCT_0066)
+    #include "products/0066/editor/MRV0066Editor.h"
+    #include "products/0066/plugin/MRV0066Product.h"
+namespace product = MRV0066;
+#else
+    #include "products/0067/editor/MRV0067Editor.h"
+    #include "products/0067/plugin/MRV0067Product.h"
+namespace product = MRV0067;
+#endif
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace
+{
+
+using namespace juce;
+using Clock = std::chrono::steady_clock;
+
+double processCpuSeconds()
+{
+    rusage usage {};
+    ::getrusage (RUSAGE_SELF, &usage);
+    const auto seconds = [] (const timeval& t) { return (double) t.tv_sec + (double) t.tv_usec * 1.0e-6; };
+    return seconds (usage.ru_utime) + seconds (usage.ru_stime);
+}
+
+// Runs the message loop (the editor's timer, JUCE's repaints) until `end`,
+// as an application does: each call waits for the next event (the timer's
+// come every 16 ms), so the loop itself costs no CPU while it waits.
+void pumpUntil (Clock::time_point end)
+{
+    while (Clock::now() < end)
+        dispatchNextMessageOnSystemQueue (false);
+}
+
+double measuredSeconds()
+{
+    const char* text = std::getenv ("OSTREL_IDLE_SECONDS");
+    const double s = text != nullptr ? std::atof (text) : 30.0;
+    return s > 0.0 ? s : 30.0;
+}
+
+// The host's audio thread: blocks of a tone at the pace of real time.
+class AudioFeeder
+{
+public:
+    static constexpr double sampleRate = 48000.0;
+    static constexpr int blockSize = 512;
+
+    explicit AudioFeeder (QWKAudioProcessor& p) : processor (p)
+    {
+        processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+        processor.prepareToPlay (sampleRate, blockSize);
+        thread = std::thread ([this] { run(); });
+    }
+
+    ~AudioFeeder()
+    {
+        running = false;
+        thread.join();
+        processor.releaseResources();
+    }
+
+private:
+    void run()
+    {
+        const int channels = std::max (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());
+        AudioBuffer<float> buffer (channels, blockSize);
+        MidiBuffer midi;
+        double phase = 0.0;
+        const auto period = std::chrono::duration<double> (blockSize / sampleRate);
+        auto next = Clock::now();
+        while (running)
+        {
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const float v = 0.25f * (float) std::sin (phase);
+                phase = std::fmod (phase + 2.0 * MathConstants<double>::pi * 220.0 / sampleRate,
+                                   2.0 * MathConstants<double>::pi);
+                for (int ch = 0; ch < channels; ++ch)
+                    buffer.setSample (ch, i, v);
+            }
+            processor.processBlock (buffer, midi);
+            next += std::chrono::duration_cast<Clock::duration> (period);
+            std::this_thread::sleep_until (next);
+        }
+    }
+
+    QWKAudioProcessor& processor;
+    std::atomic<bool> running { true };
+    std::thread thread;
+};
+
+void EditorCpuShare (benchmark::State& state, bool withAudio)
+{
+    for (auto _ : state)
+    {
+        QWKAudioProcessor processor (product::product());
+        std::unique_ptr<AudioFeeder> audio;
+        if (withAudio) audio = std::make_unique<AudioFeeder> (processor);
+        auto editor = std::make_unique<QWKAudioProcessorEditor> (processor, product::editorProduct());
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+
+        const auto opened = Clock::now();
+        auto lastFrames = editor->framesComposited.load();
+        auto lastChange = opened;
+        // With audio the views never rest: 3 s to build them.
+        const auto settleLimit = std::chrono::seconds (withAudio ? 3 : 30);
+        while (Clock::now() - lastChange < std::chrono::seconds (1) && Clock::now() - opened < settleLimit)
+        {
+            pumpUntil (Clock::now() + std::chrono::milliseconds (50));
+            const auto frames = editor->framesComposited.load();
+            if (frames != lastFrames || editor->frameInProgress.load() || frames == 0)
+            {
+                lastFrames = frames;
+                lastChange = Clock::now();
+            }
+        }
+        const double settle = std::chrono::duration<double> (lastChange - opened).count();
+        const double seconds = measuredSeconds();
+        const double cpuBefore = processCpuSeconds();
+        const auto wallBefore = Clock::now();
+        const auto framesBefore = editor->framesComposited.load();
+        pumpUntil (wallBefore + std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (seconds)));
+        const double wall = std::chrono::duration<double> (Clock::now() - wallBefore).count();
+        const double cpu = processCpuSeconds() - cpuBefore;
+        const auto frames = editor->framesComposited.load() - framesBefore;
+
+        editor->setVisible (false);
+        editor->removeFromDesktop();
+        editor.reset();
+        audio.reset();
+
+        state.SetIterationTime (wall);
+        state.counters["cpu_percent_of_one_core"] = 100.0 * cpu / wall;
+        state.counters["frames_per_second"] = (double) frames / wall;
+        state.counters["settle_seconds"] = settle;
+    }
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE (EditorCpuShare, idle, false)->Iterations (1)->UseManualTime()->Unit (benchmark::kSecond);
+BENCHMARK_CAPTURE (EditorCpuShare, audio, true)->Iterations (1)->UseManualTime()->Unit (benchmark::kSecond);
+
+int main (int argc, char** argv)
+{
+    benchmark::Initialize (&argc, argv);
+    // The user's own preferences and presets stay untouched.
+    const auto scratch = std::filesystem::temp_directory_path() / ("ostrel-idle-" + std::to_string (::getpid()));
+    std::filesystem::create_directories (scratch / "config");
+    std::filesystem::create_directories (scratch / "data");
+    std::filesystem::create_directories (scratch / "home");
+    ::setenv ("HOME", (scratch / "home").c_str(), 1);
+    ::setenv ("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
+    ::setenv ("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
+    VirtualDisplay display;
+    prepareXlibForJuce();
+    {
+        ScopedJuceInitialiser_GUI juceRunning;
+        benchmark::RunSpecifiedBenchmarks();
+    }
+    benchmark::Shutdown();
+    std::error_code error;
+    std::filesystem::remove_all (scratch, error);
+    return 0;
+}
