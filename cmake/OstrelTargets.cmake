@@ -21,6 +21,7 @@
 #   -Werror unless OSTREL_WERROR is OFF); JUCE and system headers are not.
 include_guard(GLOBAL)
 include(GoogleTest)
+include(OstrelTestBuild)
 
 # Every library and test executable declared here, for the layering check.
 set_property(GLOBAL PROPERTY OSTREL_CHECKED_TARGETS "")
@@ -89,13 +90,32 @@ endfunction()
 #                         invalid accesses and undefined behaviour but not
 #                         for leaks (for code whose leaks lie outside ours;
 #                         say why where it is used)
+#   [SLOW [<regex>...]]   labels the executable's tests (or those whose CTest
+#                         names match) `slow`, and starts them first
+#   [SEPARATE <file>...]  files compiled on their own, outside the batches
+#                         (a file whose local names clash with another's)
 #   [DISCOVERY_TIMEOUT <seconds>])
 #
-# The executable's tests are registered with CTest one by one.
+# The executable's tests are registered with CTest one by one, named by
+# GoogleTest's names alone: a parameterised test without a name generator is
+# numbered (Suite/Test.Name/0), never named by its parameter's bytes, which
+# change from build to build. A test that runs for more than about ten
+# seconds of CPU time in the Release tree is declared SLOW: `ctest -LE slow`
+# then leaves it out of a quick run, and CI starts it before the short ones.
+#
+# What compiling the tests costs (cmake/OstrelTestBuild.cmake): a test's own
+# files are compiled in batches (OSTREL_UNITY_TESTS) over shared
+# precompiled headers, at OSTREL_TEST_OPTIMIZATION; the libraries under test
+# keep their own flags.
 function(ostrel_add_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "OWN_MAIN;TSAN;NO_LEAK_CHECK" "DISCOVERY_TIMEOUT" "SOURCES;LINKS;SYSTEM_LINKS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "OWN_MAIN;TSAN;NO_LEAK_CHECK" "DISCOVERY_TIMEOUT"
+    "SOURCES;LINKS;SYSTEM_LINKS;SLOW;SEPARATE")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "ostrel_add_test(${name}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
+  endif()
+  set(slow FALSE)
+  if(DEFINED arg_SLOW OR "SLOW" IN_LIST arg_KEYWORDS_MISSING_VALUES)
+    set(slow TRUE)
   endif()
   if(NOT arg_SOURCES)
     file(GLOB arg_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
@@ -115,12 +135,7 @@ function(ostrel_add_test name)
     set(main GTest::gtest_main)
   endif()
   target_link_libraries(${name} PRIVATE ${arg_LINKS} tests_support ${arg_SYSTEM_LINKS} ${main} ostrel_warnings)
-  if(TARGET ostrel_test_pch)
-    # A test whose flags make the precompiled headers unusable reads them as
-    # text instead: worth a warning, not a failed build.
-    target_precompile_headers(${name} REUSE_FROM ostrel_test_pch)
-    target_compile_options(${name} PRIVATE -Wno-error=invalid-pch)
-  endif()
+  ostrel_test_compilation(${name} SEPARATE ${arg_SEPARATE})
   add_dependencies(ostrel_tests ${name})
 
   # A display no server offers: a test that starts JUCE's GUI without a
@@ -128,16 +143,45 @@ function(ostrel_add_test name)
   # DISPLAY names, which may be another test's and vanish under it. Tests
   # that need windows start their own server (tests/gui/support).
   set(extra ENVIRONMENT_MODIFICATION "DISPLAY=set::65500")
+  set(labels "")
   if(arg_TSAN)
     add_dependencies(tsan_tests ${name})
-    list(APPEND extra LABELS tsan)
+    list(APPEND labels tsan)
+  endif()
+  if(labels)
+    list(APPEND extra LABELS "${labels}")
   endif()
   if(arg_NO_LEAK_CHECK AND OSTREL_SANITIZER STREQUAL "address")
     list(APPEND extra ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:halt_on_error=1:strict_string_checks=1")
   endif()
   list(PREPEND extra PROPERTIES)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT ${arg_DISCOVERY_TIMEOUT} ${extra})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT ${arg_DISCOVERY_TIMEOUT} NO_PRETTY_VALUES ${extra})
+  if(slow)
+    _ostrel_label_slow_tests(${name} "${labels}" ${arg_SLOW})
+  endif()
   ostrel_check_target(${name})
+endfunction()
+
+# Labels the tests of executable <name> whose CTest names match one of the
+# regular expressions (all of them when none is given) `slow`, beside
+# <labels>, and gives them a cost that makes CTest start them first. The
+# tests are only known once the executable has listed them (at build time),
+# so this is a CTest script run after the list is read.
+function(_ostrel_label_slow_tests name labels)
+  set(patterns ${ARGN})
+  if(NOT patterns)
+    set(patterns ".*")
+  endif()
+  list(APPEND labels slow)
+  list(JOIN patterns "|" regex)
+  set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_slow.cmake")
+  file(WRITE "${script}"
+    "foreach(test IN LISTS ${name}_TESTS)\n"
+    "  if(test MATCHES [==[^(${regex})$]==])\n"
+    "    set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${labels}\" COST 1000)\n"
+    "  endif()\n"
+    "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()
 
 # ostrel_add_benchmark(<name>
