@@ -92,8 +92,6 @@ endfunction()
 #                         say why where it is used)
 #   [SLOW [<regex>...]]   labels the executable's tests (or those whose CTest
 #                         names match) `slow`, and starts them first
-#   [SEPARATE <file>...]  files compiled on their own, outside the batches
-#                         (a file whose local names clash with another's)
 #   [DISCOVERY_TIMEOUT <seconds>])
 #
 # The executable's tests are registered with CTest one by one, named by
@@ -109,7 +107,7 @@ endfunction()
 # keep their own flags.
 function(ostrel_add_test name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "OWN_MAIN;TSAN;NO_LEAK_CHECK" "DISCOVERY_TIMEOUT"
-    "SOURCES;LINKS;SYSTEM_LINKS;SLOW;SEPARATE")
+    "SOURCES;LINKS;SYSTEM_LINKS;SLOW")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "ostrel_add_test(${name}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
   endif()
@@ -135,7 +133,7 @@ function(ostrel_add_test name)
     set(main GTest::gtest_main)
   endif()
   target_link_libraries(${name} PRIVATE ${arg_LINKS} tests_support ${arg_SYSTEM_LINKS} ${main} ostrel_warnings)
-  ostrel_test_compilation(${name} SEPARATE ${arg_SEPARATE})
+  ostrel_test_compilation(${name})
   add_dependencies(ostrel_tests ${name})
 
   # A display no server offers: a test that starts JUCE's GUI without a

@@ -11,7 +11,8 @@
 #   one translation unit per OSTREL_TEST_UNITY_BATCH files (a unity build),
 #   so headers are read and templates instantiated once per batch. A file
 #   whose file-local names clash with another's in the same executable is
-#   named in ostrel_add_test(... SEPARATE <file>) and compiled on its own;
+#   named in ostrel_test_files_alone(<file>...) beside its ostrel_add_test
+#   and compiled on its own;
 #   OSTREL_UNITY_TESTS=OFF compiles every file on its own (to check that
 #   each file includes what it uses, or to bisect a clash);
 # - over precompiled headers: GoogleTest and the standard headers for every
@@ -31,12 +32,7 @@ include_guard(GLOBAL)
 option(OSTREL_UNITY_TESTS "Compile each test executable's files together, in batches" ON)
 set(OSTREL_TEST_UNITY_BATCH 8 CACHE STRING "Test files per batch of a test executable's unity build")
 
-if(OSTREL_SANITIZER STREQUAL "address")
-  set(ostrel_test_optimization_default -O1)
-else()
-  set(ostrel_test_optimization_default -O1)
-endif()
-set(OSTREL_TEST_OPTIMIZATION "${ostrel_test_optimization_default}" CACHE STRING
+set(OSTREL_TEST_OPTIMIZATION -O1 CACHE STRING
   "Optimisation flags of the tests' own files (the libraries under test keep their tree's)")
 
 # Sets <out> to TRUE when <target> compiles with <wanted>'s usage
@@ -63,10 +59,17 @@ function(_ostrel_compiles_with out target wanted)
   set(${out} FALSE PARENT_SCOPE)
 endfunction()
 
-# ostrel_test_compilation(<target> [SEPARATE <file>...])
+# ostrel_test_files_alone(<file>...)
+# Compiles the test files named (relative to the calling CMakeLists.txt) on
+# their own, outside their executable's batches: their file-local names
+# clash with another file's of the same executable.
+function(ostrel_test_files_alone)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
+# ostrel_test_compilation(<target>)
 # Compiles the test target's own files as described above.
 function(ostrel_test_compilation target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SEPARATE")
   target_compile_options(${target} PRIVATE ${OSTREL_TEST_OPTIMIZATION})
   if(OSTREL_UNITY_TESTS)
     set_target_properties(${target} PROPERTIES
@@ -77,9 +80,6 @@ function(ostrel_test_compilation target)
     # unit); in a batch, each test file is such a file and each fixture such
     # a class, yet every file is still compiled exactly once.
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
-    if(arg_SEPARATE)
-      set_source_files_properties(${arg_SEPARATE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-    endif()
   endif()
 
   _ostrel_compiles_with(juce ${target} juce_modules)
