@@ -74,25 +74,32 @@ protected:
         int x, y, width, height;
     };
 
-    // One frame drawn (the test ticks as the timer would); the rectangle's
-    // pixels of that frame, rows top-down, when `region` is given.
-    std::vector<std::uint8_t> frame (std::optional<Region> region = std::nullopt)
+    // The rectangle's pixels (rows top-down) on screen after one more tick
+    // as the timer would give it. An idle editor draws no frame at all: when
+    // ten ticks (half a second) pass without one, the screen still shows
+    // the last frame's pixels, and those are returned. `full` asks for a
+    // whole frame whatever changed (for a first picture).
+    std::vector<std::uint8_t> frame (Region region, bool full = false)
     {
         const auto target = e().framesDrawn.load() + 1;
         std::unique_lock lock (m);
         wanted = region;
         read.clear();
-        for (int attempt = 0; attempt < 1200; ++attempt)
+        for (int attempt = 0; attempt < (full ? 1200 : 10); ++attempt)
         {
             lock.unlock();
+            if (full) e().requestFullFrame();
             e().timerCallback();
             lock.lock();
             if (drawn.wait_for (lock, std::chrono::milliseconds (50),
                                 [&] { return e().framesDrawn.load() >= target && ! wanted; }))
-                return read;
+                return lastRead = read;
         }
-        ADD_FAILURE() << "no frame drawn";
-        return {};
+        if (full) ADD_FAILURE() << "no frame drawn";
+        // The frame the loop may still get reads nothing: the screen it
+        // draws is the one asked for by the next call.
+        wanted.reset();
+        return lastRead;
     }
 
     // Render thread, after each frame.
@@ -148,6 +155,7 @@ protected:
     std::condition_variable drawn;
     std::optional<Region> wanted;
     std::vector<std::uint8_t> read;
+    std::vector<std::uint8_t> lastRead;
 };
 
 } // namespace
@@ -231,7 +239,7 @@ TEST_P (TaskButtonClicks, TheAdvancedButtonBlinksWhenAValueOnTheClosedPaneChange
         // The button at rest: the same pixels two frames in a row (a click
         // on it has its own short flash).
         const auto region = regionOf (button);
-        auto rest = frame (region);
+        auto rest = frame (region, true);
         for (int i = 0; i < 120; ++i)
         {
             auto next = frame (region);

@@ -160,16 +160,25 @@ TEST_P (StandaloneWindow, TogglingTheAdvancedPaneFiftyTimesKeepsUIScaleAndTheWin
         const bool open = initiallyOpen != (toggle % 2 == 1);
         // A little left or right of the centre in turn: two clicks on one
         // spot within JUCE's double-click time would be one double click.
-        const auto centre = button.getScreenBounds().getCentre();
-        ASSERT_TRUE (clickOnScreen (centre.x + (toggle % 2 == 0 ? 10 : -10), centre.y));
-        // On a heavily loaded machine a synthesised click now and then did
-        // not toggle the pane (once in a hundred toggles; the cause was not
-        // found). A user would click again, and so does the test, once.
-        if (! pumpUntil ([&] { return e.isAdvancedPaneOpen() == open; }, 200))
+        // The click lands where the X server shows the button: after a
+        // resize the window manager may have moved the window before JUCE
+        // hears of it, and JUCE's screen bounds then point beside it (on a
+        // loaded machine, clicks were lost so).
+        const auto centre = window->getLocalPoint (&button, button.getLocalBounds().getCentre());
+        const auto click = [&] {
+            return clickInWindow (window->getPeer()->getNativeHandle(), centre.x + (toggle % 2 == 0 ? 10 : -10),
+                                  centre.y);
+        };
+        ASSERT_NE (window->getPeer(), nullptr);
+        ASSERT_TRUE (click());
+        // A user would click again if nothing happened, and so does the
+        // test, once, after waiting long enough that a click merely slow
+        // to arrive cannot be undone by the second.
+        if (! pumpUntil ([&] { return e.isAdvancedPaneOpen() == open; }, 1000))
         {
-            ASSERT_TRUE (clickOnScreen (centre.x + (toggle % 2 == 0 ? 10 : -10), centre.y));
+            ASSERT_TRUE (click());
         }
-        ASSERT_TRUE (pumpUntil ([&] { return e.isAdvancedPaneOpen() == open; }, 400)) << "toggle " << toggle;
+        ASSERT_TRUE (pumpUntil ([&] { return e.isAdvancedPaneOpen() == open; }, 1000)) << "toggle " << toggle;
         // The window manager's answers to the resize come in this time.
         pumpFor (150);
         if (! windowSize.count (open))

@@ -158,7 +158,9 @@ TEST (MRVLevelMeter, ClipLampRisesWithTenMillisecondsAndFallsWithOneSecond)
     for (int n = 1; n <= 10; ++n)
     {
         meter.advance (frame);
-        ASSERT_NEAR (meter.lamp, 1.0L - std::exp (-100.0L * n / 60.0L), 1e-6L) << n;
+        // The approach lands on 1 once closer than a display shows (1e-5).
+        const long double rising = 1.0L - std::exp (-100.0L * n / 60.0L);
+        ASSERT_NEAR (meter.lamp, 1.0L - rising <= 1.0e-5L ? 1.0L : rising, 1e-6L) << n;
     }
     const float lit = meter.lamp;
     meter.targetLevel = -0.1f;

@@ -5,6 +5,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -196,4 +197,18 @@ bool clickOnScreen (int x, int y)
     }
     XCloseDisplay (display);
     return available;
+}
+
+bool clickInWindow (void* nativeWindow, int x, int y)
+{
+    Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr) return false;
+    int screenX = 0, screenY = 0;
+    ::Window child = 0;
+    const auto window = (::Window) reinterpret_cast<std::uintptr_t> (nativeWindow);
+    const bool placed = XTranslateCoordinates (display, window, DefaultRootWindow (display), x, y, &screenX, &screenY,
+                                               &child)
+                        != 0;
+    XCloseDisplay (display);
+    return placed && clickOnScreen (screenX, screenY);
 }

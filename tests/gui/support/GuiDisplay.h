@@ -64,3 +64,10 @@ private:
 // through the window manager's frames to whatever window is there.
 // False when the extension is missing.
 bool clickOnScreen (int x, int y);
+
+// The same click at a point of a window (`nativeWindow`: the X window id
+// JUCE's peer gives), placed where the X server has the window now. A
+// window manager moves and resizes windows on its own schedule; JUCE's idea
+// of the window's screen position may lag behind it, but a user clicks on
+// what the screen shows.
+bool clickInWindow (void* nativeWindow, int x, int y);
