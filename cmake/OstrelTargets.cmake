@@ -97,9 +97,11 @@ endfunction()
 # The executable's tests are registered with CTest one by one, named by
 # GoogleTest's names alone: a parameterised test without a name generator is
 # numbered (Suite/Test.Name/0), never named by its parameter's bytes, which
-# change from build to build. A test that runs for more than about ten
-# seconds of CPU time in the Release tree is declared SLOW: `ctest -LE slow`
-# then leaves it out of a quick run, and CI starts it before the short ones.
+# change from build to build. A test that runs for more than about half a
+# minute in the Release tree is declared SLOW: CTest starts it before the
+# short ones (a long test started last would end the run alone), the
+# address-sanitizer stage of tools/test.sh leaves it out (the release stage
+# runs it), and `ctest -LE slow` makes a quick local run.
 #
 # What compiling the tests costs (cmake/OstrelTestBuild.cmake): a test's own
 # files are compiled in batches (OSTREL_UNITY_TESTS) over shared

@@ -6,8 +6,10 @@
 #
 #   release  the Release build, every test
 #   asan     a Debug build with address, leak and undefined-behaviour
-#            sanitizers, every test; any leak, invalid access or undefined
-#            operation fails its test
+#            sanitizers, every test but those labelled slow (the long
+#            end-to-end runs of whole editors, hosts and processes, which
+#            the release stage runs); any leak, invalid access or
+#            undefined operation fails its test
 #   tsan     a ThreadSanitizer build of the concurrency tests (label tsan)
 #
 # The sanitizer stages run with address-space randomisation off (setarch -R):
@@ -45,7 +47,7 @@ for stage in "${stages[@]}"; do
       ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0:strict_string_checks=1" \
       LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0" \
       UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
-        norandom ctest --test-dir "$build-asan" -j "$jobs" --output-on-failure --timeout 1200
+        norandom ctest --test-dir "$build-asan" -LE slow -j "$jobs" --output-on-failure --timeout 1200
       ;;
     tsan)
       bash "$root/tools/build.sh" --tsan
