@@ -23,6 +23,9 @@ include_guard(GLOBAL)
 include(GoogleTest)
 include(OstrelTestBuild)
 
+option(OSTREL_UNITY_LIBRARIES "Compile each library's files together, in batches" ON)
+set(OSTREL_LIBRARY_UNITY_BATCH 8 CACHE STRING "Source files per batch of a library's unity build")
+
 # Every library and test executable declared here, for the layering check.
 set_property(GLOBAL PROPERTY OSTREL_CHECKED_TARGETS "")
 
@@ -69,6 +72,13 @@ function(ostrel_add_library name)
                           "use HEADER_ONLY for a library of headers")
     endif()
     add_library(${name} STATIC ${arg_SOURCES} ${arg_HEADERS})
+    # Compiled in batches, as the tests are: most of a GUI file's compile
+    # time is JUCE's headers and their inline code, read once per batch
+    # instead of once per file (cmake/OstrelTestBuild.cmake says more).
+    if(OSTREL_UNITY_LIBRARIES)
+      set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${OSTREL_LIBRARY_UNITY_BATCH})
+      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name}
       PUBLIC ${arg_LINKS} ${arg_SYSTEM_LINKS}

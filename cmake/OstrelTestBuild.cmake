@@ -11,8 +11,9 @@
 #   one translation unit per OSTREL_TEST_UNITY_BATCH files (a unity build),
 #   so headers are read and templates instantiated once per batch. A file
 #   whose file-local names clash with another's in the same executable is
-#   named in ostrel_test_files_alone(<file>...) beside its ostrel_add_test
-#   and compiled on its own;
+#   named in ostrel_files_alone(<file>...) beside its ostrel_add_test
+#   and compiled on its own (libraries are batched the same way:
+#   ostrel_add_library);
 #   OSTREL_UNITY_TESTS=OFF compiles every file on its own (to check that
 #   each file includes what it uses, or to bisect a clash);
 # - over precompiled headers: GoogleTest and the standard headers for every
@@ -59,11 +60,11 @@ function(_ostrel_compiles_with out target wanted)
   set(${out} FALSE PARENT_SCOPE)
 endfunction()
 
-# ostrel_test_files_alone(<file>...)
-# Compiles the test files named (relative to the calling CMakeLists.txt) on
-# their own, outside their executable's batches: their file-local names
-# clash with another file's of the same executable.
-function(ostrel_test_files_alone)
+# ostrel_files_alone(<file>...)
+# Compiles the files named (relative to the calling CMakeLists.txt) on
+# their own, outside their target's batches: their file-local names clash
+# with another file's of the same target.
+function(ostrel_files_alone)
   set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
