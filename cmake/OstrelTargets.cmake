@@ -16,7 +16,9 @@
 #   vDSP.h", "dsp/buffers/MRVAudioBuffer.h"); there is no other include root.
 # - A target links every library whose header it includes, directly. Links
 #   are PUBLIC: a header of the library may include the linked headers.
-# - Links go one way: the link graph has no cycle.
+# - Links go one way: the link graph has no cycle, and a target links only
+#   libraries of its own layer or a lower one (cmake/layers.txt ranks the
+#   folders, lowest first: platform, core, params, dsp, ... editor).
 # - Our code is compiled with ostrel_warnings (-Wall -Wextra -Wshadow, and
 #   -Werror unless OSTREL_WERROR is OFF); JUCE and system headers are not.
 include_guard(GLOBAL)

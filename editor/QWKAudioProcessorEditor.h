@@ -48,7 +48,7 @@
 #include "plugin/QWKAudioProcessor.h"
 #include "plugin/QWKEditorNews.h"
 #include "plugin/QWKMidiMap.h"
-#include "plugin/QWKUserPrefs.h"
+#include "prefs/QWKUserPrefs.h"
 #include "presets/QWKPresetController.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -8,7 +8,7 @@
 
 #include "gui/diagnostics/QWKDiagnosticsCollection.h"
 #include "gui/diagnostics/QWKDiagnosticsMenu.h"
-#include "gui/diagnostics/QWKDiagnosticsProcessorSources.h"
+#include "editor/QWKDiagnosticsProcessorSources.h"
 #include "gui/diagnostics/QWKDiagnosticsReport.h"
 #include "gui/framework/QWKPopupMenu.h"
 #include "platform/system/Clipboard.h"

@@ -4,7 +4,7 @@
 // parameter table, its names, its version and its presets. Everything else of the
 // processor is written once; each product hands it one of these.
 
-#include "dsp/host/MRVHostedProduct.h"
+#include "dsp/productbase/MRVHostedProduct.h"
 #include "params/ParameterTable.h"
 #include "presets/QWKPresetProduct.h"
 

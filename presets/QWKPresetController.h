@@ -27,7 +27,7 @@
 
 #include "core/utils/MRVChecked.h"
 #include "core/utils/QWKSignals.h"
-#include "params/QWKParameterManager.h"
+#include "params/host/QWKParameterManager.h"
 #include "presets/QWKPresetProduct.h"
 
 #include <juce_core/juce_core.h>

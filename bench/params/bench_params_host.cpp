@@ -3,7 +3,7 @@
 // per-block read of every snapped value, a set as automation and MIDI do it,
 // the editor timer's poll of every parameter, and one control edit recorded
 // as an undo step.
-#include "params/QWKAudioParameter.h"
+#include "params/host/QWKAudioParameter.h"
 #include "products/0066/params/MRV0066Parameters.h"
 #include "tests/params/ParameterModelRig.h"
 

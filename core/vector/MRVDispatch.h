@@ -4,7 +4,7 @@
 // and the denormal scope guard.
 
 #include "core/vector/MRVSIMD.h"
-#include "core/vector/cpu/MRVCPUDetect.h"
+#include "platform/cpu/MRVCPUDetect.h"
 
 // The one kernel object of the process. Created for the detected processor by
 // the library's static initialisation and deleted at exit; replaced only by

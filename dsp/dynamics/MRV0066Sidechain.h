@@ -8,7 +8,7 @@
 #include "dsp/filters/MRVLadderFilter.h"
 #include "dsp/fir/MRVFAMEQ.h"
 #include "dsp/smoothing/MRVEasingFloat.h"
-#include "dsp/softclip/MRVCurveEQ.h"
+#include "dsp/fir/MRVCurveEQ.h"
 
 #include <vector>
 

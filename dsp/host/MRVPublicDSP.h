@@ -43,7 +43,7 @@
 #include "dsp/base/MRVSingleFunctionWorkThread.h"
 #include "dsp/buffers/MRVAudioBuffer.h"
 #include "dsp/fades/MRVBypassMixer.h"
-#include "dsp/host/MRVHostedProduct.h"
+#include "dsp/productbase/MRVHostedProduct.h"
 #include "dsp/resampling/MRVSRC.h"
 #include "dsp/smoothing/MRVEasingFloat.h"
 #include "params/QWChannelSet.h"

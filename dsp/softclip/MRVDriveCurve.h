@@ -11,7 +11,7 @@
 //
 // f floored at 1 Hz: 0 dB at low frequencies, T dB far above 4 kHz.
 
-#include "dsp/softclip/MRVCurveEQ.h"
+#include "dsp/fir/MRVCurveEQ.h"
 #include "dsp/softclip/MRVSoftClipMode.h"
 
 namespace MRVSoftClip

@@ -33,7 +33,7 @@
 #include "gui/framework/QWKComponent.h"
 #include "gui/framework/QWKFocusRing.h"
 #include "gui/framework/QWKTextRun.h"
-#include "params/QWKAudioParameter.h"
+#include "params/host/QWKAudioParameter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -29,7 +29,7 @@
 #include "gui/controls/QWKSlider.h"
 #include "gui/framework/QWKComponent.h"
 #include "gui/framework/QWKFocusRing.h"
-#include "params/QWKAudioParameter.h"
+#include "params/host/QWKAudioParameter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

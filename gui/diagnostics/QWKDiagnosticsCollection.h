@@ -21,7 +21,7 @@
 
 #include "core/utils/QWKAppPreference.h"
 #include "platform/system/SystemFacts.h"
-#include "plugin/QWKUserPrefs.h"
+#include "prefs/QWKUserPrefs.h"
 #include "presets/QWKPresetController.h"
 
 #include <juce_core/juce_core.h>

@@ -1,6 +1,6 @@
 #include "gui/framework/QWKLayoutComponent.h"
 
-#include "plugin/QWKLanguage.h"
+#include "prefs/QWKLanguage.h"
 
 #include <exception>
 

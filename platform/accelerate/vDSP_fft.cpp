@@ -5,7 +5,7 @@
 #include "platform/accelerate/fft/FFTLevels.h"
 #include "platform/accelerate/vforce/VForceTable.h"
 
-#include "core/vector/cpu/MRVCPUDetect.h"
+#include "platform/cpu/MRVCPUDetect.h"
 
 #include <atomic>
 #include <cmath>

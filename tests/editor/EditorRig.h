@@ -17,7 +17,7 @@
 #include "platform/paths/SupportFolder.h"
 #include "plugin/QWKAudioProcessor.h"
 #include "plugin/QWKProduct.h"
-#include "plugin/QWKUserPrefs.h"
+#include "prefs/QWKUserPrefs.h"
 #include "tests/params/OwnedParameterTable.h"
 #include "tests/presets/PresetFolderSandbox.h"
 

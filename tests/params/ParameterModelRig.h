@@ -18,8 +18,8 @@
 
 #include "dsp/productbase/MRVAbstractDSP.h"
 #include "dsp/host/MRVPublicDSP.h"
-#include "params/QWKAudioParameter.h"
-#include "params/QWKParameterManager.h"
+#include "params/host/QWKAudioParameter.h"
+#include "params/host/QWKParameterManager.h"
 #include "params/QWKUndoManager.h"
 #include "plugin/LockFreeFunctionQueue.h"
 #include "tests/params/BareProcessor.h"

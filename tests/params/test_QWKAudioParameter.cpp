@@ -1,5 +1,5 @@
 #include "params/ParameterConversions.h"
-#include "params/QWKAudioParameter.h"
+#include "params/host/QWKAudioParameter.h"
 #include "products/0066/params/MRV0066Parameters.h"
 #include "tests/params/ParameterModelRig.h"
 

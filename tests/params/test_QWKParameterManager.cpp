@@ -1,5 +1,5 @@
 #include "params/ParameterConversions.h"
-#include "params/QWKParameterManager.h"
+#include "params/host/QWKParameterManager.h"
 #include "products/0066/params/MRV0066Parameters.h"
 #include "tests/params/ParameterModelRig.h"
 

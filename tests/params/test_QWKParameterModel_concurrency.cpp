@@ -1,5 +1,5 @@
 #include "params/ParameterConversions.h"
-#include "params/QWKAudioParameter.h"
+#include "params/host/QWKAudioParameter.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/params/ParameterModelRig.h"
 

@@ -6,7 +6,7 @@
 // the end. For listening tests, regression files and profiling; not a
 // product feature.
 
-#include "dsp/host/MRVHostedProduct.h"
+#include "dsp/productbase/MRVHostedProduct.h"
 #include "params/ParameterTable.h"
 
 #include <optional>

@@ -3,7 +3,7 @@
 #include "editor/QWKAudioProcessorEditor.h"
 #include "platform/paths/PluginFolders.h"
 #include "platform/paths/SupportFolder.h"
-#include "plugin/QWKUserPrefs.h"
+#include "prefs/QWKUserPrefs.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_opengl/juce_opengl.h>

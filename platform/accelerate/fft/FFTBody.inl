@@ -6,7 +6,7 @@
 // Everything here has internal linkage or carries the build tag, so no code
 // compiled for this level can be merged with another unit's copy.
 
-#include "core/vector/simd/Vec.h"
+#include "platform/cpu/Vec.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
 // Body of one vForce instruction-set unit, on the kernels' register layer
-// (core/vector/simd/Vec.h). The including unit defines VFORCE_ARCH, its
+// (platform/cpu/Vec.h). The including unit defines VFORCE_ARCH, its
 // build tag, VFORCE_NAMESPACE, its own namespace for the table, and, in an
 // anonymous namespace, the function sets F (float) and D (double): T, V (the
 // register type Vec<T, VFORCE_ARCH>), the vectorised elementary functions on
@@ -11,7 +11,7 @@
 // table function, so no code compiled for this unit's instruction set can be
 // merged with another unit's copy by the linker.
 
-#include "core/vector/simd/Vec.h"
+#include "platform/cpu/Vec.h"
 
 #include <limits>
 

@@ -9,7 +9,7 @@
 #include "platform/accelerate/vforce/VForceTable.h"
 #include "platform/accelerate/vforce/VectorAtan.h"
 
-#include "core/vector/simd/Vec.h"
+#include "platform/cpu/Vec.h"
 
 #include <immintrin.h>
 #include <math.h>

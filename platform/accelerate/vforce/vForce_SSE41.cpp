@@ -7,7 +7,7 @@
 
 #include "platform/accelerate/vforce/VForceTable.h"
 
-#include "core/vector/simd/Vec.h"
+#include "platform/cpu/Vec.h"
 
 #include <immintrin.h>
 #include <math.h>

@@ -38,7 +38,7 @@
 #include "dsp/smoothing/MRVEasingFloat.h"
 #include "dsp/softclip/MRVAnalogTHD.h"
 #include "dsp/softclip/MRVClipCurve.h"
-#include "dsp/softclip/MRVCurveEQ.h"
+#include "dsp/fir/MRVCurveEQ.h"
 #include "dsp/softclip/MRVHostMeterManager.h"
 #include "dsp/softclip/MRVSectionMeterFeed.h"
 #include "dsp/softclip/MRVSoftClipCapture.h"

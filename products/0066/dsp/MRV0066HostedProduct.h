@@ -4,6 +4,6 @@
 // with the host's nine configuration arguments, and the parameters the host
 // itself reads or gates.
 
-#include "dsp/host/MRVHostedProduct.h"
+#include "dsp/productbase/MRVHostedProduct.h"
 
 MRVHostedProduct mrv0066HostedProduct();

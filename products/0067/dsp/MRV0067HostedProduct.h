@@ -6,6 +6,6 @@
 //
 //   MRVPublicDSP host (mrv0067HostedProduct(), blockSize, sampleRate, ...);
 
-#include "dsp/host/MRVHostedProduct.h"
+#include "dsp/productbase/MRVHostedProduct.h"
 
 MRVHostedProduct mrv0067HostedProduct();

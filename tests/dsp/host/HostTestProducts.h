@@ -14,7 +14,7 @@
 #include "dsp/productbase/MRVAbstractDSP.h"
 #include "dsp/delay/MRVDelay.h"
 #include "dsp/delay/MRVLatencySanitizer.h"
-#include "dsp/host/MRVHostedProduct.h"
+#include "dsp/productbase/MRVHostedProduct.h"
 #include "products/0066/params/MRV0066HostParameters.h"
 
 #include <algorithm>

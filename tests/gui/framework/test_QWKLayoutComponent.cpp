@@ -5,7 +5,7 @@
 #include "gui/framework/QWKLayoutComponent.h"
 
 #include "platform/gfx/Surface.h"
-#include "plugin/QWKLanguage.h"
+#include "prefs/QWKLanguage.h"
 
 #include <gtest/gtest.h>
 

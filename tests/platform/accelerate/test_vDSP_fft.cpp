@@ -14,7 +14,7 @@
 #include "platform/accelerate/vDSP_fft.h"
 #include "platform/accelerate/vForce.h"
 
-#include "core/vector/cpu/MRVCPUDetect.h"
+#include "platform/cpu/MRVCPUDetect.h"
 
 #include <fftw3.h>
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 
 #include "platform/accelerate/vForce.h"
 
-#include "core/vector/cpu/MRVCPUDetect.h"
+#include "platform/cpu/MRVCPUDetect.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 //
 // The preset roots point into a fresh folder: no file of the machine is read.
 
-#include "dsp/host/MRVHostedProduct.h"
+#include "dsp/productbase/MRVHostedProduct.h"
 #include "dsp/productbase/MRVAbstractDSP.h"
 #include "platform/paths/PluginFolders.h"
 #include "plugin/QWKAudioProcessor.h"

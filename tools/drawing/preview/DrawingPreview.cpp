@@ -1,7 +1,7 @@
 #include "tools/drawing/preview/DrawingPreview.h"
 
 #include "gui/framework/QWKLayoutComponent.h"
-#include "plugin/QWKLanguage.h"
+#include "prefs/QWKLanguage.h"
 
 #include <cairo.h>
 

@@ -11,7 +11,7 @@
 // When every streamed array is aligned to the register width the driver uses
 // aligned loads and stores; the results are the same either way.
 
-#include "core/vector/simd/Vec.h"
+#include "platform/cpu/Vec.h"
 
 #include <type_traits>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "core/vector/cpu/MRVCPUDetect.h"
+#include "platform/cpu/MRVCPUDetect.h"
 
 #include <cpuid.h>
 

@@ -11,6 +11,9 @@
 //
 // The sources refer to the processor (its preset list and parameters) and
 // must not outlive it. Message thread only.
+//
+// It lives with the editor, which joins processor and GUI, so that the
+// diagnostics report itself (gui/diagnostics) never needs the processor.
 
 #include "gui/diagnostics/QWKDiagnosticsCollection.h"
 #include "plugin/QWKAudioProcessor.h"

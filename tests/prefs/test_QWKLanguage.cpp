@@ -1,4 +1,4 @@
-#include "plugin/QWKLanguage.h"
+#include "prefs/QWKLanguage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "plugin/QWKUserPrefs.h"
+#include "prefs/QWKUserPrefs.h"
 
 #include <cstdlib>
 #include <stdexcept>

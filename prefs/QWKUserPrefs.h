@@ -20,7 +20,7 @@
 //   prefs.entry (juce::QWKUserPrefs::Prefs::Language).currentOptionLabel();
 
 #include "core/utils/QWKAppPreference.h"
-#include "plugin/QWKLanguage.h"
+#include "prefs/QWKLanguage.h"
 
 #include <cstdint>
 #include <map>

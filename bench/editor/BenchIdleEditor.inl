@@ -16,19 +16,13 @@
 // the time it took is reported as settle_seconds).
 //
 //   build/bench/editor/bench_idle_editor_0066 [--benchmark_filter=idle]
+//
+// The body of both products' programs: each one's source names its product
+// (`namespace product = MRV0066;`) and includes this, so that every program
+// includes only the headers of the product it links.
 
 #include "editor/QWKAudioProcessorEditor.h"
 #include "tests/gui/support/GuiDisplay.h"
-
-#if defined(OSTREL_BENCH_PRODUCT_0066)
-    #include "products/0066/editor/MRV0066Editor.h"
-    #include "products/0066/plugin/MRV0066Product.h"
-namespace product = MRV0066;
-#else
-    #include "products/0067/editor/MRV0067Editor.h"
-    #include "products/0067/plugin/MRV0067Product.h"
-namespace product = MRV0067;
-#endif
 
 #include <benchmark/benchmark.h>
 

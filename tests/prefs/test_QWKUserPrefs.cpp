@@ -1,4 +1,4 @@
-#include "plugin/QWKUserPrefs.h"
+#include "prefs/QWKUserPrefs.h"
 
 #include "platform/preferences/PreferenceStore.h"
 #include "tests/platform/preferences/ScopedConfigFolder.h"

@@ -1,4 +1,4 @@
-#include "params/QWKAudioParameter.h"
+#include "params/host/QWKAudioParameter.h"
 
 #include "dsp/host/MRVPublicDSP.h"
 #include "params/ParameterConversions.h"

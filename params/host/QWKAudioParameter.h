@@ -25,7 +25,7 @@
 // installed QWKMessageThreadHandOff.
 
 #include "params/ParameterTable.h"
-#include "params/QWKMessageThreadHandOff.h"
+#include "params/host/QWKMessageThreadHandOff.h"
 #include "params/QWKMetaParameter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -1,7 +1,7 @@
-#include "params/QWKParameterManager.h"
+#include "params/host/QWKParameterManager.h"
 
 #include "params/ParameterConversions.h"
-#include "params/QWKAudioParameter.h"
+#include "params/host/QWKAudioParameter.h"
 
 #include <algorithm>
 #include <stdexcept>

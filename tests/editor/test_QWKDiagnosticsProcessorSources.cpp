@@ -1,7 +1,7 @@
 // The processor's share of the diagnostics, from a real compressor
 // instance: its version and format, its listed presets counted by file,
 // and the state URL of its current values.
-#include "gui/diagnostics/QWKDiagnosticsProcessorSources.h"
+#include "editor/QWKDiagnosticsProcessorSources.h"
 #include "platform/paths/PluginFolders.h"
 #include "products/0066/plugin/MRV0066Product.h"
 #include "tests/gui/diagnostics/DiagnosticsFakes.h"

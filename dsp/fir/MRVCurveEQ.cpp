@@ -1,4 +1,4 @@
-#include "dsp/softclip/MRVCurveEQ.h"
+#include "dsp/fir/MRVCurveEQ.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "gui/diagnostics/QWKDiagnosticsProcessorSources.h"
+#include "editor/QWKDiagnosticsProcessorSources.h"
 
 #include "presets/QWKStateURL.h"
 
