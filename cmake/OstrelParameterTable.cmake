@@ -11,14 +11,20 @@
 #     NAMESPACE <ns>                 namespace of the generated tables
 #     HEADER <include path>          e.g. products/0066/params/MRV0066ParameterData.h
 #     SOURCE <path>                  generated source, below <build>/generated/
-#     DECLARATIONS <include path>)   hand-written header that declares parameterDescriptors()
+#     DECLARATIONS <include path>    hand-written header that declares parameterDescriptors()
+#     [IDENTITY_DECLARATIONS <include path>]) header that declares productIdentity(),
+#                                    for a data file with an [identity] table
 include_guard(GLOBAL)
 
 find_package(Python3 3.11 COMPONENTS Interpreter REQUIRED GLOBAL) # tomllib; GLOBAL: tests run it too
 
 function(ostrel_add_parameter_table target)
   set(generator ${PROJECT_SOURCE_DIR}/params/generate_parameter_table.py)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "DATA;NAMESPACE;HEADER;SOURCE;DECLARATIONS" "")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "DATA;NAMESPACE;HEADER;SOURCE;DECLARATIONS;IDENTITY_DECLARATIONS" "")
+  set(identity_option)
+  if(arg_IDENTITY_DECLARATIONS)
+    set(identity_option --identity-declarations ${arg_IDENTITY_DECLARATIONS})
+  endif()
   set(root ${PROJECT_BINARY_DIR}/generated)
   set(data ${CMAKE_CURRENT_SOURCE_DIR}/${arg_DATA})
   add_custom_command(
@@ -28,6 +34,7 @@ function(ostrel_add_parameter_table target)
             --header ${root}/${arg_HEADER}
             --source ${root}/${arg_SOURCE}
             --declarations ${arg_DECLARATIONS}
+            ${identity_option}
     DEPENDS ${generator} ${data}
     COMMENT "Generating the parameter tables of ${target} from ${arg_DATA}"
     VERBATIM)

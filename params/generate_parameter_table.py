@@ -274,7 +274,7 @@ def read(data):
             raise DataError(f"[row.{key}]: outside 0 .. {count - 1}")
         for member, value in table.items():
             rows.give(r, member, value, f"[row.{key}]")
-    unknown = set(data) - {"product", "count", "defaults", "main", "layout", "group", "row"}
+    unknown = set(data) - {"product", "count", "identity", "defaults", "main", "layout", "group", "row"}
     if unknown:
         raise DataError(f"unknown top-level entries {sorted(unknown)}")
     return count, defaults, rows
@@ -535,6 +535,116 @@ def emit_layouts(v, where):
     return "{ " + ", ".join(entries[k] for k in sorted(entries)) + " }" if entries else "{}"
 
 
+# ---------------------------------------------------------------- identity
+
+# The identity record's members: texts, and lists of texts. A text may hold
+# {version} or {majorMinor}, which the product build fills in from the
+# project's version (core/version/OstrelVersion.h), so that no data file
+# repeats a version number.
+IDENTITY = [
+    ("pluginCode", "text"),
+    ("familyName", "text"),
+    ("alternateDisplayNames", "texts"),
+    ("productPageAddress", "text"),
+    ("manualAddress", "text"),
+    ("textFontFile", "text"),
+    ("textFontFileAlt", "text"),
+    ("secondTextFontFile", "text"),
+    ("languageFilePath", "text"),
+    ("defaultPresetUuid", "text"),
+    ("pasteableProductNames", "texts"),
+]
+
+VERSION_TEXTS = {"{version}": "ostrel::versionText", "{majorMinor}": "ostrel::versionMajorMinor"}
+
+
+def read_identity(data):
+    """The [identity] table, every member checked, or None when there is none."""
+    identity = data.get("identity")
+    if identity is None:
+        return None
+    if not isinstance(identity, dict):
+        raise DataError("[identity] must be a table")
+    names = [name for name, _ in IDENTITY]
+    unknown = sorted(set(identity) - set(names))
+    if unknown:
+        raise DataError(f"[identity]: unknown members {unknown}")
+    missing = [name for name in names if name not in identity]
+    if missing:
+        raise DataError(f"[identity]: no value for {missing}")
+    for name, kind in IDENTITY:
+        where = f"[identity] {name}"
+        texts = check_list(identity[name], where) if kind == "texts" else [identity[name]]
+        for text in texts:
+            if check_text(text, where) == "":
+                raise DataError(f"{where}: empty text")
+    return identity
+
+
+def cpp_versioned_text(text):
+    """A C++ std::string expression for a text with version placeholders."""
+    pieces, rest = [], text
+    while rest:
+        found = [(rest.find(key), key) for key in VERSION_TEXTS if key in rest]
+        if not found:
+            pieces.append(cpp_string(rest))
+            break
+        at, key = min(found)
+        if at:
+            pieces.append(cpp_string(rest[:at]))
+        pieces.append(VERSION_TEXTS[key])
+        rest = rest[at + len(key) :]
+    return "std::string (" + pieces[0] + ")" + "".join(f" + {p}" for p in pieces[1:])
+
+
+def identity_source(identity, namespace, product):
+    """The definition of the product's productIdentity()."""
+    lines = [
+        f"// Every member below is written out; the record must have exactly these {len(IDENTITY) + 2}.",
+        f"static_assert (aggregateArity<ProductIdentity>() == {len(IDENTITY) + 2});",
+        "",
+        f"const ProductIdentity& {namespace}::productIdentity()",
+        "{",
+        "    static const ProductIdentity identity {",
+    ]
+    members = {
+        "pluginCode": identity["pluginCode"],
+        "productFamilyName": identity["familyName"],
+        "productVersion": "{version}",
+        "productNumber": product,
+        "alternateDisplayNames": identity["alternateDisplayNames"],
+        "productPageAddress": identity["productPageAddress"],
+        "manualAddress": identity["manualAddress"],
+        "textFontFile": identity["textFontFile"],
+        "textFontFileAlt": identity["textFontFileAlt"],
+        "secondTextFontFile": identity["secondTextFontFile"],
+        "languageFilePath": identity["languageFilePath"],
+        "defaultPresetUuid": identity["defaultPresetUuid"],
+        "pasteableProductNames": identity["pasteableProductNames"],
+    }
+    for member, value in members.items():
+        if isinstance(value, list):
+            cells = ", ".join(cpp_versioned_text(v) for v in value)
+            lines.append(f"        .{member} = {{ {cells} }},")
+        else:
+            lines.append(f"        .{member} = {cpp_versioned_text(value)},")
+    lines += [
+        "    };",
+        "    return identity;",
+        "}",
+        "",
+        "namespace",
+        "{",
+        "",
+        "// Built while the plug-in loads, before any instance exists.",
+        f"[[maybe_unused]] const ProductIdentity& identityAtLoad = {namespace}::productIdentity();",
+        "",
+        "} // namespace",
+        "",
+    ]
+    return lines
+
+
 # ---------------------------------------------------------------- rows
 
 
@@ -630,15 +740,21 @@ def short_info(row, where):
     return "{ " + ", ".join(f".{name} = {value}" for name, value in fields) + " }"
 
 
-def generate(data_path, namespace, declarations):
+def generate(data_path, namespace, declarations, identity_declarations=None):
     text = pathlib.Path(data_path).read_text(encoding="utf-8")
-    return generate_text(text, pathlib.Path(data_path).name, namespace, declarations)
+    return generate_text(text, pathlib.Path(data_path).name, namespace, declarations, identity_declarations)
 
 
-def generate_text(text, source_name, namespace, declarations):
-    """The header and the source for a data file's text."""
+def generate_text(text, source_name, namespace, declarations, identity_declarations=None):
+    """The header and the source for a data file's text.
+
+    With an [identity] table the source also defines productIdentity(),
+    declared in identity_declarations."""
     data = tomllib.loads(text)
     product = read_product(data)
+    identity = read_identity(data)
+    if identity is not None and identity_declarations is None:
+        raise DataError("[identity] needs the header that declares productIdentity() (--identity-declarations)")
     count, defaults, rows = read(data)
     resolved = resolve(count, defaults, rows)
     banner = (
@@ -680,8 +796,10 @@ def generate_text(text, source_name, namespace, declarations):
     source = [
         banner,
         f'#include "{declarations}"',
+        *([f'#include "{identity_declarations}"'] if identity is not None else []),
         "",
         '#include "params/AggregateArity.h"',
+        *(['#include "core/version/OstrelVersion.h"', "", "#include <string>"] if identity is not None else []),
         "",
         f"// Every member below is written out; the record must have exactly these {len(DESCRIPTOR)}.",
         f"static_assert (aggregateArity<ParameterDescriptor>() == {len(DESCRIPTOR)});",
@@ -728,6 +846,8 @@ def generate_text(text, source_name, namespace, declarations):
         "} // namespace",
         "",
     ]
+    if identity is not None:
+        source += identity_source(identity, namespace, product)
     return "\n".join(header), "\n".join(source)
 
 
@@ -746,10 +866,13 @@ def main():
     parser.add_argument("--namespace")
     parser.add_argument("--header")
     parser.add_argument("--declarations")
+    parser.add_argument("--identity-declarations", help="header declaring productIdentity(), for an [identity] table")
     parser.add_argument("--source")
     args = parser.parse_args()
     try:
-        header, source = generate(args.data, args.namespace or "product", args.declarations)
+        header, source = generate(
+            args.data, args.namespace or "product", args.declarations, args.identity_declarations or ("identity.h" if args.check else None)
+        )
     except DataError as error:
         print(f"{args.data}: {error}", file=sys.stderr)
         return 1

@@ -178,6 +178,47 @@ class Generator(unittest.TestCase):
         self.refuses(VALID.replace("[row.0]\n", "[row.0]\nchoiceRects = [[1, 1, 8, 8], [1, 1, 8, 8]]\n"),
                      '"choiceRects" is given and also derived')
 
+    def test_identity_record(self):
+        identity = textwrap.dedent(
+            """
+            [identity]
+            pluginCode = "TST1"
+            familyName = "Test"
+            alternateDisplayNames = ["Test 3", "T"]
+            productPageAddress = "https://example.invalid/test"
+            manualAddress = "https://example.invalid/test/manual/{majorMinor}"
+            textFontFile = "a"
+            textFontFileAlt = "b"
+            secondTextFontFile = "c"
+            languageFilePath = "/v{version}/test_i18n.gz"
+            defaultPresetUuid = "u"
+            pasteableProductNames = ["test"]
+            """
+        )
+        text = VALID.replace("[defaults]", identity + "\n[defaults]", 1)
+        _, source = generator.generate_text(text, "test.toml", "ns", "decl.h", "identity.h")
+        self.assertIn('#include "identity.h"', source)
+        self.assertIn('.productNumber = std::string ("test"),', source)
+        # The version placeholders become the project's version texts.
+        self.assertIn('.manualAddress = std::string ("https://example.invalid/test/manual/") + ostrel::versionMajorMinor,',
+                      source)
+        self.assertIn('.languageFilePath = std::string ("/v") + ostrel::versionText + "/test_i18n.gz",', source)
+        self.assertIn('.alternateDisplayNames = { std::string ("Test 3"), std::string ("T") },', source)
+
+        cases = [
+            (text, "needs the header that declares productIdentity()", None),
+            (text.replace('familyName = "Test"\n', ""), "[identity]: no value for ['familyName']", "identity.h"),
+            (text.replace('familyName = "Test"', 'familyName = "Test"\nfamilyNme = "T"'), "unknown members ['familyNme']",
+             "identity.h"),
+            (text.replace('defaultPresetUuid = "u"', 'defaultPresetUuid = ""'), "defaultPresetUuid: empty text", "identity.h"),
+            (text.replace('["Test 3", "T"]', '["Test 3", 3]'), "is not a text", "identity.h"),
+        ]
+        for broken, message, declarations in cases:
+            with self.subTest(message=message):
+                with self.assertRaises(generator.DataError) as caught:
+                    generator.generate_text(broken, "test.toml", "ns", "decl.h", declarations)
+                self.assertIn(message, str(caught.exception))
+
     def test_texts_are_escaped_for_cpp(self):
         self.assertEqual(generator.cpp_string('R\u00f8d "x" ?\\'), '"R\\303\\270d \\"x\\" \\077\\\\"')
 

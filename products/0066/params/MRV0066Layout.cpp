@@ -1,9 +1,5 @@
 #include "products/0066/params/MRV0066Layout.h"
 
-#include "core/version/OstrelVersion.h"
-
-#include <string>
-
 namespace
 {
 
@@ -169,26 +165,6 @@ ProductLayout makeLayout()
     return layout;
 }
 
-ProductIdentity makeIdentity()
-{
-    ProductIdentity identity;
-    identity.pluginCode = "OST1";
-    identity.productFamilyName = "Ostrel";
-    identity.productVersion = ostrel::versionText;
-    identity.productNumber = "0066";
-    identity.alternateDisplayNames = { "Mrv Ostrel 3 C1", "Ostrel 3", "Ost 3", "Ost3", "Ost", "Os", "O" };
-    identity.productPageAddress = "https://www.morvane.com/ostrel";
-    identity.manualAddress = std::string ("https://www.morvane.com/ostrel/manual/") + ostrel::versionMajorMinor;
-    identity.textFontFile = "/Library/Application Support/Morvane/.assets/.textv.1";
-    identity.textFontFileAlt = "/Library/Application Support/Morvane/.assets/.textvi.1";
-    identity.secondTextFontFile = "/Library/Application Support/Morvane/.assets/.text2v.1";
-    identity.languageFilePath =
-        std::string ("/Library/Application Support/Morvane/v") + ostrel::versionText + "/0066_i18n.gz";
-    identity.defaultPresetUuid = "749aec3b-d3b3-4986-9a7f-38ed25851747";
-    identity.pasteableProductNames = { "ostrel-soft-clip", "ostrel" };
-    return identity;
-}
-
 } // namespace
 
 const ProductLayout& MRV0066::productLayout()
@@ -197,15 +173,8 @@ const ProductLayout& MRV0066::productLayout()
     return layout;
 }
 
-const ProductIdentity& MRV0066::productIdentity()
-{
-    static const ProductIdentity identity = makeIdentity();
-    return identity;
-}
-
 namespace
 {
 // Built while the plug-in loads, before any instance exists.
 [[maybe_unused]] const ProductLayout& layoutAtLoad = MRV0066::productLayout();
-[[maybe_unused]] const ProductIdentity& identityAtLoad = MRV0066::productIdentity();
 } // namespace

@@ -1,9 +1,5 @@
 #include "products/0067/params/MRV0067Layout.h"
 
-#include "core/version/OstrelVersion.h"
-
-#include <string>
-
 namespace
 {
 
@@ -160,31 +156,6 @@ ProductLayout makeLayout()
     return layout;
 }
 
-ProductIdentity makeIdentity()
-{
-    ProductIdentity identity;
-    identity.pluginCode = "OSS1";
-    identity.productFamilyName = "Ostrel Soft Clip";
-    identity.productVersion = ostrel::versionText;
-    identity.productNumber = "0067";
-    // Longest first: the full name, the name with its major version, then the
-    // initials of the family and product words with the version after a
-    // blank, with it appended, without it, and the first initial alone.
-    identity.alternateDisplayNames = { "Mrv Ostrel Soft Clip 3 C1", "Ostrel Soft Clip 3", "OS 3", "OS3", "OS", "O" };
-    identity.productPageAddress = "https://www.morvane.com/ostrel-soft-clip";
-    identity.manualAddress =
-        std::string ("https://www.morvane.com/ostrel-soft-clip/manual/") + ostrel::versionMajorMinor;
-    identity.textFontFile = "/Library/Application Support/Morvane/.assets/.textv.1";
-    identity.textFontFileAlt = "/Library/Application Support/Morvane/.assets/.textvi.1";
-    identity.secondTextFontFile = "/Library/Application Support/Morvane/.assets/.text2v.1";
-    identity.languageFilePath =
-        std::string ("/Library/Application Support/Morvane/v") + ostrel::versionText + "/0067_i18n.gz";
-    // The uuid of the default preset in this product's factory preset file.
-    identity.defaultPresetUuid = "96c79f01-3e46-4cae-b5b6-cebc571b86d1";
-    identity.pasteableProductNames = { "ostrel", "ostrel-soft-clip" };
-    return identity;
-}
-
 } // namespace
 
 const ProductLayout& MRV0067::productLayout()
@@ -193,15 +164,8 @@ const ProductLayout& MRV0067::productLayout()
     return layout;
 }
 
-const ProductIdentity& MRV0067::productIdentity()
-{
-    static const ProductIdentity identity = makeIdentity();
-    return identity;
-}
-
 namespace
 {
 // Built while the plug-in loads, before any instance exists.
 [[maybe_unused]] const ProductLayout& layoutAtLoad = MRV0067::productLayout();
-[[maybe_unused]] const ProductIdentity& identityAtLoad = MRV0067::productIdentity();
 } // namespace
