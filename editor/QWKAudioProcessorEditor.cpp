@@ -6,6 +6,7 @@
 #include "gui/controls/QWKSlider.h"
 #include "gui/controls/QWKToggle.h"
 #include "gui/framework/QWDrawingJSON.h"
+#include "gui/framework/QWKColourScheme.h"
 #include "gui/presets/QWKPresetView.h"
 #include "params/ParameterConversions.h"
 
@@ -194,8 +195,8 @@ std::int32_t QWKAudioProcessorEditor::getEffectiveLanguage() const
 std::int32_t QWKAudioProcessorEditor::getEffectiveDarkMode() const
 {
     const auto mode = prefs.darkMode.get();
-    if (mode == QWKUserPrefs::DarkMode::automatic) return systemDarkMode ? 1 : 0;
-    return mode == QWKUserPrefs::DarkMode::on ? 1 : 0;
+    const bool dark = mode == QWKUserPrefs::DarkMode::automatic ? systemDarkMode : mode == QWKUserPrefs::DarkMode::on;
+    return dark ? QWKColourScheme::dark : QWKColourScheme::light;
 }
 
 void QWKAudioProcessorEditor::refreshMidiMap()
@@ -209,16 +210,17 @@ std::shared_ptr<QWKControl> QWKAudioProcessorEditor::makeControl (unsigned index
     const auto& row = table.descriptor (index);
     switch (row.widgetKind)
     {
-        case 0: return std::make_shared<QWKSlider> (parameter, index, 0, row.handleSize);
-        case 1:
-        case 2:
-        case 3:
-        case 13: return std::make_shared<QWKIndexedControl> (parameter, index);
-        case 6: return std::make_shared<QWKNumberControl> (parameter, index);
-        case 7:
-        case 8: return std::make_shared<QWKToggle> (parameter, index, row.choiceRects);
-        case 11: return std::make_shared<QWKBlankControl> (parameter, index, QWKControl::Options::draggedWithTap (row));
-        case 12: return std::make_shared<QWKSketchControl> (parameter, index, &sketchHost);
+        case WidgetKind::slider: return std::make_shared<QWKSlider> (parameter, index, 0, row.handleSize);
+        case WidgetKind::indexedButton:
+        case WidgetKind::indexedStepper:
+        case WidgetKind::indexedArrows:
+        case WidgetKind::indexedMenu: return std::make_shared<QWKIndexedControl> (parameter, index);
+        case WidgetKind::number: return std::make_shared<QWKNumberControl> (parameter, index);
+        case WidgetKind::toggleGroup:
+        case WidgetKind::toggle: return std::make_shared<QWKToggle> (parameter, index, row.choiceRects);
+        case WidgetKind::blank:
+            return std::make_shared<QWKBlankControl> (parameter, index, QWKControl::Options::draggedWithTap (row));
+        case WidgetKind::sketch: return std::make_shared<QWKSketchControl> (parameter, index, &sketchHost);
         default:
             // Neither product's table has another kind; a table that did
             // would leave a hole in the controls, so it is refused outright.
@@ -270,21 +272,21 @@ void QWKAudioProcessorEditor::createControls()
     {
         const auto& row = table.descriptor (i);
         auto control = makeControl (i);
-        if (row.widgetKind != 11) control->setBounds (toRectangle (row.bounds));
-        if (row.widgetKind != 12)
+        if (row.widgetKind != WidgetKind::blank) control->setBounds (toRectangle (row.bounds));
+        if (row.widgetKind != WidgetKind::sketch)
         {
             control->menuOpenChanged.connect (this, &QWKAudioProcessorEditor::setMenuShowing);
             control->abRequested.connect (this, &QWKAudioProcessorEditor::controlABRequested);
         }
         controls[i] = control;
-        if (row.widgetKind != 11) byOrder[row.focusOrder] = control;
+        if (row.widgetKind != WidgetKind::blank) byOrder[row.focusOrder] = control;
     }
 
     std::vector<std::shared_ptr<QWKComponent>> sketchControls;
     for (auto& [order, control] : byOrder)
     {
         const auto& row = control->getDescriptor();
-        if (row.widgetKind == 12) sketchControls.push_back (control);
+        if (row.widgetKind == WidgetKind::sketch) sketchControls.push_back (control);
         QWKMetaComponent* container = containerFor (row);
         if (container == nullptr) continue;
         // Rows give editor coordinates; a page's are those of its place
@@ -427,7 +429,8 @@ void QWKAudioProcessorEditor::pushControlOptions()
         const auto kind = control.getDescriptor().widgetKind;
         control.doubleClickKeyEntry = doubleClick ? 1 : 0;
         control.setMouseClickGrabsKeyboardFocus (! controlIgnoresFocusClick (i));
-        control.scrollingEnabled = scrolling && (kind == 0 || kind == 6 || kind == 13);
+        control.scrollingEnabled =
+            scrolling && (kind == WidgetKind::slider || kind == WidgetKind::number || kind == WidgetKind::indexedMenu);
         control.tooltipsEnabled = tooltips;
         control.granularity = coarse ? 1 : 0;
         control.midiLearnActive = midiLearnActive;

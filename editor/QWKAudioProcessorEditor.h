@@ -273,7 +273,7 @@ public:
     // Controls button for its attention flash.
     std::int64_t controlValueUpdates() const noexcept { return valueUpdateCount; }
     std::int64_t attentionFlashes() const noexcept { return attentionFlashCount; }
-    // The effective dark mode: 1 dark, 0 light.
+    // The effective colour scheme (QWKColourScheme::dark or light).
     std::int32_t getEffectiveDarkMode() const;
 
     // Render thread, after every frame the render thread drew (tools that

@@ -108,7 +108,9 @@ void QWKAudioProcessorEditor::handleMenuResult (int id, QWKAudioProcessorEditor*
                 for (auto& control : e.controls)
                 {
                     const auto kind = control->getDescriptor().widgetKind;
-                    control->scrollingEnabled = on && (kind == 0 || kind == 6 || kind == 13);
+                    control->scrollingEnabled = on
+                                                && (kind == WidgetKind::slider || kind == WidgetKind::number
+                                                    || kind == WidgetKind::indexedMenu);
                 }
                 break;
             }
@@ -180,7 +182,8 @@ void QWKAudioProcessorEditor::setLanguage (int language)
 
 void QWKAudioProcessorEditor::setDarkMode (int mode)
 {
-    if (mode < 0 || mode > 2) return;
+    using Dark = QWKUserPrefs::DarkMode;
+    if (mode < (int) Dark::off || mode > (int) Dark::automatic) return;
     prefs.darkMode.set ((QWKUserPrefs::DarkMode) mode);
     const auto d = getEffectiveDarkMode();
     sketchHost.setDarkState (d);

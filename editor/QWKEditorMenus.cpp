@@ -126,7 +126,7 @@ PopupMenu QWKAudioProcessorEditor::buildParameterMenu (Point<int> point, Compone
             const auto local = control.getLocalPoint (component, point);
             if (! shownIn (control, *this)) continue;
             const auto& row = control.getDescriptor();
-            if (row.widgetKind == 12)
+            if (row.widgetKind == WidgetKind::sketch)
             {
                 if (control.hitTest (local.x, local.y))
                 {
@@ -226,7 +226,7 @@ PopupMenu QWKAudioProcessorEditor::buildParameterMenu (Point<int> point, Compone
         String::fromUTF8 ("\xe2\x80\x9c") + presets.getLastPresetName() + String::fromUTF8 ("\xe2\x80\x9d");
     const bool modified = presets.mModified;
     const bool factory = presets.mHasCurrent && presets.mCurrentIndex < presets.mPresets.size()
-                         && presets.mPresets[presets.mCurrentIndex].sourceKind == 0;
+                         && presets.mPresets[presets.mCurrentIndex].sourceKind == QWKPresetController::factorySource;
     menu.addItem (item ("Reset to " + name + " Preset", idOf (Command::ReloadLastPreset), modified));
     menu.addItem (item ("Update " + name + " Preset", idOf (Command::UpdatePreset), modified && ! factory));
     menu.addItem (item ("Create New Preset", idOf (Command::SavePreset)));
@@ -316,13 +316,16 @@ PopupMenu QWKAudioProcessorEditor::buildPreferencesMenu()
     choices (P::Granularity, Command::SetGranularity, { 0, 1 });
     choices (P::DoubleClickKeyEntry, Command::SetKeyboardFocusMode, { 0, 1 });
 
+    using Dark = QWKUserPrefs::DarkMode;
+    const auto code = [] (Dark mode) { return static_cast<int> (mode); };
     if (systemDarkModeOffered)
-        choices (P::DarkMode, Command::SetDarkMode, { 0, 1, 2 });
+        choices (P::DarkMode, Command::SetDarkMode, { code (Dark::off), code (Dark::on), code (Dark::automatic) });
     else
     {
         // One switch between Off and On: its id carries the other state.
-        const bool on = value (P::DarkMode) == 1;
-        menu.addItem (item ("Enable " + label (P::DarkMode), idOf (Command::SetDarkMode, on ? 0 : 1), true, on));
+        const bool on = value (P::DarkMode) == code (Dark::on);
+        menu.addItem (item ("Enable " + label (P::DarkMode),
+                            idOf (Command::SetDarkMode, code (on ? Dark::off : Dark::on)), true, on));
     }
 
     menu.addItem (item (label (P::Metering), idOf (Command::ToggleMetering), true, value (P::Metering) == 1));

@@ -18,6 +18,7 @@
 // no member of a table silently keeps a default.
 
 #include "params/ParameterElements.h"
+#include "params/ParameterKinds.h"
 #include "params/StepSize.h"
 
 #include <cstdint>
@@ -63,19 +64,15 @@ struct ParameterDescriptor
     std::int32_t linkFloorIndex = -1;   // partner kept at or above linkFactor x value; -1 none
     std::int32_t linkCeilingIndex = -1; // partner kept at or below linkFactor x value; -1 none
     float linkFactor = -1.0f;
-    // 0 choice, 1 percent, 2 on/off, 4 dB, 5 Hz, 8 ms, 9 ratio (13 tempo, controls only).
-    std::int32_t valueKind = 0;
-    // 0 slider (range control with a floor link), 1 2 3 13 indexed, 6 number,
-    // 7 8 toggle, 11 blank, 12 sketch; every other kind has no control.
-    std::int32_t widgetKind = 0;
-    std::int32_t widgetStyle = 0;     // look of the control; style 10 has its own text rules
+    ValueKind valueKind = ValueKind::choice;
+    WidgetKind widgetKind = WidgetKind::slider;      // any code not listed has no control
+    WidgetStyle widgetStyle = WidgetStyle::standard; // compact has its own text rules
     std::int32_t valueTextLayout = 0; // copied into the control's value-text record
     // The normal value-text font, and the one used while a special label shows.
     std::vector<ParameterTextStyle> textStyles;
     // 1: a trigger; its control springs back to the default.
     std::int32_t momentary = 0;
-    // 0 continuous, 1 discrete, 2 not automatable.
-    std::int32_t automationKind = 0;
+    AutomationKind automationKind = AutomationKind::continuous;
     // 1 frequency text in kHz from 1000 Hz; 7 decimals follow the fine step;
     // the compact record's rounding flags follow it (1 magnitude steps, 4
     // unscaled fine step).

@@ -10,12 +10,8 @@
 namespace
 {
 
-constexpr int kValueKindFrequency = 5;
-constexpr int kValueKindMilliseconds = 8;
 constexpr int kDisplayRuleKiloHertz = 1;
 constexpr int kDisplayRuleFineStepDecimals = 7;
-constexpr int kWidgetKindIndexed = 1;
-constexpr int kWidgetStyleCompactZero = 10;
 
 // The label at a choice position: the value truncated towards zero. A NaN,
 // a value at or below -1 or past the list has no label.
@@ -107,7 +103,7 @@ juce::String numberText (const ParameterTable& table, unsigned index, bool exact
     std::string pattern = row.format ? row.format : "";
     if (x <= 0.0f && ! pattern.empty() && pattern.front() == '+') pattern.erase (0, 1);
 
-    if (x >= 1000.0f && row.displayRule == kDisplayRuleKiloHertz && row.valueKind == kValueKindFrequency)
+    if (x >= 1000.0f && row.displayRule == kDisplayRuleKiloHertz && row.valueKind == ValueKind::frequency)
         return format (x < 10000.0f ? "%0.2f" : "%0.1f", x / 1000.0f);
 
     if (row.displayRule == kDisplayRuleFineStepDecimals)
@@ -122,9 +118,9 @@ juce::String numberText (const ParameterTable& table, unsigned index, bool exact
 
     const long long d = decimalsFor (resolutionAt (info, x));
     if (x != 0.0f && row.finerBelowTen && std::fabs (x) < 10.0f) return format (withDecimals (pattern, d), x);
-    if (row.valueKind == kValueKindMilliseconds)
+    if (row.valueKind == ValueKind::milliseconds)
         return x >= 1000.0f ? format (fixedDecimals (d + 3), x / 1000.0f) : format (fixedDecimals (d), x);
-    if (x == 0.0f && ! exactZero && row.widgetStyle == kWidgetStyleCompactZero) return format ("%0.0f", x);
+    if (x == 0.0f && ! exactZero && row.widgetStyle == WidgetStyle::compact) return format ("%0.0f", x);
     return format (pattern, x);
 }
 
@@ -176,8 +172,8 @@ double numberInText (const ParameterDescriptor& row, const juce::String& text)
     const double number = juce::CharacterFunctions::readDoubleValue (cursor);
     const auto unit = juce::String (cursor).trim().toLowerCase();
 
-    if (row.valueKind == kValueKindFrequency && (unit.startsWith ("khz") || unit == "k")) return number * 1000.0;
-    if (row.valueKind == kValueKindMilliseconds && (unit == "s" || unit == "sec")) return number * 1000.0;
+    if (row.valueKind == ValueKind::frequency && (unit.startsWith ("khz") || unit == "k")) return number * 1000.0;
+    if (row.valueKind == ValueKind::milliseconds && (unit == "s" || unit == "sec")) return number * 1000.0;
     return number;
 }
 
@@ -201,7 +197,7 @@ ValueText valueToText (const ParameterTable& table, unsigned index, bool control
 
     if (row.choiceLabels.size() == 1)
     {
-        if (row.widgetKind == kWidgetKindIndexed && ! controlText) return { plain > 0.0f ? "On" : "Off", false };
+        if (row.widgetKind == WidgetKind::indexedButton && ! controlText) return { plain > 0.0f ? "On" : "Off", false };
         return { juce::String::fromUTF8 (row.choiceLabels.front()), false };
     }
     if (row.choiceLabels.size() > 1) return { juce::String::fromUTF8 (labelAt (row.choiceLabels, plain)), false };
@@ -217,12 +213,12 @@ juce::String unitLabel (const ParameterTable& table, unsigned index, bool hostTe
     const auto& row = table.descriptor (index);
 
     if (const auto* special = specialLabelFor (row, plain); special && ! isEmptyText (special->label)) return {};
-    if (row.displayRule == kDisplayRuleKiloHertz && plain >= 1000.0f && row.valueKind == kValueKindFrequency)
+    if (row.displayRule == kDisplayRuleKiloHertz && plain >= 1000.0f && row.valueKind == ValueKind::frequency)
         return "kHz";
-    if (plain >= 1000.0f && row.valueKind == kValueKindMilliseconds) return "s";
+    if (plain >= 1000.0f && row.valueKind == ValueKind::milliseconds) return "s";
     // A compact style-10 control shows its unit only beside a one-character
     // value (the bare "0" at the centre of a bipolar range).
-    if (! hostText && row.widgetStyle == kWidgetStyleCompactZero
+    if (! hostText && row.widgetStyle == WidgetStyle::compact
         && valueToText (table, index, true, 0, false, plain).text.length() > 1)
         return {};
     return row.unit ? juce::String::fromUTF8 (row.unit) : juce::String();

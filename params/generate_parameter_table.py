@@ -62,13 +62,13 @@ DESCRIPTOR = [
     ("linkFloorIndex", "int"),
     ("linkCeilingIndex", "int"),
     ("linkFactor", "float"),
-    ("valueKind", "int"),
-    ("widgetKind", "int"),
-    ("widgetStyle", "int"),
+    ("valueKind", "ValueKind"),
+    ("widgetKind", "WidgetKind"),
+    ("widgetStyle", "WidgetStyle"),
     ("valueTextLayout", "int"),
     ("textStyles", "textStyles"),
     ("momentary", "int"),
-    ("automationKind", "int"),
+    ("automationKind", "AutomationKind"),
     ("displayRule", "int"),
     ("section", "int"),
     ("sketchId", "int"),
@@ -155,6 +155,25 @@ CURVES = {
     "offsetLog": ["c", "minMinusC", "k"],
     "logFrequency": ["lnMin", "inverseLnRatio", "lnRatio"],
     "twoSegmentDbCurve": ["K", "A", "B", "C", "D", "G", "H"],
+}
+
+# The codes the record holds as enums (params/ParameterKinds.h): the same
+# names and numbers. A data file writes the number; the generated rows name
+# the enumerator, and the generated source checks every name's number.
+ENUMS = {
+    "ValueKind": {
+        "choice": 0, "percent": 1, "onOff": 2, "decibels": 4, "frequency": 5, "rate": 6,
+        "milliseconds": 8, "ratio": 9, "fraction": 10, "tempoTime": 13,
+    },
+    "WidgetKind": {
+        "slider": 0, "indexedButton": 1, "indexedStepper": 2, "indexedArrows": 3, "number": 6,
+        "toggleGroup": 7, "toggle": 8, "blank": 11, "sketch": 12, "indexedMenu": 13,
+    },
+    "WidgetStyle": {
+        "standard": 0, "outlined": 1, "solid": 2, "raised": 3, "litWhenOn": 4, "flush": 5,
+        "switchLook": 7, "darkenedWhenOn": 8, "textOnly": 9, "compact": 10, "edgeAligned": 11,
+    },
+    "AutomationKind": {"continuous": 0, "discrete": 1, "notAutomatable": 2},
 }
 
 KINDS = dict(DESCRIPTOR) | dict(EXTRA) | INPUTS
@@ -274,7 +293,7 @@ def read(data):
             raise DataError(f"[row.{key}]: outside 0 .. {count - 1}")
         for member, value in table.items():
             rows.give(r, member, value, f"[row.{key}]")
-    unknown = set(data) - {"product", "count", "defaults", "main", "layout", "group", "row"}
+    unknown = set(data) - {"product", "count", "identity", "editor", "defaults", "main", "layout", "group", "row"}
     if unknown:
         raise DataError(f"unknown top-level entries {sorted(unknown)}")
     return count, defaults, rows
@@ -379,10 +398,29 @@ def cpp_rect(r):
     return "{ " + ", ".join(cpp_float(x) for x in r) + " }"
 
 
+def enum_name(kind, v, where):
+    """The enumerator of an enum kind for its number."""
+    for name, number in ENUMS[kind].items():
+        if number == check_int(v, where):
+            return name
+    raise DataError(f"{where}: {v} is not a {kind} (known: {sorted(ENUMS[kind].values())})")
+
+
+def enum_checks():
+    """Compile-time checks that the C++ enums hold the generator's numbers."""
+    return [
+        f"static_assert ({kind}::{name} == {kind} ({number}));"
+        for kind, names in ENUMS.items()
+        for name, number in names.items()
+    ]
+
+
 def emit(kind, v, where, count):
     """The C++ initialiser of a descriptor member of the given kind."""
     if kind == "int":
         return str(check_int(v, where))
+    if kind in ENUMS:
+        return f"{kind}::{enum_name(kind, v, where)}"
     if kind == "float":
         return cpp_float(check_float(v, where))
     if kind == "bool":
@@ -535,6 +573,309 @@ def emit_layouts(v, where):
     return "{ " + ", ".join(entries[k] for k in sorted(entries)) + " }" if entries else "{}"
 
 
+# ---------------------------------------------------------------- identity
+
+# The identity record's members: texts, and lists of texts. A text may hold
+# {version} or {majorMinor}, which the product build fills in from the
+# project's version (core/version/OstrelVersion.h), so that no data file
+# repeats a version number.
+IDENTITY = [
+    ("pluginCode", "text"),
+    ("familyName", "text"),
+    ("alternateDisplayNames", "texts"),
+    ("productPageAddress", "text"),
+    ("manualAddress", "text"),
+    ("textFontFile", "text"),
+    ("textFontFileAlt", "text"),
+    ("secondTextFontFile", "text"),
+    ("languageFilePath", "text"),
+    ("defaultPresetUuid", "text"),
+    ("pasteableProductNames", "texts"),
+]
+
+VERSION_TEXTS = {"{version}": "ostrel::versionText", "{majorMinor}": "ostrel::versionMajorMinor"}
+
+
+def read_identity(data):
+    """The [identity] table, every member checked, or None when there is none."""
+    identity = data.get("identity")
+    if identity is None:
+        return None
+    if not isinstance(identity, dict):
+        raise DataError("[identity] must be a table")
+    names = [name for name, _ in IDENTITY]
+    unknown = sorted(set(identity) - set(names))
+    if unknown:
+        raise DataError(f"[identity]: unknown members {unknown}")
+    missing = [name for name in names if name not in identity]
+    if missing:
+        raise DataError(f"[identity]: no value for {missing}")
+    for name, kind in IDENTITY:
+        where = f"[identity] {name}"
+        texts = check_list(identity[name], where) if kind == "texts" else [identity[name]]
+        for text in texts:
+            if check_text(text, where) == "":
+                raise DataError(f"{where}: empty text")
+    return identity
+
+
+def cpp_versioned_text(text):
+    """A C++ std::string expression for a text with version placeholders."""
+    pieces, rest = [], text
+    while rest:
+        found = [(rest.find(key), key) for key in VERSION_TEXTS if key in rest]
+        if not found:
+            pieces.append(cpp_string(rest))
+            break
+        at, key = min(found)
+        if at:
+            pieces.append(cpp_string(rest[:at]))
+        pieces.append(VERSION_TEXTS[key])
+        rest = rest[at + len(key) :]
+    return "std::string (" + pieces[0] + ")" + "".join(f" + {p}" for p in pieces[1:])
+
+
+def identity_source(identity, namespace, product):
+    """The definition of the product's productIdentity()."""
+    lines = [
+        f"// Every member below is written out; the record must have exactly these {len(IDENTITY) + 2}.",
+        f"static_assert (aggregateArity<ProductIdentity>() == {len(IDENTITY) + 2});",
+        "",
+        f"const ProductIdentity& {namespace}::productIdentity()",
+        "{",
+        "    static const ProductIdentity identity {",
+    ]
+    members = {
+        "pluginCode": identity["pluginCode"],
+        "productFamilyName": identity["familyName"],
+        "productVersion": "{version}",
+        "productNumber": product,
+        "alternateDisplayNames": identity["alternateDisplayNames"],
+        "productPageAddress": identity["productPageAddress"],
+        "manualAddress": identity["manualAddress"],
+        "textFontFile": identity["textFontFile"],
+        "textFontFileAlt": identity["textFontFileAlt"],
+        "secondTextFontFile": identity["secondTextFontFile"],
+        "languageFilePath": identity["languageFilePath"],
+        "defaultPresetUuid": identity["defaultPresetUuid"],
+        "pasteableProductNames": identity["pasteableProductNames"],
+    }
+    for member, value in members.items():
+        if isinstance(value, list):
+            cells = ", ".join(cpp_versioned_text(v) for v in value)
+            lines.append(f"        .{member} = {{ {cells} }},")
+        else:
+            lines.append(f"        .{member} = {cpp_versioned_text(value)},")
+    lines += [
+        "    };",
+        "    return identity;",
+        "}",
+        "",
+        "namespace",
+        "{",
+        "",
+        "// Built while the plug-in loads, before any instance exists.",
+        f"[[maybe_unused]] const ProductIdentity& identityAtLoad = {namespace}::productIdentity();",
+        "",
+        "} // namespace",
+        "",
+    ]
+    return lines
+
+
+# ---------------------------------------------------------------- editor layout
+
+# The editor layout record (params/ProductLayout.h): [editor] gives the
+# editor's size, panels, languages, focus order, host meters and the filter
+# view's handle groups; each [[editor.view]] one live view; each
+# [[editor.taskButton]] one task button. Optional view members default as
+# in VIEW_DEFAULTS.
+EDITOR = {
+    "width": "float",
+    "height": "float",
+    "mainPanel": "rect",
+    "advancedPane": "rect",
+    "sidebar": "rect",
+    "mainLayer": "rect",
+    "mainToolbar": "rect",
+    "bannerToolbar": "rect",
+    "sizeToolbar": "rect",
+    "advancedToolbar": "rect",
+    "filterControlGroups": "intLists",
+    "availableLanguages": "ints",
+    "keyboardFocusOrder": "ints",
+    "hostMeters": "hostMeters",
+    "view": "views",
+    "taskButton": "taskButtons",
+}
+VIEW = {
+    "id": "int",
+    "name": "text",
+    "identifier": "text",
+    "bounds": "rect",
+    "metering": "bool",
+    "colours": "colourPair",
+    "kind": "int",
+    "inAdvancedPane": "bool",
+    "advancedPage": "int",
+    "parameterIndex": "int",
+    "hasParameter": "bool",
+    "parameterList": "ints",
+    "drawingSection": "text",
+    "namedColours": "namedColours",
+}
+VIEW_DEFAULTS = {
+    "parameterIndex": 0,
+    "hasParameter": False,
+    "parameterList": [],
+    "drawingSection": "",
+    "namedColours": {},
+}
+TASK_BUTTON = {"id": "name", "bounds": "rect", "style": "int", "group": "name"}
+
+
+def cpp_colour(v, where):
+    parts = check_list(v, where, 3)
+    for p in parts:
+        if check_int(p, where) < 0 or p > 255:
+            raise DataError(f"{where}: colour components are 0 .. 255")
+    return "{ " + ", ".join(f"{p}.0f / 255.0f" for p in parts) + " }"
+
+
+def cpp_colour_pair(v, where):
+    light, dark = check_list(v, where, 2)
+    return f"{{ {cpp_colour(light, where)}, {cpp_colour(dark, where)} }}"
+
+
+def check_name(v, where):
+    if not check_text(v, where).isidentifier():
+        raise DataError(f"{where}: \"{v}\" is not a name")
+    return v
+
+
+def check_members(table, members, where, defaults=None):
+    if not isinstance(table, dict):
+        raise DataError(f"{where}: must be a table")
+    unknown = sorted(set(table) - set(members))
+    if unknown:
+        raise DataError(f"{where}: unknown members {unknown}")
+    merged = dict(defaults or {}) | table
+    missing = [m for m in members if m not in merged]
+    if missing:
+        raise DataError(f"{where}: no value for {missing}")
+    return merged
+
+
+def view_source(view, where):
+    v = check_members(view, VIEW, where, VIEW_DEFAULTS)
+    lines = [
+        "    {",
+        "        SketchElementSpec view;",
+        f"        view.id = {check_int(v['id'], where)};",
+        f"        view.parameterIndex = {check_int(v['parameterIndex'], where)};",
+        f"        view.hasParameter = {cpp_bool(check_bool(v['hasParameter'], where))};",
+        f"        view.name = {cpp_string(check_text(v['name'], where))};",
+        f"        view.identifier = {cpp_string(check_text(v['identifier'], where))};",
+        f"        view.drawingSection = {cpp_string(check_text(v['drawingSection'], where))};",
+        f"        view.bounds = {cpp_rect(check_rect(v['bounds'], where))};",
+        f"        view.metering = {cpp_bool(check_bool(v['metering'], where))};",
+    ]
+    light, dark = check_list(v["colours"], where, 2)
+    lines += [
+        f"        view.color1 = {cpp_colour(light, where)};",
+        f"        view.color2 = {cpp_colour(dark, where)};",
+        f"        view.inAdvancedPane = {cpp_bool(check_bool(v['inAdvancedPane'], where))};",
+        f"        view.kind = {check_int(v['kind'], where)};",
+        f"        view.parameterList = {cpp_ints(index_list(v['parameterList'], None, where))};",
+        f"        view.advancedPage = {check_int(v['advancedPage'], where)};",
+    ]
+    colours = v["namedColours"]
+    if not isinstance(colours, dict):
+        raise DataError(f"{where}: namedColours is a table from role to [light, dark]")
+    for role, pair in colours.items():
+        lines.append(f"        view.namedColors[{cpp_string(check_text(role, where))}] = {cpp_colour_pair(pair, where)};")
+    lines += [f"        layout.sketchElementSpecs[view.id] = view;", "    }"]
+    return lines
+
+
+def layout_source(editor, namespace):
+    """The definition of the product's productLayout()."""
+    e = check_members(editor, EDITOR, "[editor]")
+    f = lambda name: cpp_float(check_float(e[name], f"[editor] {name}"))
+    r = lambda name: cpp_rect(check_rect(e[name], f"[editor] {name}"))
+    lines = [
+        "namespace",
+        "{",
+        "",
+        "ProductLayout makeLayout()",
+        "{",
+        "    ProductLayout layout;",
+        f"    layout.editorWidth = {f('width')};",
+        f"    layout.editorHeight = {f('height')};",
+    ]
+    ids = set()
+    for n, view in enumerate(check_list(e["view"], "[editor] view")):
+        where = f"[[editor.view]] #{n + 1}"
+        view_id = check_int(view.get("id"), where) if isinstance(view, dict) else None
+        if view_id in ids:
+            raise DataError(f"{where}: view id {view_id} appears twice")
+        ids.add(view_id)
+        lines += view_source(view, where)
+    for member, name in (("mainPanelBounds", "mainPanel"), ("advancedPaneBounds", "advancedPane"),
+                         ("sidebarBounds", "sidebar"), ("mainLayerBounds", "mainLayer"),
+                         ("mainToolbarBounds", "mainToolbar"), ("bannerToolbarBounds", "bannerToolbar"),
+                         ("sizeToolbarBounds", "sizeToolbar"), ("advancedToolbarBounds", "advancedToolbar")):
+        lines.append(f"    layout.{member} = {r(name)};")
+    buttons = set()
+    for n, button in enumerate(check_list(e["taskButton"], "[editor] taskButton")):
+        where = f"[[editor.taskButton]] #{n + 1}"
+        b = check_members(button, TASK_BUTTON, where)
+        name = check_name(b["id"], where)
+        if name in buttons:
+            raise DataError(f"{where}: task button {name} appears twice")
+        buttons.add(name)
+        lines.append(
+            f"    layout.taskButtonTable[QWTaskButtonId::{name}] = {{ (std::int32_t) QWTaskButtonId::{name}, "
+            f"{cpp_rect(check_rect(b['bounds'], where))}, {check_int(b['style'], where)}, "
+            f"{check_name(b['group'], where)} }};"
+        )
+    groups = check_list(e["filterControlGroups"], "[editor] filterControlGroups")
+    for n, group in enumerate(groups):
+        lines.append(f"    layout.filterControlGroups[{n}] = {cpp_ints(index_list(group, None, '[editor] filterControlGroups'))};")
+    lines.append(f"    layout.availableLanguages = {cpp_ints(index_list(e['availableLanguages'], None, '[editor] availableLanguages'))};")
+    lines.append(f"    layout.keyboardFocusOrder = {cpp_ints(index_list(e['keyboardFocusOrder'], None, '[editor] keyboardFocusOrder'))};")
+    lines.append("    // No product has head-up buttons; the editor still builds the control")
+    lines.append("    // from the empty table.")
+    lines.append("    layout.hudControlTable = { { 0.0f, 0.0f, 0.0f, 0.0f }, {} };")
+    meters = []
+    for meter in check_list(e["hostMeters"], "[editor] hostMeters"):
+        name, kind = check_list(meter, "[editor] hostMeters", 2)
+        meters.append(f"{{ {cpp_string(check_text(name, '[editor] hostMeters'))}, {check_int(kind, '[editor] hostMeters')} }}")
+    lines.append("    layout.hostMeterParameters = { " + ", ".join(meters) + " };" if meters else "    layout.hostMeterParameters = {};")
+    lines += [
+        "    return layout;",
+        "}",
+        "",
+        "} // namespace",
+        "",
+        f"const ProductLayout& {namespace}::productLayout()",
+        "{",
+        "    static const ProductLayout layout = makeLayout();",
+        "    return layout;",
+        "}",
+        "",
+        "namespace",
+        "{",
+        "",
+        "// Built while the plug-in loads, before any instance exists.",
+        f"[[maybe_unused]] const ProductLayout& layoutAtLoad = {namespace}::productLayout();",
+        "",
+        "} // namespace",
+        "",
+    ]
+    return lines
+
+
 # ---------------------------------------------------------------- rows
 
 
@@ -630,15 +971,23 @@ def short_info(row, where):
     return "{ " + ", ".join(f".{name} = {value}" for name, value in fields) + " }"
 
 
-def generate(data_path, namespace, declarations):
+def generate(data_path, namespace, declarations, layout_declarations=None):
     text = pathlib.Path(data_path).read_text(encoding="utf-8")
-    return generate_text(text, pathlib.Path(data_path).name, namespace, declarations)
+    return generate_text(text, pathlib.Path(data_path).name, namespace, declarations, layout_declarations)
 
 
-def generate_text(text, source_name, namespace, declarations):
-    """The header and the source for a data file's text."""
+def generate_text(text, source_name, namespace, declarations, layout_declarations=None):
+    """The header and the source for a data file's text.
+
+    With an [identity] table the source also defines productIdentity(), with
+    an [editor] table productLayout(), both declared in layout_declarations."""
     data = tomllib.loads(text)
     product = read_product(data)
+    identity = read_identity(data)
+    editor = data.get("editor")
+    if (identity is not None or editor is not None) and layout_declarations is None:
+        raise DataError("[identity] and [editor] need the header that declares productIdentity() and productLayout()"
+                        " (--layout-declarations)")
     count, defaults, rows = read(data)
     resolved = resolve(count, defaults, rows)
     banner = (
@@ -680,11 +1029,16 @@ def generate_text(text, source_name, namespace, declarations):
     source = [
         banner,
         f'#include "{declarations}"',
+        *([f'#include "{layout_declarations}"'] if identity is not None or editor is not None else []),
         "",
         '#include "params/AggregateArity.h"',
+        *(['#include "core/version/OstrelVersion.h"', "", "#include <string>"] if identity is not None else []),
         "",
         f"// Every member below is written out; the record must have exactly these {len(DESCRIPTOR)}.",
         f"static_assert (aggregateArity<ParameterDescriptor>() == {len(DESCRIPTOR)});",
+        "",
+        "// The codes the data file gives as numbers are written below by name.",
+        *enum_checks(),
         "",
         "namespace",
         "{",
@@ -728,6 +1082,10 @@ def generate_text(text, source_name, namespace, declarations):
         "} // namespace",
         "",
     ]
+    if identity is not None:
+        source += identity_source(identity, namespace, product)
+    if editor is not None:
+        source += layout_source(editor, namespace)
     return "\n".join(header), "\n".join(source)
 
 
@@ -746,10 +1104,14 @@ def main():
     parser.add_argument("--namespace")
     parser.add_argument("--header")
     parser.add_argument("--declarations")
+    parser.add_argument("--layout-declarations",
+                        help="header declaring productIdentity() and productLayout(), for [identity] and [editor]")
     parser.add_argument("--source")
     args = parser.parse_args()
     try:
-        header, source = generate(args.data, args.namespace or "product", args.declarations)
+        header, source = generate(
+            args.data, args.namespace or "product", args.declarations, args.layout_declarations or ("layout.h" if args.check else None)
+        )
     except DataError as error:
         print(f"{args.data}: {error}", file=sys.stderr)
         return 1

@@ -170,8 +170,8 @@ QWKPresetController::~QWKPresetController()
 std::filesystem::path QWKPresetController::locate (const Source& source)
 {
     const auto path = source.path.toStdString();
-    if (source.kind == 1) return pluginfolders::expandHome (path);
-    if (source.kind == 0)
+    if (source.kind == userSource) return pluginfolders::expandHome (path);
+    if (source.kind == factorySource)
     {
         const auto bundle = pluginfolders::bundleFolder();
         if (bundle.empty()) return {};
@@ -184,8 +184,8 @@ std::filesystem::path QWKPresetController::userFile() const { return pluginfolde
 
 void QWKPresetController::initSources()
 {
-    mSources.push_back ({ 1, kUserFilePath });
-    mSources.push_back ({ 0, kFactoryFilePath });
+    mSources.push_back ({ userSource, kUserFilePath });
+    mSources.push_back ({ factorySource, kFactoryFilePath });
     loadPresets();
 }
 
@@ -235,7 +235,7 @@ void QWKPresetController::readSource (const Source& source, std::vector<juce::St
         // Migrate in memory and use the result whatever the write does; only
         // the user file is ever written back.
         document[code] = document[number];
-        if (source.kind == 1) migrateUserFile (file, code, number);
+        if (source.kind == userSource) migrateUserFile (file, code, number);
     }
 
     const auto productIt = document.find (code);
@@ -342,7 +342,7 @@ void QWKPresetController::loadPresets()
 
     for (const auto& source : std::vector<Source> (mSources))
     {
-        if (source.kind != 0 && source.kind != 1) continue;
+        if (source.kind != factorySource && source.kind != userSource) continue;
         try
         {
             readSource (source, favourites);
@@ -368,13 +368,13 @@ void QWKPresetController::loadPresets()
         {
             mDefaultIndex = *index;
             foundFavourite = true;
-            if (mPresets[*index].sourceKind == 1) break;
+            if (mPresets[*index].sourceKind == userSource) break;
         }
     }
     if (! foundFavourite)
     {
-        auto factory =
-            std::find_if (mPresets.begin(), mPresets.end(), [] (const Preset& p) { return p.sourceKind == 0; });
+        auto factory = std::find_if (mPresets.begin(), mPresets.end(),
+                                     [] (const Preset& p) { return p.sourceKind == factorySource; });
         mDefaultIndex = factory != mPresets.end() ? (std::uint32_t) (factory - mPresets.begin()) : 0;
     }
 
@@ -775,7 +775,7 @@ bool QWKPresetController::updatePreset (const juce::String& uuid, const juce::St
     const auto index = indexOfUuid (uuid);
     if (! index) return fail ("no preset has that uuid");
     const Preset preset = mPresets[*index];
-    if (preset.sourceKind == 0) return fail ("factory presets are not changed");
+    if (preset.sourceKind == factorySource) return fail ("factory presets are not changed");
     return savePresetMatching (preset.name, preset.note, url, preset.uuid, plainValues, true);
 }
 
@@ -790,7 +790,7 @@ bool QWKPresetController::editPreset (const juce::String& uuid, const juce::Stri
         mLastError.clear();
         return true;
     }
-    if (mPresets[*index].sourceKind != 1) return fail ("factory presets are not changed");
+    if (mPresets[*index].sourceKind != userSource) return fail ("factory presets are not changed");
 
     // Announced before the file is touched (and outside its lock, so that a
     // slot may start an edit of its own).

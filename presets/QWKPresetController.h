@@ -69,9 +69,17 @@ public:
 class QWKPresetController : public QWKSignals::Trackable, public QWKPresetSelection
 {
 public:
+    // Where a preset comes from: the numbers the stored sources and the
+    // presets carry.
+    enum SourceKind : int
+    {
+        factorySource = 0, // read only
+        userSource = 1     // read and written
+    };
+
     struct Source
     {
-        int kind = 1; // 1 user file (read and written), 0 factory file (read only)
+        int kind = userSource; // a SourceKind
         juce::String path;
         bool operator== (const Source&) const = default;
     };
@@ -83,7 +91,7 @@ public:
         std::uint32_t first = 0;
         std::uint32_t count = 0;
         std::uint32_t end = 0;
-        int sourceKind = 1;
+        int sourceKind = userSource; // a SourceKind
         bool operator== (const Section&) const = default;
     };
 
@@ -101,7 +109,7 @@ public:
         juce::String note;
         juce::String uuid;
         std::vector<StoredValue> values;
-        int sourceKind = 1;
+        int sourceKind = userSource; // a SourceKind
         bool operator== (const Preset&) const = default;
     };
 

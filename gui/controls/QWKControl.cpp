@@ -76,7 +76,7 @@ float QWKControl::Painter::layerAlpha (float dip, float inactiveAmount, bool pai
 gfx::Path QWKControl::Painter::buildLockHatch (const ParameterDescriptor& row)
 {
     gfx::Path hatch;
-    if (row.widgetKind == 12) return hatch;
+    if (row.widgetKind == WidgetKind::sketch) return hatch;
     const float w = row.useHatchRect ? row.hatchRect.width : row.bounds.width;
     const float h = row.useHatchRect ? row.hatchRect.height : row.bounds.height;
     const auto& v = row.contentRect;
@@ -128,7 +128,7 @@ void QWKControl::Painter::rebuildDrawItems (const Data& d)
     const auto document = drawing->getDocument();
     if (document == nullptr) return;
 
-    const std::string style = d.colourScheme == 1 ? "dark" : "default";
+    const std::string style = QWKColourScheme::styleName (d.colourScheme);
     const std::string key = std::to_string (row.index);
     // A malformed entry draws nothing; the render thread must not throw.
     try
@@ -196,7 +196,7 @@ void QWKControl::Painter::paint (gfx::Canvas* canvas)
     lastLayerAlpha = e;
 
     const int count = canvas->save();
-    if (e != 1.0f && row.widgetStyle != 3) canvas->saveLayerAlpha (nullptr, colourChannelByte (e));
+    if (e != 1.0f && row.widgetStyle != WidgetStyle::raised) canvas->saveLayerAlpha (nullptr, colourChannelByte (e));
 
     if (d.lockable && d.locked)
     {
@@ -232,13 +232,15 @@ void QWKControl::Painter::paintControl (gfx::Canvas*, const Data&) {}
 QWKControl::QWKControl (QWKAudioParameter& parameterIn, unsigned index, Options optionsIn)
     : QWKFocusRing ((std::int32_t) index), QWKKeyHandler (this), wallClockMs (systemWallClockMs),
       steadyClockMs (systemSteadyClockMs), parameter (parameterIn), parameterIndex (index), options (optionsIn),
-      descriptor (parameterIn.getTable().descriptor (index)), sketchWidget (descriptor.widgetKind == 12),
-      bipolar (descriptor.automationKind == 0 && rangeStart (parameterIn.getTable(), index) < 0.0f
-               && rangeEnd (parameterIn.getTable(), index) > 0.0f),
+      descriptor (parameterIn.getTable().descriptor (index)),
+      sketchWidget (descriptor.widgetKind == WidgetKind::sketch),
+      bipolar (descriptor.automationKind == AutomationKind::continuous
+               && rangeStart (parameterIn.getTable(), index) < 0.0f && rangeEnd (parameterIn.getTable(), index) > 0.0f),
       // Note names take the letters a fraction would need, so a control that
       // takes note names has no fraction entry.
-      fractionEntry (descriptor.valueKind == 8 || descriptor.valueKind == 13
-                     || (descriptor.valueKind == 5 && options.entryMode != QWKTypedEntry::numberOrNote)),
+      fractionEntry (
+          descriptor.valueKind == ValueKind::milliseconds || descriptor.valueKind == ValueKind::tempoTime
+          || (descriptor.valueKind == ValueKind::frequency && options.entryMode != QWKTypedEntry::numberOrNote)),
       inactiveBy (parameterIn.getTable().size())
 {
     displayedValue.store (parameter.getValue());
@@ -627,7 +629,7 @@ void QWKControl::mouseDown (const MouseEvent& e)
             grabKeyboardFocus();
             return;
         }
-        if (descriptor.automationKind == 0 && ! options.tapByClick && ! midiLearnActive)
+        if (descriptor.automationKind == AutomationKind::continuous && ! options.tapByClick && ! midiLearnActive)
         {
             setPlainWithGesture (mouseSource, plainDefault (table(), parameterIndex));
             return;
@@ -674,7 +676,7 @@ void QWKControl::mouseWheelMove (const MouseEvent& e, const MouseWheelDetails& w
     const int mode = stepModeFor (e.mods);
     if (mode == fineStep) delta *= 0.25f;
 
-    const bool indexedMenu = descriptor.widgetKind == 13;
+    const bool indexedMenu = descriptor.widgetKind == WidgetKind::indexedMenu;
     const float threshold = indexedMenu ? 3.0f : 0.5f;
     float d;
     if (wheel.isSmooth)
@@ -972,9 +974,10 @@ bool QWKControl::commitTypedEntry()
 
 std::uint32_t QWKControl::textColour (const ParameterDescriptor& row, int colourScheme, bool coveredByModal)
 {
-    const int style = row.widgetStyle;
-    const bool accent = (row.widgetKind == 0 && (style == 1 || style == 11))
-                        || (row.widgetKind == 6 && (style == 1 || style == 9 || style == 11));
+    const auto style = row.widgetStyle;
+    const bool accentText = style == WidgetStyle::outlined || style == WidgetStyle::edgeAligned
+                            || (row.widgetKind == WidgetKind::number && style == WidgetStyle::textOnly);
+    const bool accent = (row.widgetKind == WidgetKind::slider || row.widgetKind == WidgetKind::number) && accentText;
     const std::uint32_t colour = accent ? accentColour (row, colourScheme) : 0xffffffffu;
     return coveredByModal ? withAlpha (colour, 0) : colour;
 }
@@ -1004,7 +1007,7 @@ void QWKControl::formatValueText (QWKTextData& textData, std::size_t listIndex, 
         }
         if (request.part != 1)
         {
-            const int mode = style.typeface == 13 ? (descriptor.widgetKind == 0 ? 2 : 1) : 0;
+            const int mode = style.typeface == 13 ? (descriptor.widgetKind == WidgetKind::slider ? 2 : 1) : 0;
             unit = unitSymbolText (unitLabel (table(), parameterIndex, false, v), mode);
         }
     }

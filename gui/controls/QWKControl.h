@@ -30,6 +30,7 @@
 #include "gui/controls/QWKTypedEntry.h"
 #include "gui/framework/QWDrawingItem.h"
 #include "gui/framework/QWDrawingJSON.h"
+#include "gui/framework/QWKColourScheme.h"
 #include "gui/framework/QWKComponent.h"
 #include "gui/framework/QWKFocusRing.h"
 #include "gui/framework/QWKTextRun.h"
@@ -103,7 +104,7 @@ public:
             {
                 o.swallowKeyRepeats = true;
                 o.tapTempo = true;
-                o.tapByClick = row.widgetKind != 0;
+                o.tapByClick = row.widgetKind != WidgetKind::slider;
             }
             return o;
         }
@@ -125,7 +126,7 @@ public:
         struct Data
         {
             std::int32_t language = 12;
-            std::int32_t colourScheme = 2;
+            std::int32_t colourScheme = QWKColourScheme::unset;
             bool hoverMarkersEnabled = true;
             float value = 0.0f;
             float inactiveAmount = 0.0f;

@@ -4,6 +4,7 @@
 // definition, so the byte rounding and the scheme choice cannot drift apart
 // between the kinds.
 
+#include "gui/framework/QWKColourScheme.h"
 #include "params/ParameterDescriptor.h"
 
 #include <cmath>
@@ -25,7 +26,7 @@ inline std::uint32_t colourChannelByte (float c)
 // scheme (1), else its primary one.
 inline std::uint32_t accentColour (const ParameterDescriptor& row, int colourScheme, std::uint32_t alpha = 0xff)
 {
-    const RgbColour& c = colourScheme == 1 ? row.secondaryColour : row.primaryColour;
+    const RgbColour& c = colourScheme == QWKColourScheme::dark ? row.secondaryColour : row.primaryColour;
     return (alpha << 24) | (colourChannelByte (c.red) << 16) | (colourChannelByte (c.green) << 8)
            | colourChannelByte (c.blue);
 }

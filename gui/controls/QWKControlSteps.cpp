@@ -166,7 +166,7 @@ std::optional<float> steppedValue (const ParameterTable& table, unsigned index, 
 {
     const auto& row = table.descriptor (index);
     const float start = rangeStart (table, index), end = rangeEnd (table, index);
-    const bool discrete = row.automationKind == 1;
+    const bool discrete = row.automationKind == AutomationKind::discrete;
     const float first = e;
 
     for (int guard = 0; guard < 100000; ++guard)

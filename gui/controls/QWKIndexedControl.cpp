@@ -57,7 +57,7 @@ void loadValueDrawing (QWDrawingItemList& out, QWDrawingJSON& document, int p, i
     if (language != 0) mergeLanguageDrawing (document);
     const auto doc = document.getDocument();
     if (doc == nullptr) return;
-    const std::string style = scheme == 1 ? "dark" : "default";
+    const std::string style = QWKColourScheme::styleName (scheme);
     try
     {
         const auto& choice = drawingEntry (
@@ -113,7 +113,8 @@ void QWKIndexedControl::ControlPainter::paintControl (gfx::Canvas* canvas, const
     const std::uint32_t accent = accentColour (row, d.colourScheme);
     const auto& r = valueRect;
 
-    if (row.widgetKind == 3 || row.widgetKind == 13) paintArrows (canvas, accent);
+    if (row.widgetKind == WidgetKind::indexedArrows || row.widgetKind == WidgetKind::indexedMenu)
+        paintArrows (canvas, accent);
 
     auto& flash = channel (flashChannel);
     const bool flashing = flash.isRunning();
@@ -130,16 +131,16 @@ void QWKIndexedControl::ControlPainter::paintControl (gfx::Canvas* canvas, const
     const auto pillRect = gfx::Rect::fromXYWH (r.x - grow, r.y - grow, std::max (r.width + 2 * grow, 0.0f),
                                                std::max (r.height + 2 * grow, 0.0f));
     const auto pill = gfx::RRect::makeRectXY (pillRect, row.cornerRadius, row.cornerRadius);
-    const bool kind1 = row.widgetKind == 1;
+    const bool button = row.widgetKind == WidgetKind::indexedButton;
     switch (row.widgetStyle)
     {
-        case 1:
+        case WidgetStyle::outlined:
             if (row.momentary == 1)
             {
                 canvas->drawRRect (pill, paintOf (withAlpha (accent, 0x80 / 255.0f), true));
                 canvas->drawRRect (pill, paintOf (withAlpha (accent, 0.3f * fill)));
             }
-            else if (kind1)
+            else if (button)
             {
                 canvas->drawRRect (pill, paintOf (withAlpha (accent, fill)));
                 if (fill == 0.0f) canvas->drawRRect (pill, paintOf (withAlpha (accent, 0x26 / 255.0f), true));
@@ -147,8 +148,8 @@ void QWKIndexedControl::ControlPainter::paintControl (gfx::Canvas* canvas, const
             else
                 canvas->drawRRect (pill, paintOf (withAlpha (accent, 0x80 / 255.0f), true));
             break;
-        case 2:
-            if (kind1)
+        case WidgetStyle::solid:
+            if (button)
             {
                 canvas->drawRRect (pill, paintOf (withAlpha (accent, 0.5f * (1.0f - fill)), true));
                 canvas->drawRRect (pill, paintOf (withAlpha (accent, fill)));
@@ -156,7 +157,7 @@ void QWKIndexedControl::ControlPainter::paintControl (gfx::Canvas* canvas, const
             else
                 canvas->drawRRect (pill, paintOf (accent));
             break;
-        case 3:
+        case WidgetStyle::raised:
         {
             canvas->drawRRect (pill, paintOf (accent));
             auto outline = paintOf (0x2B000000u, true);
@@ -164,11 +165,11 @@ void QWKIndexedControl::ControlPainter::paintControl (gfx::Canvas* canvas, const
             canvas->drawRRect (pill, outline);
             break;
         }
-        case 4:
-            if (kind1 && fill != 0.0f) canvas->drawRRect (pill, paintOf (withAlpha (accent, fill)));
+        case WidgetStyle::litWhenOn:
+            if (button && fill != 0.0f) canvas->drawRRect (pill, paintOf (withAlpha (accent, fill)));
             break;
-        case 8:
-            if (kind1)
+        case WidgetStyle::darkenedWhenOn:
+            if (button)
             {
                 std::uint32_t colour = accent;
                 if (fill != 0.0f)
@@ -180,7 +181,7 @@ void QWKIndexedControl::ControlPainter::paintControl (gfx::Canvas* canvas, const
                 canvas->drawRRect (pill, paintOf (colour));
             }
             break;
-        case 11:
+        case WidgetStyle::edgeAligned:
             if (row.momentary == 1)
             {
                 canvas->drawRRect (pill, paintOf (withAlpha (accent, 0x40 / 255.0f), true));
@@ -244,8 +245,8 @@ void QWKIndexedControl::ControlPainter::paintArrows (gfx::Canvas* canvas, std::u
     // inside the rectangle for the readout kind (13), outside it for kind 3.
     const auto& r = valueRect;
     const float right = r.x + r.width;
-    const float columns[2] = { row.widgetKind == 13 ? r.x + 4.0f : r.x - 10.0f,
-                               row.widgetKind == 13 ? right - 8.0f : right + 6.0f };
+    const float columns[2] = { row.widgetKind == WidgetKind::indexedMenu ? r.x + 4.0f : r.x - 10.0f,
+                               row.widgetKind == WidgetKind::indexedMenu ? right - 8.0f : right + 6.0f };
     auto& hover = channel (arrowChannel);
     const bool easing = hover.isRunning() && hover.progress.load() != 1.0f;
     const int hovered = hoveredArrow.load();
@@ -281,7 +282,7 @@ QWKControl::Options QWKIndexedControl::optionsFor (const ParameterDescriptor& ro
     o.invertWheel = true;
     o.swallowKeyRepeats = true;
     o.tapTempo = row.tapScale != 0.0f;
-    o.tapByClick = o.tapTempo && row.widgetKind != 0;
+    o.tapByClick = o.tapTempo && row.widgetKind != WidgetKind::slider;
     return o;
 }
 
@@ -295,7 +296,7 @@ QWKIndexedControl::QWKIndexedControl (QWKAudioParameter& p, unsigned index)
     valueArea.setInterceptsMouseClicks (false, false);
     addChildComponent (valueArea);
 
-    const float e = descriptor.widgetKind == 13 ? 22.0f : 12.0f;
+    const float e = descriptor.widgetKind == WidgetKind::indexedMenu ? 22.0f : 12.0f;
     const float h = descriptor.bounds.height;
     leftZone = { 0.0f, 0.0f, r.x + e, h };
     rightZone = { r.x + r.width - e, 0.0f, r.x + e, h };
@@ -308,14 +309,14 @@ QWKIndexedControl::QWKIndexedControl (QWKAudioParameter& p, unsigned index)
     // the room the bounds leave around it.
     const std::uint32_t accent = accentColour (descriptor, controlPainter->getPending().colourScheme);
     editFocusRing ([&] (QWKFocusRing::Data& ring) {
-        if (descriptor.widgetStyle == 5)
+        if (descriptor.widgetStyle == WidgetStyle::flush)
             ring.offset = 0.0f;
-        else if (descriptor.widgetStyle == 0 && descriptor.valueKind == 2)
+        else if (descriptor.widgetStyle == WidgetStyle::standard && descriptor.valueKind == ValueKind::onOff)
             ring.offset = 1.0f;
         else if (descriptor.bounds.height - r.height < 10.0f)
             ring.offset = 2.0f;
         ring.x = r.x;
-        ring.y = r.y - ((ring.kind != 0 && ring.kind != 2) ? 1.0f : 0.0f);
+        ring.y = r.y - ring.lineLift();
         ring.width = r.width;
         ring.height = r.height;
         ring.radius = descriptor.cornerRadius;
@@ -396,16 +397,16 @@ void QWKIndexedControl::mouseDown (const MouseEvent& e)
         const auto mods = e.mods.withoutMouseButtons();
         parameter.beginGestureFrom (mouseSource);
         const auto p = e.position;
-        const int kind = descriptor.widgetKind;
+        const auto kind = descriptor.widgetKind;
         const auto half = [&] {
             if ((int) p.x > (int) (valueRect.getX() + valueRect.getWidth() / 2.0f))
                 stepUp (mods);
             else
                 stepDown (mods);
         };
-        if (kind == 2 && descriptor.widgetStyle == 0)
+        if (kind == WidgetKind::indexedStepper && descriptor.widgetStyle == WidgetStyle::standard)
             stepUp (mods);
-        else if (kind == 2)
+        else if (kind == WidgetKind::indexedStepper)
         {
             Path rounded;
             rounded.addRoundedRectangle (valueRect, descriptor.cornerRadius);

@@ -102,7 +102,10 @@ protected:
 
 private:
     static Options optionsFor (const ParameterDescriptor& row);
-    bool isArrowKind() const { return descriptor.widgetKind == 3 || descriptor.widgetKind == 13; }
+    bool isArrowKind() const
+    {
+        return descriptor.widgetKind == WidgetKind::indexedArrows || descriptor.widgetKind == WidgetKind::indexedMenu;
+    }
     void setHoveredArrow (int arrow);
     void releaseMomentary();
 

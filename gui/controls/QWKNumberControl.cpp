@@ -31,7 +31,7 @@ gfx::Rect valueRectOf (const ParameterDescriptor& row)
 QWKControl::Options QWKNumberControl::optionsFor (const ParameterDescriptor& row)
 {
     auto o = Options::draggedWithTap (row);
-    o.entryMode = row.valueKind == 5 ? QWKTypedEntry::numberOrNote : QWKTypedEntry::number;
+    o.entryMode = row.valueKind == ValueKind::frequency ? QWKTypedEntry::numberOrNote : QWKTypedEntry::number;
     return o;
 }
 
@@ -53,7 +53,7 @@ void QWKNumberControl::ControlPainter::paintControl (gfx::Canvas* canvas, const 
     const gfx::Rect& r = valueRect;
     const QWKTextList* valueText = data.text != nullptr ? &data.text->lists[0] : nullptr;
 
-    if (row.widgetStyle == 11)
+    if (row.widgetStyle == WidgetStyle::edgeAligned)
     {
         gfx::Paint bar (accentColour (row, data.colourScheme, 0xD9));
         const float mid = r.top + r.height() / 2.0f;
@@ -64,7 +64,7 @@ void QWKNumberControl::ControlPainter::paintControl (gfx::Canvas* canvas, const 
 
     const int count = canvas->save();
     canvas->clipRRect (gfx::RRect::makeRectXY (r, row.cornerRadius, row.cornerRadius), gfx::ClipOp::intersect, true);
-    if (row.widgetStyle == 9)
+    if (row.widgetStyle == WidgetStyle::textOnly)
     {
         if (valueText != nullptr)
             drawTextRunList (*valueText, canvas, r.left + 2.0f, r.top, r.width() - 4.0f, r.height(), 1.0f);
@@ -116,9 +116,9 @@ QWKNumberControl::QWKNumberControl (QWKAudioParameter& p, unsigned index)
     setPainter (painter);
 
     editFocusRing ([this] (QWKFocusRing::Data& ring) {
-        if (descriptor.widgetStyle == 9) ring.offset = 2.0f;
+        if (descriptor.widgetStyle == WidgetStyle::textOnly) ring.offset = 2.0f;
         const gfx::Rect& r = valueRect;
-        if (descriptor.widgetStyle == 11)
+        if (descriptor.widgetStyle == WidgetStyle::edgeAligned)
         {
             ring.x = r.left - 2.0f;
             ring.y = r.top + 2.0f;
@@ -128,7 +128,7 @@ QWKNumberControl::QWKNumberControl (QWKAudioParameter& p, unsigned index)
         else
         {
             ring.x = r.left;
-            ring.y = r.top - ((ring.kind != 0 && ring.kind != 2) ? 1.0f : 0.0f);
+            ring.y = r.top - ring.lineLift();
             ring.width = r.width();
             ring.height = r.height();
         }

@@ -185,7 +185,7 @@ bool QWKRangeControl::update (bool force)
             if (b.x > a.x)
             {
                 ring.x = a.x;
-                ring.y = t - ((ring.kind != 0 && ring.kind != 2) ? 1.0f : 0.0f);
+                ring.y = t - ring.lineLift();
                 ring.width = b.x - a.x;
                 ring.height = g;
                 ring.radius = 0.0f;

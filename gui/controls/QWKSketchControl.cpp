@@ -84,8 +84,8 @@ QWKControl::Options QWKSketchControl::optionsFor (const ParameterDescriptor& row
 {
     auto o = Options::draggedWithTap (row);
     o.entryMode = QWKTypedEntry::number;
-    if (row.valueKind == 5) o.entryMode = QWKTypedEntry::numberOrNote;
-    if (row.valueKind == 0)
+    if (row.valueKind == ValueKind::frequency) o.entryMode = QWKTypedEntry::numberOrNote;
+    if (row.valueKind == ValueKind::choice)
     {
         o.entryMode = QWKTypedEntry::choiceDigits;
         o.wrapAround = true;
@@ -121,7 +121,7 @@ bool QWKSketchControl::setHandle (float x, float y, float width, float height, f
     sketchPainter->cornerRadius.store (radius);
     editFocusRing ([&] (QWKFocusRing::Data& ring) {
         ring.x = x;
-        ring.y = y - ((ring.kind != 0 && ring.kind != 2) ? 1.0f : 0.0f);
+        ring.y = y - ring.lineLift();
         ring.width = width;
         ring.height = height;
         ring.radius = radius;

@@ -48,8 +48,9 @@ bool roundedContains (const QWKRect16& r, float radius, float px, float py, floa
 QWKControl::Options QWKSlider::optionsFor (const ParameterDescriptor& row)
 {
     auto o = Options::draggedWithTap (row);
-    o.entryMode = row.valueKind == 5 ? QWKTypedEntry::numberOrNote
-                                     : (row.valueKind == 10 ? QWKTypedEntry::fraction : QWKTypedEntry::number);
+    o.entryMode = row.valueKind == ValueKind::frequency
+                      ? QWKTypedEntry::numberOrNote
+                      : (row.valueKind == ValueKind::fraction ? QWKTypedEntry::fraction : QWKTypedEntry::number);
     return o;
 }
 
@@ -64,15 +65,15 @@ AffineTransform QWKSlider::valueBoxTransform (const Geometry& g, bool useValue, 
     if (g.handleMode == 1 || g.handleMode == 2)
     {
         const float t = useValue && r.width() > 0.0f ? (r.width() / 2.0f + r.left - c) / (r.width() / 2.0f) : 0.0f;
-        const float k = d.widgetStyle == 10 ? 12.0f : 4.0f;
+        const float k = d.widgetStyle == WidgetStyle::compact ? 12.0f : 4.0f;
         const float ty =
             g.handleMode == 1 ? controlHeight - g.handleGap / 2.0f - 5.0f - h / k : g.handleGap / 2.0f + 5.0f + h / k;
         return AffineTransform::translation (w * t * 0.5f * 0.33f, ty);
     }
-    if (d.widgetStyle == 11) return AffineTransform::translation (g.boxLength / 2.0f, 0.0f);
+    if (d.widgetStyle == WidgetStyle::edgeAligned) return AffineTransform::translation (g.boxLength / 2.0f, 0.0f);
     if (d.horizontal)
     {
-        const float a = d.widgetStyle == 10 ? 0.0f : horizontalTilt;
+        const float a = d.widgetStyle == WidgetStyle::compact ? 0.0f : horizontalTilt;
         const float cs = std::cos (a), sn = std::sin (a);
         const float mid = r.top + r.height() / 2.0f;
         return { cs, -sn, c - c * cs, sn, cs, mid - c * sn };
@@ -113,17 +114,17 @@ void QWKSlider::ControlPainter::paintControl (gfx::Canvas* canvas, const Data& d
     const int count = canvas->save();
     canvas->concat (toMatrix (valueBoxTransform (geometry, true, b.x, b.width, b.height, controlHeight.load())));
     canvas->save();
-    const bool dark = data.colourScheme == 1;
-    if (d.widgetStyle != 11)
+    const bool dark = data.colourScheme == QWKColourScheme::dark;
+    if (d.widgetStyle != WidgetStyle::edgeAligned)
     {
         std::uint32_t shadowColour = 0x26000000u;
         float blur = 6.0f;
-        if (d.widgetStyle == 1)
+        if (d.widgetStyle == WidgetStyle::outlined)
         {
             shadowColour = accentColour (d, data.colourScheme, 0x1A);
             blur = 0.0f;
         }
-        else if (d.widgetStyle == 10)
+        else if (d.widgetStyle == WidgetStyle::compact)
         {
             shadowColour = dark ? 0xB2000000u : 0x47000000u;
             blur = 2.0f;
@@ -136,7 +137,7 @@ void QWKSlider::ControlPainter::paintControl (gfx::Canvas* canvas, const Data& d
     }
     canvas->restore();
 
-    if (d.widgetStyle == 1)
+    if (d.widgetStyle == WidgetStyle::outlined)
     {
         gfx::Paint clear (0u);
         clear.setBlendMode (gfx::BlendMode::clear);
@@ -152,7 +153,7 @@ void QWKSlider::ControlPainter::paintControl (gfx::Canvas* canvas, const Data& d
         body.setAntiAlias (true);
         canvas->drawPath (path, body);
     }
-    else if (d.widgetStyle != 11)
+    else if (d.widgetStyle != WidgetStyle::edgeAligned)
     {
         gfx::Paint body (accentColour (d, data.colourScheme, 0xFF));
         body.setAntiAlias (true);
@@ -163,12 +164,12 @@ void QWKSlider::ControlPainter::paintControl (gfx::Canvas* canvas, const Data& d
     {
         const auto& list = data.text->lists[0];
         const float textWidth = unionOfRunBounds (list.runs).width();
-        if (d.widgetStyle == 10)
+        if (d.widgetStyle == WidgetStyle::compact)
         {
             if (showText.load() && textWidth <= b.width)
                 drawTextRunList (list, canvas, b.x, b.y, b.width, b.height, 1.0f);
         }
-        else if (d.widgetStyle == 11)
+        else if (d.widgetStyle == WidgetStyle::edgeAligned)
         {
             const float w = std::max (0.0f, geometry.valueRect.right);
             drawTextRunList (list, canvas, b.x, b.y, w, b.height, 1.0f);
@@ -198,7 +199,7 @@ QWKSlider::QWKSlider (QWKAudioParameter& p, unsigned index, int handleMode, int 
     geometry.descriptor = &descriptor;
     geometry.handleMode = handleMode;
     geometry.boxLength = (float) boxLength;
-    geometry.boxThickness = descriptor.widgetStyle == 10 ? (float) boxLength : 20.0f;
+    geometry.boxThickness = descriptor.widgetStyle == WidgetStyle::compact ? (float) boxLength : 20.0f;
     const auto& r = descriptor.contentRect;
     geometry.valueRect = gfx::Rect::fromXYWH (r.x, r.y, r.width, r.height);
     geometry.handleGap = (handleMode == 1 || handleMode == 2) ? 11.0f : 0.0f;
@@ -206,8 +207,8 @@ QWKSlider::QWKSlider (QWKAudioParameter& p, unsigned index, int handleMode, int 
 
     editFocusRing ([&] (QWKFocusRing::Data& ring) {
         if (handleMode == 1 || handleMode == 2) ring.offset = 2.5f;
-        if (descriptor.widgetStyle == 11) ring.offset = 1.0f;
-        if (descriptor.widgetStyle == 10) ring.offset = 2.0f;
+        if (descriptor.widgetStyle == WidgetStyle::edgeAligned) ring.offset = 1.0f;
+        if (descriptor.widgetStyle == WidgetStyle::compact) ring.offset = 2.0f;
     });
 
     sliderPainter = std::make_shared<ControlPainter> (table().descriptor (index), displayedValue.load(), geometry);
@@ -236,7 +237,7 @@ Point<float> QWKSlider::boxCentre() const
 
 void QWKSlider::valueChanged()
 {
-    const bool style10 = descriptor.widgetStyle == 10;
+    const bool style10 = descriptor.widgetStyle == WidgetStyle::compact;
     bool rebuilt = false;
     if (textStale.exchange (false) || typedText.isNotEmpty())
     {
@@ -315,9 +316,9 @@ void QWKSlider::valueChanged()
         ring.width = valueBox.width;
         ring.height = valueBox.height;
         ring.radius = descriptor.cornerRadius;
-        if (descriptor.widgetStyle == 11)
+        if (descriptor.widgetStyle == WidgetStyle::edgeAligned)
         {
-            ring.kind = 3;
+            ring.kind = QWKFocusRing::linesAboveAndBelow;
             const std::uint32_t c = textColour (descriptor, scheme, covered);
             ring.colour = { (float) ((c >> 16) & 0xff) / 255.0f, (float) ((c >> 8) & 0xff) / 255.0f,
                             (float) (c & 0xff) / 255.0f, (float) ((c >> 24) & 0xff) / 255.0f };
@@ -328,7 +329,7 @@ void QWKSlider::valueChanged()
             ring.colour = { (float) ((c >> 16) & 0xff) / 255.0f, (float) ((c >> 8) & 0xff) / 255.0f,
                             (float) (c & 0xff) / 255.0f, 1.0f };
         }
-        ring.y = valueBox.y - ((ring.kind != 0 && ring.kind != 2) ? 1.0f : 0.0f);
+        ring.y = valueBox.y - ring.lineLift();
         ring.enabled = true;
     });
 }
@@ -403,7 +404,7 @@ void QWKSlider::mouseDown (const MouseEvent& e)
     if (handleModifierClick (e.mods)) return;
 
     const auto m = inputMap.meaningOf (e.mods);
-    if (descriptor.widgetStyle == 10 && (m.has (QWKInputMap::shift) || m.has (QWKInputMap::command)))
+    if (descriptor.widgetStyle == WidgetStyle::compact && (m.has (QWKInputMap::shift) || m.has (QWKInputMap::command)))
         showTextDisplay (true);
 
     if (hitTestValueArea (e.position) || (e.originalComponent != this && geometry.handleMode != 0))
@@ -449,8 +450,8 @@ void QWKSlider::mouseDrag (const MouseEvent& e)
     if (! referenceValid || ! referenceValueValid) throw std::runtime_error ("MRVChecked: value not valid");
     const int mode = dragStepMode (e.mods);
     const auto m = inputMap.meaningOf (e.mods);
-    if (descriptor.widgetStyle == 10 && (m.has (QWKInputMap::shift) || m.has (QWKInputMap::command)) && ! typing
-        && ! textShown)
+    if (descriptor.widgetStyle == WidgetStyle::compact && (m.has (QWKInputMap::shift) || m.has (QWKInputMap::command))
+        && ! typing && ! textShown)
         showTextDisplay (true);
 
     const int dx = e.getPosition().x - dragReference.x, dy = e.getPosition().y - dragReference.y;
@@ -479,27 +480,28 @@ void QWKSlider::mouseDrag (const MouseEvent& e)
 
 void QWKSlider::mouseUp (const MouseEvent& e)
 {
-    if (descriptor.widgetStyle == 10 && doubleClickKeyEntry == 1 && ! hasKeyboardFocus (false)) showTextDisplay (false);
+    if (descriptor.widgetStyle == WidgetStyle::compact && doubleClickKeyEntry == 1 && ! hasKeyboardFocus (false))
+        showTextDisplay (false);
     dragMoved = false;
     QWKControl::mouseUp (e);
 }
 
 void QWKSlider::focusLost (FocusChangeType cause)
 {
-    if (descriptor.widgetStyle == 10) showTextDisplay (false);
+    if (descriptor.widgetStyle == WidgetStyle::compact) showTextDisplay (false);
     QWKControl::focusLost (cause);
 }
 
 void QWKSlider::arrowKeyPressed (const KeyRecord& record)
 {
-    if (descriptor.widgetStyle == 10) showTextDisplay (true);
+    if (descriptor.widgetStyle == WidgetStyle::compact) showTextDisplay (true);
     QWKControl::arrowKeyPressed (record);
 }
 
 void QWKSlider::typedTextChanged (const String& text)
 {
     textStale.store (true);
-    if (descriptor.widgetStyle != 10) return;
+    if (descriptor.widgetStyle != WidgetStyle::compact) return;
     typing = text.isNotEmpty();
     sliderPainter->showText.store (typing || textShown);
 }

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-double QWKTapTempo::maximumIntervalFor (int valueKind, float tapFactor, float minimum, float maximum)
+double QWKTapTempo::maximumIntervalFor (ValueKind valueKind, float tapFactor, float minimum, float maximum)
 {
     double longest = 5.0;
-    if (valueKind == 5 || valueKind == 6)
+    if (valueKind == ValueKind::frequency || valueKind == ValueKind::rate)
         longest = (double) tapFactor / (double) minimum;
-    else if (valueKind == 8)
+    else if (valueKind == ValueKind::milliseconds)
         longest = (double) maximum / (double) tapFactor;
     return std::min (1.2 * longest, 5.0);
 }
@@ -58,9 +58,10 @@ void QWKTapTempo::clear()
     tapSource = 0;
 }
 
-std::optional<float> QWKTapTempo::valueFor (int valueKind, float tapFactor, double intervalSeconds)
+std::optional<float> QWKTapTempo::valueFor (ValueKind valueKind, float tapFactor, double intervalSeconds)
 {
-    if (valueKind == 5 || valueKind == 6) return (float) ((double) tapFactor / intervalSeconds);
-    if (valueKind == 8) return (float) (intervalSeconds * (double) tapFactor);
+    if (valueKind == ValueKind::frequency || valueKind == ValueKind::rate)
+        return (float) ((double) tapFactor / intervalSeconds);
+    if (valueKind == ValueKind::milliseconds) return (float) (intervalSeconds * (double) tapFactor);
     return std::nullopt;
 }

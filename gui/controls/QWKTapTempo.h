@@ -10,6 +10,8 @@
 // longer than the maximum interval, a non-positive gap or taps from another
 // source (the 't' key, then a click) start a new sequence.
 
+#include "params/ParameterKinds.h"
+
 #include <optional>
 
 struct QWKTapTempo
@@ -17,7 +19,7 @@ struct QWKTapTempo
     // 1.2 x the longest useful interval of the parameter (for a frequency
     // tapFactor / minimum, for a time in ms maximum / tapFactor, otherwise
     // 5 s), at most 5 s.
-    static double maximumIntervalFor (int valueKind, float tapFactor, float minimum, float maximum);
+    static double maximumIntervalFor (ValueKind valueKind, float tapFactor, float minimum, float maximum);
 
     // A tap at timeMs (milliseconds) from a source. Returns the smoothed
     // interval in seconds when the tap completes an interval.
@@ -28,7 +30,7 @@ struct QWKTapTempo
     // The parameter value of a smoothed interval: tapFactor / interval for a
     // frequency (value kinds 5 and 6), interval x tapFactor for a time
     // (kind 8); nothing for other kinds.
-    static std::optional<float> valueFor (int valueKind, float tapFactor, double intervalSeconds);
+    static std::optional<float> valueFor (ValueKind valueKind, float tapFactor, double intervalSeconds);
 
     double maximumInterval = 5.0;
     bool hasPreviousTap = false;

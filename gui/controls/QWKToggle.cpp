@@ -79,7 +79,7 @@ void QWKToggle::ControlPainter::paintControl (gfx::Canvas* canvas, const Data& d
     const float plain = row.minValue + std::clamp (d.value, 0.0f, 1.0f) * (row.maxValue - row.minValue);
     const int v = (int) std::lround (plain);
 
-    if (row.widgetStyle == 7)
+    if (row.widgetStyle == WidgetStyle::switchLook)
     {
         // The switch look needs an off and an on rectangle; without them
         // there is nothing sensible to draw.
@@ -129,7 +129,7 @@ void QWKToggle::ControlPainter::paintControl (gfx::Canvas* canvas, const Data& d
     }
 
     Box outline = b;
-    if (row.widgetKind == 8)
+    if (row.widgetKind == WidgetKind::toggle)
         outline = { b.x - 1.0f, b.y - 1.0f, std::max (b.width + 2, 0.0f), std::max (b.height + 2, 0.0f) };
     if (outline.width <= 0.0f || outline.height <= 0.0f) return;
     const auto rr = gfx::RRect::makeRectXY (gfx::Rect::fromXYWH (outline.x, outline.y, outline.width, outline.height),
@@ -148,7 +148,7 @@ QWKControl::Options QWKToggle::optionsFor (const ParameterDescriptor& row)
     o.invertWheel = false;
     o.swallowKeyRepeats = true;
     o.tapTempo = row.tapScale != 0.0f;
-    o.tapByClick = o.tapTempo && row.widgetKind != 0;
+    o.tapByClick = o.tapTempo && row.widgetKind != WidgetKind::slider;
     return o;
 }
 
@@ -156,7 +156,8 @@ QWKToggle::QWKToggle (QWKAudioParameter& p, unsigned index, const std::vector<De
     : QWKControl (p, index, optionsFor (p.getTable().descriptor (index)))
 {
     geometry.descriptor = &descriptor;
-    geometry.drawings = descriptor.widgetKind == 7 && descriptor.widgetStyle != 7;
+    geometry.drawings =
+        descriptor.widgetKind == WidgetKind::toggleGroup && descriptor.widgetStyle != WidgetStyle::switchLook;
     for (const auto& r : rects)
         geometry.rects.push_back ({ r.x - descriptor.bounds.x, r.y - descriptor.bounds.y, r.width, r.height });
 
@@ -230,7 +231,7 @@ void QWKToggle::mouseDown (const MouseEvent& e)
     const int c = (int) normalisedToPlainSnapped (table(), parameterIndex, pressValue);
     if (c >= 0 && (std::size_t) c < geometry.rects.size() && holds (geometry.rects[(std::size_t) c], e.position))
         return;
-    if (descriptor.widgetStyle == 7)
+    if (descriptor.widgetStyle == WidgetStyle::switchLook)
     {
         advance();
         return;
@@ -294,7 +295,7 @@ void QWKToggle::arrowKeyPressed (const KeyRecord& record)
         else
             QWKControl::stepDown (record.key.getModifiers());
     };
-    if (descriptor.widgetKind == 8)
+    if (descriptor.widgetKind == WidgetKind::toggle)
     {
         begin();
         baseMapping();
@@ -340,7 +341,7 @@ void QWKToggle::valueChanged()
     const int c = currentPosition();
     if (c < 0 || (std::size_t) c >= geometry.rects.size()) return;
     Box target = geometry.rects[(std::size_t) c];
-    if (descriptor.widgetStyle == 7) target = inset (target, 2.0f);
+    if (descriptor.widgetStyle == WidgetStyle::switchLook) target = inset (target, 2.0f);
 
     auto& glide = controlPainter->channel (0);
     const bool gliding = glide.isRunning() && glide.progress.load() != 1.0f;
@@ -352,10 +353,10 @@ void QWKToggle::valueChanged()
 
     const auto accent = accentColour (descriptor, controlPainter->getPending().colourScheme);
     const Box ring = box;
-    const bool kind8 = descriptor.widgetKind == 8;
+    const bool kind8 = descriptor.widgetKind == WidgetKind::toggle;
     const float radius = descriptor.cornerRadius;
     editFocusRing ([&] (QWKFocusRing::Data& d) {
-        const float lift = (d.kind != 0 && d.kind != 2) ? 1.0f : 0.0f;
+        const float lift = d.lineLift();
         if (kind8)
         {
             d.x = ring.x - 1.0f;

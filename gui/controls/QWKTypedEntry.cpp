@@ -96,7 +96,8 @@ double noteFrequency (int note) { return 440.0 * std::pow (1.0594630943592953, n
 namespace
 {
 
-std::optional<float> parseAny (const juce::String& text, int valueKind, bool fractionEntry, std::optional<double> tempo)
+std::optional<float> parseAny (const juce::String& text, ValueKind valueKind, bool fractionEntry,
+                               std::optional<double> tempo)
 {
     if (text.isEmpty()) return std::nullopt;
     const auto first = text[0];
@@ -116,8 +117,8 @@ std::optional<float> parseAny (const juce::String& text, int valueKind, bool fra
             else if (tokens[1].containsIgnoreCase ("D"))
                 bars *= 1.5;
             const double seconds = bars * 240.0 / *tempo;
-            if (valueKind == 8) return (float) (seconds * 1000.0);
-            if (valueKind == 5)
+            if (valueKind == ValueKind::milliseconds) return (float) (seconds * 1000.0);
+            if (valueKind == ValueKind::frequency)
             {
                 if (! (seconds > 0.0)) return std::nullopt;
                 return (float) (1.0 / seconds);
@@ -135,7 +136,7 @@ std::optional<float> parseAny (const juce::String& text, int valueKind, bool fra
 
 } // namespace
 
-std::optional<float> parseValue (const juce::String& text, int valueKind, bool fractionEntry,
+std::optional<float> parseValue (const juce::String& text, ValueKind valueKind, bool fractionEntry,
                                  std::optional<double> tempo)
 {
     // "1/0" or "1/" would give an infinite time: nothing, rather than the

@@ -14,6 +14,8 @@
 // never appears). Parsing is separate: a text the filter allows may still
 // not parse ("-", "."), and then nothing is set.
 
+#include "params/ParameterKinds.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -42,7 +44,7 @@ bool filterAccepts (int entryMode, bool fractionEntry, const juce::String& candi
 // ms, for kind 5 in Hz; 4/4 bars: 1/4 at 120 BPM is 0.5 s), "k" thousands,
 // or a plain number. Nothing when the text does not parse. tempo: beats per
 // minute, when the host gives one.
-std::optional<float> parseValue (const juce::String& text, int valueKind, bool fractionEntry,
+std::optional<float> parseValue (const juce::String& text, ValueKind valueKind, bool fractionEntry,
                                  std::optional<double> tempo);
 
 // The frequency of a MIDI note number (69 = A4 = 440 Hz).

@@ -136,8 +136,8 @@ DiagnosticsMap collectDiagnostics (const DiagnosticsSources& sources, Diagnostic
     {
         for (const auto& preset : *sources.presets)
         {
-            if (preset.sourceKind == 0) ++factory;
-            if (preset.sourceKind == 1) ++user;
+            if (preset.sourceKind == QWKPresetController::factorySource) ++factory;
+            if (preset.sourceKind == QWKPresetController::userSource) ++user;
         }
     }
     map["numFactoryPresets"] = unsignedText (factory);

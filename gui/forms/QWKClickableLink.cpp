@@ -24,9 +24,9 @@ void QWKClickableLink::Painter::paint (gfx::Canvas* canvas)
     const auto& b = run.bounds;
     const float width = b.right - b.left;
     float x = w / 2.0f - b.left - width / 2.0f;
-    if (run.style.alignment == 0)
+    if (run.style.alignment == QWKTextStyle::alignLeft)
         x = -b.left;
-    else if (run.style.alignment == 2)
+    else if (run.style.alignment == QWKTextStyle::alignRight)
         x = w - width - b.left;
     const float y = h / 2.0f - b.top - (b.bottom - b.top) / 2.0f - 2.0f;
 

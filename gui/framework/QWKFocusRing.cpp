@@ -91,10 +91,10 @@ gfx::Path QWKFocusRingParent::Painter::ringPath (const QWKFocusRing::Data& d)
     gfx::Path p;
     switch (d.kind)
     {
-        case 0:
+        case QWKFocusRing::roundedRect:
             p.addRRect (gfx::RRect::makeRectXY (gfx::Rect::fromLTRB (x, y, x + w, y + h), r, r).outset (o, o));
             break;
-        case 2:
+        case QWKFocusRing::rightBracket:
             p.moveTo (x, y - o);
             p.lineTo (right - r, y - o);
             p.conicTo ({ right, y - o }, { right, y - o + r }, 0.5f);
@@ -102,7 +102,7 @@ gfx::Path QWKFocusRingParent::Painter::ringPath (const QWKFocusRing::Data& d)
             p.conicTo ({ right, y + h + o }, { right - r, y + h + o }, 0.5f);
             p.lineTo (x, y + h + o);
             break;
-        case 3:
+        case QWKFocusRing::linesAboveAndBelow:
             p.moveTo (x, y - o).lineTo (right, y - o);
             p.moveTo (right, y + h + o + 2).lineTo (x, y + h + o + 2);
             break;

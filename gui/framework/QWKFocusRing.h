@@ -27,6 +27,15 @@ namespace juce
 class QWKFocusRing
 {
 public:
+    // The ring's shape; any other number draws a straight line.
+    enum Shape : std::int32_t
+    {
+        roundedRect = 0,
+        straightLine = 1,
+        rightBracket = 2, // open on the left
+        linesAboveAndBelow = 3
+    };
+
     struct Data
     {
         std::int32_t parameterIndex = -1;
@@ -36,14 +45,15 @@ public:
         float offset = 3.0f; // how far the ring lies outside the shape
         bool enabled = false;
         float x = 0.0f, y = 0.0f; // the shape's origin in the widget
-        float radius = 0.0f;      // corner radius (kinds 0 and 2)
+        float radius = 0.0f;      // corner radius (rounded rectangle, bracket)
         float width = 0.0f, height = 0.0f;
         float strokeWidth = 2.0f;
-        // 0 rounded rectangle, 2 right-hand bracket, 3 two lines above and
-        // below, anything else a straight line.
-        std::int32_t kind = 0;
+        std::int32_t kind = roundedRect; // a Shape
         // mat00, mat01, mat02, mat10, mat11, mat12 (JUCE's order).
         std::array<float, 6> transform { 1, 0, 0, 0, 1, 0 };
+
+        // The line shapes sit one pixel above the shape they mark.
+        float lineLift() const { return kind != roundedRect && kind != rightBracket ? 1.0f : 0.0f; }
 
         AffineTransform affineTransform() const
         {

@@ -10,8 +10,6 @@ namespace juce
 namespace
 {
 
-const char* styleName (std::int32_t colourScheme) { return colourScheme == 1 ? "dark" : "default"; }
-
 std::shared_ptr<const nlohmann::json> documentOf (const QWDrawingData* data)
 {
     if (data == nullptr || data->drawing == nullptr) return std::make_shared<const nlohmann::json>();
@@ -73,7 +71,8 @@ void QWKLayoutComponent::rebuildLabels (const nlohmann::json& document, const Da
     try
     {
         const auto& labels = drawingEntry (document, isAdvanced ? "clump-labels-adv" : "clump-labels");
-        groupLabelItems = parseDrawingItems (drawingEntry (labels, tag), styleName (data.colourScheme), {});
+        groupLabelItems =
+            parseDrawingItems (drawingEntry (labels, tag), QWKColourScheme::styleName (data.colourScheme), {});
     }
     catch (const std::exception&)
     {
@@ -86,7 +85,7 @@ void QWKLayoutComponent::rebuildBackground (const nlohmann::json& document, cons
     try
     {
         backgroundItems = parseDrawingItems (drawingEntry (document, isAdvanced ? "bg-adv" : "bg"),
-                                             styleName (data.colourScheme), data.hiddenParameters);
+                                             QWKColourScheme::styleName (data.colourScheme), data.hiddenParameters);
     }
     catch (const std::exception&)
     {

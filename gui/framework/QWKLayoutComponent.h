@@ -16,6 +16,7 @@
 #include "core/utils/MRVDataMover.h"
 #include "gui/framework/QWDrawingItem.h"
 #include "gui/framework/QWDrawingJSON.h"
+#include "gui/framework/QWKColourScheme.h"
 #include "gui/framework/QWKSkiaJuceComponent.h"
 
 #include <cstdint>
@@ -31,7 +32,7 @@ public:
     struct Data
     {
         std::int32_t languageIndex = 0; // a QWKLanguage::Language
-        std::int32_t colourScheme = 0;  // 1 dark, otherwise light
+        std::int32_t colourScheme = QWKColourScheme::light; // a QWKColourScheme::Scheme
         std::set<std::int32_t> hiddenParameters;
     };
 

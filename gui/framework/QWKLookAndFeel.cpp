@@ -161,7 +161,7 @@ std::uint32_t hsbToArgb (float hue, float saturation, float brightness, std::uin
 
 std::vector<std::pair<std::int32_t, std::uint32_t>> makeSchemeColours (int scheme, QWKColourList list)
 {
-    const bool dark = scheme == 1;
+    const bool dark = scheme == QWKColourScheme::dark;
     if (list == QWKColourList::base)
         return {
             { accentColourId, 0xffd53943 },
@@ -231,7 +231,7 @@ void QWKLookAndFeel::setColourScheme (int scheme)
 std::uint32_t QWKLookAndFeel::parameterColour (const std::array<float, 3>& light,
                                                const std::array<float, 3>& dark) const
 {
-    const auto& c = colourScheme.load() == 1 ? dark : light;
+    const auto& c = colourScheme.load() == QWKColourScheme::dark ? dark : light;
     auto channel = [] (float v) -> std::uint32_t {
         if (! (v > 0.0f)) return 0;
         if (v >= 1.0f) return 255;

@@ -13,6 +13,7 @@
 #include "platform/gfx/Canvas.h"
 #include "gui/framework/QWDrawingItem.h"
 #include "gui/framework/QWKColorPalette.h"
+#include "gui/framework/QWKColourScheme.h"
 #include "gui/framework/QWKParagraph.h"
 #include "gui/framework/QWKTextStyle.h"
 
@@ -98,7 +99,7 @@ public:
     QWKLookAndFeel();
     ~QWKLookAndFeel() override;
 
-    std::atomic<std::int32_t> colourScheme { 2 };
+    std::atomic<std::int32_t> colourScheme { QWKColourScheme::unset };
     std::atomic<std::int32_t> uiScalePercent { 100 };
     QWKTextLayoutCache tooltipCache { 2 };
     QWKTextLayoutCache popupMenuCache { 20 };

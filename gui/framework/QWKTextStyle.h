@@ -21,6 +21,14 @@ using QWKVariationCoordinates = std::vector<std::pair<std::string, float>>;
 class QWKTextStyle
 {
 public:
+    // Where a line of text sits in the width it is given.
+    enum Alignment : std::int32_t
+    {
+        alignLeft = 0,
+        alignCentre = 1,
+        alignRight = 2
+    };
+
     // Role 0, colour 0xff111111, centred, second colour 0xff111111, no
     // outline, size 24.
     QWKTextStyle();
@@ -35,7 +43,7 @@ public:
     gfx::Font font;
     float size = 24.0f;                // pixels
     std::uint32_t colour = 0xff111111; // ARGB
-    std::int32_t alignment = 1;        // 0 left, 1 centre, 2 right
+    std::int32_t alignment = alignCentre; // an Alignment
     std::uint32_t secondColour = 0xff111111;
     // Text runs read it as the outline width in pixels (0: no outline).
     std::int32_t flags = 0;

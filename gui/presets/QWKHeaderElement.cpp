@@ -70,7 +70,7 @@ QWKHeaderElement::QWKHeaderElement (std::shared_ptr<QWKPresetController> control
     QWKPresetController::Section section;
     if (mController != nullptr && sectionIndex < mController->mSections.size())
         section = mController->mSections[sectionIndex];
-    mReadOnly = section.sourceKind == 0;
+    mReadOnly = section.sourceKind == QWKPresetController::factorySource;
     mFirstIndex = section.first;
 
     // One row per preset of the section, following the store's current and
@@ -293,7 +293,8 @@ void QWKHeaderElement::Painter::paint (gfx::Canvas* canvas)
     if (canvas == nullptr || scaffold == nullptr) return;
     const float w = static_cast<float> (scaffold->bounds.width);
     const float h = static_cast<float> (scaffold->bounds.height);
-    const bool dark = scaffold->lookAndFeel != nullptr && scaffold->lookAndFeel->colourScheme.load() == 1;
+    const bool dark =
+        scaffold->lookAndFeel != nullptr && scaffold->lookAndFeel->colourScheme.load() == QWKColourScheme::dark;
     const std::uint32_t base = scaffold->getColour (panelColourId);
 
     const gfx::Color colours[2] = { shade (base, gradientTopFactor, dark), shade (base, gradientBottomFactor, dark) };

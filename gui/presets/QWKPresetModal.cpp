@@ -186,7 +186,7 @@ bool QWKPresetModal::applyMakeDefault (const String& uuid, bool on)
     std::uint32_t firstFactory = 0;
     const auto& presets = mController->mPresets;
     for (std::uint32_t i = 0; i < presets.size(); ++i)
-        if (presets[i].sourceKind == 0)
+        if (presets[i].sourceKind == QWKPresetController::factorySource)
         {
             firstFactory = i;
             break;

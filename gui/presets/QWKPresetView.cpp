@@ -219,7 +219,7 @@ bool QWKPresetView::keyPressed (const KeyPress& key)
     }
 
     if (! mController->mHasCurrent || mController->mCurrentIndex >= mController->mPresets.size()) return false;
-    if (mController->mPresets[mController->mCurrentIndex].sourceKind == 0) return false;
+    if (mController->mPresets[mController->mCurrentIndex].sourceKind == QWKPresetController::factorySource) return false;
 
     const auto k = inputMap.keyOf (key);
     if (typed == 'e')
@@ -245,7 +245,7 @@ PopupMenu QWKPresetView::buildPresetMenu (const QWKPresetController::Preset& pre
     PopupMenu menu;
     QWKPopupMenu::addHeader (menu, curlyQuoted (preset.name));
     menu.addItem (makeDefaultItem, "Make Default");
-    if (preset.sourceKind != 0)
+    if (preset.sourceKind != QWKPresetController::factorySource)
     {
         menu.addItem (editItem, "Edit");
         menu.addItem (updateItem, "Update");

@@ -403,9 +403,9 @@ void MRVVUMeter::drawScale (gfx::Canvas* canvas)
         canvas->rotate ((p * arcSpan - halfArcSpan) * radiansToDegrees, pivotX, pivotY);
         const float textWidth = font.measureText (label.text.data(), label.text.size(), gfx::TextEncoding::utf8);
         float x = pivotX;
-        if (labelStyle.alignment == 1)
+        if (labelStyle.alignment == juce::QWKTextStyle::alignCentre)
             x -= textWidth * 0.5f;
-        else if (labelStyle.alignment == 2)
+        else if (labelStyle.alignment == juce::QWKTextStyle::alignRight)
             x -= textWidth;
         x = std::max (x, 2.0f);
         const float baseline = pivotY - (r + 6.0f) + metrics.capHeight * 0.5f;
@@ -456,9 +456,9 @@ void MRVVUMeter::drawNeedles (gfx::Canvas* canvas)
     }
     const float advance = captionRun.bounds.width();
     float x = 0.0f;
-    if (captionStyle.alignment == 1)
+    if (captionStyle.alignment == juce::QWKTextStyle::alignCentre)
         x = (width - advance) * 0.5f;
-    else if (captionStyle.alignment == 2)
+    else if (captionStyle.alignment == juce::QWKTextStyle::alignRight)
         x = width - advance;
     captionRun.drawInRect (canvas, { x, height - 14.0f }, {}, {});
 }

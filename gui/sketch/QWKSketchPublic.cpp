@@ -216,7 +216,8 @@ void QWKSketchPublic::finishFrame (juce::QWKOpenGLContext& context)
     const auto r = focusedSketchBounds();
     editFocusRing ([&r] (Data& d) {
         d.x = r.x;
-        d.y = r.y - ((d.kind == 1 || d.kind == 3) ? 1.0f : 0.0f);
+        d.y =
+            r.y - ((d.kind == QWKFocusRing::straightLine || d.kind == QWKFocusRing::linesAboveAndBelow) ? 1.0f : 0.0f);
         d.width = r.width;
         d.height = r.height;
         d.radius = r.cornerRadius;

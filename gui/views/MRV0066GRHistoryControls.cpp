@@ -117,9 +117,9 @@ void MRV0066GRHistoryControls::drawLabels (gfx::Canvas* canvas)
         for (const auto& label : labels())
         {
             const float tw = font.measureText (label.text.data(), label.text.size(), gfx::TextEncoding::utf8);
-            const float x = mLabelStyle.alignment == 0   ? right
-                            : mLabelStyle.alignment == 2 ? right - tw
-                                                         : right - tw / 2.0f;
+            const float x = mLabelStyle.alignment == juce::QWKTextStyle::alignLeft    ? right
+                            : mLabelStyle.alignment == juce::QWKTextStyle::alignRight ? right - tw
+                                                                                      : right - tw / 2.0f;
             gfx::Paint paint (mLabelStyle.colour);
             paint.setAntiAlias (true);
             paint.setColor4f (label.followsHover ? hovered : faint);

@@ -79,13 +79,13 @@ QWKAudioParameter::QWKAudioParameter (const ParameterTable& table, int index, fl
                                      rowOf (table, index).name,
                                      AudioProcessorParameterWithIDAttributes().withLabel ({}).withCategory (
                                          AudioProcessorParameter::genericParameter)),
-      QWKMetaParameter (index, rowOf (table, index).followInverted == 1,
-                        initialLinkValue (table, index, initialPlain)),
+      QWKMetaParameter (index, rowOf (table, index).followInverted == 1, initialLinkValue (table, index, initialPlain)),
       mTable (table), mParamIndex (index),
       mNumSteps (rowOf (table, index).numValues < 2.0f ? 1 : (std::int32_t) rowOf (table, index).numValues),
       mExcludedBits (rowOf (table, index).excludedValues), mHasExcludedBits (! mExcludedBits.empty()),
-      mDefault (initialValue (table, index, initialPlain)), mAutomatable (rowOf (table, index).automationKind != 2),
-      mValue (mDefault.load()), mPreviousForAudio (mDefault.load()), mPreviousForUI (mDefault.load())
+      mDefault (initialValue (table, index, initialPlain)),
+      mAutomatable (rowOf (table, index).automationKind != AutomationKind::notAutomatable), mValue (mDefault.load()),
+      mPreviousForAudio (mDefault.load()), mPreviousForUI (mDefault.load())
 {
     const float p = mDefault.load();
     mSnapCache.store (packPair (p, snapToPrecision (table, (unsigned) index, p)));
@@ -163,7 +163,7 @@ float QWKAudioParameter::getDefaultValue() const
     return std::clamp (normalised, 0.0f, 1.0f);
 }
 
-bool QWKAudioParameter::isDiscrete() const { return getDescriptor().automationKind == 1; }
+bool QWKAudioParameter::isDiscrete() const { return getDescriptor().automationKind == AutomationKind::discrete; }
 
 String QWKAudioParameter::getText (float normalised, int) const
 {

@@ -26,7 +26,8 @@ const QWKEditorProduct& recordThatFails() { throw std::runtime_error ("the recor
 // constructor refuses it after it has begun building the window.
 const QWKProduct& compressorWithUnknownControl()
 {
-    static const editor_test::ChangedProduct changed (MRV0066::product(), [] (auto& rows) { rows[5].widgetKind = 99; });
+    static const editor_test::ChangedProduct changed (MRV0066::product(),
+                                                      [] (auto& rows) { rows[5].widgetKind = WidgetKind (99); });
     return changed.product();
 }
 

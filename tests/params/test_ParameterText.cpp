@@ -32,7 +32,7 @@ struct TextTable : params_test::OwnedParameterTable
         };
         auto& s = add (0, 1, { 1, 1 });
         s.choiceLabels = { "Bypass" };
-        s.widgetKind = 1;
+        s.widgetKind = WidgetKind::indexedButton;
         add (0, 1, { 1, 1 }).choiceLabels = { "Bypass" };
         auto& f = add (-5, 5, { 1, 100 });
         f.displayRule = 7;
@@ -42,7 +42,7 @@ struct TextTable : params_test::OwnedParameterTable
         e.specialValues = { { 5.0f, "" }, { 5.0f, "five" } };
         e.unit = "u";
         auto& h = add (20, 20000, { 1, 1 });
-        h.valueKind = 5;
+        h.valueKind = ValueKind::frequency;
         h.format = "%1.0f";
         h.unit = "Hz";
         finish ("text");

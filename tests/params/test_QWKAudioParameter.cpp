@@ -51,7 +51,7 @@ TEST_F (HostParameter, HostSeesEveryRowUnderItsIndex)
         EXPECT_EQ (juce::String (row.name), parameter.getName (100));
         EXPECT_EQ (row.versionHint, parameter.getVersionHint());
         EXPECT_EQ (row.numValues < 2.0f ? 1 : (int) row.numValues, parameter.getNumSteps());
-        EXPECT_EQ (row.automationKind == 1, parameter.isDiscrete());
+        EXPECT_EQ (row.automationKind == AutomationKind::discrete, parameter.isDiscrete());
         EXPECT_EQ (! notAutomatable.contains (i), parameter.isAutomatable());
         EXPECT_EQ (meta.contains (i), parameter.isMetaParameter());
         EXPECT_EQ (row.defaultValue, parameter.getPlainValue());

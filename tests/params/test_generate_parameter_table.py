@@ -142,6 +142,11 @@ class Generator(unittest.TestCase):
         self.assertIn("kParameterCount = 2", header)
         self.assertIn("static_assert (aggregateArity<ParameterDescriptor>() == 79)", source)
         self.assertIn('static const ParameterTable table { "test", parameterDescriptors()', source)
+        # Kind codes are written by name, and each name's number is checked.
+        self.assertIn(".valueKind = ValueKind::onOff,", source)
+        self.assertIn(".widgetKind = WidgetKind::indexedButton,", source)
+        self.assertIn(".automationKind = AutomationKind::discrete,", source)
+        self.assertIn("static_assert (WidgetKind::sketch == WidgetKind (12));", source)
 
     def test_product_number(self):
         for text in (VALID.replace('product = "test"\n', ""), VALID.replace('product = "test"', "product = 67")):
@@ -173,10 +178,120 @@ class Generator(unittest.TestCase):
         self.refuses(VALID.replace('curve = { family = "linear" }', 'curve = { family = "linear", a = 1 }'), "takes no constants")
         self.refuses(VALID.replace("layoutAvailability = []", "layoutAvailability = [{ input = -1, output = -1, state = 2 }]"),
                      "must carry a value")
+        # A kind code no control knows stops the build.
+        self.refuses(VALID.replace('"%1.0f", 2, 1, 2,', '"%1.0f", 3, 1, 2,'), "3 is not a ValueKind")
+        self.refuses(VALID.replace("[0, 0, 0, 10, 10, 0, true, 1, 0,", "[0, 0, 0, 10, 10, 0, true, 4, 0,"),
+                     "4 is not a WidgetKind")
 
     def test_given_and_derived(self):
         self.refuses(VALID.replace("[row.0]\n", "[row.0]\nchoiceRects = [[1, 1, 8, 8], [1, 1, 8, 8]]\n"),
                      '"choiceRects" is given and also derived')
+
+    def test_identity_record(self):
+        identity = textwrap.dedent(
+            """
+            [identity]
+            pluginCode = "TST1"
+            familyName = "Test"
+            alternateDisplayNames = ["Test 3", "T"]
+            productPageAddress = "https://example.invalid/test"
+            manualAddress = "https://example.invalid/test/manual/{majorMinor}"
+            textFontFile = "a"
+            textFontFileAlt = "b"
+            secondTextFontFile = "c"
+            languageFilePath = "/v{version}/test_i18n.gz"
+            defaultPresetUuid = "u"
+            pasteableProductNames = ["test"]
+            """
+        )
+        text = VALID.replace("[defaults]", identity + "\n[defaults]", 1)
+        _, source = generator.generate_text(text, "test.toml", "ns", "decl.h", "identity.h")
+        self.assertIn('#include "identity.h"', source)
+        self.assertIn('.productNumber = std::string ("test"),', source)
+        # The version placeholders become the project's version texts.
+        self.assertIn('.manualAddress = std::string ("https://example.invalid/test/manual/") + ostrel::versionMajorMinor,',
+                      source)
+        self.assertIn('.languageFilePath = std::string ("/v") + ostrel::versionText + "/test_i18n.gz",', source)
+        self.assertIn('.alternateDisplayNames = { std::string ("Test 3"), std::string ("T") },', source)
+
+        cases = [
+            (text, "need the header that declares productIdentity() and productLayout()", None),
+            (text.replace('familyName = "Test"\n', ""), "[identity]: no value for ['familyName']", "identity.h"),
+            (text.replace('familyName = "Test"', 'familyName = "Test"\nfamilyNme = "T"'), "unknown members ['familyNme']",
+             "identity.h"),
+            (text.replace('defaultPresetUuid = "u"', 'defaultPresetUuid = ""'), "defaultPresetUuid: empty text", "identity.h"),
+            (text.replace('["Test 3", "T"]', '["Test 3", 3]'), "is not a text", "identity.h"),
+        ]
+        for broken, message, declarations in cases:
+            with self.subTest(message=message):
+                with self.assertRaises(generator.DataError) as caught:
+                    generator.generate_text(broken, "test.toml", "ns", "decl.h", declarations)
+                self.assertIn(message, str(caught.exception))
+
+    def test_editor_layout(self):
+        editor = textwrap.dedent(
+            """
+            [editor]
+            width = 100
+            height = 50
+            mainPanel = [0, 0, 80, 40]
+            advancedPane = [80, 0, 20, 50]
+            sidebar = [80, 0, 20, 50]
+            mainLayer = [0, 0, 80, 40]
+            mainToolbar = [0, 40, 80, 10]
+            bannerToolbar = [0, 40, 80, 10]
+            sizeToolbar = [80, 40, 20, 10]
+            advancedToolbar = [80, 40, 20, 10]
+            filterControlGroups = [[1], [0, 1]]
+            availableLanguages = [0]
+            keyboardFocusOrder = [1, 0]
+            hostMeters = [["Gain Reduction", 2]]
+
+            [[editor.view]]
+            id = 0
+            name = "Meter"
+            identifier = "Meter"
+            bounds = [0, 0, 10, 10]
+            metering = true
+            colours = [[255, 0, 0], [0, 0, 255]]
+            kind = 0
+            inAdvancedPane = false
+            advancedPage = -1
+            namedColours = { fill = [[1, 2, 3], [4, 5, 6]] }
+
+            [[editor.taskButton]]
+            id = "undo"
+            bounds = [1, 40, 10, 10]
+            style = 13
+            group = "mainToolbar"
+            """
+        )
+        text = VALID.replace("[defaults]", editor + "\n[defaults]", 1)
+        _, source = generator.generate_text(text, "test.toml", "ns", "decl.h", "layout.h")
+        self.assertIn('#include "layout.h"', source)
+        self.assertIn("const ProductLayout& ns::productLayout()", source)
+        self.assertIn("layout.editorWidth = 100.0f;", source)
+        self.assertIn("view.parameterIndex = 0;", source)  # a view member left out takes its default
+        self.assertIn('view.namedColors["fill"] = { { 1.0f / 255.0f, 2.0f / 255.0f, 3.0f / 255.0f }, '
+                      "{ 4.0f / 255.0f, 5.0f / 255.0f, 6.0f / 255.0f } };", source)
+        self.assertIn("layout.taskButtonTable[QWTaskButtonId::undo] = { (std::int32_t) QWTaskButtonId::undo, "
+                      "{ 1.0f, 40.0f, 10.0f, 10.0f }, 13, mainToolbar };", source)
+        self.assertIn("layout.filterControlGroups[1] = { 0, 1 };", source)
+        self.assertIn('layout.hostMeterParameters = { { "Gain Reduction", 2 } };', source)
+
+        button = '[[editor.taskButton]]\nid = "undo"\nbounds = [1, 40, 10, 10]\nstyle = 13\ngroup = "mainToolbar"\n'
+        cases = [
+            (text.replace("width = 100\n", ""), "[editor]: no value for ['width']"),
+            (text.replace("kind = 0\n", "kind = 0\nknd = 1\n"), "unknown members ['knd']"),
+            (text.replace("colours = [[255, 0, 0], [0, 0, 255]]", "colours = [[255, 0, 0]]"), "needs 2 entries"),
+            (text.replace("[[editor.taskButton]]", button + "\n[[editor.taskButton]]"), "task button undo appears twice"),
+            (text.replace('id = "undo"', 'id = "un do"'), '"un do" is not a name'),
+        ]
+        for broken, message in cases:
+            with self.subTest(message=message):
+                with self.assertRaises(generator.DataError) as caught:
+                    generator.generate_text(broken, "test.toml", "ns", "decl.h", "layout.h")
+                self.assertIn(message, str(caught.exception))
 
     def test_texts_are_escaped_for_cpp(self):
         self.assertEqual(generator.cpp_string('R\u00f8d "x" ?\\'), '"R\\303\\270d \\"x\\" \\077\\\\"')

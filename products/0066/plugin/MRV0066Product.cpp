@@ -2,8 +2,12 @@
 
 #include "core/version/OstrelVersion.h"
 #include "products/0066/dsp/MRV0066HostedProduct.h"
+#include "products/0066/params/MRV0066HostParameters.h"
 #include "products/0066/params/MRV0066Layout.h"
 #include "products/0066/params/MRV0066Parameters.h"
+
+#include <cstdint>
+#include <vector>
 
 namespace MRV0066
 {
@@ -19,16 +23,25 @@ QWKPresetProduct presetConstants()
     return constants;
 }
 
+// The names, codes and addresses hosts see are the product's identity
+// record (parameter_table.toml): one list of names, whoever asks.
+std::vector<const char*> alternateNames()
+{
+    std::vector<const char*> names;
+    for (const auto& name : productIdentity().alternateDisplayNames)
+        names.push_back (name.c_str());
+    return names;
+}
+
 } // namespace
 
 const juce::QWKProduct& product()
 {
-    // "Os" is the product's two-letter abbreviation in the short names.
     static const juce::QWKProduct p { parameterTable(),
-                                      "Ostrel",
-                                      { "Mrv Ostrel 3 C1", "Ostrel 3", "Os 3", "Os 3", "Os3", "Os", "O" },
+                                      productIdentity().productFamilyName.c_str(),
+                                      alternateNames(),
                                       ostrel::versionText,
-                                      53,
+                                      static_cast<std::int32_t> (kCompressorHostParameters.hq),
                                       presetConstants(),
                                       mrv0066HostedProduct };
     return p;

@@ -4,6 +4,7 @@
 // panels and toolbars, the task buttons, the emphasis filter's handle
 // groups, the languages, the keyboard focus order, the host meter, and its
 // names, codes, addresses and installed files (see params/ProductLayout.h).
+// Both are generated from parameter_table.toml ([identity] and [editor]).
 //
 // Its editor is the compressor plug-in's without the compressor: the main
 // area is 76 units narrower (424 instead of 500), the soft clipper sits in

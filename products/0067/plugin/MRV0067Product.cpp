@@ -6,6 +6,9 @@
 #include "products/0067/params/MRV0067Layout.h"
 #include "products/0067/params/MRV0067Parameters.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace MRV0067
 {
 namespace
@@ -20,15 +23,23 @@ QWKPresetProduct presetConstants()
     return constants;
 }
 
+// The names, codes and addresses hosts see are the product's identity
+// record (parameter_table.toml): one list of names, whoever asks.
+std::vector<const char*> alternateNames()
+{
+    std::vector<const char*> names;
+    for (const auto& name : productIdentity().alternateDisplayNames)
+        names.push_back (name.c_str());
+    return names;
+}
+
 } // namespace
 
 const juce::QWKProduct& product()
 {
-    // "OS" is the product's two-letter abbreviation in the short names; it
-    // begins with the compressor's "Os" letter, so both sort together.
     static const juce::QWKProduct p { parameterTable(),
-                                      "Ostrel Soft Clip",
-                                      { "Mrv Ostrel Soft Clip 3 C1", "Ostrel Soft Clip 3", "OS 3", "OS3", "OS", "O" },
+                                      productIdentity().productFamilyName.c_str(),
+                                      alternateNames(),
                                       ostrel::versionText,
                                       static_cast<std::int32_t> (kSoftClipHostParameters.hq),
                                       presetConstants(),

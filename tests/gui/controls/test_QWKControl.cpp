@@ -227,9 +227,9 @@ TEST (Control, TypingIsFilteredAndUnparsableTextSetsNothing)
     for (const auto& f : filters)
         EXPECT_EQ (QWKTypedEntry::filterAccepts (f.mode, f.fraction, f.text), f.accepted) << f.text;
     // A fraction with nothing below the line sets nothing.
-    EXPECT_FALSE (QWKTypedEntry::parseValue ("1/", 8, true, 120.0).has_value());
+    EXPECT_FALSE (QWKTypedEntry::parseValue ("1/", ValueKind::milliseconds, true, 120.0).has_value());
     // Without a tempo a fraction is a plain quotient.
-    EXPECT_FLOAT_EQ (*QWKTypedEntry::parseValue ("3/4", 8, true, std::nullopt), 0.75f);
+    EXPECT_FLOAT_EQ (*QWKTypedEntry::parseValue ("3/4", ValueKind::milliseconds, true, std::nullopt), 0.75f);
 }
 
 TEST (Control, TypedNoteNamesShowSharpsAndFlats)
@@ -433,8 +433,8 @@ TEST (Control, TapTempoSmoothsTheIntervalAndRestartsAfterALongGap)
     ASSERT_NE (rig.control.getTapState(), nullptr);
     // Attack: 1.2 x 5000 ms / 1000 = 6 s, held at 5 s.
     EXPECT_DOUBLE_EQ (rig.control.getTapState()->maximumInterval, 5.0);
-    EXPECT_NEAR (QWKTapTempo::maximumIntervalFor (5, 1.0f, 20.0f, 20000.0f), 1.2 / 20.0, 1e-12);
-    EXPECT_DOUBLE_EQ (QWKTapTempo::maximumIntervalFor (4, 0.0f, -60.0f, 0.0f), 5.0);
+    EXPECT_NEAR (QWKTapTempo::maximumIntervalFor (ValueKind::frequency, 1.0f, 20.0f, 20000.0f), 1.2 / 20.0, 1e-12);
+    EXPECT_DOUBLE_EQ (QWKTapTempo::maximumIntervalFor (ValueKind::decibels, 0.0f, -60.0f, 0.0f), 5.0);
 
     rig.setPlain (50.0f);
     // The 't' key taps at the wall clock.

@@ -310,7 +310,7 @@ TEST (IndexedControl, FocusRingHugsTheValueRectangle)
 TEST (IndexedControl, ArrowGlyphsSitInTheirColumnsAndLightUpWhenHovered)
 {
     ExtendedTable kind3 (readout, [] (ParameterDescriptor& row) {
-        row.widgetKind = 3;
+        row.widgetKind = WidgetKind::indexedArrows;
         row.contentRect.x = 14.0f;
         row.bounds.width += 22.0f;
     });
@@ -437,7 +437,7 @@ TEST (IndexedControl, PillStylesFillAsTheirValueAsks)
             SCOPED_TRACE (String ("style ") + String (c.style) + " value " + String (c.value) + " scheme "
                           + String (scheme));
             ExtendedTable table (compressionOnOff, [&c] (ParameterDescriptor& row) {
-                row.widgetStyle = c.style;
+                row.widgetStyle = WidgetStyle (c.style);
                 row.momentary = c.momentary;
                 row.contentRect = { 3.0f, 3.0f, 60.0f, 30.0f };
                 row.bounds.width = 66.0f;

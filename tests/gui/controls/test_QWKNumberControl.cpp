@@ -75,7 +75,7 @@ TEST (NumberControl, RatioCoversItsRangeIn124PixelsFromTheLeft)
 {
     KindRig<QWKNumberControl> rig (ratioIndex);
     const auto& row = rig.control.getDescriptor();
-    ASSERT_EQ (row.widgetStyle, 11);
+    ASSERT_EQ (row.widgetStyle, WidgetStyle::edgeAligned);
     ASSERT_TRUE (row.horizontal);
     ASSERT_LT (row.contentRect.width, 124.0f); // so the 124-pixel minimum is what decides
     EXPECT_EQ (rig.control.getDragLength(), 124.0f);
@@ -133,7 +133,7 @@ TEST (NumberControl, CommandDragMovesOneFineStepPerThreeStepLengths)
         const StepSize fine = stepForValue (t, vuReferenceIndex, 0, start);
         const long double step = (long double) fine.numerator / fine.denominator;
         // A linear parameter: the pixels one step spans over the drag length.
-        ASSERT_EQ (t.descriptor (vuReferenceIndex).automationKind, 0);
+        ASSERT_EQ (t.descriptor (vuReferenceIndex).automationKind, AutomationKind::continuous);
         const long double pixelsPerStep = 124.0L * step / (hi - lo);
         const long double per = pixelsPerStep > 1.0L ? 3.0L * pixelsPerStep : 3.0L;
         const long double n = std::abs (c.d) <= 1 ? 0.0L : std::round ((long double) c.d / per);

@@ -82,7 +82,7 @@ TEST (Slider, BoxCentresOnTheValueRectangleEdges)
 TEST (Slider, HorizontalBoxesTiltExceptStyleTen)
 {
     SliderRig mix (mixIndex);
-    ASSERT_EQ (mix.control.getDescriptor().widgetStyle, 0);
+    ASSERT_EQ (mix.control.getDescriptor().widgetStyle, WidgetStyle::standard);
     const float c = 30.0f, w = 42.0f;
     const auto t = mix.control.valueBoxTransform (false, c - w / 2.0f, w, 20.0f, 48.0f);
     const long double a = -0.76794487L; // -44 degrees
@@ -96,7 +96,7 @@ TEST (Slider, HorizontalBoxesTiltExceptStyleTen)
     EXPECT_NEAR (centre.y, r.y + r.height / 2.0f, 1e-4f);
 
     SliderRig tone (toneIndex);
-    ASSERT_EQ (tone.control.getDescriptor().widgetStyle, 10);
+    ASSERT_EQ (tone.control.getDescriptor().widgetStyle, WidgetStyle::compact);
     const auto u = tone.control.valueBoxTransform (false, 10.0f, 14.0f, 14.0f, 24.0f);
     EXPECT_EQ (u.mat01, 0.0f);
     EXPECT_EQ (u.mat10, 0.0f);
@@ -147,7 +147,7 @@ TEST (Slider, FineDragStepsByTwiceTheStepLength)
     ASSERT_TRUE (probe.control.getDescriptor().horizontal);
     const auto& t = probe.table();
     const long double lo = rangeStart (t, mixIndex), hi = rangeEnd (t, mixIndex);
-    ASSERT_EQ (t.descriptor (mixIndex).automationKind, 0);
+    ASSERT_EQ (t.descriptor (mixIndex).automationKind, AutomationKind::continuous);
     const float start = snapToStep (t, mixIndex, 0, (float) ((lo + hi) / 2.0L));
     const StepSize fine = stepForValue (t, mixIndex, 0, start);
     const long double step = (long double) fine.numerator / fine.denominator;
@@ -194,7 +194,9 @@ namespace
 // Mix in one more row, drawn in style 1.
 struct StyleOneTable : controls_test::ExtendedTable
 {
-    StyleOneTable() : ExtendedTable (mixIndex, [] (ParameterDescriptor& row) { row.widgetStyle = 1; }) {}
+    StyleOneTable()
+        : ExtendedTable (mixIndex, [] (ParameterDescriptor& row) { row.widgetStyle = WidgetStyle::outlined; })
+    {}
 };
 } // namespace
 

@@ -197,7 +197,7 @@ struct SwitchTable : controls_test::ExtendedTable
 {
     SwitchTable()
         : ExtendedTable (sidechainSource, [] (ParameterDescriptor& row) {
-              row.widgetStyle = 7;
+              row.widgetStyle = WidgetStyle::switchLook;
               row.bounds.width = 46.0f;
               row.bounds.height = 24.0f;
               row.choiceRects = { { row.bounds.x + 2.0f, row.bounds.y + 2.0f, 20.0f, 20.0f },

@@ -1,5 +1,6 @@
 #include "tools/drawing/preview/DrawingPreview.h"
 
+#include "gui/framework/QWKColourScheme.h"
 #include "gui/framework/QWKLayoutComponent.h"
 #include "prefs/QWKLanguage.h"
 
@@ -137,9 +138,9 @@ std::shared_ptr<gfx::Surface> render (std::shared_ptr<juce::QWDrawingJSON> drawi
         static_cast<int> (float (w) * scale), static_cast<int> (float (layout.height) * scale)));
     if (surface == nullptr || drawing == nullptr) return surface;
 
-    const char* style = colourScheme == 1 ? "dark" : "default";
+    const char* style = QWKColourScheme::styleName (colourScheme);
     const std::string tag = QWKLanguage::languageTag (static_cast<QWKLanguage::Language> (languageIndex));
-    if (languageIndex != 0) juce::mergeLanguageDrawing (*drawing);
+    if (languageIndex != QWKLanguage::english) juce::mergeLanguageDrawing (*drawing);
 
     gfx::Canvas& canvas = *surface->canvas();
     canvas.clear (gfx::colors::transparent);

@@ -7,6 +7,7 @@
 // language file (gzipped JSON, as installed) and a language index, the
 // labels of that language are shown.
 
+#include "gui/framework/QWKColourScheme.h"
 #include "tools/drawing/preview/DrawingPreview.h"
 
 #include <juce_events/juce_events.h>
@@ -42,15 +43,15 @@ int main (int argc, char** argv)
 
     int failures = 0;
     for (auto pane : { drawingpreview::Pane::normal, drawingpreview::Pane::advanced })
-        for (int scheme : { 0, 1 })
+        for (int scheme : { QWKColourScheme::light, QWKColourScheme::dark })
             for (float scale : { 1.0f, 2.0f })
             {
                 auto drawing = std::make_shared<juce::QWDrawingJSON> (document, languageFile);
                 auto surface = drawingpreview::render (drawing, layout, pane, scheme, scale, hidden, language);
                 const std::string name = std::string (argv[3]) + "/" + product + "_"
                                          + (pane == drawingpreview::Pane::normal ? "normal" : "advanced") + "_"
-                                         + (scheme == 1 ? "dark" : "light") + "@" + std::to_string (int (scale))
-                                         + "x.png";
+                                         + (scheme == QWKColourScheme::dark ? "dark" : "light") + "@"
+                                         + std::to_string (int (scale)) + "x.png";
                 if (surface == nullptr || ! drawingpreview::writePng (*surface, name))
                 {
                     std::cerr << "drawing_preview: could not write " << name << "\n";

@@ -219,8 +219,11 @@ TEST (CompressorIdentity, NamesCodesAndFiles)
     ASSERT_EQ (7u, names.size());
     EXPECT_EQ ("Mrv Ostrel 3 C1", names[0]);
     EXPECT_EQ ("Ostrel 3", names[1]);
+    // Longest first; the abbreviation with the version after a blank comes
+    // twice, so two neighbours may be equally long.
     for (std::size_t i = 1; i < names.size(); ++i)
-        EXPECT_LT (names[i].size(), names[i - 1].size()) << names[i];
+        EXPECT_LE (names[i].size(), names[i - 1].size()) << names[i];
+    EXPECT_EQ (names[2], names[3]);
     EXPECT_EQ (1u, names.back().size());
 
     EXPECT_TRUE (id.productPageAddress.ends_with ("/ostrel"));

@@ -37,7 +37,7 @@ Reference referenceFor (unsigned i)
     if (name == "Makeup Gain") return { Reference::rational, min, max, 6 };
     if (name == "Attack Time") return { Reference::offsetLog, min, max, 50 };
     if (name == "Release Time") return { Reference::offsetLog, min, max, 250 };
-    if (row.valueKind == 5) return { Reference::logFrequency, min, max, 0 };
+    if (row.valueKind == ValueKind::frequency) return { Reference::logFrequency, min, max, 0 };
     if (min == -96) return { Reference::trim, min, max, max == 36 ? -36.0L : -18.0L };
     return { Reference::linear, min, max, 0 };
 }
@@ -387,7 +387,7 @@ TEST (MRV0066Parameters, HostFacingMembers)
     std::set<std::int32_t> notAutomatable, momentary, linkSources;
     for (const auto& row : t.descriptors)
     {
-        if (row.automationKind == 2) notAutomatable.insert (row.index);
+        if (row.automationKind == AutomationKind::notAutomatable) notAutomatable.insert (row.index);
         if (row.momentary) momentary.insert (row.index);
         if (! row.dspLinkTargets.empty() || ! row.switchLinks.empty() || ! row.sourceTargets.empty())
             linkSources.insert (row.index);

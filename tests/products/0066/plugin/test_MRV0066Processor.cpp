@@ -85,6 +85,11 @@ TEST_F (Processor0066, FreshInstanceAnswersTheHost)
     for (int i = 1; i < names.size(); ++i)
         EXPECT_LE (names[i].length(), names[i - 1].length()) << "longest first";
     EXPECT_EQ (names[6].length(), 1);
+    // Hosts see the product identity's one list of names.
+    const auto& identityNames = MRV0066::productIdentity().alternateDisplayNames;
+    ASSERT_EQ ((std::size_t) names.size(), identityNames.size());
+    for (int i = 0; i < names.size(); ++i)
+        EXPECT_EQ (names[i], juce::String (identityNames[(std::size_t) i])) << i;
 
     EXPECT_EQ (p->getNumPrograms(), 1);
     EXPECT_EQ (p->getCurrentProgram(), 0);

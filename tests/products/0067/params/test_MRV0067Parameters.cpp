@@ -43,7 +43,7 @@ Reference referenceFor (unsigned i)
 {
     const auto& row = table().descriptor (i);
     const LD min = row.minValue, max = row.maxValue;
-    if (row.valueKind == 5) return { Reference::logFrequency, min, max, 0 };
+    if (row.valueKind == ValueKind::frequency) return { Reference::logFrequency, min, max, 0 };
     if (min == -96) return { Reference::trim, min, max, max == 36 ? -36.0L : -18.0L };
     return { Reference::linear, min, max, 0 };
 }
@@ -480,8 +480,8 @@ TEST (MRV0067Parameters, ChoicesTriggersAndHostFacingMembers)
     std::set<std::int32_t> notAutomatable, discrete, momentary, kHz, sketchRows, choiceRectRows, tinted;
     for (const auto& row : t.descriptors)
     {
-        if (row.automationKind == 2) notAutomatable.insert (row.index);
-        if (row.automationKind == 1) discrete.insert (row.index);
+        if (row.automationKind == AutomationKind::notAutomatable) notAutomatable.insert (row.index);
+        if (row.automationKind == AutomationKind::discrete) discrete.insert (row.index);
         if (row.momentary) momentary.insert (row.index);
         if (row.displayRule == 1) kHz.insert (row.index);
         if (row.sketchId == 3) sketchRows.insert (row.index);
