@@ -18,8 +18,6 @@
 #include <cmath>
 
 using namespace MRV0066Param;
-using MRVSoftClip::multiplyBy;
-using MRVSoftClip::multiplyInto;
 
 namespace
 {
@@ -211,7 +209,7 @@ void MRV0066DSP::mixSidechainListen (unsigned n)
     MRVDelay<double>& delay = sidechain.listenDelay();
     const unsigned channels = signal.getNumChannels();
     for (unsigned c = 0; c < channels; ++c)
-        multiplyBy (signal.getChannel (c), listen, n);
+        listen.multiply (signal.getChannel (c), n);
     delay.write (signal, n);
     delay.read (0, signal, n);
 
@@ -221,7 +219,7 @@ void MRV0066DSP::mixSidechainListen (unsigned n)
     {
         double* s = signal.getChannel (c);
         double* out = mWorkBuffer.getChannel (c);
-        multiplyBy (s, listen, n);
+        listen.multiply (s, n);
         if (ramping)
         {
             for (unsigned i = 0; i < n; ++i)
@@ -337,8 +335,7 @@ void MRV0066DSP::processSoftClip (MRVAudioBuffer<double>& work, unsigned n)
     mInputGain.process (n);
 
     for (unsigned c = 0; c < mDryInput.getNumChannels(); ++c)
-        multiplyInto (work.getChannel (std::min (c, work.getNumChannels() - 1)), mInputGain, mDryInput.getChannel (c),
-                      n);
+        mInputGain.multiply (work.getChannel (std::min (c, work.getNumChannels() - 1)), mDryInput.getChannel (c), n);
     shapeDetector (n);
     shapeClipGain (n);
 
@@ -372,7 +369,7 @@ void MRV0066DSP::shapeDetector (unsigned n)
     }
     mDriveGain.process (n);
     for (unsigned c = 0; c < channels; ++c)
-        multiplyBy (mDetector.getChannel (c), mDriveGain, n);
+        mDriveGain.multiply (mDetector.getChannel (c), n);
 }
 
 void MRV0066DSP::shapeClipGain (unsigned n)

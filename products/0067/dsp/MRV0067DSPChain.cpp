@@ -19,8 +19,6 @@ using namespace MRV0067Param;
 namespace
 {
 
-using MRVSoftClip::multiplyBy;
-using MRVSoftClip::multiplyInto;
 
 constexpr int32_t kLowShelf = 4;
 constexpr int32_t kPlainGain = 9;
@@ -103,14 +101,14 @@ void MRV0067DSP::applyListenCrossfade (unsigned n)
     auto& emphasis = mEmphasis.signal();
     const unsigned channels = std::min (emphasis.getNumChannels(), mMainBuffer.getNumChannels());
     for (unsigned c = 0; c < emphasis.getNumChannels(); ++c)
-        multiplyBy (emphasis.getChannel (c), listen, n);
+        listen.multiply (emphasis.getChannel (c), n);
     delay.write (emphasis, n);
     delay.read (0, emphasis, n);
     for (unsigned c = 0; c < channels; ++c)
     {
         double* e = emphasis.getChannel (c);
         double* out = mMainBuffer.getChannel (c);
-        multiplyBy (e, listen, n);
+        listen.multiply (e, n);
         if (listen.isRamping())
         {
             const double* l = listen.getBuffer();
@@ -271,7 +269,7 @@ void MRV0067DSP::buildDetector (const MRVAudioBuffer<double>& main, const MRVAud
     for (unsigned c = 0; c < mBuffer3.getNumChannels(); ++c)
     {
         const int s = sourceChannelFor (c, main.getNumChannels(), mBuffer3.getNumChannels());
-        if (s >= 0) multiplyInto (main.getChannel ((unsigned) s), mInputGain, mBuffer3.getChannel (c), n);
+        if (s >= 0) mInputGain.multiply (main.getChannel ((unsigned) s), mBuffer3.getChannel (c), n);
     }
 
     mEmphasis.applyListenParameterChange (getParameterStates(), kEmphasisFilterOnOff);
@@ -300,7 +298,7 @@ void MRV0067DSP::shapeClipGain (unsigned n)
     }
     mDriveGain.process (n);
     for (unsigned c = 0; c < channels; ++c)
-        multiplyBy (mBuffer2.getChannel (c), mDriveGain, n);
+        mDriveGain.multiply (mBuffer2.getChannel (c), n);
 
     // The clip gain at the saturation stage's rate (16× in HQ Mode), back at
     // this DSP's rate in mBuffer1.
