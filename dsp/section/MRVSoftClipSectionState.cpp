@@ -79,6 +79,9 @@ std::unique_ptr<MRVEasingFloat<double>> MRVSoftClipSectionState::makeLinkTrim() 
     auto trim = std::make_unique<MRVEasingFloat<double>> (mSetup);
     trim->setSlewRate (kLinkTrimSpan, kLinkTrimPerSecond);
     trim->addUnaryTransform (MRVEasingFloat<double>::dBToGain);
+    // Renders the transform on the value it starts at: a gain of 1 before
+    // its first block, not the untransformed 0.
+    trim->jumpTo (0.0);
     return trim;
 }
 
