@@ -3,6 +3,7 @@
 #include "core/vector/vMRV.h"
 #include "dsp/limiter/MRVSectionGain.h"
 #include "dsp/softclip/MRVDriveCurve.h"
+#include "dsp/softclip/MRVEmphasisBands.h"
 #include "dsp/softclip/MRVSoftClipSection.h"
 
 #include <algorithm>
@@ -104,7 +105,33 @@ void MRVSoftClipSectionState::resetMeters()
     mLoudness.reset();
 }
 
+// ---- Settings -----------------------------------------------------------------------------
+
+void MRVSoftClipSectionState::selectMode (double modeValue)
+{
+    const MRVSoftClipMode& mode = selectSoftClipMode (modeValue);
+    mSoftClipMode = &mode;
+    loadEmphasisBands (mEmphasisFilters, mode.emphasisBands);
+    loadEmphasisBands (mGainFilters, mode.gainBands);
+    mXformer.mCurveFade.setState (MRVSoftClip::curveStateOf (mode));
+}
+
+void MRVSoftClipSectionState::setSaturationSlew (double slewPercent)
+{
+    mSlewAmount = MRVSoftClip::slewAmount (slewPercent);
+    mSlewFrequency = MRVSoftClip::slewFrequency (mSlewAmount);
+}
+
 // ---- Per block ----------------------------------------------------------------------------
+
+void MRVSoftClipSectionState::processEasings (unsigned n)
+{
+    mMixCurve.process (n);
+    mSaturationAmount.process (n);
+    mSectionOn.process (n);
+    mDriveCompExponent.process (n);
+    mInputGain.process (n);
+}
 
 void MRVSoftClipSectionState::processClipGain (unsigned n, double sampleRate)
 {

@@ -12,7 +12,9 @@
 //   reset()         the section's signal state (capture, slew, input delay,
 //                   drive curve equaliser) that no resetter reaches
 //   resetMeters()   the held limiter reduction and the loudness meter
-//   processClipGain, applySectionGain, processHostRate   per block
+//   selectMode, setSaturationSlew                        settings
+//   processEasings, processClipGain, applySectionGain,
+//   processHostRate                                      per block
 //
 // What a product does differently stays with the product: which parameter
 // drives which value, the shelf's bands, the detector's source, the VU
@@ -85,7 +87,20 @@ public:
     // Off the audio thread.
     std::unique_ptr<MRVEasingFloat<double>> makeLinkTrim() const;
 
+    // ---- Settings (audio thread) --------------------------------------------------------
+
+    // The Soft Clip Mode for a parameter value: its emphasis and gain bands
+    // (the banks glide to them) and its clip curve (crossfaded).
+    void selectMode (double modeValue);
+    // The saturation slew's amount and corner for Sat Slew in %.
+    void setSaturationSlew (double slewPercent);
+
     // ---- Per block (audio thread) ------------------------------------------------------
+
+    // The block-rate easings the section's stages read render n values:
+    // mix, saturation amount, section fade, drive compensation, input gain
+    // (the drive, output and link gains render where they are used).
+    void processEasings (unsigned n);
 
     // From the linked detector in mDetector (n frames) and the input after
     // Soft Clip Input in mDryInput: the saturation shelf, the mode's

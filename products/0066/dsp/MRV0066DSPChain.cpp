@@ -245,14 +245,7 @@ void MRV0066DSP::applySoftClipSettings()
     if (changed (kSoftClipSatSlew)) updateSlewShelf (value (kSoftClipSatSlew));
     if (changed (kSoftClipLimiterSlew))
         mSection.mLimiter.setReleaseSlew (MRV0066DirivezuvuClipper::releaseSlewFor (value (kSoftClipLimiterSlew)));
-    if (changed (kSoftClipMode))
-    {
-        const MRVSoftClipMode& mode = selectSoftClipMode (value (kSoftClipMode));
-        mSection.mSoftClipMode = &mode;
-        loadEmphasisBands (mSection.mEmphasisFilters, mode.emphasisBands);
-        loadEmphasisBands (mSection.mGainFilters, mode.gainBands);
-        mSection.mXformer.mCurveFade.setState (MRVSoftClip::curveStateOf (mode));
-    }
+    if (changed (kSoftClipMode)) mSection.selectMode (value (kSoftClipMode));
     if (mSection.mSoftClipMode == nullptr) return;
 
     if (changed (kSidechainListen) || changed (kCompListen) || changed (kSoftClipOnOff) || changed (kMasterMix)
@@ -277,11 +270,7 @@ void MRV0066DSP::applySoftClipSettings()
     }
     if (changed (kSoftClipOutput)) mSection.mOutputGain.setTarget (value (kSoftClipOutput), 0.25);
     if (changed (kSoftClipMode) || changed (kSoftClipDrive) || changed (kSoftClipGainComp)) updateDrive();
-    if (changed (kSoftClipSatSlew))
-    {
-        mSection.mSlewAmount = MRVSoftClip::slewAmount (value (kSoftClipSatSlew));
-        mSection.mSlewFrequency = MRVSoftClip::slewFrequency (mSection.mSlewAmount);
-    }
+    if (changed (kSoftClipSatSlew)) mSection.setSaturationSlew (value (kSoftClipSatSlew));
     if (mSection.mSideLinkGain != nullptr && changed (kSoftClipLinkSideGain))
         mSection.mSideLinkGain->setTarget (value (kSoftClipLinkSideGain), 0.25);
     if (mSection.mCentreLinkTrim != nullptr)
@@ -333,11 +322,7 @@ void MRV0066DSP::processSoftClip (MRVAudioBuffer<double>& work, unsigned n)
     if (mSection.mSoftClipMode == nullptr || n == 0) return;
 
     MRVSoftClipSectionState& section = mSection;
-    section.mMixCurve.process (n);
-    section.mSaturationAmount.process (n);
-    section.mSectionOn.process (n);
-    section.mDriveCompExponent.process (n);
-    section.mInputGain.process (n);
+    section.processEasings (n);
 
     for (unsigned c = 0; c < section.mDryInput.getNumChannels(); ++c)
         section.mInputGain.multiply (work.getChannel (std::min (c, work.getNumChannels() - 1)),

@@ -196,7 +196,6 @@ private:
     // The block's parameter updates; false while no Soft Clip Mode has been
     // selected (the core then leaves the block alone).
     bool applyParameterChanges();
-    void selectMode (float modeValue);
     void updateSaturationShelf (float slewPercent);
     void updateDrive();
     void buildDetector (const MRVAudioBuffer<double>& main, const MRVAudioBuffer<float>& sidechain,

@@ -151,11 +151,7 @@ void MRV0067DSP::processSoftClip (MRVAudioBuffer<double>& main, const MRVAudioBu
     if (n == 0 || n > getBlockSize()) return;
     if (! applyParameterChanges()) return;
 
-    mSection.mMixCurve.process (n);
-    mSection.mSaturationAmount.process (n);
-    mSection.mSectionOn.process (n);
-    mSection.mDriveCompExponent.process (n);
-    mSection.mInputGain.process (n);
+    mSection.processEasings (n);
 
     buildDetector (main, sidechain, sidechainPresent, n);
     mSection.processClipGain (n, getSampleRate());
@@ -179,7 +175,7 @@ bool MRV0067DSP::applyParameterChanges()
     if (changed (kSatSlew)) updateSaturationShelf (value (kSatSlew));
     if (changed (kLimiterSlew))
         mSection.mLimiter.setReleaseSlew (MRV0067DirivezuvuClipper::releaseSlewFor (value (kLimiterSlew)));
-    if (changed (kSoftClipMode)) selectMode (value (kSoftClipMode));
+    if (changed (kSoftClipMode)) mSection.selectMode (value (kSoftClipMode));
     if (mSection.mSoftClipMode == nullptr) return false;
 
     if (changed (kEmphasisListen) || changed (kSoftClipMix) || changed (kLimiterBrickwall) || changed (kSoftClipDrive)
@@ -199,11 +195,7 @@ bool MRV0067DSP::applyParameterChanges()
     }
     if (changed (kSoftClipOutput)) mSection.mOutputGain.setTarget (value (kSoftClipOutput), 0.25);
     if (changed (kSoftClipMode) || changed (kSoftClipDrive) || changed (kGainComp)) updateDrive();
-    if (changed (kSatSlew))
-    {
-        mSection.mSlewAmount = slewAmount (value (kSatSlew));
-        mSection.mSlewFrequency = slewFrequency (mSection.mSlewAmount);
-    }
+    if (changed (kSatSlew)) mSection.setSaturationSlew (value (kSatSlew));
 
     if (mSection.mSideLinkGain != nullptr && changed (kLinkSideGain))
         mSection.mSideLinkGain->setTarget (value (kLinkSideGain), 0.25);
@@ -220,15 +212,6 @@ bool MRV0067DSP::applyParameterChanges()
 
     mEmphasis.applyFilterParameterChanges (p, kEmphasisFilterOnOff);
     return true;
-}
-
-void MRV0067DSP::selectMode (float modeValue)
-{
-    const MRVSoftClipMode& mode = selectSoftClipMode (modeValue);
-    loadEmphasisBands (mSection.mEmphasisFilters, mode.emphasisBands);
-    loadEmphasisBands (mSection.mGainFilters, mode.gainBands);
-    mSection.mSoftClipMode = &mode;
-    mSection.mXformer.mCurveFade.setState (MRVSoftClip::curveStateOf (mode));
 }
 
 void MRV0067DSP::updateSaturationShelf (float slewPercent)
