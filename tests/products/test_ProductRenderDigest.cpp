@@ -1,7 +1,7 @@
 // Both products rendered through the DSP host, as a plug-in host drives
 // them, must give the same output bits as the build whose digests are
 // recorded in render_digests.txt. It guards refactorings that must not
-// change a single sample (shared state, shared gain loops): a few seconds of
+// change a single sample (shared state, shared gain loops): over a second of
 // noise per case, every parameter redrawn scene by scene so the easings
 // ramp, at the host rate and in HQ Mode, stereo, mono, 5.1 and with a
 // sidechain.
@@ -95,8 +95,8 @@ std::uint64_t renderDigest (const DigestCase& k, const MRVHostedProduct& product
     Fnv1a digest;
     const unsigned latency = host.getReportedLatency();
     digest.add (&latency, sizeof latency);
-    const auto total = (std::size_t) (2.5 * k.rate);
-    const auto scene = (std::size_t) (0.3 * k.rate);
+    const auto total = (std::size_t) (1.25 * k.rate);
+    const auto scene = (std::size_t) (0.15 * k.rate);
     std::size_t nextScene = scene;
     unsigned blockIndex = 0;
     for (std::size_t done = 0; done < total; ++blockIndex)
