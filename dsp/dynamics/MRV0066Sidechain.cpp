@@ -5,21 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
-
-// Multiplies x by a smoothed gain: per sample while it moves, else by its
-// value unless that is exactly 1.
-void applyGain (const MRVEasingFloat<double>& gain, double* x, unsigned n)
-{
-    if (gain.isRamping())
-        vMRV_vMul (gain.getBuffer(), x, n);
-    else if (gain.getOutput() != 1.0)
-        vMRV_vsMul (x, gain.getOutput(), x, n);
-}
-
-} // namespace
-
 unsigned MRV0066Sidechain::tiltLengthFor (double sampleRate)
 {
     return MRVCurveEQ<float>::fftSizeFor (4096, sampleRate);
@@ -180,7 +165,7 @@ void MRV0066Sidechain::filter (unsigned n)
     mTilt.mEq->process (mSignal, n);
     mTrim.process (n);
     for (unsigned c = 0; c < mSignal.getNumChannels(); ++c)
-        applyGain (mTrim, mSignal.getChannel (c), n);
+        mTrim.multiply (mSignal.getChannel (c), n);
 }
 
 void MRV0066Sidechain::reset()

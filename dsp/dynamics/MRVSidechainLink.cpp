@@ -13,15 +13,6 @@ T clampAmount (T a)
     return std::clamp (a, (T) 0, (T) 1);
 }
 
-template <typename T>
-void applyGain (const MRVEasingFloat<T>& gain, T* x, unsigned n)
-{
-    if (gain.isRamping())
-        vMRV_vMul (gain.getBuffer(), x, n);
-    else if (gain.getOutput() != (T) 1)
-        vMRV_vsMul (x, gain.getOutput(), x, n);
-}
-
 } // namespace
 
 template <typename T>
@@ -142,12 +133,12 @@ void MRVSidechainLink<T>::applyTrims (MRVAudioBuffer<T>& detector, unsigned n)
     if (mLfeChannels.size() == 1 && mLfeTrim)
     {
         mLfeTrim->process (n);
-        if (valid (mLfeChannels[0], channels)) applyGain (*mLfeTrim, detector.getChannel (mLfeChannels[0]), n);
+        if (valid (mLfeChannels[0], channels)) mLfeTrim->multiply (detector.getChannel (mLfeChannels[0]), n);
     }
     if (mCentreChannels.size() == 1 && mCentreTrim)
     {
         mCentreTrim->process (n);
-        if (valid (mCentreChannels[0], channels)) applyGain (*mCentreTrim, detector.getChannel (mCentreChannels[0]), n);
+        if (valid (mCentreChannels[0], channels)) mCentreTrim->multiply (detector.getChannel (mCentreChannels[0]), n);
     }
 }
 

@@ -13,20 +13,11 @@
 
 namespace
 {
-// Multiplies n frames of every channel by a smoothed gain: by its rendered
-// values while it moves, by its steady output unless that is exactly 1.
+// Multiplies n frames of every channel by a smoothed gain.
 void applyGain (const MRVEasingFloat<float>& gain, MRVAudioBuffer<float>& buffer, unsigned n)
 {
-    if (gain.isRamping())
-    {
-        for (unsigned c = 0; c < buffer.getNumChannels(); ++c)
-            vMRV_vMul (gain.getBuffer(), buffer.getChannel (c), n);
-    }
-    else if (const float g = gain.getOutput(); g != 1.0f)
-    {
-        for (unsigned c = 0; c < buffer.getNumChannels(); ++c)
-            vMRV_vsMul (buffer.getChannel (c), g, buffer.getChannel (c), n);
-    }
+    for (unsigned c = 0; c < buffer.getNumChannels(); ++c)
+        gain.multiply (buffer.getChannel (c), n);
 }
 
 // Copies n frames starting at `offset` of source into the first n frames of

@@ -76,16 +76,6 @@ MRVAudioSetup withoutResetter (MRVAudioSetup s)
     return s;
 }
 
-// buffer ×= the easing's values: per sample while it ramps, else its steady
-// value unless that is exactly 1.
-void multiplyBy (double* buffer, const MRVEasingFloat<double>& e, unsigned n)
-{
-    if (e.isRamping())
-        vMRV_vMul (e.getBuffer(), buffer, n);
-    else if (e.getOutput() != 1.0)
-        vMRV_vsMul (buffer, e.getOutput(), buffer, n);
-}
-
 // The knee's start for a knee value h.
 double kneeStart (double h)
 {
@@ -390,7 +380,7 @@ void MRV0066DirivezuvuClipper::process (const MRVAudioBuffer<double>& saturated,
 
     mInput.copyFrom (saturated, n);
     for (unsigned c = 0; c < channels; ++c)
-        multiplyBy (mInput.getChannel (c), mDetectTrim, n);
+        mDetectTrim.multiply (mInput.getChannel (c), n);
 
     mLookaheadDelay.write (mInput, n);
     mLookaheadDelay.read (mLookahead, mDelayed, n);
@@ -702,8 +692,8 @@ void MRV0066DirivezuvuClipper::applyGain (MRVAudioBuffer<double>& totalGain, uns
         vMRV_vMul (mGainOut.getChannel (c), totalGain.getChannel (c), n);
     for (unsigned c = 0; c < totalGain.getNumChannels(); ++c)
     {
-        multiplyBy (totalGain.getChannel (c), mMakeupTrim, n);
-        multiplyBy (totalGain.getChannel (c), mInputGainMixed, n);
+        mMakeupTrim.multiply (totalGain.getChannel (c), n);
+        mInputGainMixed.multiply (totalGain.getChannel (c), n);
     }
 }
 

@@ -1,7 +1,6 @@
 #include "dsp/limiter/MRVSectionGain.h"
 
 #include "core/vector/vMRV.h"
-#include "dsp/softclip/MRVSoftClipSection.h"
 
 namespace MRVSoftClip
 {
@@ -17,7 +16,7 @@ void applyLimitedSectionGain (MRV0066DirivezuvuClipper& limiter, const MRVAudioB
     for (unsigned c = 0; c < gain.getNumChannels(); ++c)
     {
         double* g = gain.getChannel (c);
-        multiplyBy (g, outputGain, n);
+        outputGain.multiply (g, n);
         fade.applyAsExponent (g, n);
         vMRV_vMul (g, work.getChannel (c), n);
     }

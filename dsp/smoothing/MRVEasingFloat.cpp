@@ -420,5 +420,25 @@ void MRVEasingFloat<T>::applyAsExponent (T* x, unsigned n)
     if (v != (T) 1) vMRV_vConstantPow (x, v, x, n);
 }
 
+template <typename T>
+void MRVEasingFloat<T>::multiply (T* x, unsigned n) const
+{
+    if (isRamping())
+        vMRV_vMul (mBuffer.data(), x, n);
+    else if (mOutput != (T) 1)
+        vMRV_vsMul (x, mOutput, x, n);
+}
+
+template <typename T>
+void MRVEasingFloat<T>::multiply (const T* in, T* out, unsigned n) const
+{
+    if (isRamping())
+        vMRV_vMul (mBuffer.data(), in, out, n);
+    else if (mOutput != (T) 1)
+        vMRV_vsMul (in, mOutput, out, n);
+    else if (in != out)
+        vMRV_vCopy (in, out, n);
+}
+
 template class MRVEasingFloat<float>;
 template class MRVEasingFloat<double>;

@@ -86,6 +86,13 @@ public:
     void crossfade (T* work, const T* a, const T* b, T* out, unsigned n);
     // x = max(x, 0) raised to the rendered values, element-wise.
     void applyAsExponent (T* x, unsigned n);
+    // x ×= the rendered values: per sample while ramping, otherwise by the
+    // steady value, and not at all (x untouched to the bit) while that is
+    // exactly 1. Every "signal times a smoothed gain" goes through here.
+    void multiply (T* x, unsigned n) const;
+    // out = in × the rendered values, the same way; at exactly 1 a copy
+    // (nothing when in is out).
+    void multiply (const T* in, T* out, unsigned n) const;
 
     const T* getBuffer() const { return mBuffer.data(); }
     const MRVArray<T>& buffer() const { return mBuffer; }

@@ -39,24 +39,6 @@ double slewAmount (double slewPercent)
 
 double slewFrequency (double amount) { return std::exp2 (14.287712379549449 - 9.965784284662085 * amount); }
 
-void multiplyBy (double* x, const MRVEasingFloat<double>& e, unsigned n)
-{
-    if (e.isRamping())
-        vMRV_vMul (e.getBuffer(), x, n);
-    else if (e.getOutput() != 1.0)
-        vMRV_vsMul (x, e.getOutput(), x, n);
-}
-
-void multiplyInto (const double* in, const MRVEasingFloat<double>& e, double* out, unsigned n)
-{
-    if (e.isRamping())
-        vMRV_vMul (e.getBuffer(), in, out, n);
-    else if (e.getOutput() != 1.0)
-        vMRV_vsMul (in, e.getOutput(), out, n);
-    else
-        vMRV_vCopy (in, out, n);
-}
-
 void applyDetectorLinks (MRVAudioBuffer<double>& x, MRVEasingFloat<double>* sideGain,
                          MRVEasingFloat<double>* centreTrim, const std::vector<unsigned>& centreChannels,
                          MRVEasingFloat<double>* lfeTrim, const std::vector<unsigned>& lfeChannels, unsigned n)
@@ -87,7 +69,7 @@ void applyDetectorLinks (MRVAudioBuffer<double>& x, MRVEasingFloat<double>* side
         if (gain == nullptr) return;
         gain->process (n);
         for (unsigned c : group)
-            if (c < channels) multiplyBy (x.getChannel (c), *gain, n);
+            if (c < channels) gain->multiply (x.getChannel (c), n);
     };
     trim (centreTrim, centreChannels);
     trim (lfeTrim, lfeChannels);

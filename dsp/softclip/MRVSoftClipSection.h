@@ -44,12 +44,6 @@ double slewFrequency (double amount);
 
 // --- Per block -----------------------------------------------------------------
 
-// x ×= a smoothed value: per sample while it ramps, else by its value
-// unless that is exactly 1.
-void multiplyBy (double* x, const MRVEasingFloat<double>& e, unsigned n);
-// out = in × a smoothed value, the same way (a plain copy at exactly 1).
-void multiplyInto (const double* in, const MRVEasingFloat<double>& e, double* out, unsigned n);
-
 // The detector's channel links, in place on x: the stereo pair (channels 0
 // and 1) has its side scaled by sideGain (left untouched, to the bit, while
 // that rests at exactly 1), then the centre and LFE channels are trimmed by

@@ -48,18 +48,6 @@ unsigned averageLengthFor (double fs)
     return std::max (1u, (unsigned) std::round (kAverageLengthAtReference * fs / kReferenceRate));
 }
 
-// x times a smoothed gain: per sample while it ramps, otherwise by its value
-// unless that is 1.
-void multiplyBy (const MRVEasingFloat<double>& gain, const double* x, double* out, unsigned n)
-{
-    if (gain.isRamping())
-        vMRV_vMul (x, gain.getBuffer(), out, n);
-    else if (gain.getOutput() != 1.0)
-        vMRV_vsMul (x, gain.getOutput(), out, n);
-    else if (x != out)
-        vMRV_vCopy (x, out, n);
-}
-
 // The start, in a ring's doubled storage, of the run of frames that begins
 // `back` frames before the last write.
 unsigned runStart (const MRVCircularBuffer<double>& ring, unsigned back)
@@ -306,7 +294,7 @@ void MRV0066Comp::applyOutputGain (MRVAudioBuffer<double>& main, unsigned n)
             // The output crossfades (linearly, by Comp Listen) from the
             // made-up signal to the part that the compressor removes.
             double* const madeUp = mMadeUpGain.getChannel (c);
-            multiplyBy (mMakeup, g, madeUp, n);
+            mMakeup.multiply (g, madeUp, n);
             vMRV_vOneMinus (g, work, n);
             if (mCompListen.isRamping())
                 vMRV_vCrossfade (work, madeUp, mCompListen.getBuffer(), g, n);
@@ -317,7 +305,7 @@ void MRV0066Comp::applyOutputGain (MRVAudioBuffer<double>& main, unsigned n)
         else
         {
             vMRV_vMul (dry, g, out, n);
-            multiplyBy (mMakeup, out, out, n);
+            mMakeup.multiply (out, n);
         }
         vMRV_vMul (dry, mFullGain.getChannel (c), work, n);
     }

@@ -6,19 +6,10 @@
 namespace
 {
 
-void applyGain (const MRVEasingFloat<double>& gain, double* x, unsigned n)
-{
-    if (gain.isRamping())
-        vMRV_vMul (gain.getBuffer(), x, n);
-    else if (gain.getOutput() != 1.0)
-        vMRV_vsMul (x, gain.getOutput(), x, n);
-}
-
 void applyGainToAll (const MRVEasingFloat<double>& gain, MRVAudioBuffer<double>& buffer, unsigned n)
 {
-    if (! gain.isRamping() && gain.getOutput() == 1.0) return;
     for (unsigned c = 0; c < buffer.getNumChannels(); ++c)
-        applyGain (gain, buffer.getChannel (c), n);
+        gain.multiply (buffer.getChannel (c), n);
 }
 
 void toMidSide (MRVAudioBuffer<double>& b, unsigned n)
@@ -69,12 +60,12 @@ void MRV0066Comp::CompMidSide::preStage (MRVAudioBuffer<double>& main, MRVAudioB
     {
         toMidSide (main, n);
         toMidSide (detector, n);
-        applyGain (mSideGain, detector.getChannel (1), n);
+        mSideGain.multiply (detector.getChannel (1), n);
     }
     else if (sideScaled)
     {
         toMidSide (detector, n);
-        applyGain (mSideGain, detector.getChannel (1), n);
+        mSideGain.multiply (detector.getChannel (1), n);
         toLeftRight (detector, n);
     }
 

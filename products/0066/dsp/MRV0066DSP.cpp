@@ -27,12 +27,8 @@ float normaliseMapper (unsigned index, float value)
     return plainToNormalised (MRV0066::parameterTable(), index, value);
 }
 
-// The meter values over which the loudness readouts run.
-const std::vector<int> kLoudnessKinds { MRVLoudnessMeter::longTerm, MRVLoudnessMeter::loudnessRange };
-
 // The Sat Slew shelf runs twice, each time a low shelf and a broadband lift.
 constexpr unsigned kSlewShelfSections = 4;
-constexpr unsigned kModeFilterSections = 3;
 
 bool hasGroup (const MRVChannelGroups& record, int group)
 {
@@ -49,60 +45,17 @@ MRV0066DSP::MRV0066DSP (unsigned blockSize, double sampleRate, unsigned numInput
     : MRVAbstractDSP (blockSize, sampleRate, numInputs, numOutputs, numSidechain, inLayout, outLayout, sidechainLayout,
                       oversamplingFactor, MRV0066::parameterShortInfos.data(), kParameterCount, kLevelCount,
                       kMeterIdCount, snapMapper, normaliseMapper),
-      mHostMeterManager (generalSetup()), mWorkBuffer (generalSetup().channelCount, blockSize),
-      mComp (generalSetup(), oversamplingFactor, &getParameterStates()),
-      mClipGain (generalSetup().channelCount, blockSize), mDetector (generalSetup().channelCount, blockSize),
-      mDryInput (generalSetup().channelCount, blockSize), mSlewShelf (generalSetup(), kSlewShelfSections, true),
-      mEmphasisFilters (generalSetup(), kModeFilterSections, true),
-      mGainFilters (generalSetup(), kModeFilterSections, true),
-      mDriveCurveEQ (MRVSoftClip::driveCurveFftSize (sampleRate), blockSize, sampleRate, generalSetup().channelCount),
-      mSlewState (generalSetup().channelCount, 1.0), mDriveGain (generalSetup()), mMixCurve (generalSetup()),
-      mSaturationAmount (generalSetup()), mInputGain (generalSetup()), mOutputGain (generalSetup()),
-      mSoftClipOn (generalSetup()), mDriveCompExponent (generalSetup()), mXformer (generalSetup(), oversamplingFactor),
-      mAnalogTHD (generalSetup()), mSoftClipCapture (sampleRate, blockSize, numOutputs),
-      mLimiter (generalSetup(), oversamplingFactor),
-      mHostBufferA (hostRateSetup().channelCount, hostRateSetup().blockSize),
-      mHostBufferB (hostRateSetup().channelCount, hostRateSetup().blockSize), mBrickwallMix (hostRateSetup()),
-      mLoudness (numOutputs, hostRateSetup(), kLoudnessKinds), mSilentSidechain (1, blockSize),
-      mUnityGain (1, blockSize), mSlewShelfBands (kSlewShelfSections), mHostLimit (hostRateSetup().blockSize, true)
+      mSection ({ .general = generalSetup(),
+                  .hostRate = hostRateSetup(),
+                  .outputChannels = numOutputs,
+                  .oversamplingFactor = oversamplingFactor,
+                  .rateDivisor = MRVRateDivisor::wholeMultiples,
+                  .shelfSections = kSlewShelfSections }),
+      mComp (generalSetup(), oversamplingFactor, &getParameterStates()), mSilentSidechain (1, blockSize),
+      mUnityGain (1, blockSize)
 {
-    const unsigned channels = generalSetup().channelCount;
-    mLoudness.reset();
-
-    // The section's input waits for the limiter's lookahead (and its
-    // true-peak converters) and, in HQ Mode, for the saturation stage's
-    // converters, so that it meets the gain computed from it.
-    mHeldLimiterGr = 0.0f;
-    mSectionLatency = mLimiter.getLatency() + (unsigned) mXformer.getLatency();
-    mInputDelay.setup ({ .blockSize = blockSize, .sampleRate = generalSetup().sampleRate, .channelCount = channels },
-                       mSectionLatency);
-    mInputDelay.setBaseDelay (mSectionLatency);
-
-    mDriveGain.setSlewRate (kDriveGainSpan, kDriveGainPerSecond);
-    mDriveGain.addUnaryTransform (MRVEasingFloat<double>::dBToGain);
-    mOutputGain.setSlewRate (kSoftClipGainSpan, kSoftClipGainPerSecond);
-    mInputGain.setSlewRate (kSoftClipGainSpan, kSoftClipGainPerSecond);
-    mOutputGain.addUnaryTransform (MRVEasingFloat<double>::dBToGain);
-    mOutputGain.addBinaryTransform (MRVEasingFloat<double>::toThePowerOf, &mMixCurve);
-    mInputGain.addUnaryTransform (MRVEasingFloat<double>::dBToGain);
-
-    // The side gain acts on a left/right pair: only a two-channel output
-    // has one.
-    if (numOutputs == 2) mSideLinkGain = makeLinkTrim();
-
-    for (unsigned c = 0; c < channels; ++c)
-    {
-        mEmphasisFilters[c].setCrossfadeRate (kModeFilterFadePerSecond);
-        mGainFilters[c].setCrossfadeRate (kModeFilterFadePerSecond);
-    }
-    mDriveCurveEQ.mEq->setFadeTime (MRVSoftClip::driveCurveFadeMilliseconds);
-
-    const unsigned scratch = std::max (blockSize, mXformer.getOversampledBlockSize());
-    mCurveInputScratch = MRVArray<double> (scratch, true);
-    mCurveValueScratch = MRVArray<double> (scratch, true);
-
     // The clip curve stays bypassed (gain 1) until a mode is applied.
-    mXformer.mCurveFade.jumpTo (MRVSoftClip::curveStateOf (defaultSoftClipMode));
+    mSection.mXformer.mCurveFade.jumpTo (MRVSoftClip::curveStateOf (defaultSoftClipMode));
 
     vMRV_vFill (mUnityGain.getChannel (0), 1.0, blockSize);
 
@@ -111,7 +64,7 @@ MRV0066DSP::MRV0066DSP (unsigned blockSize, double sampleRate, unsigned numInput
     // Sidechain Listen hears the filtered sidechain delayed as long as the
     // processed signal is when the two meet: the compressor's and the
     // section's latency. The HQ pad comes after, on both alike.
-    const unsigned listenLatency = mComp.getLatencySamples() + mSectionLatency;
+    const unsigned listenLatency = mComp.getLatencySamples() + mSection.mSectionLatency;
     MRVDelay<double>& listen = mComp.sidechain().listenDelay();
     listen.setup ({ .blockSize = blockSize,
                     .sampleRate = generalSetup().sampleRate,
@@ -124,7 +77,7 @@ MRV0066DSP::~MRV0066DSP() = default;
 
 unsigned MRV0066DSP::computeLatency()
 {
-    unsigned total = mComp.getLatencySamples() + mSectionLatency;
+    unsigned total = mComp.getLatencySamples() + mSection.mSectionLatency;
 
     // Oversampled, the latency must be a whole number of host samples: an
     // odd total gets one more sample, on the output the host down-samples.
@@ -146,14 +99,6 @@ unsigned MRV0066DSP::computeLatency()
     return getLatencySamples();
 }
 
-std::unique_ptr<MRVEasingFloat<double>> MRV0066DSP::makeLinkTrim() const
-{
-    auto trim = std::make_unique<MRVEasingFloat<double>> (generalSetup());
-    trim->setSlewRate (kLinkTrimSpan, kLinkTrimPerSecond);
-    trim->addUnaryTransform (MRVEasingFloat<double>::dBToGain);
-    return trim;
-}
-
 // ---- Channel types ------------------------------------------------------------
 
 void MRV0066DSP::channelTypesChanged()
@@ -165,41 +110,36 @@ void MRV0066DSP::channelTypesChanged()
     // Types beyond the channels the DSP has take no part. Built afresh, so
     // that types handed over twice do not list a channel twice (its trim
     // would then apply twice).
-    mCentreChannels.clear();
-    mLfeChannels.clear();
-    const unsigned channels = mWorkBuffer.getNumChannels();
+    MRVSoftClipSectionState& s = mSection;
+    s.mCentreChannels.clear();
+    s.mLfeChannels.clear();
+    const unsigned channels = s.mWorkBuffer.getNumChannels();
     for (unsigned i = 0; i < records.size() && i < channels; ++i)
     {
         if (hasGroup (records[i], MRVLinkGroup::centre))
-            mCentreChannels.push_back (i);
+            s.mCentreChannels.push_back (i);
         else if (hasGroup (records[i], MRVLinkGroup::lfe))
-            mLfeChannels.push_back (i);
+            s.mLfeChannels.push_back (i);
     }
-    if (! mCentreChannels.empty())
+    if (! s.mCentreChannels.empty())
     {
-        mCentreLinkTrim = makeLinkTrim();
-        mLimiter.setCentreChannels (mCentreChannels);
+        s.mCentreLinkTrim = s.makeLinkTrim();
+        s.mLimiter.setCentreChannels (s.mCentreChannels);
     }
-    if (! mLfeChannels.empty())
+    if (! s.mLfeChannels.empty())
     {
-        mLfeLinkTrim = makeLinkTrim();
-        mLimiter.setLfeChannels (mLfeChannels);
+        s.mLfeLinkTrim = s.makeLinkTrim();
+        s.mLimiter.setLfeChannels (s.mLfeChannels);
     }
 
-    mLoudness.setChannelTypes (getChannelTypes());
+    s.mLoudness.setChannelTypes (getChannelTypes());
 }
 
 // ---- Lifecycle ------------------------------------------------------------------
 
 void MRV0066DSP::reset()
 {
-    mSoftClipCapture.clear();
-    std::fill (mSlewState.begin(), mSlewState.end(), 1.0);
-    // The section's input delay and the drive curve equaliser are in no
-    // resetter: whatever they hold would otherwise come back after the
-    // reset (a non-finite sample among it for good).
-    mInputDelay.clear();
-    mDriveCurveEQ.mEq->reset();
+    mSection.reset();
     MRVAbstractDSP::reset();
 }
 
@@ -217,8 +157,7 @@ void MRV0066DSP::restart()
 
 void MRV0066DSP::resetMeters()
 {
-    mHeldLimiterGr = 0.0f;
-    mLoudness.reset();
+    mSection.resetMeters();
     mComp.resetMeters();
     // The makeup suggestion's levels as well: their held part falls back
     // over tens of seconds, and until it reaches the floor the meters

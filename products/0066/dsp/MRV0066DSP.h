@@ -28,22 +28,9 @@
 // thread only, without locks or allocation. The only state shared across
 // threads is the suggested makeup (HostMeterManager).
 
-#include "core/vector/MRVArray.h"
 #include "dsp/productbase/MRVAbstractDSP.h"
 #include "dsp/buffers/MRVAudioBuffer.h"
-#include "dsp/delay/MRVDelay.h"
-#include "dsp/filters/MRVBiquad.h"
-#include "dsp/limiter/MRV0066DirivezuvuClipper.h"
-#include "dsp/loudness/MRVLoudnessMeter.h"
-#include "dsp/smoothing/MRVEasingFloat.h"
-#include "dsp/softclip/MRVAnalogTHD.h"
-#include "dsp/softclip/MRVClipCurve.h"
-#include "dsp/fir/MRVCurveEQ.h"
-#include "dsp/softclip/MRVHostMeterManager.h"
-#include "dsp/softclip/MRVSectionMeterFeed.h"
-#include "dsp/softclip/MRVSoftClipCapture.h"
-#include "dsp/softclip/MRVSoftClipMode.h"
-#include "dsp/softclip/MRVXformerOversampling.h"
+#include "dsp/section/MRVSoftClipSectionState.h"
 #include "products/0066/dsp/MRV0066Comp.h"
 
 #include <memory>
@@ -59,14 +46,6 @@ public:
     static constexpr unsigned kParameterCount = 57;
     static constexpr unsigned kLevelCount = 1;
     static constexpr unsigned kMeterIdCount = 10;
-
-    // The soft-clip section's easings and trims (dB to gain where they carry
-    // a level).
-    static constexpr double kDriveGainSpan = 120.0, kDriveGainPerSecond = 480.0;
-    static constexpr double kSoftClipGainSpan = 12.0, kSoftClipGainPerSecond = 80.0;
-    static constexpr double kLinkTrimSpan = 24.0, kLinkTrimPerSecond = 160.0;
-    // The mode filters glide to new bands at 2 units per second.
-    static constexpr double kModeFilterFadePerSecond = 2.0;
 
     // Builds every stage for the configuration. oversamplingFactor is 0 at
     // the host rate, 2 in HQ Mode (blockSize and sampleRate then twice the
@@ -124,33 +103,34 @@ public:
 
     // ---- What the host, the editor and tests read --------------------------------
 
-    HostMeterManager& hostMeterManager() { return mHostMeterManager; }
-    const HostMeterManager& hostMeterManager() const { return mHostMeterManager; }
+    HostMeterManager& hostMeterManager() { return mSection.mHostMeterManager; }
+    const HostMeterManager& hostMeterManager() const { return mSection.mHostMeterManager; }
     MRV0066Comp& comp() { return mComp; }
     const MRV0066Comp& comp() const { return mComp; }
-    const MRV0066DirivezuvuClipper& limiter() const { return mLimiter; }
-    const XformerOversampling& xformer() const { return mXformer; }
-    const MRVCurveEQ<double>& driveCurveEQ() const { return mDriveCurveEQ; }
-    const MRVSoftClipCapture& softClipCapture() const { return mSoftClipCapture; }
-    const MRVLoudnessMeter& loudness() const { return mLoudness; }
-    const MRVSoftClipMode* softClipMode() const { return mSoftClipMode; }
-    const std::vector<unsigned>& centreChannels() const { return mCentreChannels; }
-    const std::vector<unsigned>& lfeChannels() const { return mLfeChannels; }
-    const MRVEasingFloat<double>* sideLinkGain() const { return mSideLinkGain.get(); }
-    const MRVEasingFloat<double>* centreLinkTrim() const { return mCentreLinkTrim.get(); }
-    const MRVEasingFloat<double>* lfeLinkTrim() const { return mLfeLinkTrim.get(); }
-    const MRVEasingFloat<double>& driveGain() const { return mDriveGain; }
-    const MRVEasingFloat<double>& inputGain() const { return mInputGain; }
-    const MRVEasingFloat<double>& outputGain() const { return mOutputGain; }
-    const MRVBiquadM<double>& emphasisFilters() const { return mEmphasisFilters; }
-    const MRVBiquadM<double>& gainFilters() const { return mGainFilters; }
-    const MRVBiquadM<double>& slewShelf() const { return mSlewShelf; }
-    const MRVDelay<double>& inputDelay() const { return mInputDelay; }
-    unsigned getCurveScratchLength() const { return mCurveInputScratch.size(); }
-    unsigned getWorkChannels() const { return mWorkBuffer.getNumChannels(); }
+    const MRVSoftClipSectionState& section() const { return mSection; }
+    const MRV0066DirivezuvuClipper& limiter() const { return mSection.mLimiter; }
+    const XformerOversampling& xformer() const { return mSection.mXformer; }
+    const MRVCurveEQ<double>& driveCurveEQ() const { return mSection.mDriveCurveEQ; }
+    const MRVSoftClipCapture& softClipCapture() const { return mSection.mCapture; }
+    const MRVLoudnessMeter& loudness() const { return mSection.mLoudness; }
+    const MRVSoftClipMode* softClipMode() const { return mSection.mSoftClipMode; }
+    const std::vector<unsigned>& centreChannels() const { return mSection.mCentreChannels; }
+    const std::vector<unsigned>& lfeChannels() const { return mSection.mLfeChannels; }
+    const MRVEasingFloat<double>* sideLinkGain() const { return mSection.mSideLinkGain.get(); }
+    const MRVEasingFloat<double>* centreLinkTrim() const { return mSection.mCentreLinkTrim.get(); }
+    const MRVEasingFloat<double>* lfeLinkTrim() const { return mSection.mLfeLinkTrim.get(); }
+    const MRVEasingFloat<double>& driveGain() const { return mSection.mDriveGain; }
+    const MRVEasingFloat<double>& inputGain() const { return mSection.mInputGain; }
+    const MRVEasingFloat<double>& outputGain() const { return mSection.mOutputGain; }
+    const MRVBiquadM<double>& emphasisFilters() const { return mSection.mEmphasisFilters; }
+    const MRVBiquadM<double>& gainFilters() const { return mSection.mGainFilters; }
+    const MRVBiquadM<double>& slewShelf() const { return mSection.mSlewShelf; }
+    const MRVDelay<double>& inputDelay() const { return mSection.mSectionDelay; }
+    unsigned getCurveScratchLength() const { return mSection.mCurveInputScratch.size(); }
+    unsigned getWorkChannels() const { return mSection.mWorkBuffer.getNumChannels(); }
     // The soft-clip section's latency: its input waits this long.
-    unsigned getSectionLatency() const { return mSectionLatency; }
-    float getHeldLimiterGainReduction() const { return mHeldLimiterGr; }
+    unsigned getSectionLatency() const { return mSection.mSectionLatency; }
+    float getHeldLimiterGainReduction() const { return mSection.mHeldLimiterGr; }
 
 private:
     // The soft-clip section, in place on the first n frames of the work
@@ -160,8 +140,6 @@ private:
     void applySoftClipSettings();
     void updateSlewShelf (float slewPercent);
     void updateDrive();
-    void shapeDetector (unsigned n);
-    void shapeClipGain (unsigned n);
     void measureMakeup (MeterMessaging& meters, unsigned n);
     void mixSidechainListen (unsigned n);
     void pushFirstMeterGroup (MeterMessaging& meters, unsigned n);
@@ -169,61 +147,15 @@ private:
     bool changed (unsigned index) const { return getParameterState (index).changed; }
     float value (unsigned index) const { return getParameterState (index).value; }
     unsigned computeLatency();
-    std::unique_ptr<MRVEasingFloat<double>> makeLinkTrim() const;
 
-    // Members in construction order; destroyed in reverse, the loudness meter
-    // first and mHostMeterManager last.
-    HostMeterManager mHostMeterManager;
-    MRVAudioBuffer<double> mWorkBuffer;
-    std::vector<unsigned> mLfeChannels;
-    std::vector<unsigned> mCentreChannels;
+    // The soft-clip section's state, the work buffer and the host meter
+    // manager among it (constructed first, destroyed last), then the
+    // compressor; destroyed in reverse.
+    MRVSoftClipSectionState mSection;
     MRV0066Comp mComp;
-    MRVArray<double> mCurveInputScratch;
-    MRVArray<double> mCurveValueScratch;
-    MRVAudioBuffer<double> mClipGain;
-    MRVAudioBuffer<double> mDetector;
-    MRVAudioBuffer<double> mDryInput;
-    MRVBiquadM<double> mSlewShelf;
-    MRVBiquadM<double> mEmphasisFilters;
-    MRVBiquadM<double> mGainFilters;
-    MRVCurveEQ<double> mDriveCurveEQ;
-    std::vector<double> mSlewState;
-    double mSatSlewAmount = 0.0;
-    double mSatSlewFreq = 20.0;
-    MRVDelay<double> mInputDelay;
-    const MRVSoftClipMode* mSoftClipMode = nullptr;
-    MRVEasingFloat<double> mDriveGain;
-    MRVEasingFloat<double> mMixCurve;
-    MRVEasingFloat<double> mSaturationAmount;
-    MRVEasingFloat<double> mInputGain;
-    MRVEasingFloat<double> mOutputGain;
-    MRVEasingFloat<double> mSoftClipOn;
-    MRVEasingFloat<double> mDriveCompExponent;
-    std::unique_ptr<MRVEasingFloat<double>> mSideLinkGain;
-    std::unique_ptr<MRVEasingFloat<double>> mCentreLinkTrim;
-    std::unique_ptr<MRVEasingFloat<double>> mLfeLinkTrim;
-    XformerOversampling mXformer;
-    MRVAnalogTHD<float> mAnalogTHD;
-    MRVSoftClipCapture mSoftClipCapture;
-    MRV0066DirivezuvuClipper mLimiter;
-    MRVAudioBuffer<double> mHostBufferA;
-    MRVAudioBuffer<double> mHostBufferB;
-    MRVEasingFloat<double> mBrickwallMix;
-    MRVLoudnessMeter mLoudness;
-    float mHeldLimiterGr = 0.0f;
 
-    // Not in the stages' own lists: the section's latency, a silent
-    // sidechain for a host without one, and a block of unit gain for the
-    // VU meter while the section does not limit.
-    unsigned mSectionLatency = 0;
+    // A silent sidechain for a host without one, and a block of unit gain
+    // for the VU meter while the section does not limit.
     MRVAudioBuffer<float> mSilentSidechain;
     MRVAudioBuffer<double> mUnityGain;
-    // The Sat Slew shelf: a low shelf and its broadband lift, twice.
-    std::vector<MRVBiquadSpec> mSlewShelfBands;
-    // The host-rate brickwall's per-sample limit.
-    MRVArray<double> mHostLimit;
-    // Frames of the last block at the DSP rate (the output gain's buffer).
-    unsigned mLastFrames = 1;
-    // The capture and the drive distortion meter around the section's gain.
-    MRVSectionMeterFeed mMeterFeed;
 };

@@ -18,8 +18,6 @@
 #include <cmath>
 
 using namespace MRV0066Param;
-using MRVSoftClip::multiplyBy;
-using MRVSoftClip::multiplyInto;
 
 namespace
 {
@@ -58,17 +56,18 @@ void MRV0066DSP::process (MRVAudioBuffer<float>* input, MRVAudioBuffer<float>* o
 {
     const unsigned n = std::min (frames, getBlockSize());
     if (input == nullptr || output == nullptr || n == 0) return;
-    mLastFrames = n;
+    mSection.mLastFrames = n;
 
     // Work channels that an input of several channels does not reach stay
     // silent (a single input channel feeds them all).
-    mWorkBuffer.copyFrom (*input, n);
+    mSection.mWorkBuffer.copyFrom (*input, n);
     const unsigned inputs = input->getNumChannels();
-    const unsigned fed = inputs == 1 ? mWorkBuffer.getNumChannels() : std::min (inputs, mWorkBuffer.getNumChannels());
+    const unsigned fed =
+        inputs == 1 ? mSection.mWorkBuffer.getNumChannels() : std::min (inputs, mSection.mWorkBuffer.getNumChannels());
     for (unsigned c = 0; c < fed; ++c)
-        sanitise (mWorkBuffer.getChannel (c), n);
-    for (unsigned c = fed; c < mWorkBuffer.getNumChannels(); ++c)
-        vMRV_vClr (mWorkBuffer.getChannel (c), n);
+        sanitise (mSection.mWorkBuffer.getChannel (c), n);
+    for (unsigned c = fed; c < mSection.mWorkBuffer.getNumChannels(); ++c)
+        vMRV_vClr (mSection.mWorkBuffer.getChannel (c), n);
 
     // The sidechain is the host's: only what the compressor reads of it is
     // cleaned, in the DSP's own silent stand-in when it has to be.
@@ -93,8 +92,8 @@ void MRV0066DSP::process (MRVAudioBuffer<float>* input, MRVAudioBuffer<float>* o
     }
 
     float compressorGr = 0.0f;
-    mComp.process (mWorkBuffer, *external, present, n, &compressorGr);
-    mHostMeterManager.mCompressorGrDb = compressorGr;
+    mComp.process (mSection.mWorkBuffer, *external, present, n, &compressorGr);
+    mSection.mHostMeterManager.mCompressorGrDb = compressorGr;
 
     MeterMessaging& meters = *getMeterMessaging();
     const bool metering = meters.isSubscribed();
@@ -104,20 +103,21 @@ void MRV0066DSP::process (MRVAudioBuffer<float>* input, MRVAudioBuffer<float>* o
         measureMakeup (meters, n);
     }
 
-    processSoftClip (mWorkBuffer, n);
+    processSoftClip (mSection.mWorkBuffer, n);
     mixSidechainListen (n);
 
     if (metering) pushSecondMeterGroup (meters, n);
 
-    output->copyFrom (mWorkBuffer, n);
+    output->copyFrom (mSection.mWorkBuffer, n);
 
-    const float g = std::exp ((mHostMeterManager.mCompressorGrDb + mHostMeterManager.mLimiterGrDb) * kDbToLogFloat);
+    const float g = std::exp ((mSection.mHostMeterManager.mCompressorGrDb + mSection.mHostMeterManager.mLimiterGrDb)
+                              * kDbToLogFloat);
     getHostMeterValues()[0] = 1.0f - g;
 }
 
 void MRV0066DSP::pushFirstMeterGroup (MeterMessaging& meters, unsigned n)
 {
-    pushMeterPoint (meters, compressorGainReduction, mHostMeterManager.mCompressorGrDb);
+    pushMeterPoint (meters, compressorGainReduction, mSection.mHostMeterManager.mCompressorGrDb);
     if (value (kVuMeterMode) == (float) vuCompressor) pushVuMeter (meters, mComp.gain(), n);
     const MRVAudioBuffer<double>& signal = mComp.sidechain().signal();
     meters.push (sidechainSignal, 0, signal, n);
@@ -128,9 +128,10 @@ void MRV0066DSP::pushSecondMeterGroup (MeterMessaging& meters, unsigned n)
 {
     const float vuMode = value (kVuMeterMode);
     if (vuMode == (float) vuLimiter)
-        pushVuMeter (meters, mSoftClipOn.getTarget() == 1.0 ? mLimiter.getLimiterGain() : mUnityGain, n);
+        pushVuMeter (meters, mSection.mSectionOn.getTarget() == 1.0 ? mSection.mLimiter.getLimiterGain() : mUnityGain,
+                     n);
     else if (vuMode == (float) vuOutput)
-        pushVuMeter (meters, mWorkBuffer, n);
+        pushVuMeter (meters, mSection.mWorkBuffer, n);
     pushMeterPoint (meters, heldCompressorGainReduction, mComp.getHeldGainReduction());
 }
 
@@ -170,7 +171,7 @@ void MRV0066DSP::measureMakeup (MeterMessaging& meters, unsigned n)
     meters.push (compressionLoss, 0, lossAndFrames, 2);
 
     const float current = (float) mComp.makeup().getTarget();
-    mHostMeterManager.publishSuggestedMakeup (suggestMakeup (loss, current));
+    mSection.mHostMeterManager.publishSuggestedMakeup (suggestMakeup (loss, current));
     pushMeterPoint (meters, makeupGap, loss - current);
 }
 
@@ -180,7 +181,7 @@ void MRV0066DSP::handleParameterLink (QWKMetaParameter* follower, QWKMetaParamet
     // Only the switch from off to on (either zero counts as off).
     const QWKMetaParameter::LinkValue change = source->getLinkValue();
     if (change.value == 0.0f || change.replaced != 0.0f) return;
-    const std::optional<float> suggestion = mHostMeterManager.readSuggestedMakeup();
+    const std::optional<float> suggestion = mSection.mHostMeterManager.readSuggestedMakeup();
     if (! suggestion) return;
     follower->setValueWithGesture (true, makeupToNormalised (*suggestion));
 }
@@ -211,17 +212,17 @@ void MRV0066DSP::mixSidechainListen (unsigned n)
     MRVDelay<double>& delay = sidechain.listenDelay();
     const unsigned channels = signal.getNumChannels();
     for (unsigned c = 0; c < channels; ++c)
-        multiplyBy (signal.getChannel (c), listen, n);
+        listen.multiply (signal.getChannel (c), n);
     delay.write (signal, n);
     delay.read (0, signal, n);
 
     const double* l = listen.getBuffer();
     const double steady = listen.getOutput();
-    for (unsigned c = 0; c < std::min (channels, mWorkBuffer.getNumChannels()); ++c)
+    for (unsigned c = 0; c < std::min (channels, mSection.mWorkBuffer.getNumChannels()); ++c)
     {
         double* s = signal.getChannel (c);
-        double* out = mWorkBuffer.getChannel (c);
-        multiplyBy (s, listen, n);
+        double* out = mSection.mWorkBuffer.getChannel (c);
+        listen.multiply (s, n);
         if (ramping)
         {
             for (unsigned i = 0; i < n; ++i)
@@ -240,19 +241,12 @@ void MRV0066DSP::mixSidechainListen (unsigned n)
 void MRV0066DSP::applySoftClipSettings()
 {
     if (changed (kSoftClipLimiterLink))
-        mLimiter.setLinkMode (MRV0066DirivezuvuClipper::linkModeFor (value (kSoftClipLimiterLink)));
+        mSection.mLimiter.setLinkMode (MRV0066DirivezuvuClipper::linkModeFor (value (kSoftClipLimiterLink)));
     if (changed (kSoftClipSatSlew)) updateSlewShelf (value (kSoftClipSatSlew));
     if (changed (kSoftClipLimiterSlew))
-        mLimiter.setReleaseSlew (MRV0066DirivezuvuClipper::releaseSlewFor (value (kSoftClipLimiterSlew)));
-    if (changed (kSoftClipMode))
-    {
-        const MRVSoftClipMode& mode = selectSoftClipMode (value (kSoftClipMode));
-        mSoftClipMode = &mode;
-        loadEmphasisBands (mEmphasisFilters, mode.emphasisBands);
-        loadEmphasisBands (mGainFilters, mode.gainBands);
-        mXformer.mCurveFade.setState (MRVSoftClip::curveStateOf (mode));
-    }
-    if (mSoftClipMode == nullptr) return;
+        mSection.mLimiter.setReleaseSlew (MRV0066DirivezuvuClipper::releaseSlewFor (value (kSoftClipLimiterSlew)));
+    if (changed (kSoftClipMode)) mSection.selectMode (value (kSoftClipMode));
+    if (mSection.mSoftClipMode == nullptr) return;
 
     if (changed (kSidechainListen) || changed (kCompListen) || changed (kSoftClipOnOff) || changed (kMasterMix)
         || changed (kSoftClipMix) || changed (kSoftClipLimiterBrickwall) || changed (kSoftClipDrive)
@@ -263,34 +257,31 @@ void MRV0066DSP::applySoftClipSettings()
         // The master mix and the section's own mix multiply.
         const double c = MRVSoftClip::shapedMix ((double) value (kMasterMix) * (double) value (kSoftClipMix) / 100.0);
         const bool saturating = value (kSoftClipDrive) != 0.0f && value (kSoftClipSaturationOnOff) != 0.0f;
-        mSoftClipOn.setTarget (audible ? 1.0 : 0.0, 0.25);
-        mMixCurve.setTarget (c, 0.25);
-        mSaturationAmount.setTarget (saturating ? c : 0.0, 0.25);
-        mLimiter.setMixState (c, value (kSoftClipLimiterOnOff) == 1.0f, value (kSoftClipLimiterBrickwall) == 1.0f);
+        mSection.mSectionOn.setTarget (audible ? 1.0 : 0.0, 0.25);
+        mSection.mMixCurve.setTarget (c, 0.25);
+        mSection.mSaturationAmount.setTarget (saturating ? c : 0.0, 0.25);
+        mSection.mLimiter.setMixState (c, value (kSoftClipLimiterOnOff) == 1.0f,
+                                       value (kSoftClipLimiterBrickwall) == 1.0f);
     }
     if (changed (kSoftClipInput))
     {
-        mInputGain.setTarget (value (kSoftClipInput), 0.25);
-        mLimiter.setInputGainDb (value (kSoftClipInput));
+        mSection.mInputGain.setTarget (value (kSoftClipInput), 0.25);
+        mSection.mLimiter.setInputGainDb (value (kSoftClipInput));
     }
-    if (changed (kSoftClipOutput)) mOutputGain.setTarget (value (kSoftClipOutput), 0.25);
+    if (changed (kSoftClipOutput)) mSection.mOutputGain.setTarget (value (kSoftClipOutput), 0.25);
     if (changed (kSoftClipMode) || changed (kSoftClipDrive) || changed (kSoftClipGainComp)) updateDrive();
-    if (changed (kSoftClipSatSlew))
+    if (changed (kSoftClipSatSlew)) mSection.setSaturationSlew (value (kSoftClipSatSlew));
+    if (mSection.mSideLinkGain != nullptr && changed (kSoftClipLinkSideGain))
+        mSection.mSideLinkGain->setTarget (value (kSoftClipLinkSideGain), 0.25);
+    if (mSection.mCentreLinkTrim != nullptr)
     {
-        mSatSlewAmount = MRVSoftClip::slewAmount (value (kSoftClipSatSlew));
-        mSatSlewFreq = MRVSoftClip::slewFrequency (mSatSlewAmount);
+        if (changed (kCenterLinkTrim)) mSection.mCentreLinkTrim->setTarget (value (kCenterLinkTrim), 0.25);
+        if (changed (kCenterLinkAmount)) mSection.mLimiter.setCentreLinkAmount (value (kCenterLinkAmount) / 100.0);
     }
-    if (mSideLinkGain != nullptr && changed (kSoftClipLinkSideGain))
-        mSideLinkGain->setTarget (value (kSoftClipLinkSideGain), 0.25);
-    if (mCentreLinkTrim != nullptr)
+    if (mSection.mLfeLinkTrim != nullptr)
     {
-        if (changed (kCenterLinkTrim)) mCentreLinkTrim->setTarget (value (kCenterLinkTrim), 0.25);
-        if (changed (kCenterLinkAmount)) mLimiter.setCentreLinkAmount (value (kCenterLinkAmount) / 100.0);
-    }
-    if (mLfeLinkTrim != nullptr)
-    {
-        if (changed (kLfeLinkTrim)) mLfeLinkTrim->setTarget (value (kLfeLinkTrim), 0.25);
-        if (changed (kLfeLinkAmount)) mLimiter.setLfeLinkAmount (value (kLfeLinkAmount) / 100.0);
+        if (changed (kLfeLinkTrim)) mSection.mLfeLinkTrim->setTarget (value (kLfeLinkTrim), 0.25);
+        if (changed (kLfeLinkAmount)) mSection.mLimiter.setLfeLinkAmount (value (kLfeLinkAmount) / 100.0);
     }
 }
 
@@ -302,25 +293,25 @@ void MRV0066DSP::updateSlewShelf (float slewPercent)
     const float cut = MRVSoftClip::saturationShelfCutDb (slewPercent);
     if (cut == 0.0f)
     {
-        loadEmphasisBands (mSlewShelf, kNoBands);
+        loadEmphasisBands (mSection.mSlewShelf, kNoBands);
         return;
     }
     const MRVBiquadSpec shelf { kShelfFrequency, -(double) cut, kShelfSlope, 0.0, kLowShelf, false };
     const MRVBiquadSpec lift { 0.0, (double) cut / 3.0, 0.0, 0.0, kPlainGain, false };
-    mSlewShelfBands[0] = mSlewShelfBands[2] = shelf;
-    mSlewShelfBands[1] = mSlewShelfBands[3] = lift;
-    loadEmphasisBands (mSlewShelf, mSlewShelfBands);
+    mSection.mShelfBands[0] = mSection.mShelfBands[2] = shelf;
+    mSection.mShelfBands[1] = mSection.mShelfBands[3] = lift;
+    loadEmphasisBands (mSection.mSlewShelf, mSection.mShelfBands);
 }
 
 void MRV0066DSP::updateDrive()
 {
     const double drive = value (kSoftClipDrive);
     const bool manual = value (kSoftClipGainComp) != 0.0f;
-    mDriveGain.setTarget (MRVSoftClip::driveGainDb (drive), 0.25);
-    MRVSoftClip::applyDriveTilt (mDriveCurveEQ,
-                                 MRVSoftClip::driveTiltDb (*mSoftClipMode, MRVSoftClip::drivePosition (drive)));
-    mDriveCompExponent.setTarget (manual ? 0.0 : MRVSoftClip::kAutoGainCompExponent, 0.25);
-    mLimiter.setDriveCompensation (((drive / 100.0 - 1.0) + 1.0) * 0.5, manual);
+    mSection.mDriveGain.setTarget (MRVSoftClip::driveGainDb (drive), 0.25);
+    MRVSoftClip::applyDriveTilt (
+        mSection.mDriveCurveEQ, MRVSoftClip::driveTiltDb (*mSection.mSoftClipMode, MRVSoftClip::drivePosition (drive)));
+    mSection.mDriveCompExponent.setTarget (manual ? 0.0 : MRVSoftClip::kAutoGainCompExponent, 0.25);
+    mSection.mLimiter.setDriveCompensation (((drive / 100.0 - 1.0) + 1.0) * 0.5, manual);
 }
 
 void MRV0066DSP::processSoftClip (MRVAudioBuffer<double>& work, unsigned n)
@@ -328,91 +319,30 @@ void MRV0066DSP::processSoftClip (MRVAudioBuffer<double>& work, unsigned n)
     applySoftClipSettings();
     // Until a mode has been chosen the section does nothing at all, not
     // even delay.
-    if (mSoftClipMode == nullptr || n == 0) return;
+    if (mSection.mSoftClipMode == nullptr || n == 0) return;
 
-    mMixCurve.process (n);
-    mSaturationAmount.process (n);
-    mSoftClipOn.process (n);
-    mDriveCompExponent.process (n);
-    mInputGain.process (n);
+    MRVSoftClipSectionState& section = mSection;
+    section.processEasings (n);
 
-    for (unsigned c = 0; c < mDryInput.getNumChannels(); ++c)
-        multiplyInto (work.getChannel (std::min (c, work.getNumChannels() - 1)), mInputGain, mDryInput.getChannel (c),
-                      n);
-    shapeDetector (n);
-    shapeClipGain (n);
+    for (unsigned c = 0; c < section.mDryInput.getNumChannels(); ++c)
+        section.mInputGain.multiply (work.getChannel (std::min (c, work.getNumChannels() - 1)),
+                                     section.mDryInput.getChannel (c), n);
+    // The detector: the input after Soft Clip Input, linked.
+    section.mDetector.copyFrom (section.mDryInput, n);
+    MRVSoftClip::applyDetectorLinks (section.mDetector, section.mSideLinkGain.get(), section.mCentreLinkTrim.get(),
+                                     section.mCentreChannels, section.mLfeLinkTrim.get(), section.mLfeChannels, n);
+    section.processClipGain (n, getSampleRate());
 
-    // The section's input, delayed to meet the gains computed from it.
-    mInputDelay.write (work, n);
-    mInputDelay.read (0, work, n);
-
-    mMeterFeed.beforeGain (getMeterMessaging().get(), mSoftClipCapture, mAnalogTHD, work, n,
-                           value (kVuMeterMode) == (float) vuDrive, changed (kVuMeterMode));
     // Off, the section's gain is exactly 1: the input delayed by the section.
-    MRVSoftClip::applyLimitedSectionGain (mLimiter, mDetector, mClipGain, work, mOutputGain, mSoftClipOn, n);
-    mMeterFeed.afterGain (mSoftClipCapture, mAnalogTHD, work, n, softClipCurve, vuSource);
-
-    const float reduction = mLimiter.tallyGainReduction (getOutputChannels(), n, mSoftClipOn.getTarget());
-    mHeldLimiterGr = std::min (mHeldLimiterGr, reduction);
-    mHostMeterManager.mLimiterGrDb = reduction;
-}
-
-void MRV0066DSP::shapeDetector (unsigned n)
-{
-    mDetector.copyFrom (mDryInput, n);
-    const unsigned channels = mDetector.getNumChannels();
-
-    MRVSoftClip::applyDetectorLinks (mDetector, mSideLinkGain.get(), mCentreLinkTrim.get(), mCentreChannels,
-                                     mLfeLinkTrim.get(), mLfeChannels, n);
-
-    for (unsigned c = 0; c < channels; ++c)
-    {
-        mSlewShelf[c].process (mDetector.getChannel (c), n);
-        mEmphasisFilters[c].process (mDetector.getChannel (c), n);
-    }
-    mDriveGain.process (n);
-    for (unsigned c = 0; c < channels; ++c)
-        multiplyBy (mDetector.getChannel (c), mDriveGain, n);
-}
-
-void MRV0066DSP::shapeClipGain (unsigned n)
-{
-    const unsigned channels = mDetector.getNumChannels();
-
-    // The clip gain at the saturation stage's rate (16× in HQ Mode), back at
-    // the DSP rate.
-    const unsigned oversampled = mXformer.upsampleDetector (mDetector, n);
-    mXformer.computeClipGains (channels, oversampled, mCurveInputScratch.data(), mCurveValueScratch.data());
-    mXformer.downsampleClipGain (mClipGain, oversampled, n);
-
-    for (unsigned c = 0; c < channels; ++c)
-    {
-        double* g = mClipGain.getChannel (c);
-        if (mSatSlewAmount != 0.0)
-            MRVSoftClip::slewClipGain (g, n, mSlewState[c], mSatSlewFreq, getSampleRate());
-        else
-            mSlewState[c] = std::fmax (g[n - 1], MRVSoftClip::kGainFloor);
-        mGainFilters[c].process (g, n);
-    }
-    mDriveCurveEQ.mEq->process (mClipGain, n);
-    MRVSoftClip::applyDriveCompensation (mClipGain, channels, mDriveGain, mDriveCompExponent, mCurveInputScratch.data(),
-                                         n);
-
-    // The saturated signal, from the input that lines up with the gain.
-    mXformer.alignDry (mDryInput, n);
-    for (unsigned c = 0; c < channels; ++c)
-    {
-        double* g = mClipGain.getChannel (c);
-        mSaturationAmount.applyAsExponent (g, n);
-        vMRV_vMul (mDryInput.getChannel (c), g, mDetector.getChannel (c), n);
-    }
+    section.applySectionGain (work, n, getMeterMessaging().get(), value (kVuMeterMode) == (float) vuDrive,
+                              changed (kVuMeterMode), { .curve = softClipCurve, .vu = vuSource });
 }
 
 // --- The host-rate stage -----------------------------------------------------------------------
 
 void MRV0066DSP::processHostRate (MRVAudioBuffer<float>* output, unsigned frames)
 {
-    if (output == nullptr || frames == 0 || frames > mHostBufferA.getNumFrames()) return;
+    if (output == nullptr || frames == 0 || frames > mSection.mHostBufferA.getNumFrames()) return;
     const unsigned n = frames;
 
     if (changed (kSoftClipOnOff) || changed (kSoftClipLimiterBrickwall) || changed (kSoftClipMix)
@@ -421,25 +351,14 @@ void MRV0066DSP::processHostRate (MRVAudioBuffer<float>* output, unsigned frames
         const bool on = value (kSoftClipOnOff) == 1.0f && value (kSoftClipLimiterOnOff) == 1.0f
                         && value (kSidechainListen) == 0.0f && value (kCompListen) == 0.0f
                         && (value (kSoftClipLimiterBrickwall) == 1.0f || value (kSoftClipMix) == 100.0f);
-        mBrickwallMix.setTarget (on ? 1.0 : 0.0, 0.25);
+        mSection.mBrickwallMix.setTarget (on ? 1.0 : 0.0, 0.25);
     }
-    mBrickwallMix.process (n);
+    mSection.mBrickwallMix.process (n);
 
-    mHostBufferA.copyFrom (*output, n);
-    const bool clipping = mBrickwallMix.isRamping() || mBrickwallMix.getOutput() != 0.0;
-    MRVSoftClip::applyHostBrickwall (mHostBufferA, mHostBufferB, mBrickwallMix, mOutputGain, getOversamplingFactor(),
-                                     mLastFrames, mHostLimit.data(), n);
-
-    mLoudness.process (mHostBufferA, n);
-    MeterMessaging& meters = *getMeterMessaging();
-    if (meters.isSubscribed())
-    {
-        float readouts[MRVLoudnessMeter::kReadoutCount];
-        mLoudness.fillReadouts (mHeldLimiterGr, readouts, MRVLoudnessMeter::kReadoutCount);
-        meters.push (softClipReadouts, 0, readouts, MRVLoudnessMeter::kReadoutCount);
-    }
+    const bool clipping = mSection.mBrickwallMix.isRamping() || mSection.mBrickwallMix.getOutput() != 0.0;
+    mSection.processHostRate (*output, n, getOversamplingFactor(), getMeterMessaging().get(), softClipReadouts);
 
     // Float to double and back is exact: without the brickwall the output
     // stays as it is.
-    if (clipping) output->copyFrom (mHostBufferA, n);
+    if (clipping) output->copyFrom (mSection.mHostBufferA, n);
 }

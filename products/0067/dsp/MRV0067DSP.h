@@ -36,21 +36,11 @@
 
 #include "dsp/productbase/MRVAbstractDSP.h"
 #include "dsp/buffers/MRVAudioBuffer.h"
-#include "dsp/delay/MRVDelay.h"
 #include "dsp/dynamics/MRV0066Sidechain.h"
-#include "dsp/filters/MRVBiquad.h"
 #include "dsp/limiter/MRV0066DirivezuvuClipper.h"
-#include "dsp/loudness/MRVLoudnessMeter.h"
-#include "dsp/smoothing/MRVEasingFloat.h"
-#include "dsp/softclip/MRVAnalogTHD.h"
+#include "dsp/section/MRVSoftClipSectionState.h"
 #include "dsp/softclip/MRVClipCurve.h"
-#include "dsp/fir/MRVCurveEQ.h"
-#include "dsp/softclip/MRVHostMeterManager.h"
-#include "dsp/softclip/MRVSectionMeterFeed.h"
-#include "dsp/softclip/MRVSoftClipCapture.h"
-#include "dsp/softclip/MRVSoftClipMode.h"
 #include "dsp/softclip/MRVSoftClipSection.h"
-#include "dsp/softclip/MRVXformerOversampling.h"
 #include "params/QWChannelSet.h"
 
 #include <memory>
@@ -164,115 +154,65 @@ public:
     // The soft-clip section's latency at this DSP's rate: the limiter's plus
     // the saturation stage's converters'. The reported latency adds the pad
     // that makes an HQ latency a whole number of host samples.
-    unsigned getSectionLatency() const { return mSectionLatency; }
+    unsigned getSectionLatency() const { return mSection.mSectionLatency; }
 
-    const MRVSoftClipMode* currentMode() const { return mCurrentMode; }
-    MRV0067DirivezuvuClipper& clipper() { return mClipper; }
-    const MRV0067DirivezuvuClipper& clipper() const { return mClipper; }
+    const MRVSoftClipSectionState& section() const { return mSection; }
+    const MRVSoftClipMode* currentMode() const { return mSection.mSoftClipMode; }
+    MRV0067DirivezuvuClipper& clipper() { return mSection.mLimiter; }
+    const MRV0067DirivezuvuClipper& clipper() const { return mSection.mLimiter; }
     const MRV0067Sidechain& emphasis() const { return mEmphasis; }
-    const XformerOversampling& xformer() const { return mXformer; }
-    const MRVCurveEQ<double>& driveCurveEQ() const { return mDriveCurveEQ; }
-    const MRVBiquadM<double>& shelfBank() const { return mShelfBank; }
-    const MRVBiquadM<double>& emphasisBank() const { return mEmphasisBank; }
-    const MRVBiquadM<double>& deEmphasisBank() const { return mDeEmphasisBank; }
-    const MRVLoudnessMeter& loudness() const { return mLoudness; }
-    const MRVSoftClipCapture& capture() const { return mCapture; }
-    const MRVAnalogTHD<float>& analogTHD() const { return mAnalogTHD; }
-    const HostMeterManager& hostMeterManager() const { return mHostMeterManager; }
+    const XformerOversampling& xformer() const { return mSection.mXformer; }
+    const MRVCurveEQ<double>& driveCurveEQ() const { return mSection.mDriveCurveEQ; }
+    const MRVBiquadM<double>& shelfBank() const { return mSection.mSlewShelf; }
+    const MRVBiquadM<double>& emphasisBank() const { return mSection.mEmphasisFilters; }
+    const MRVBiquadM<double>& deEmphasisBank() const { return mSection.mGainFilters; }
+    const MRVLoudnessMeter& loudness() const { return mSection.mLoudness; }
+    const MRVSoftClipCapture& capture() const { return mSection.mCapture; }
+    const MRVAnalogTHD<float>& analogTHD() const { return mSection.mAnalogTHD; }
+    const HostMeterManager& hostMeterManager() const { return mSection.mHostMeterManager; }
 
-    const MRVEasingFloat<double>& driveGain() const { return mDriveGain; }
-    const MRVEasingFloat<double>& mixShape() const { return mMixShape; }
-    const MRVEasingFloat<double>& clipMix() const { return mClipMix; }
-    const MRVEasingFloat<double>& inputGain() const { return mInputGain; }
-    const MRVEasingFloat<double>& outputGain() const { return mOutputGain; }
-    const MRVEasingFloat<double>& listenFade() const { return mListenFade; }
-    const MRVEasingFloat<double>& gainCompExponent() const { return mGainCompExponent; }
-    const MRVEasingFloat<double>& brickwallFade() const { return mBrickwallFade; }
+    const MRVEasingFloat<double>& driveGain() const { return mSection.mDriveGain; }
+    const MRVEasingFloat<double>& mixShape() const { return mSection.mMixCurve; }
+    const MRVEasingFloat<double>& clipMix() const { return mSection.mSaturationAmount; }
+    const MRVEasingFloat<double>& inputGain() const { return mSection.mInputGain; }
+    const MRVEasingFloat<double>& outputGain() const { return mSection.mOutputGain; }
+    const MRVEasingFloat<double>& listenFade() const { return mSection.mSectionOn; }
+    const MRVEasingFloat<double>& gainCompExponent() const { return mSection.mDriveCompExponent; }
+    const MRVEasingFloat<double>& brickwallFade() const { return mSection.mBrickwallMix; }
     // Null where the layout has no such channels (side gain: exactly two
     // output channels).
-    const MRVEasingFloat<double>* stereoLinkGain() const { return mStereoLinkGain.get(); }
-    const MRVEasingFloat<double>* centreLinkGain() const { return mCentreLinkGain.get(); }
-    const MRVEasingFloat<double>* lfeLinkGain() const { return mLfeLinkGain.get(); }
-    const std::vector<unsigned>& centreChannels() const { return mCentreChannels; }
-    const std::vector<unsigned>& lfeChannels() const { return mLfeChannels; }
+    const MRVEasingFloat<double>* stereoLinkGain() const { return mSection.mSideLinkGain.get(); }
+    const MRVEasingFloat<double>* centreLinkGain() const { return mSection.mCentreLinkTrim.get(); }
+    const MRVEasingFloat<double>* lfeLinkGain() const { return mSection.mLfeLinkTrim.get(); }
+    const std::vector<unsigned>& centreChannels() const { return mSection.mCentreChannels; }
+    const std::vector<unsigned>& lfeChannels() const { return mSection.mLfeChannels; }
 
-    double getSlewAmount() const { return mSlewAmount; }
-    double getSlewFrequency() const { return mSlewFrequency; }
-    const std::vector<double>& slewState() const { return mSlewState; }
-    float getHeldLimiterGainReduction() const { return mHeldLimiterGR; }
+    double getSlewAmount() const { return mSection.mSlewAmount; }
+    double getSlewFrequency() const { return mSection.mSlewFrequency; }
+    const std::vector<double>& slewState() const { return mSection.mSlewState; }
+    float getHeldLimiterGainReduction() const { return mSection.mHeldLimiterGr; }
 
 private:
     // The block's parameter updates; false while no Soft Clip Mode has been
     // selected (the core then leaves the block alone).
     bool applyParameterChanges();
-    void selectMode (float modeValue);
     void updateSaturationShelf (float slewPercent);
     void updateDrive();
     void buildDetector (const MRVAudioBuffer<double>& main, const MRVAudioBuffer<float>& sidechain,
                         bool sidechainPresent, unsigned n);
-    void applyLinkTrims (unsigned n);
-    void shapeClipGain (unsigned n);
-    void applyDriveCompensation (unsigned n);
     void applyListenCrossfade (unsigned n);
     void pushVuSource (unsigned n);
-    void applyHostClip (unsigned n);
-    std::unique_ptr<MRVEasingFloat<double>> makeLinkTrim() const;
 
-    HostMeterManager mHostMeterManager;
-    MRVAudioBuffer<double> mMainBuffer;
-    std::vector<unsigned> mLfeChannels;
-    std::vector<unsigned> mCentreChannels;
-    MRVArray<double> mScratch1;
-    MRVArray<double> mScratch2;
-    MRVAudioBuffer<double> mBuffer1; // the clip gain, then the whole gain
-    MRVAudioBuffer<double> mBuffer2; // the detector, then the saturated signal
-    MRVAudioBuffer<double> mBuffer3; // the input after Soft Clip Input
-    MRVBiquadM<double> mShelfBank;
-    MRVBiquadM<double> mEmphasisBank;
-    MRVBiquadM<double> mDeEmphasisBank;
-    MRVCurveEQ<double> mDriveCurveEQ;
+    // The soft-clip section's state, the work buffer and the host meter
+    // manager among it (constructed first, destroyed last), then the
+    // emphasis filter; destroyed in reverse.
+    MRVSoftClipSectionState mSection;
     MRV0067Sidechain mEmphasis;
-    std::vector<double> mSlewState;
-    double mSlewAmount = 0.0;
-    double mSlewFrequency = 20.0;
-    MRVDelay<double> mSectionDelay;
-    const MRVSoftClipMode* mCurrentMode = nullptr;
-    MRVEasingFloat<double> mDriveGain;
-    MRVEasingFloat<double> mMixShape;
-    MRVEasingFloat<double> mClipMix;
-    MRVEasingFloat<double> mInputGain;
-    MRVEasingFloat<double> mOutputGain;
-    MRVEasingFloat<double> mListenFade;
-    MRVEasingFloat<double> mGainCompExponent;
-    std::unique_ptr<MRVEasingFloat<double>> mStereoLinkGain;
-    std::unique_ptr<MRVEasingFloat<double>> mCentreLinkGain;
-    std::unique_ptr<MRVEasingFloat<double>> mLfeLinkGain;
-    XformerOversampling mXformer;
-    MRVAnalogTHD<float> mAnalogTHD;
-    MRVSoftClipCapture mCapture;
-    MRV0067DirivezuvuClipper mClipper;
-    MRVAudioBuffer<double> mHostBuffer1;
-    MRVAudioBuffer<double> mHostBuffer2;
-    MRVEasingFloat<double> mBrickwallFade;
-    MRVLoudnessMeter mLoudness;
-    float mHeldLimiterGR = 0.0f;
 
-    // Set up in the constructor's body.
-    unsigned mSectionLatency = 0;
     unsigned mOutputChannels;
-    // The saturation shelf's bands: a low shelf and the broadband lift.
-    std::vector<MRVBiquadSpec> mShelfBands;
     // Stands in for an absent sidechain bus (no channels: the emphasis
     // filter then hears the main signal).
     MRVAudioBuffer<float> mNoSidechain;
     // The VU source while Emphasis Listen is on: no reduction.
     MRVAudioBuffer<float> mVuUnity;
-    // The host-rate brickwall's per-sample output gain.
-    MRVArray<double> mHostGain;
-    // Meter 1's values.
-    float mReadouts[MRVLoudnessMeter::kReadoutCount] = {};
-    // The capture and the drive distortion meter around the section's gain.
-    MRVSectionMeterFeed mMeterFeed;
-    // The frames of the last block at this DSP's rate.
-    unsigned mLastFrames = 1;
 };

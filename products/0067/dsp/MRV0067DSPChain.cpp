@@ -19,9 +19,6 @@ using namespace MRV0067Param;
 namespace
 {
 
-using MRVSoftClip::multiplyBy;
-using MRVSoftClip::multiplyInto;
-
 constexpr int32_t kLowShelf = 4;
 constexpr int32_t kPlainGain = 9;
 constexpr double kShelfFrequency = 80.0;
@@ -58,11 +55,11 @@ void MRV0067DSP::process (MRVAudioBuffer<float>* input, MRVAudioBuffer<float>* o
                           unsigned frames, bool sidechainPresent)
 {
     if (input == nullptr || output == nullptr || frames == 0 || frames > getBlockSize()) return;
-    mLastFrames = frames;
+    mSection.mLastFrames = frames;
 
-    mMainBuffer.copyFrom (*input, frames);
-    for (unsigned c = 0; c < mMainBuffer.getNumChannels(); ++c)
-        sanitise (mMainBuffer.getChannel (c), frames);
+    mSection.mWorkBuffer.copyFrom (*input, frames);
+    for (unsigned c = 0; c < mSection.mWorkBuffer.getNumChannels(); ++c)
+        sanitise (mSection.mWorkBuffer.getChannel (c), frames);
     // A sidechain block with a sample that is not finite is not heard (not
     // even by a source crossfade): the detector takes the main signal for
     // that block, as in the compressor plug-in.
@@ -72,12 +69,12 @@ void MRV0067DSP::process (MRVAudioBuffer<float>* input, MRVAudioBuffer<float>* o
         external = &mNoSidechain;
         sidechainPresent = false;
     }
-    processSoftClip (mMainBuffer, *external, sidechainPresent, frames);
+    processSoftClip (mSection.mWorkBuffer, *external, sidechainPresent, frames);
     applyListenCrossfade (frames);
     pushVuSource (frames);
-    output->copyFrom (mMainBuffer, frames);
+    output->copyFrom (mSection.mWorkBuffer, frames);
     // 0 with no reduction, towards 1 with deep ones, in single precision.
-    const float reduction = mHostMeterManager.mCompressorGrDb + mHostMeterManager.mLimiterGrDb;
+    const float reduction = mSection.mHostMeterManager.mCompressorGrDb + mSection.mHostMeterManager.mLimiterGrDb;
     getHostMeterValues()[0] = 1.0f - std::pow (10.0f, reduction / 20.0f);
 }
 
@@ -101,16 +98,16 @@ void MRV0067DSP::applyListenCrossfade (unsigned n)
     // The listen value weighs the emphasis signal on the way into the delay
     // and on the way out.
     auto& emphasis = mEmphasis.signal();
-    const unsigned channels = std::min (emphasis.getNumChannels(), mMainBuffer.getNumChannels());
+    const unsigned channels = std::min (emphasis.getNumChannels(), mSection.mWorkBuffer.getNumChannels());
     for (unsigned c = 0; c < emphasis.getNumChannels(); ++c)
-        multiplyBy (emphasis.getChannel (c), listen, n);
+        listen.multiply (emphasis.getChannel (c), n);
     delay.write (emphasis, n);
     delay.read (0, emphasis, n);
     for (unsigned c = 0; c < channels; ++c)
     {
         double* e = emphasis.getChannel (c);
-        double* out = mMainBuffer.getChannel (c);
-        multiplyBy (e, listen, n);
+        double* out = mSection.mWorkBuffer.getChannel (c);
+        listen.multiply (e, n);
         if (listen.isRamping())
         {
             const double* l = listen.getBuffer();
@@ -135,13 +132,13 @@ void MRV0067DSP::pushVuSource (unsigned n)
     if (mode == 0.0f)
     {
         // Listening, the section's gain is not applied: no reduction.
-        if (mListenFade.getTarget() == 1.0)
-            registry->push (vuSourceMeter, 0, mClipper.getLimiterGain(), n);
+        if (mSection.mSectionOn.getTarget() == 1.0)
+            registry->push (vuSourceMeter, 0, mSection.mLimiter.getLimiterGain(), n);
         else
             registry->push (vuSourceMeter, 0, mVuUnity, n);
     }
     else if (mode == 2.0f)
-        registry->push (vuSourceMeter, 0, mMainBuffer, n);
+        registry->push (vuSourceMeter, 0, mSection.mWorkBuffer, n);
     // Mode 1, the drive distortion, comes from the core.
 }
 
@@ -154,29 +151,17 @@ void MRV0067DSP::processSoftClip (MRVAudioBuffer<double>& main, const MRVAudioBu
     if (n == 0 || n > getBlockSize()) return;
     if (! applyParameterChanges()) return;
 
-    mMixShape.process (n);
-    mClipMix.process (n);
-    mListenFade.process (n);
-    mGainCompExponent.process (n);
-    mInputGain.process (n);
+    mSection.processEasings (n);
 
     buildDetector (main, sidechain, sidechainPresent, n);
-    shapeClipGain (n);
+    mSection.processClipGain (n, getSampleRate());
 
-    // The section's input, delayed to meet the gains computed from it.
-    mSectionDelay.write (main, n);
-    mSectionDelay.read (mSectionLatency, main, n);
-
-    mMeterFeed.beforeGain (getMeterMessaging().get(), mCapture, mAnalogTHD, main, n,
-                           getParameterState (kVUMeterMode).value == 1.0f, getParameterState (kVUMeterMode).changed);
-    // mBuffer1 becomes the whole gain. Listening, the gain fades to exactly
-    // 1: the delayed input, which the listen crossfade then replaces.
-    MRVSoftClip::applyLimitedSectionGain (mClipper, mBuffer2, mBuffer1, main, mOutputGain, mListenFade, n);
-    mMeterFeed.afterGain (mCapture, mAnalogTHD, main, n, softClipCaptureMeter, vuSourceMeter);
-
-    const float reduction = mClipper.tallyGainReduction (mOutputChannels, n, mListenFade.getTarget());
-    mHeldLimiterGR = std::min (mHeldLimiterGR, reduction);
-    mHostMeterManager.mLimiterGrDb = reduction;
+    // mSection.mClipGain becomes the whole gain. Listening, the gain fades
+    // to exactly 1: the delayed input, which the listen crossfade then
+    // replaces.
+    const auto& vuMode = getParameterState (kVUMeterMode);
+    mSection.applySectionGain (main, n, getMeterMessaging().get(), vuMode.value == 1.0f, vuMode.changed,
+                               { .curve = softClipCaptureMeter, .vu = vuSourceMeter });
 }
 
 bool MRV0067DSP::applyParameterChanges()
@@ -185,59 +170,48 @@ bool MRV0067DSP::applyParameterChanges()
     auto changed = [&p] (unsigned i) { return p[i].changed; };
     auto value = [&p] (unsigned i) { return p[i].value; };
 
-    if (changed (kLimiterLink)) mClipper.setLinkMode (MRV0067DirivezuvuClipper::linkModeFor (value (kLimiterLink)));
+    if (changed (kLimiterLink))
+        mSection.mLimiter.setLinkMode (MRV0067DirivezuvuClipper::linkModeFor (value (kLimiterLink)));
     if (changed (kSatSlew)) updateSaturationShelf (value (kSatSlew));
     if (changed (kLimiterSlew))
-        mClipper.setReleaseSlew (MRV0067DirivezuvuClipper::releaseSlewFor (value (kLimiterSlew)));
-    if (changed (kSoftClipMode)) selectMode (value (kSoftClipMode));
-    if (mCurrentMode == nullptr) return false;
+        mSection.mLimiter.setReleaseSlew (MRV0067DirivezuvuClipper::releaseSlewFor (value (kLimiterSlew)));
+    if (changed (kSoftClipMode)) mSection.selectMode (value (kSoftClipMode));
+    if (mSection.mSoftClipMode == nullptr) return false;
 
     if (changed (kEmphasisListen) || changed (kSoftClipMix) || changed (kLimiterBrickwall) || changed (kSoftClipDrive)
         || changed (kSoftClipMode) || changed (kSaturationOnOff) || changed (kLimiterOnOff))
     {
         const double mix = shapedMix (value (kSoftClipMix));
         const bool saturating = value (kSoftClipDrive) != 0.0f && value (kSaturationOnOff) != 0.0f;
-        mMixShape.setTarget (mix, 0.25);
-        mClipMix.setTarget (saturating ? mix : 0.0, 0.25);
-        mListenFade.setTarget (value (kEmphasisListen) != 0.0f ? 0.0 : 1.0, 0.25);
-        mClipper.setMixState (mix, value (kLimiterOnOff) == 1.0f, value (kLimiterBrickwall) == 1.0f);
+        mSection.mMixCurve.setTarget (mix, 0.25);
+        mSection.mSaturationAmount.setTarget (saturating ? mix : 0.0, 0.25);
+        mSection.mSectionOn.setTarget (value (kEmphasisListen) != 0.0f ? 0.0 : 1.0, 0.25);
+        mSection.mLimiter.setMixState (mix, value (kLimiterOnOff) == 1.0f, value (kLimiterBrickwall) == 1.0f);
     }
     if (changed (kSoftClipInput))
     {
-        mInputGain.setTarget (value (kSoftClipInput), 0.25);
-        mClipper.setInputGainDb (value (kSoftClipInput));
+        mSection.mInputGain.setTarget (value (kSoftClipInput), 0.25);
+        mSection.mLimiter.setInputGainDb (value (kSoftClipInput));
     }
-    if (changed (kSoftClipOutput)) mOutputGain.setTarget (value (kSoftClipOutput), 0.25);
+    if (changed (kSoftClipOutput)) mSection.mOutputGain.setTarget (value (kSoftClipOutput), 0.25);
     if (changed (kSoftClipMode) || changed (kSoftClipDrive) || changed (kGainComp)) updateDrive();
-    if (changed (kSatSlew))
-    {
-        mSlewAmount = slewAmount (value (kSatSlew));
-        mSlewFrequency = slewFrequency (mSlewAmount);
-    }
+    if (changed (kSatSlew)) mSection.setSaturationSlew (value (kSatSlew));
 
-    if (mStereoLinkGain != nullptr && changed (kLinkSideGain)) mStereoLinkGain->setTarget (value (kLinkSideGain), 0.25);
-    if (mCentreLinkGain != nullptr)
+    if (mSection.mSideLinkGain != nullptr && changed (kLinkSideGain))
+        mSection.mSideLinkGain->setTarget (value (kLinkSideGain), 0.25);
+    if (mSection.mCentreLinkTrim != nullptr)
     {
-        if (changed (kCenterLinkTrim)) mCentreLinkGain->setTarget (value (kCenterLinkTrim), 0.25);
-        if (changed (kCenterLinkAmount)) mClipper.setCentreLinkAmount (value (kCenterLinkAmount) / 100.0);
+        if (changed (kCenterLinkTrim)) mSection.mCentreLinkTrim->setTarget (value (kCenterLinkTrim), 0.25);
+        if (changed (kCenterLinkAmount)) mSection.mLimiter.setCentreLinkAmount (value (kCenterLinkAmount) / 100.0);
     }
-    if (mLfeLinkGain != nullptr)
+    if (mSection.mLfeLinkTrim != nullptr)
     {
-        if (changed (kLfeLinkTrim)) mLfeLinkGain->setTarget (value (kLfeLinkTrim), 0.25);
-        if (changed (kLfeLinkAmount)) mClipper.setLfeLinkAmount (value (kLfeLinkAmount) / 100.0);
+        if (changed (kLfeLinkTrim)) mSection.mLfeLinkTrim->setTarget (value (kLfeLinkTrim), 0.25);
+        if (changed (kLfeLinkAmount)) mSection.mLimiter.setLfeLinkAmount (value (kLfeLinkAmount) / 100.0);
     }
 
     mEmphasis.applyFilterParameterChanges (p, kEmphasisFilterOnOff);
     return true;
-}
-
-void MRV0067DSP::selectMode (float modeValue)
-{
-    const MRVSoftClipMode& mode = selectSoftClipMode (modeValue);
-    loadEmphasisBands (mEmphasisBank, mode.emphasisBands);
-    loadEmphasisBands (mDeEmphasisBank, mode.gainBands);
-    mCurrentMode = &mode;
-    mXformer.mCurveFade.setState (MRVSoftClip::curveStateOf (mode));
 }
 
 void MRV0067DSP::updateSaturationShelf (float slewPercent)
@@ -247,105 +221,56 @@ void MRV0067DSP::updateSaturationShelf (float slewPercent)
     const float cut = saturationShelfCutDb (slewPercent);
     if (cut == 0.0f)
     {
-        loadEmphasisBands (mShelfBank, kNoBands);
+        loadEmphasisBands (mSection.mSlewShelf, kNoBands);
         return;
     }
-    mShelfBands[0] = MRVBiquadSpec { kShelfFrequency, -(double) cut, kShelfSlope, 0.0, kLowShelf, false };
-    mShelfBands[1] = MRVBiquadSpec { 0.0, (double) cut / 3.0, 0.0, 0.0, kPlainGain, false };
-    loadEmphasisBands (mShelfBank, mShelfBands);
+    mSection.mShelfBands[0] = MRVBiquadSpec { kShelfFrequency, -(double) cut, kShelfSlope, 0.0, kLowShelf, false };
+    mSection.mShelfBands[1] = MRVBiquadSpec { 0.0, (double) cut / 3.0, 0.0, 0.0, kPlainGain, false };
+    loadEmphasisBands (mSection.mSlewShelf, mSection.mShelfBands);
 }
 
 void MRV0067DSP::updateDrive()
 {
     const double drive = getParameterState (kSoftClipDrive).value;
     const bool manual = getParameterState (kGainComp).value != 0.0f;
-    mDriveGain.setTarget (driveGainDb (drive), 0.25);
-    MRVSoftClip::applyDriveTilt (mDriveCurveEQ, MRVSoftClip::driveTiltDb (*mCurrentMode, drivePosition (drive)));
-    mGainCompExponent.setTarget (manual ? 0.0 : kAutoGainCompExponent, 0.25);
-    mClipper.setDriveCompensation (drive / 200.0, manual);
+    mSection.mDriveGain.setTarget (driveGainDb (drive), 0.25);
+    MRVSoftClip::applyDriveTilt (mSection.mDriveCurveEQ,
+                                 MRVSoftClip::driveTiltDb (*mSection.mSoftClipMode, drivePosition (drive)));
+    mSection.mDriveCompExponent.setTarget (manual ? 0.0 : kAutoGainCompExponent, 0.25);
+    mSection.mLimiter.setDriveCompensation (drive / 200.0, manual);
 }
 
 void MRV0067DSP::buildDetector (const MRVAudioBuffer<double>& main, const MRVAudioBuffer<float>& sidechain,
                                 bool sidechainPresent, unsigned n)
 {
-    for (unsigned c = 0; c < mBuffer3.getNumChannels(); ++c)
+    for (unsigned c = 0; c < mSection.mDryInput.getNumChannels(); ++c)
     {
-        const int s = sourceChannelFor (c, main.getNumChannels(), mBuffer3.getNumChannels());
-        if (s >= 0) multiplyInto (main.getChannel ((unsigned) s), mInputGain, mBuffer3.getChannel (c), n);
+        const int s = sourceChannelFor (c, main.getNumChannels(), mSection.mDryInput.getNumChannels());
+        if (s >= 0) mSection.mInputGain.multiply (main.getChannel ((unsigned) s), mSection.mDryInput.getChannel (c), n);
     }
 
     mEmphasis.applyListenParameterChange (getParameterStates(), kEmphasisFilterOnOff);
-    mEmphasis.selectSource (mBuffer3, sidechain, sidechainPresent, n);
+    mEmphasis.selectSource (mSection.mDryInput, sidechain, sidechainPresent, n);
     mEmphasis.filter (n);
-    applyLinkTrims (n);
+    MRVSoftClip::applyDetectorLinks (mEmphasis.signal(), mSection.mSideLinkGain.get(), mSection.mCentreLinkTrim.get(),
+                                     mSection.mCentreChannels, mSection.mLfeLinkTrim.get(), mSection.mLfeChannels, n);
 
-    mBuffer2.copyFrom (mEmphasis.signal(), n);
+    mSection.mDetector.copyFrom (mEmphasis.signal(), n);
     if (auto* registry = getMeterMessaging().get(); registry != nullptr && registry->isSubscribed())
-        registry->push (emphasisMeter, 0, mBuffer2, n);
-}
-
-void MRV0067DSP::applyLinkTrims (unsigned n)
-{
-    MRVSoftClip::applyDetectorLinks (mEmphasis.signal(), mStereoLinkGain.get(), mCentreLinkGain.get(), mCentreChannels,
-                                     mLfeLinkGain.get(), mLfeChannels, n);
-}
-
-void MRV0067DSP::shapeClipGain (unsigned n)
-{
-    const unsigned channels = mBuffer2.getNumChannels();
-    for (unsigned c = 0; c < channels; ++c)
-    {
-        mShelfBank[c].process (mBuffer2.getChannel (c), n);
-        mEmphasisBank[c].process (mBuffer2.getChannel (c), n);
-    }
-    mDriveGain.process (n);
-    for (unsigned c = 0; c < channels; ++c)
-        multiplyBy (mBuffer2.getChannel (c), mDriveGain, n);
-
-    // The clip gain at the saturation stage's rate (16× in HQ Mode), back at
-    // this DSP's rate in mBuffer1.
-    const unsigned oversampled = mXformer.upsampleDetector (mBuffer2, n);
-    mXformer.computeClipGains (channels, oversampled, mScratch1.data(), mScratch2.data());
-    mXformer.downsampleClipGain (mBuffer1, oversampled, n);
-
-    for (unsigned c = 0; c < channels; ++c)
-    {
-        double* g = mBuffer1.getChannel (c);
-        if (mSlewAmount != 0.0)
-            slewClipGain (g, n, mSlewState[c], mSlewFrequency, getSampleRate());
-        else
-            mSlewState[c] = std::fmax (g[n - 1], kGainFloor);
-        mDeEmphasisBank[c].process (g, n);
-    }
-    mDriveCurveEQ.mEq->process (mBuffer1, n);
-    applyDriveCompensation (n);
-
-    // The saturated signal, from the input that lines up with the gain.
-    mXformer.alignDry (mBuffer3, n);
-    for (unsigned c = 0; c < channels; ++c)
-    {
-        double* g = mBuffer1.getChannel (c);
-        mClipMix.applyAsExponent (g, n);
-        vMRV_vMul (mBuffer3.getChannel (c), g, mBuffer2.getChannel (c), n);
-    }
+        registry->push (emphasisMeter, 0, mSection.mDetector, n);
 }
 
 void MRV0067DSP::computeClipGain (const double* in, double* out, unsigned n, const XFadeData& state)
 {
-    MRVSoftClip::computeClipGain (in, out, std::min (n, mScratch1.size()), state, mScratch1.data(), mScratch2.data());
-}
-
-void MRV0067DSP::applyDriveCompensation (unsigned n)
-{
-    MRVSoftClip::applyDriveCompensation (mBuffer1, mBuffer1.getNumChannels(), mDriveGain, mGainCompExponent,
-                                         mScratch1.data(), n);
+    MRVSoftClip::computeClipGain (in, out, std::min (n, mSection.mCurveInputScratch.size()), state,
+                                  mSection.mCurveInputScratch.data(), mSection.mCurveValueScratch.data());
 }
 
 // --- The host-rate stage -------------------------------------------------------------------
 
 void MRV0067DSP::processHostRate (MRVAudioBuffer<float>* output, unsigned frames)
 {
-    if (output == nullptr || frames == 0 || frames > mHostBuffer1.getNumFrames()) return;
+    if (output == nullptr || frames == 0 || frames > mSection.mHostBufferA.getNumFrames()) return;
 
     const auto& p = getParameterStates();
     if (p[kLimiterBrickwall].changed || p[kSoftClipMix].changed || p[kLimiterOnOff].changed
@@ -353,25 +278,10 @@ void MRV0067DSP::processHostRate (MRVAudioBuffer<float>* output, unsigned frames
     {
         const bool on = p[kLimiterOnOff].value == 1.0f && p[kEmphasisListen].value == 0.0f
                         && (p[kLimiterBrickwall].value == 1.0f || p[kSoftClipMix].value == 100.0f);
-        mBrickwallFade.setTarget (on ? 1.0 : 0.0, 0.25);
+        mSection.mBrickwallMix.setTarget (on ? 1.0 : 0.0, 0.25);
     }
-    mBrickwallFade.process (frames);
+    mSection.mBrickwallMix.process (frames);
 
-    mHostBuffer1.copyFrom (*output, frames);
-    applyHostClip (frames);
-
-    mLoudness.process (mHostBuffer1, frames);
-    if (auto* registry = getMeterMessaging().get(); registry != nullptr && registry->isSubscribed())
-    {
-        mLoudness.fillReadouts (mHeldLimiterGR, mReadouts, MRVLoudnessMeter::kReadoutCount);
-        registry->push (readoutMeter, 0, mReadouts, MRVLoudnessMeter::kReadoutCount);
-    }
-
-    output->copyFrom (mHostBuffer1, frames);
-}
-
-void MRV0067DSP::applyHostClip (unsigned n)
-{
-    MRVSoftClip::applyHostBrickwall (mHostBuffer1, mHostBuffer2, mBrickwallFade, mOutputGain, getOversamplingFactor(),
-                                     mLastFrames, mHostGain.data(), n);
+    mSection.processHostRate (*output, frames, getOversamplingFactor(), getMeterMessaging().get(), readoutMeter);
+    output->copyFrom (mSection.mHostBufferA, frames);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -498,6 +499,67 @@ TEST (EasingFloat, ProcessingAllocatesNothing)
                    gain.reset();
                    gain.jumpTo (1.0f);
                }));
+}
+
+} // namespace
+
+namespace
+{
+
+// Every "signal times a smoothed gain" of the DSP goes through multiply():
+// per sample while the gain ramps, one factor while it rests, and nothing at
+// all at exactly 1 (the signal left to the bit, so a section at unity gain
+// is transparent). Each row checks both forms against the products of the
+// rendered values taken one by one, and asserts the branch it means to
+// exercise.
+TYPED_TEST (EasingFloat, MultiplyScalesBySampleBySteadyValueOrNotAtAll)
+{
+    using T = TypeParam;
+    struct Row
+    {
+        const char* name;
+        T from, to; // a jump to `from`, then a target `to` (equal: resting)
+        bool ramping;
+    };
+    const Row rows[] = {
+        { "ramping", (T) 0.5, (T) 2, true },
+        { "resting below 1", (T) 0.25, (T) 0.25, false },
+        { "resting at 1", (T) 1, (T) 1, false },
+    };
+    const unsigned n = 64;
+    std::vector<T> x (n);
+    for (unsigned i = 0; i < n; ++i)
+        x[i] = (T) std::sin (0.37 * i) * (T) 3;
+
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        MRVEasingFloat<T> e (n, 48000.0);
+        e.setSlewRate ((T) 1, (T) 100);
+        e.jumpTo (row.from);
+        e.setTarget (row.to, (T) 1);
+        e.process (n);
+        ASSERT_EQ (row.ramping, e.isRamping());
+
+        std::vector<T> expected (x);
+        if (row.ramping || row.from != (T) 1)
+            for (unsigned i = 0; i < n; ++i)
+                expected[i] = x[i] * (row.ramping ? e.getBuffer()[i] : e.getOutput());
+
+        std::vector<T> inPlace (x);
+        e.multiply (inPlace.data(), n);
+        std::vector<T> out (n, (T) -7);
+        e.multiply (x.data(), out.data(), n);
+        for (unsigned i = 0; i < n; ++i)
+        {
+            EXPECT_EQ (expected[i], inPlace[i]) << i;
+            EXPECT_EQ (expected[i], out[i]) << i;
+        }
+        if (! row.ramping && row.from == (T) 1)
+        {
+            EXPECT_EQ (0, std::memcmp (x.data(), inPlace.data(), n * sizeof (T)));
+        }
+    }
 }
 
 } // namespace
