@@ -8,7 +8,6 @@
 #include "tests/editor/EditorProducts.h"
 #include "tests/editor/EditorRig.h"
 #include "tests/gui/support/GuiDisplay.h"
-#include "tests/gui/support/MessageLoop.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 // JUCE's Standalone window and the plug-in holder behind it, as the
@@ -20,6 +19,11 @@
 #include <cmath>
 #include <map>
 #include <memory>
+
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
 
 namespace
 {
@@ -50,11 +54,19 @@ using juce::QWKAudioProcessorEditor;
 // first start: the products have inputs and outputs).
 constexpr int mutedInputBarHeight = 30;
 
-// Runs the message loop until `done` holds, in rounds of 5 ms.
+// Runs the message loop until `done` holds or `rounds` rounds of 5 ms
+// passed (which only turns a window that never settles into a failure).
 template <typename Done>
 bool pumpUntil (Done&& done, int rounds = 1000)
 {
-    return gui_test::pumpMessagesUntil (done, rounds, 5);
+    for (int round = 0; round < rounds; ++round)
+    {
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+            if (done()) return true;
+        if (done()) return true;
+        juce::Thread::sleep (5);
+    }
+    return done();
 }
 
 // Runs the message loop for a while: the window manager's answers to the
