@@ -582,6 +582,14 @@ bool QWKPresetController::fail (std::string reason)
     return false;
 }
 
+bool QWKPresetController::reloadAfterEdit (bool written, const std::string& error)
+{
+    if (! written) return fail (error);
+    mLastError.clear();
+    loadPresets();
+    return true;
+}
+
 namespace
 {
 
@@ -807,10 +815,8 @@ bool QWKPresetController::editPreset (const juce::String& uuid, const juce::Stri
     };
 
     std::string error;
-    if (! editUserFile (userFile(), WhenMissing::read, true, change, error)) return fail (error);
-    mLastError.clear();
-    loadPresets();
-    return true;
+    const bool written = editUserFile (userFile(), WhenMissing::read, true, change, error);
+    return reloadAfterEdit (written, error);
 }
 
 bool QWKPresetController::deletePreset (std::uint32_t index)
@@ -836,10 +842,8 @@ bool QWKPresetController::deletePreset (std::uint32_t index)
     };
 
     std::string error;
-    if (! editUserFile (userFile(), WhenMissing::stop, false, change, error)) return fail (error);
-    mLastError.clear();
-    loadPresets();
-    return true;
+    const bool written = editUserFile (userFile(), WhenMissing::stop, false, change, error);
+    return reloadAfterEdit (written, error);
 }
 
 bool QWKPresetController::movePreset (std::uint32_t index, std::uint32_t position)
@@ -867,10 +871,8 @@ bool QWKPresetController::movePreset (std::uint32_t index, std::uint32_t positio
     };
 
     std::string error;
-    if (! editUserFile (userFile(), WhenMissing::stop, false, change, error)) return fail (error);
-    mLastError.clear();
-    loadPresets();
-    return true;
+    const bool written = editUserFile (userFile(), WhenMissing::stop, false, change, error);
+    return reloadAfterEdit (written, error);
 }
 
 bool QWKPresetController::movePresetNextTo (std::uint32_t index, const juce::String& anchorUuid, bool after)
@@ -903,10 +905,8 @@ bool QWKPresetController::movePresetNextTo (std::uint32_t index, const juce::Str
     };
 
     std::string error;
-    if (! editUserFile (userFile(), WhenMissing::stop, false, change, error)) return fail (error);
-    mLastError.clear();
-    loadPresets();
-    return true;
+    const bool written = editUserFile (userFile(), WhenMissing::stop, false, change, error);
+    return reloadAfterEdit (written, error);
 }
 
 bool QWKPresetController::setFavorite (std::uint32_t index)

@@ -209,6 +209,10 @@ private:
     bool savePresetMatching (const juce::String& name, const juce::String& note, const juce::String& url,
                              const juce::String& uuid, const std::vector<float>& plainValues, bool matchUuid);
     bool fail (std::string reason);
+    // The ending of an edit that rewrites the user file: on success the
+    // presets are read again and the last error cleared; otherwise the
+    // reason becomes the last error. Returns written.
+    bool reloadAfterEdit (bool written, const std::string& error);
 
     QWKPresetProduct mProduct;
     std::string mLastError;

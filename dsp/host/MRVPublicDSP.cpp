@@ -69,10 +69,9 @@ constexpr float kRampTime = 0.25f;
 MRVPublicDSP::MRVPublicDSP (const MRVHostedProduct& product, unsigned blockSize, double sampleRate,
                             unsigned inputChannels, unsigned outputChannels, unsigned sidechainChannels,
                             QWChannelSet inputLayout, QWChannelSet outputLayout, QWChannelSet sidechainLayout, bool hq)
-    : mProduct (product), mBlockSize (blockSize), mSampleRate (checkedSampleRate (sampleRate)),
-      mInputChannels (inputChannels),
-      mOutputChannels (outputChannels), mSidechainChannels (sidechainChannels), mInputLayout (inputLayout),
-      mOutputLayout (outputLayout), mSidechainLayout (sidechainLayout), mSwitchGain (blockSize, sampleRate),
+    : MRVStreamFormat (blockSize, checkedSampleRate (sampleRate), inputChannels, outputChannels, sidechainChannels,
+                       inputLayout, outputLayout, sidechainLayout),
+      mProduct (product), mSwitchGain (blockSize, sampleRate),
       mHQInput (inputChannels + sidechainChannels, kOversamplingFactor * blockSize),
       mHQOutput (outputChannels, kOversamplingFactor * blockSize),
       mInput (inputChannels + sidechainChannels, blockSize), mMainInput (mInput, 0, inputChannels),

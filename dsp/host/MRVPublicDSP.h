@@ -40,6 +40,7 @@
 #include "core/utils/MRVSharedSlot.h"
 #include "core/utils/QWKSignals.h"
 #include "dsp/productbase/MRVAbstractDSP.h"
+#include "dsp/productbase/MRVStreamFormat.h"
 #include "dsp/base/MRVSingleFunctionWorkThread.h"
 #include "dsp/buffers/MRVAudioBuffer.h"
 #include "dsp/fades/MRVBypassMixer.h"
@@ -52,7 +53,7 @@
 #include <memory>
 #include <vector>
 
-class MRVPublicDSP
+class MRVPublicDSP : public MRVStreamFormat
 {
 public:
     static constexpr unsigned kOversamplingFactor = 2;
@@ -150,14 +151,7 @@ public:
     // The latency of the 2× converter pair, host samples.
     double getHQExtraLatency() const { return mHQExtraLatency; }
 
-    unsigned getBlockSize() const { return mBlockSize; }
-    double getSampleRate() const { return mSampleRate; }
-    unsigned getInputChannels() const { return mInputChannels; }
-    unsigned getOutputChannels() const { return mOutputChannels; }
-    unsigned getSidechainChannels() const { return mSidechainChannels; }
-    QWChannelSet getInputLayout() const { return mInputLayout; }
-    QWChannelSet getOutputLayout() const { return mOutputLayout; }
-    QWChannelSet getSidechainLayout() const { return mSidechainLayout; }
+    // Block size, rate, channels and layouts: the queries of MRVStreamFormat.
 
 private:
     void processSubBlock (const MRVAudioBuffer<float>& in, MRVAudioBuffer<float>& out,
@@ -209,15 +203,6 @@ private:
     void postCleanup();
 
     MRVHostedProduct mProduct;
-
-    unsigned mBlockSize;
-    double mSampleRate;
-    unsigned mInputChannels;
-    unsigned mOutputChannels;
-    unsigned mSidechainChannels;
-    QWChannelSet mInputLayout;
-    QWChannelSet mOutputLayout;
-    QWChannelSet mSidechainLayout;
 
     bool mRunning = false;
     std::atomic<unsigned> mUpcomingLatency { 0 };

@@ -7,9 +7,9 @@ MRVAbstractDSP::MRVAbstractDSP (unsigned blockSize, double sampleRate, unsigned 
                                 QWChannelSet sidechainLayout, unsigned oversamplingFactor,
                                 const ParameterShortInfo* table, unsigned parameterCount, unsigned hostMeterValueCount,
                                 unsigned meterIdCount, const ValueMapper& mapperA, const ValueMapper& mapperB)
-    : mBlockSize (blockSize), mSampleRate (sampleRate), mInputChannels (inputChannels),
-      mOutputChannels (outputChannels), mSidechainChannels (sidechainChannels), mInputLayout (inputLayout),
-      mOutputLayout (outputLayout), mSidechainLayout (sidechainLayout), mOversamplingFactor (oversamplingFactor),
+    : MRVStreamFormat (blockSize, sampleRate, inputChannels, outputChannels, sidechainChannels, inputLayout,
+                       outputLayout, sidechainLayout),
+      mOversamplingFactor (oversamplingFactor),
       mHostBlockSize (oversamplingFactor != 0 ? blockSize / oversamplingFactor : blockSize),
       mHostSampleRate (oversamplingFactor != 0 ? sampleRate / oversamplingFactor : sampleRate),
       mParameterCount (parameterCount), mMapperA (mapperA), mMapperB (mapperB), mParameterStates (parameterCount),

@@ -5,6 +5,7 @@
 #include "dsp/buffers/MRVAudioBuffer.h"
 #include "dsp/delay/MRVLatencySanitizer.h"
 #include "dsp/meters/MeterMessaging.h"
+#include "dsp/productbase/MRVStreamFormat.h"
 #include "params/ParameterShortInfo.h"
 #include "params/QWChannelSet.h"
 
@@ -44,7 +45,7 @@ class QWKMetaParameter;
 //
 // Not thread-safe: one thread at a time (the audio thread while the DSP is
 // active). Nothing here allocates per block.
-class MRVAbstractDSP
+class MRVAbstractDSP : public MRVStreamFormat
 {
 public:
     using ValueMapper = std::function<float (unsigned index, float value)>;
@@ -144,15 +145,8 @@ public:
     void copyTransportStateFrom (const MRVAbstractDSP& other);
 
     // ---- Queries -----------------------------------------------------------
+    // Block size, rate, channels and layouts: those of MRVStreamFormat.
 
-    unsigned getBlockSize() const { return mBlockSize; }
-    double getSampleRate() const { return mSampleRate; }
-    unsigned getInputChannels() const { return mInputChannels; }
-    unsigned getOutputChannels() const { return mOutputChannels; }
-    unsigned getSidechainChannels() const { return mSidechainChannels; }
-    QWChannelSet getInputLayout() const { return mInputLayout; }
-    QWChannelSet getOutputLayout() const { return mOutputLayout; }
-    QWChannelSet getSidechainLayout() const { return mSidechainLayout; }
     unsigned getOversamplingFactor() const { return mOversamplingFactor; }
     bool isOversampled() const { return mOversampled; }
     unsigned getHostBlockSize() const { return mHostBlockSize; }
@@ -224,14 +218,6 @@ private:
         forEachChild ([=] (MRVAbstractDSP& c) { (c.*setter) (v); });
     }
 
-    unsigned mBlockSize;
-    double mSampleRate;
-    unsigned mInputChannels;
-    unsigned mOutputChannels;
-    unsigned mSidechainChannels;
-    QWChannelSet mInputLayout;
-    QWChannelSet mOutputLayout;
-    QWChannelSet mSidechainLayout;
     unsigned mOversamplingFactor;
     unsigned mHostBlockSize;
     double mHostSampleRate;

@@ -22,6 +22,7 @@
 #include "tests/presets/PresetFolderSandbox.h"
 
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
@@ -208,5 +209,18 @@ private:
     juce::QWKAudioProcessorEditor& editor;
     std::shared_ptr<State> state;
 };
+
+// The block's samples on every channel of the buffer: a 220 Hz sine of the
+// given peak amplitude at the rate, its phase carried from block to block.
+inline void fillTone (juce::AudioBuffer<float>& buffer, float amplitude, double& phase, double sampleRate)
+{
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        const float v = amplitude * (float) std::sin (phase);
+        phase += 2.0 * juce::MathConstants<double>::pi * 220.0 / sampleRate;
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            buffer.setSample (ch, i, v);
+    }
+}
 
 } // namespace editor_test

@@ -8,35 +8,21 @@
 // arrives through JUCE's message loop, which the tests run.
 
 #include "gui/framework/QWKPopupMenu.h"
+#include "tests/gui/support/MessageLoop.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
 #include <vector>
 
-namespace juce
-{
-// JUCE's own step of its message loop (juce_events); true while it
-// dispatched something.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace editor_test
 {
 
-// Runs the message loop until `done` holds; the bound only turns a result
-// that never comes into a failure instead of a hang.
+// Runs the message loop until `done` holds, in rounds of 2 ms.
 template <typename Done>
 bool pumpUntil (Done&& done, int rounds = 400)
 {
-    for (int round = 0; round < rounds; ++round)
-    {
-        while (juce::dispatchNextMessageOnSystemQueue (true))
-            if (done()) return true;
-        if (done()) return true;
-        juce::Thread::sleep (2);
-    }
-    return done();
+    return gui_test::pumpMessagesUntil (done, rounds, 2);
 }
 
 class UserInput

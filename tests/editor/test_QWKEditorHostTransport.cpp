@@ -122,13 +122,7 @@ protected:
     {
         for (int b = 0; b < 2; ++b)
         {
-            for (int i = 0; i < blockSize; ++i)
-            {
-                const float v = amplitude * (float) std::sin (phase);
-                phase += 2.0 * MathConstants<double>::pi * 220.0 / sampleRate;
-                for (int ch = 0; ch < channels; ++ch)
-                    buffer.setSample (ch, i, v);
-            }
+            editor_test::fillTone (buffer, amplitude, phase, sampleRate);
             rig->p().processBlock (buffer, midi);
             head.ppq += blockSize / sampleRate * head.bpm / 60.0;
         }

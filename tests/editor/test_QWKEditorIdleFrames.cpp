@@ -129,13 +129,7 @@ TEST_P (IdleFrames, AudioReachingTheLiveViewsDrawsAndTheViewsComeToRestAfterIt)
     {
         for (int b = 0; b < 2; ++b)
         {
-            for (int i = 0; i < blockSize; ++i)
-            {
-                const float v = 0.5f * (float) std::sin (phase);
-                phase += 2.0 * juce::MathConstants<double>::pi * 220.0 / sampleRate;
-                for (int ch = 0; ch < channels; ++ch)
-                    buffer.setSample (ch, i, v);
-            }
+            editor_test::fillTone (buffer, 0.5f, phase, sampleRate);
             rig.p().processBlock (buffer, midi);
         }
         frames += framesOver (e, 1);

@@ -7,6 +7,7 @@
 // Under a virtual X server, on screen.
 
 #include "tests/editor/EditorRig.h"
+#include "tests/editor/FrameCapture.h"
 
 #include "params/ParameterConversions.h"
 
@@ -15,19 +16,17 @@
 #include "products/0067/editor/MRV0067Editor.h"
 #include "products/0067/plugin/MRV0067Product.h"
 
-#include <juce_opengl/juce_opengl.h>
-
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
 
 using namespace juce;
+using editor_test::drawFrame;
 using editor_test::EditorRig;
+using editor_test::FrameCapture;
 
 namespace
 {
@@ -80,63 +79,6 @@ const ProductCase& softClipper()
                                  { { "needle meter scale", 424, 71, 62, 62 } },
                                  { "emphasis filter", 558, 24, 273, 240 } };
     return c;
-}
-
-// The frame the render thread drew last, read back from the window (rows
-// bottom-up, as OpenGL gives them).
-struct FrameCapture
-{
-    std::mutex m;
-    std::condition_variable drawn;
-    bool wanted = false;
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> rgba;
-
-    // Render thread, after each frame.
-    void afterFrame()
-    {
-        const std::lock_guard lock (m);
-        if (wanted)
-        {
-            GLint viewport[4] {};
-            gl::glGetIntegerv (gl::GL_VIEWPORT, viewport);
-            width = viewport[2];
-            height = viewport[3];
-            rgba.assign ((std::size_t) (width * height * 4), 0);
-            gl::glBindFramebuffer (gl::GL_FRAMEBUFFER, 0);
-            gl::glPixelStorei (gl::GL_PACK_ALIGNMENT, 4);
-            gl::glReadPixels (0, 0, width, height, gl::GL_RGBA, gl::GL_UNSIGNED_BYTE, rgba.data());
-            wanted = false;
-        }
-        drawn.notify_all();
-    }
-
-    // Red, green and blue of the pixel (x, y), y from the top.
-    const std::uint8_t* at (int x, int y) const
-    {
-        return rgba.data() + ((std::size_t) (height - 1 - y) * (std::size_t) width + (std::size_t) x) * 4;
-    }
-};
-
-// Ticks the editor (as its timer would) until the render thread drew one
-// more frame, read back when `read`. False when no frame comes.
-bool drawFrame (QWKAudioProcessorEditor& e, FrameCapture& capture, bool read)
-{
-    const auto target = e.framesDrawn.load() + 1;
-    std::unique_lock lock (capture.m);
-    capture.wanted = read;
-    for (int attempt = 0; attempt < 1200; ++attempt)
-    {
-        lock.unlock();
-        // The frame is wanted whether or not anything changed.
-        e.requestFullFrame();
-        e.timerCallback();
-        lock.lock();
-        if (capture.drawn.wait_for (lock, std::chrono::milliseconds (50),
-                                    [&] { return e.framesDrawn.load() >= target && ! capture.wanted; }))
-            return true;
-    }
-    return false;
 }
 
 bool hasLiveViews (QWKAudioProcessorEditor& e)

@@ -21,6 +21,7 @@
 // screen; the screen itself is compared too, around every widget.
 
 #include "tests/editor/EditorRig.h"
+#include "tests/editor/FrameCapture.h"
 
 #include "products/0066/editor/MRV0066Editor.h"
 #include "products/0066/plugin/MRV0066Product.h"
@@ -29,13 +30,10 @@
 #include "products/0067/plugin/MRV0067Product.h"
 #include "products/0067/view/MRV0067QWKSketch.h"
 
-#include <juce_opengl/juce_opengl.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -47,6 +45,8 @@
 
 using namespace juce;
 using editor_test::EditorRig;
+using editor_test::FrameCapture;
+using editor_test::Screen;
 
 namespace
 {
@@ -177,44 +177,6 @@ const ProductCase& softClipper (ResetBy by)
     return by == ResetBy::menu ? menu : click;
 }
 
-// A frame as the window showed it (rows bottom-up, as OpenGL gives them).
-struct Screen
-{
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> rgba;
-
-    const std::uint8_t* at (int x, int y) const
-    {
-        return rgba.data() + ((std::size_t) (height - 1 - y) * (std::size_t) width + (std::size_t) x) * 4;
-    }
-};
-
-// The last frame drawn, read back from the window when asked for.
-struct FrameCapture : Screen
-{
-    std::mutex m;
-    std::condition_variable drawn;
-    bool wanted = false;
-
-    void afterFrame()
-    {
-        const std::lock_guard lock (m);
-        if (wanted)
-        {
-            GLint viewport[4] {};
-            gl::glGetIntegerv (gl::GL_VIEWPORT, viewport);
-            width = viewport[2];
-            height = viewport[3];
-            rgba.assign ((std::size_t) (width * height * 4), 0);
-            gl::glBindFramebuffer (gl::GL_FRAMEBUFFER, 0);
-            gl::glPixelStorei (gl::GL_PACK_ALIGNMENT, 4);
-            gl::glReadPixels (0, 0, width, height, gl::GL_RGBA, gl::GL_UNSIGNED_BYTE, rgba.data());
-            wanted = false;
-        }
-        drawn.notify_all();
-    }
-};
-
 // One widget's own pixels as its texture holds them.
 struct Pixels
 {
@@ -296,27 +258,7 @@ protected:
     QWKAudioProcessorEditor& e() { return rig->e(); }
     QWKSketchPublic& host() { return e().getSketchHost(); }
 
-    // Ticks the editor as its timer would until the render thread drew one
-    // more frame, read back when `read`. The bound only turns a dead
-    // context into a failure instead of a hang.
-    bool drawFrame (bool read)
-    {
-        const auto target = e().framesDrawn.load() + 1;
-        std::unique_lock lock (capture.m);
-        capture.wanted = read;
-        for (int attempt = 0; attempt < 1200; ++attempt)
-        {
-            lock.unlock();
-            // The frame is wanted whether or not anything changed.
-            e().requestFullFrame();
-            e().timerCallback();
-            lock.lock();
-            if (capture.drawn.wait_for (lock, std::chrono::milliseconds (50),
-                                        [&] { return e().framesDrawn.load() >= target && ! capture.wanted; }))
-                return true;
-        }
-        return false;
-    }
+    bool drawFrame (bool read) { return editor_test::drawFrame (e(), capture, read); }
 
     // One frame: a frame's worth of audio (none when amplitude is negative:
     // the host stopped calling), then the frame.
@@ -325,13 +267,7 @@ protected:
         if (amplitude >= 0.0f)
             for (int b = 0; b < 2; ++b)
             {
-                for (int i = 0; i < blockSize; ++i)
-                {
-                    const float v = amplitude * (float) std::sin (phase);
-                    phase += 2.0 * MathConstants<double>::pi * 220.0 / sampleRate;
-                    for (int ch = 0; ch < channels; ++ch)
-                        buffer.setSample (ch, i, v);
-                }
+                editor_test::fillTone (buffer, amplitude, phase, sampleRate);
                 rig->p().processBlock (buffer, midi);
             }
         return drawFrame (read);

@@ -45,6 +45,20 @@ public:
     int notifications = 0;
 };
 
+// The compressor's plain values that the generators of the expected preset
+// files build too (with numpy's float32): values[i] = (sign * i) * scale in
+// single precision, sign -1 for every third index.
+inline std::vector<float> plainValues (float scale)
+{
+    std::vector<float> values (MRV0066::kParameterCount);
+    for (std::size_t i = 0; i < values.size(); ++i)
+    {
+        const float sign = i % 3 == 0 ? -1.0f : 1.0f;
+        values[i] = sign * (float) i * scale;
+    }
+    return values;
+}
+
 inline std::string readFile (const std::filesystem::path& file)
 {
     std::ifstream in (file, std::ios::binary);

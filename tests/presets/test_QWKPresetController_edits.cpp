@@ -16,19 +16,6 @@ namespace
 
 const std::filesystem::path kData = std::filesystem::path (OSTREL_PRESET_TEST_DATA) / "edits";
 
-// values[i] = (sign * i) * scale in single precision, sign -1 for every third
-// index: the generator builds the same numbers with numpy's float32.
-std::vector<float> plainValues (float scale)
-{
-    std::vector<float> values (MRV0066::kParameterCount);
-    for (std::size_t i = 0; i < values.size(); ++i)
-    {
-        const float sign = i % 3 == 0 ? -1.0f : 1.0f;
-        values[i] = sign * (float) i * scale;
-    }
-    return values;
-}
-
 juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
 
 std::uint32_t indexOf (QWKPresetController& store, const char* uuid) { return store.indexOfUuid (uuid).value(); }

@@ -164,6 +164,17 @@ struct Frame
     long frames = 0;
 };
 
+// The soft-clip plot's meter data: 40 points of input level (channel 0)
+// against a tanh curve's output (channel 1).
+void fillSoftClipTrace (MRVAudioBuffer<float>& points)
+{
+    for (unsigned i = 0; i < 40; ++i)
+    {
+        points.getChannel (0)[i] = 0.02f * static_cast<float> (i + 1);
+        points.getChannel (1)[i] = std::tanh (0.02f * static_cast<float> (i + 1));
+    }
+}
+
 void sketch0066 (benchmark::State& state, int movingParameter)
 {
     MeterMessaging hub (10);
@@ -173,11 +184,7 @@ void sketch0066 (benchmark::State& state, int movingParameter)
     MRVAudioBuffer<float> block (2, 512);
     MRVAudioBuffer<double> detector (2, 512);
     MRVAudioBuffer<float> points (2, 40);
-    for (unsigned i = 0; i < 40; ++i)
-    {
-        points.getChannel (0)[i] = 0.02f * static_cast<float> (i + 1);
-        points.getChannel (1)[i] = std::tanh (0.02f * static_cast<float> (i + 1));
-    }
+    fillSoftClipTrace (points);
     const float peaks[2] = { 0.8f, 0.66f };
     const float readouts[12] = { -1.2f, -14.0f, 5.5f };
     const float loss[2] = { 2.5f, 400.0f };
@@ -213,11 +220,7 @@ void sketch0067 (benchmark::State& state, int movingParameter)
     Frame frame (sketch, hub, static_cast<float> (state.range (0)));
     MRVAudioBuffer<float> block (2, 512);
     MRVAudioBuffer<float> points (2, 40);
-    for (unsigned i = 0; i < 40; ++i)
-    {
-        points.getChannel (0)[i] = 0.02f * static_cast<float> (i + 1);
-        points.getChannel (1)[i] = std::tanh (0.02f * static_cast<float> (i + 1));
-    }
+    fillSoftClipTrace (points);
     const float peaks[2] = { 0.8f, 0.66f };
     const float readouts[12] = { -1.2f, -14.0f, 5.5f };
     const auto push = [&] {

@@ -110,6 +110,31 @@ TEST (NumberControl, VerticalDragUpIncreases)
     EXPECT_LT (rig.plain(), up);
 }
 
+namespace
+{
+
+// The VU reference (a linear parameter) set to the step nearest mid-range,
+// so both directions have room; its range, the fine step there and the
+// pixels that step spans over the 124-pixel drag length, in long double.
+struct MidRangeStart
+{
+    float start;
+    long double lo, hi, step, pixelsPerStep;
+};
+
+MidRangeStart startAtMidRange (KindRig<QWKNumberControl>& rig)
+{
+    const auto& t = rig.table();
+    const long double lo = rangeStart (t, vuReferenceIndex), hi = rangeEnd (t, vuReferenceIndex);
+    const float start = snapToStep (t, vuReferenceIndex, 0, (float) ((lo + hi) / 2.0L));
+    rig.setPlain (start);
+    const StepSize fine = stepForValue (t, vuReferenceIndex, 0, start);
+    const long double step = (long double) fine.numerator / fine.denominator;
+    return { start, lo, hi, step, 124.0L * step / (hi - lo) };
+}
+
+} // namespace
+
 // Command-drag: n = d / (3 L) steps (3 pixels when a step spans less than
 // one pixel), rounded half away from zero, nothing within one pixel. The
 // expected value is built from the fine step size and the range in long
@@ -125,16 +150,8 @@ TEST (NumberControl, CommandDragMovesOneFineStepPerThreeStepLengths)
     {
         SCOPED_TRACE (c.d);
         KindRig<QWKNumberControl> rig (vuReferenceIndex);
-        const auto& t = rig.table();
-        const long double lo = rangeStart (t, vuReferenceIndex), hi = rangeEnd (t, vuReferenceIndex);
-        // Mid-range, so both directions have room.
-        const float start = snapToStep (t, vuReferenceIndex, 0, (float) ((lo + hi) / 2.0L));
-        rig.setPlain (start);
-        const StepSize fine = stepForValue (t, vuReferenceIndex, 0, start);
-        const long double step = (long double) fine.numerator / fine.denominator;
-        // A linear parameter: the pixels one step spans over the drag length.
-        ASSERT_EQ (t.descriptor (vuReferenceIndex).automationKind, AutomationKind::continuous);
-        const long double pixelsPerStep = 124.0L * step / (hi - lo);
+        ASSERT_EQ (rig.table().descriptor (vuReferenceIndex).automationKind, AutomationKind::continuous);
+        const auto [start, lo, hi, step, pixelsPerStep] = startAtMidRange (rig);
         const long double per = pixelsPerStep > 1.0L ? 3.0L * pixelsPerStep : 3.0L;
         const long double n = std::abs (c.d) <= 1 ? 0.0L : std::round ((long double) c.d / per);
         const long double expected = (long double) start + n * step;
@@ -152,13 +169,7 @@ TEST (NumberControl, CommandDragMovesOneFineStepPerThreeStepLengths)
 TEST (NumberControl, EachFineStepRestartsTheMeasurement)
 {
     KindRig<QWKNumberControl> rig (vuReferenceIndex);
-    const auto& t = rig.table();
-    const long double lo = rangeStart (t, vuReferenceIndex), hi = rangeEnd (t, vuReferenceIndex);
-    const float start = snapToStep (t, vuReferenceIndex, 0, (float) ((lo + hi) / 2.0L));
-    rig.setPlain (start);
-    const StepSize fine = stepForValue (t, vuReferenceIndex, 0, start);
-    const long double step = (long double) fine.numerator / fine.denominator;
-    const long double pixelsPerStep = 124.0L * step / (hi - lo);
+    const auto [start, lo, hi, step, pixelsPerStep] = startAtMidRange (rig);
     // The pixels of one step: a drag of k pixels rounds to exactly one.
     const int k = std::max (2, (int) std::ceil (pixelsPerStep > 1.0L ? 3.0L * pixelsPerStep : 3.0L));
     ASSERT_LT ((long double) k, 1.5L * (pixelsPerStep > 1.0L ? 3.0L * pixelsPerStep : 3.0L));

@@ -26,19 +26,6 @@ const char* const kFactory = R"({"OST1": {"sections": [{"section": "Factory", "p
 
 const char* const kURL = "https://www.morvane.com/ostrel/3.12.2?rat=4&th=-12.5";
 
-// values[i] = (sign x i) x scale in single precision, sign -1 for every third
-// index (the generator of the expected files builds the same numbers).
-std::vector<float> plainValues (float scale)
-{
-    std::vector<float> values (MRV0066::kParameterCount);
-    for (std::size_t i = 0; i < values.size(); ++i)
-    {
-        const float sign = i % 3 == 0 ? -1.0f : 1.0f;
-        values[i] = sign * (float) i * scale;
-    }
-    return values;
-}
-
 QWKModalViewer::ModalSettings settings (std::initializer_list<std::pair<const int, var>> entries)
 {
     QWKModalViewer::ModalSettings s;

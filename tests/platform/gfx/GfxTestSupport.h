@@ -5,8 +5,10 @@
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/Surface.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 namespace gfxtest
@@ -31,6 +33,18 @@ inline Rgba premul (std::uint32_t px)
 }
 
 inline int alphaAt (const gfx::Surface& s, int x, int y) { return premul (s.pixel (x, y)).a; }
+
+// Largest difference of any channel of any pixel of two surfaces of a's size.
+inline int maxPixelDifference (const gfx::Surface& a, const gfx::Surface& b)
+{
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            for (int shift = 0; shift < 32; shift += 8)
+                worst = std::max (worst, std::abs (static_cast<int> ((a.pixel (x, y) >> shift) & 0xFF)
+                                                   - static_cast<int> ((b.pixel (x, y) >> shift) & 0xFF)));
+    return worst;
+}
 
 // Sum of alpha / 255 over the whole surface.
 inline long double totalCoverage (const gfx::Surface& s)

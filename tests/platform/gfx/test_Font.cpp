@@ -34,18 +34,6 @@ std::pair<int, int> inkColumns (const Surface& s)
     return { first, last };
 }
 
-// Largest difference of any channel of any pixel.
-int maxPixelDifference (const Surface& a, const Surface& b)
-{
-    int worst = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            for (int shift = 0; shift < 32; shift += 8)
-                worst = std::max (worst, std::abs (static_cast<int> ((a.pixel (x, y) >> shift) & 0xFF)
-                                                   - static_cast<int> ((b.pixel (x, y) >> shift) & 0xFF)));
-    return worst;
-}
-
 } // namespace
 
 TEST (Font, MetricsScaleWithTheSize)
@@ -159,7 +147,7 @@ TEST (Font, DrawSimpleTextAgreesWithMeasureText)
         two->canvas()->drawSimpleText (c.head, std::strlen (c.head), TextEncoding::utf8, x0, 35.0f, font, paint);
         two->canvas()->drawSimpleText (c.tail, std::strlen (c.tail), TextEncoding::utf8, x0 + headAdvance, 35.0f, font,
                                        paint);
-        EXPECT_LE (maxPixelDifference (*one, *two), 1);
+        EXPECT_LE (gfxtest::maxPixelDifference (*one, *two), 1);
         EXPECT_GT (gfxtest::totalCoverage (*one), 20.0L);
     }
 }

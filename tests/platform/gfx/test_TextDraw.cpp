@@ -16,17 +16,6 @@ using namespace gfx;
 namespace
 {
 
-int maxDifference (const Surface& a, const Surface& b)
-{
-    int worst = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            for (int shift = 0; shift < 32; shift += 8)
-                worst = std::max (worst, std::abs (static_cast<int> ((a.pixel (x, y) >> shift) & 0xFF)
-                                                   - static_cast<int> ((b.pixel (x, y) >> shift) & 0xFF)));
-    return worst;
-}
-
 Font subpixelFont (float size)
 {
     Font f (texttest::inter(), size);
@@ -57,7 +46,7 @@ TEST (TextDraw, CoverageMatchesTheOutline)
         Paint fill (colors::black);
         fill.setAntiAlias (true);
         viaPath->canvas()->drawPath (outline.offset (c.x, c.y), fill);
-        EXPECT_LE (maxDifference (*viaMask, *viaPath), 1);
+        EXPECT_LE (gfxtest::maxPixelDifference (*viaMask, *viaPath), 1);
         EXPECT_GT (gfxtest::totalCoverage (*viaMask), 10.0L);
     }
 }
@@ -128,7 +117,7 @@ TEST (TextDraw, PaintClipAndScale)
     scaled->canvas()->scale (2, 2);
     scaled->canvas()->drawString ("Ag", 10, 40, font, Paint (colors::black));
     large->canvas()->drawString ("Ag", 20, 80, subpixelFont (60.0f), Paint (colors::black));
-    EXPECT_LE (maxDifference (*scaled, *large), 1);
+    EXPECT_LE (gfxtest::maxPixelDifference (*scaled, *large), 1);
 
     // Alpha of the paint.
     auto faint = gfxtest::makeSurface (200, 50);

@@ -8,6 +8,7 @@
 // A second test runs audio through each plug-in while its editor is open
 // and checks, on the X server's own pixels, that the live views move.
 
+#include "tests/gui/support/MessageLoop.h"
 #include "tests/plugin/hosting/BuiltPlugins.h"
 #include "tests/plugin/hosting/EditorHostingWithoutGLX.h"
 
@@ -31,13 +32,6 @@
 
 extern char** environ;
 
-namespace juce
-{
-// JUCE's own step of its message loop (juce_events); true while it
-// dispatched something.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
 
@@ -54,19 +48,11 @@ const EditorUnderTest editors[] = {
     { hosting_test::softClipperLV2, 486 },
 };
 
-// Runs the host's message loop until `done` holds, a bounded number of
-// rounds (which only turns a window that never comes into a failure).
+// Runs the host's message loop until `done` holds, in rounds of 5 ms.
 template <typename Done>
 bool pumpUntil (Done&& done, int rounds = 400)
 {
-    for (int round = 0; round < rounds; ++round)
-    {
-        while (juce::dispatchNextMessageOnSystemQueue (true))
-            if (done()) return true;
-        if (done()) return true;
-        juce::Thread::sleep (5);
-    }
-    return done();
+    return gui_test::pumpMessagesUntil (done, rounds, 5);
 }
 
 // The window's pixels as the X server shows them, read from the root window

@@ -10,17 +10,14 @@
 
 #include "dsp/productbase/MRVHostedProduct.h"
 #include "dsp/productbase/MRVAbstractDSP.h"
-#include "platform/paths/PluginFolders.h"
 #include "plugin/QWKAudioProcessor.h"
 #include "products/0066/dsp/MRV0066HostedProduct.h"
 #include "products/0066/plugin/MRV0066Product.h"
+#include "tests/presets/PresetFolderSandbox.h"
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace processor_test
 {
@@ -85,14 +82,6 @@ class ProcessorRig
 public:
     ProcessorRig()
     {
-        namespace fs = std::filesystem;
-        root = fs::temp_directory_path() / ("ostrel-block-" + std::to_string (::getpid()));
-        fs::remove_all (root);
-        fs::create_directories (root / "home");
-        fs::create_directories (root / "bundle");
-        pluginfolders::setHomeFolderOverride (root / "home");
-        pluginfolders::setBundleFolderOverride (root / "bundle");
-
         const auto& base = MRV0066::product();
         Recorder* r = &recorder;
         product = std::make_unique<juce::QWKProduct> (juce::QWKProduct {
@@ -106,14 +95,6 @@ public:
         processor = std::make_unique<juce::QWKAudioProcessor> (*product);
     }
 
-    ~ProcessorRig()
-    {
-        processor.reset();
-        pluginfolders::setHomeFolderOverride (std::nullopt);
-        pluginfolders::setBundleFolderOverride (std::nullopt);
-        std::filesystem::remove_all (root);
-    }
-
     void prepare (double rate, int block)
     {
         processor->setRateAndBufferSizeDetails (rate, block);
@@ -123,7 +104,8 @@ public:
     juce::QWKAudioProcessor& p() { return *processor; }
 
     juce::ScopedJuceInitialiser_GUI juceRunning;
-    std::filesystem::path root;
+    // Members go in reverse order: the processor before the folders.
+    preset_test::PresetFolderSandbox folders { "block" };
     Recorder recorder;
     std::unique_ptr<juce::QWKProduct> product;
     std::unique_ptr<juce::QWKAudioProcessor> processor;

@@ -24,13 +24,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
+#include <optional>
 #include <limits>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace
 {
@@ -91,20 +89,10 @@ class NonFiniteInput : public ::testing::TestWithParam<Case>
 protected:
     void SetUp() override
     {
-        namespace fs = std::filesystem;
-        root = fs::temp_directory_path() / ("ostrel-nonfinite-" + std::to_string (::getpid()));
-        fs::create_directories (root / "home");
-        fs::create_directories (root / "bundle");
-        pluginfolders::setHomeFolderOverride (root / "home");
-        pluginfolders::setBundleFolderOverride (root / "bundle");
+        folders.emplace ("nonfinite");
     }
 
-    void TearDown() override
-    {
-        pluginfolders::setHomeFolderOverride (std::nullopt);
-        pluginfolders::setBundleFolderOverride (std::nullopt);
-        std::filesystem::remove_all (root);
-    }
+    void TearDown() override { folders.reset(); }
 
     // A fresh instance set up as a host would (parameters, then
     // prepareToPlay), the readouts subscribed as the editor does, and the
@@ -169,7 +157,7 @@ protected:
         return r;
     }
 
-    std::filesystem::path root;
+    std::optional<preset_test::PresetFolderSandbox> folders;
 };
 
 TEST_P (NonFiniteInput, CountsAsZeroEverywhereAndLeavesNothingBehind)

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -170,20 +171,13 @@ class RealProduct : public ::testing::TestWithParam<Product>
 protected:
     void SetUp() override
     {
-        namespace fs = std::filesystem;
-        root = fs::temp_directory_path() / ("ostrel-real-" + std::to_string (::getpid()));
-        fs::create_directories (root / "home");
-        fs::create_directories (root / "bundle");
-        pluginfolders::setHomeFolderOverride (root / "home");
-        pluginfolders::setBundleFolderOverride (root / "bundle");
+        folders.emplace ("real");
         processor = std::make_unique<QWKAudioProcessor> (GetParam().product());
     }
     void TearDown() override
     {
         processor.reset();
-        pluginfolders::setHomeFolderOverride (std::nullopt);
-        pluginfolders::setBundleFolderOverride (std::nullopt);
-        std::filesystem::remove_all (root);
+        folders.reset();
     }
 
     void prepare (double rate, int block)
@@ -233,7 +227,7 @@ protected:
     }
 
     juce::ScopedJuceInitialiser_GUI juceRunning;
-    std::filesystem::path root;
+    std::optional<preset_test::PresetFolderSandbox> folders;
     std::unique_ptr<QWKAudioProcessor> processor;
 };
 

@@ -27,6 +27,16 @@ struct Sound
     std::size_t frames() const { return interleaved.size() / (std::size_t) channels; }
 };
 
+// A stereo 1 kHz sine of 0.1 (−20 dBFS) peak on both channels.
+Sound stereoSine (int rate, std::size_t frames)
+{
+    Sound sine { rate, 2, std::vector<float> (frames * 2) };
+    for (std::size_t i = 0; i < frames; ++i)
+        sine.interleaved[2 * i] = sine.interleaved[2 * i + 1] =
+            (float) (0.1 * std::sin (2.0 * std::numbers::pi * 1000.0 * (double) i / rate));
+    return sine;
+}
+
 MRVRenderOptions job (const std::string& in, const std::string& out,
                       std::vector<std::pair<unsigned, float>> parameters = {})
 {
@@ -159,11 +169,7 @@ TEST_F (Files, ReadoutsAreTheProductsAtTheEnd)
 {
     const int rate = 48000;
     const std::size_t frames = 4 * (std::size_t) rate;
-    Sound sine { rate, 2, std::vector<float> (frames * 2) };
-    for (std::size_t i = 0; i < frames; ++i)
-        sine.interleaved[2 * i] = sine.interleaved[2 * i + 1] =
-            (float) (0.1 * std::sin (2.0 * std::numbers::pi * 1000.0 * (double) i / rate));
-    write (path ("sine.wav"), sine);
+    write (path ("sine.wav"), stereoSine (rate, frames));
     write (path ("silence.wav"), Sound { rate, 2, std::vector<float> (frames * 2, 0.0f) });
 
     const std::pair<unsigned, float> mixOff { MRV0067Param::kSoftClipMix, 0.0f };
@@ -185,11 +191,7 @@ TEST_F (Files, ReadoutsAreTheProductsAtTheEnd)
 TEST_F (Files, TheCompressorPluginRendersAlignedWithItsReadouts)
 {
     const int rate = 44100;
-    const std::size_t frames = 4 * (std::size_t) rate;
-    Sound sine { rate, 2, std::vector<float> (frames * 2) };
-    for (std::size_t i = 0; i < frames; ++i)
-        sine.interleaved[2 * i] = sine.interleaved[2 * i + 1] =
-            (float) (0.1 * std::sin (2.0 * std::numbers::pi * 1000.0 * (double) i / rate));
+    const Sound sine = stereoSine (rate, 4 * (std::size_t) rate);
     write (path ("sine.wav"), sine);
 
     MRVRenderOptions o = job (path ("sine.wav"), path ("out.wav"),

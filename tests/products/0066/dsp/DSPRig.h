@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace dsp_rig
@@ -164,5 +165,16 @@ struct FakeEditor
     MeterMessaging& registry;
     std::array<std::array<Received, 2>, MRV0066DSP::kMeterIdCount> received {};
 };
+
+// Gaussian noise of the given standard deviation, the same for a seed.
+inline std::vector<float> noise (std::size_t length, float level, unsigned seed)
+{
+    std::mt19937 rng (seed);
+    std::normal_distribution<float> d (0.0f, level);
+    std::vector<float> x (length);
+    for (auto& v : x)
+        v = d (rng);
+    return x;
+}
 
 } // namespace dsp_rig

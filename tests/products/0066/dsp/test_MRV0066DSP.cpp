@@ -21,16 +21,6 @@ using dsp_rig::Config;
 using dsp_rig::FakeEditor;
 using dsp_rig::Rig;
 
-std::vector<float> noise (std::size_t length, float level, unsigned seed = 3)
-{
-    std::mt19937 rng (seed);
-    std::normal_distribution<float> d (0.0f, level);
-    std::vector<float> x (length);
-    for (auto& v : x)
-        v = d (rng);
-    return x;
-}
-
 // ---- Latency ------------------------------------------------------------------
 
 // The round trip of a resampler pair as the stages build theirs, DSP-rate
@@ -186,7 +176,7 @@ TEST_P (DSPLayout, BuildsRunsAndTearsDown)
     }
 
     FakeEditor editor (*dsp.getMeterMessaging(), nCh, f * 128, dsp.softClipCapture().getPointsPerBlock());
-    const auto x = noise (f * 128 * 6, 0.3f);
+    const auto x = dsp_rig::noise (f * 128 * 6, 0.3f, 3);
     rig.run (x);
     editor.deliver();
     EXPECT_GT (editor.total(), 0u);
@@ -386,7 +376,7 @@ TEST (MRV0066DSPMeters, ASubscriberReceivesEveryKeyEachBlock)
         int mode;
         unsigned vuBlocks; // meter 6 elements from 4 blocks
     };
-    const auto x = noise (4 * B, 0.5f);
+    const auto x = dsp_rig::noise (4 * B, 0.5f, 3);
     // (DRIVE, mode 1, comes from the section's distortion meter.)
     rig.set (kSoftClipOnOff, 0.0f);
     for (const ModeCase c : { ModeCase { 3, 4 }, ModeCase { 2, 4 }, ModeCase { 0, 4 } })
@@ -453,7 +443,7 @@ TEST (MRV0066DSPMeters, ASubscriberReceivesEveryKeyEachBlock)
 TEST (MRV0066DSPMeters, WithoutASubscriberNothingIsPushedAndTheAudioIsTheSame)
 {
     constexpr unsigned B = 512;
-    const auto x = noise (20 * B, 0.7f, 11);
+    const auto x = dsp_rig::noise (20 * B, 0.7f, 11);
     Rig watched ({ .block = B }), unwatched ({ .block = B });
     FakeEditor editor (*watched.dsp->getMeterMessaging(), 2, B, watched.dsp->softClipCapture().getPointsPerBlock());
     for (Rig* rig : { &watched, &unwatched })
@@ -516,7 +506,7 @@ TEST (MRV0066DSP, PublishesOneMinusTheBlocksTotalGain)
     Rig rig;
     rig.set (kThreshold, -30.0f);
     rig.set (kRatio, 8.0f);
-    rig.run (noise (48000, 0.5f));
+    rig.run (dsp_rig::noise (48000, 0.5f, 3));
     const auto& m = rig.dsp->hostMeterManager();
     ASSERT_LT (m.mCompressorGrDb, -1.0f);
     const float expected = 1.0f - (float) std::pow (10.0, (m.mCompressorGrDb + m.mLimiterGrDb) / 20.0);

@@ -26,6 +26,7 @@ namespace
 using namespace MRV0066Param;
 using dsp_rig::Config;
 using dsp_rig::FakeEditor;
+using dsp_rig::noise;
 using dsp_rig::Rig;
 using LD = long double;
 
@@ -34,16 +35,6 @@ std::vector<float> sine (double frequency, double amplitude, double rate, std::s
     std::vector<float> x (length);
     for (std::size_t i = 0; i < length; ++i)
         x[i] = (float) (amplitude * std::sin (2.0 * std::numbers::pi * frequency * (double) i / rate));
-    return x;
-}
-
-std::vector<float> noise (std::size_t length, float level, unsigned seed = 7)
-{
-    std::mt19937 rng (seed);
-    std::normal_distribution<float> d (0.0f, level);
-    std::vector<float> x (length);
-    for (auto& v : x)
-        v = d (rng);
     return x;
 }
 
@@ -110,7 +101,7 @@ TEST_P (Transparent0066, OutputIsTheInputDelayedByTheReportedLatency)
             x[i] = a[i] + b[i];
     }
     else
-        x = noise (length, 0.3f);
+        x = noise (length, 0.3f, 7);
 
     const auto y = host_test::render (*host, x, 512);
     for (const auto& channel : y)

@@ -1,0 +1,84 @@
+#pragma once
+
+// Reading back the frames an editor on screen draws: the render thread reads
+// the window's pixels after a frame when a test asked for it, and the test
+// thread ticks the editor as its timer would until that frame is drawn.
+
+#include "editor/QWKAudioProcessorEditor.h"
+
+#include <juce_opengl/juce_opengl.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+namespace editor_test
+{
+
+// A frame as the window showed it (rows bottom-up, as OpenGL gives them).
+struct Screen
+{
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;
+
+    // Red, green and blue of the pixel (x, y), y from the top.
+    const std::uint8_t* at (int x, int y) const
+    {
+        return rgba.data() + ((std::size_t) (height - 1 - y) * (std::size_t) width + (std::size_t) x) * 4;
+    }
+};
+
+// The last frame drawn, read back from the window when asked for. Install
+// afterFrame() as the editor's afterFrame hook.
+struct FrameCapture : Screen
+{
+    std::mutex m;
+    std::condition_variable drawn;
+    bool wanted = false;
+
+    // Render thread, after each frame.
+    void afterFrame()
+    {
+        const std::lock_guard lock (m);
+        if (wanted)
+        {
+            GLint viewport[4] {};
+            juce::gl::glGetIntegerv (juce::gl::GL_VIEWPORT, viewport);
+            width = viewport[2];
+            height = viewport[3];
+            rgba.assign ((std::size_t) (width * height * 4), 0);
+            juce::gl::glBindFramebuffer (juce::gl::GL_FRAMEBUFFER, 0);
+            juce::gl::glPixelStorei (juce::gl::GL_PACK_ALIGNMENT, 4);
+            juce::gl::glReadPixels (0, 0, width, height, juce::gl::GL_RGBA, juce::gl::GL_UNSIGNED_BYTE, rgba.data());
+            wanted = false;
+        }
+        drawn.notify_all();
+    }
+};
+
+// Ticks the editor as its timer would until the render thread drew one more
+// frame, read back when `read`. False when no frame comes: the bound only
+// turns a dead context into a failure instead of a hang.
+inline bool drawFrame (juce::QWKAudioProcessorEditor& e, FrameCapture& capture, bool read)
+{
+    const auto target = e.framesDrawn.load() + 1;
+    std::unique_lock lock (capture.m);
+    capture.wanted = read;
+    for (int attempt = 0; attempt < 1200; ++attempt)
+    {
+        lock.unlock();
+        // The frame is wanted whether or not anything changed.
+        e.requestFullFrame();
+        e.timerCallback();
+        lock.lock();
+        if (capture.drawn.wait_for (lock, std::chrono::milliseconds (50),
+                                    [&] { return e.framesDrawn.load() >= target && ! capture.wanted; }))
+            return true;
+    }
+    return false;
+}
+
+} // namespace editor_test
