@@ -27,6 +27,24 @@ bool allExactZeros (const T* const* channels, unsigned count, unsigned n)
             if (! (channels[c][i] == T (0))) return false;
     return true;
 }
+
+
+// Row r, phase p holds the stored tap r·c − p, or 0 where there is none:
+// output j·c + p of the zero-stuffed correlation is then Σ_r ring[j + r] ·
+// row r's entry p, the same products without the zeros.
+template <typename T>
+MRVArray<T> polyphaseTable (const MRVArray<T>& kernel, unsigned c, unsigned rows)
+{
+    MRVArray<T> table (rows * c, true);
+    const auto K = (long) kernel.size();
+    for (unsigned r = 0; r < rows; ++r)
+        for (unsigned p = 0; p < c; ++p)
+        {
+            const long k = (long) (r * c) - (long) p;
+            table[r * c + p] = k >= 0 && k < K ? kernel[(std::size_t) k] : T (0);
+        }
+    return table;
+}
 } // namespace
 
 template <typename T>
@@ -144,9 +162,16 @@ void MRVSRC<T>::setupCommon (const unsigned* sourceLength, const unsigned* destL
     mSubFilter = MRVArray<T> (K, true);
     if (up && ! mFractional)
     {
-        mConvolver = std::make_unique<MRVFastConvolver<T>> (K);
-        mConvolver->load (mKernel.data(), K, true);
-        mZeroStuffed = MRVArray<T> (mDestCapacity + K - 1, true);
+        const unsigned c = (unsigned) mRatio;
+        mPolyphaseRows = (K + c - 2) / c + 1;
+        if (mPolyphaseRows <= kMaxPolyphaseRows)
+            mPolyphase = polyphaseTable (mKernel, c, mPolyphaseRows);
+        else
+        {
+            mConvolver = std::make_unique<MRVFastConvolver<T>> (K);
+            mConvolver->load (mKernel.data(), K, true);
+            mZeroStuffed = MRVArray<T> (mDestCapacity + K - 1, true);
+        }
     }
     mSetupSuccess = true;
 }
@@ -208,8 +233,9 @@ void MRVSRC<T>::writeChannel (const T* y, float* out, unsigned n)
 }
 
 // Output i = sum over k < K of z[i + k] · kernel[k], z being the ring spread
-// by c (c − 1 zeros after each sample). The last H ring samples stay as
-// history for the next call.
+// by c (c − 1 zeros after each sample): by the polyphase table, or for a
+// kernel too long for it by the convolver on the spread ring. The last H ring
+// samples stay as history for the next call.
 template <typename T>
 unsigned MRVSRC<T>::processUp (MRVAudioBuffer<float>& out, bool silent)
 {
@@ -231,19 +257,24 @@ unsigned MRVSRC<T>::processUp (MRVAudioBuffer<float>& out, bool silent)
     }
     else
     {
-        const unsigned spread = (n + K - 1) / c;
-        T* z = mZeroStuffed.data();
         for (unsigned ch = 0; ch < outChannels; ++ch)
         {
             const T* ring = mSourceCirc->oldest (ch);
-            for (unsigned j = 0; j < spread; ++j)
-                z[j * c] = ring[j];
             T* y;
             if constexpr (std::is_same_v<T, float>)
                 y = out.getChannel (ch);
             else
                 y = mDestScratch->getChannel (ch);
-            mConvolver->run (z, y, n);
+            if (mConvolver == nullptr)
+                vMRV_vUpsamplePolyphase (ring, c, mPolyphase.data(), mPolyphaseRows, y, n / c);
+            else
+            {
+                T* z = mZeroStuffed.data();
+                const unsigned spread = (n + K - 1) / c;
+                for (unsigned j = 0; j < spread; ++j)
+                    z[j * c] = ring[j];
+                mConvolver->run (z, y, n);
+            }
             writeChannel (y, out.getChannel (ch), n);
         }
     }

@@ -173,6 +173,141 @@ inline void vDownsample2 (const T* a1, const T* a2, int factor, const T* f, unsi
 }
 
 //------------------------------------------------------------------------------
+// Polyphase interpolation by an integer factor c:
+//   out[j·c + p] = Σ_{r < rows} x[j + r] · table[r·c + p],  j < frames, p < c,
+// each output one chain of products added in the order r = 0, 1, … (fused
+// where the build fuses), so every output rounds the same whichever of the
+// paths below computes it, and the builds that fuse agree bit for bit.
+//
+// Zero-stuffing the input and filtering it spends c − 1 of every c products
+// on zeros; here each output takes only the rows of its own phase. With at
+// least a register of phases the lanes are the phases of one input position
+// (a broadcast input sample times a row of the table); with fewer, the lanes
+// are consecutive input positions of one phase, and the phases are then
+// interleaved into the output.
+
+// Outputs of one phase p, j < frames, summed one by one.
+template <typename A, typename T>
+inline void upsampleSequential (const T* x, int c, const T* table, int rows, T* out, int j, int frames, int p0,
+                                int p1)
+{
+    for (; j < frames; ++j)
+        for (int p = p0; p < p1; ++p)
+        {
+            T s = 0;
+            for (int r = 0; r < rows; ++r)
+                s = madd<A> (x[j + r], table[r * c + p], s);
+            out[j * c + p] = s;
+        }
+}
+
+// c ≥ W: lanes are phases; J input positions side by side share each row.
+template <typename A, typename T>
+inline void upsampleByPhaseLanes (const T* x, int c, const T* table, int rows, T* out, int frames)
+{
+    using V = VecN<T, A>;
+    constexpr int W = V::W;
+    constexpr int J = 8;
+    const int wholeLanes = c / W * W;
+    for (int p = 0; p < wholeLanes; p += W)
+    {
+        const T* t = table + p;
+        int j = 0;
+        for (; j + J <= frames; j += J)
+        {
+            V acc[J];
+            for (auto& v : acc)
+                v = V::zero();
+            for (int r = 0; r < rows; ++r)
+            {
+                const V h = V::loadu (t + r * c);
+#pragma GCC unroll 8
+                for (int u = 0; u < J; ++u)
+                    acc[u] = vmadd<A> (V::set1 (x[j + u + r]), h, acc[u]);
+            }
+            for (int u = 0; u < J; ++u)
+                acc[u].storeu (out + (j + u) * c + p);
+        }
+        for (; j < frames; ++j)
+        {
+            V acc = V::zero();
+            for (int r = 0; r < rows; ++r)
+                acc = vmadd<A> (V::set1 (x[j + r]), V::loadu (t + r * c), acc);
+            acc.storeu (out + j * c + p);
+        }
+    }
+    upsampleSequential<A> (x, c, table, rows, out, 0, frames, wholeLanes, c);
+}
+
+// c < W: lanes are G·W consecutive input positions of one phase.
+template <typename A, typename T>
+inline void upsampleByPositionLanes (const T* x, int c, const T* table, int rows, T* out, int frames)
+{
+    using V = VecN<T, A>;
+    constexpr int W = V::W;
+    constexpr int G = 4;
+    constexpr int span = G * W;
+    int j = 0;
+    if (c == 2)
+    {
+        // Both phases at once, interleaved in registers.
+        for (; j + span <= frames; j += span)
+        {
+            V even[G], odd[G];
+            for (int g = 0; g < G; ++g)
+                even[g] = odd[g] = V::zero();
+            for (int r = 0; r < rows; ++r)
+            {
+                const V h0 = V::set1 (table[2 * r]), h1 = V::set1 (table[2 * r + 1]);
+#pragma GCC unroll 4
+                for (int g = 0; g < G; ++g)
+                {
+                    const V v = V::loadu (x + j + g * W + r);
+                    even[g] = vmadd<A> (v, h0, even[g]);
+                    odd[g] = vmadd<A> (v, h1, odd[g]);
+                }
+            }
+            for (int g = 0; g < G; ++g)
+                V::interleave (even[g], odd[g], out + 2 * (j + g * W));
+        }
+    }
+    else
+    {
+        alignas (64) T phase[span];
+        for (; j + span <= frames; j += span)
+            for (int p = 0; p < c; ++p)
+            {
+                V acc[G];
+                for (auto& v : acc)
+                    v = V::zero();
+                for (int r = 0; r < rows; ++r)
+                {
+                    const V h = V::set1 (table[r * c + p]);
+#pragma GCC unroll 4
+                    for (int g = 0; g < G; ++g)
+                        acc[g] = vmadd<A> (V::loadu (x + j + g * W + r), h, acc[g]);
+                }
+                for (int g = 0; g < G; ++g)
+                    acc[g].store (phase + g * W);
+                for (int u = 0; u < span; ++u)
+                    out[(j + u) * c + p] = phase[u];
+            }
+    }
+    upsampleSequential<A> (x, c, table, rows, out, j, frames, 0, c);
+}
+
+template <typename A, typename T>
+inline void vUpsamplePolyphase (const T* x, unsigned factor, const T* table, unsigned rows, T* out, unsigned frames)
+{
+    const int c = (int) factor, n = (int) frames, r = (int) rows;
+    if (c <= 0 || n <= 0) return;
+    if (c >= VecN<T, A>::W)
+        upsampleByPhaseLanes<A> (x, c, table, r, out, n);
+    else
+        upsampleByPositionLanes<A> (x, c, table, r, out, n);
+}
+
+//------------------------------------------------------------------------------
 // Biquad cascade, transposed direct form II, one sample at a time.
 //
 // Per section (coefficients b0, b1, b2, unused, a1, a2; state s0, s1):
