@@ -130,7 +130,7 @@ protected:
     void checkUpsample()
     {
         const int w = lanes<T>();
-        for (int factor : { 1, 2, 3, w - 1, w, w + 3, 2 * w, 16 })
+        for (int factor : { 1, 2, 3, w / 2, w - 1, w, w + 3, 2 * w, 16 })
             for (int rows : { 1, 2, 17, 85 })
                 for (unsigned frames : lengthsAround (w, 4 * w))
                     for (std::size_t offset : { std::size_t (0), std::size_t (1) })

@@ -181,10 +181,10 @@ inline void vDownsample2 (const T* a1, const T* a2, int factor, const T* f, unsi
 //
 // Zero-stuffing the input and filtering it spends c − 1 of every c products
 // on zeros; here each output takes only the rows of its own phase. With at
-// least a register of phases the lanes are the phases of one input position
-// (a broadcast input sample times a row of the table); with fewer, the lanes
-// are consecutive input positions of one phase, and the phases are then
-// interleaved into the output.
+// least a register of phases (a 512- or 256-bit one) the lanes are the
+// phases of one input position (a broadcast input sample times a row of the
+// table); with fewer, the lanes are consecutive input positions of one phase,
+// and the phases are then interleaved into the output.
 
 // Outputs of one phase p, j < frames, summed one by one.
 template <typename A, typename T>
@@ -202,10 +202,9 @@ inline void upsampleSequential (const T* x, int c, const T* table, int rows, T* 
 }
 
 // c ≥ W: lanes are phases; J input positions side by side share each row.
-template <typename A, typename T>
+template <typename A, typename V, typename T>
 inline void upsampleByPhaseLanes (const T* x, int c, const T* table, int rows, T* out, int frames)
 {
-    using V = VecN<T, A>;
     constexpr int W = V::W;
     constexpr int J = 8;
     const int wholeLanes = c / W * W;
@@ -301,8 +300,12 @@ inline void vUpsamplePolyphase (const T* x, unsigned factor, const T* table, uns
 {
     const int c = (int) factor, n = (int) frames, r = (int) rows;
     if (c <= 0 || n <= 0) return;
+    // Half a 512-bit register of phases (8× in single precision) still fills
+    // a 256-bit one, which costs less than interleaving phases one by one.
     if (c >= VecN<T, A>::W)
-        upsampleByPhaseLanes<A> (x, c, table, r, out, n);
+        upsampleByPhaseLanes<A, VecN<T, A>> (x, c, table, r, out, n);
+    else if (c >= Vec256<T, A>::W && c != 2)
+        upsampleByPhaseLanes<A, Vec256<T, A>> (x, c, table, r, out, n);
     else
         upsampleByPositionLanes<A> (x, c, table, r, out, n);
 }
