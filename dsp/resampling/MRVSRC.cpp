@@ -19,15 +19,13 @@ std::int64_t ceilDiv (std::int64_t a, std::int64_t b)
 unsigned truncated (double x) { return (unsigned) (long) x; }
 unsigned roundedUp (double x) { return (unsigned) std::ceil (x); }
 
-template <typename T>
-bool allExactZeros (const T* const* channels, unsigned count, unsigned n)
+template <typename U>
+bool allExactZeros (const U* x, unsigned n)
 {
-    for (unsigned c = 0; c < count; ++c)
-        for (unsigned i = 0; i < n; ++i)
-            if (! (channels[c][i] == T (0))) return false;
+    for (unsigned i = 0; i < n; ++i)
+        if (! (x[i] == U (0))) return false;
     return true;
 }
-
 
 // Row r, phase p holds the stored tap r·c − p, or 0 where there is none:
 // output j·c + p of the zero-stuffed correlation is then Σ_r ring[j + r] ·
@@ -157,7 +155,6 @@ void MRVSRC<T>::setupCommon (const unsigned* sourceLength, const unsigned* destL
     mSourceCirc->writeValue (mHistory, T (0));
     mZeroCount = mHistory;
     mPIn = mPOut = 0;
-    mSourceScratch = std::make_unique<MRVAudioBuffer<T>> (channels, mMaxSourceLength);
     mDestScratch = std::make_unique<MRVAudioBuffer<T>> (channels, mDestCapacity);
     mSubFilter = MRVArray<T> (K, true);
     if (up && ! mFractional)
@@ -184,6 +181,13 @@ void MRVSRC<T>::processSrc (const MRVAudioBuffer<float>& in, unsigned sourceLeng
 }
 
 template <typename T>
+void MRVSRC<T>::processSrc (const MRVAudioBuffer<double>& in, unsigned sourceLength, MRVAudioBuffer<float>& out,
+                            unsigned& destLength) requires std::is_same_v<T, float>
+{
+    process (in, sourceLength, out, destLength, false);
+}
+
+template <typename T>
 void MRVSRC<T>::processSrcSkipSilence (const MRVAudioBuffer<float>& in, unsigned sourceLength,
                                        MRVAudioBuffer<float>& out,
                                        unsigned& destLength) requires std::is_same_v<T, float>
@@ -192,7 +196,8 @@ void MRVSRC<T>::processSrcSkipSilence (const MRVAudioBuffer<float>& in, unsigned
 }
 
 template <typename T>
-void MRVSRC<T>::process (const MRVAudioBuffer<float>& in, unsigned sourceLength, MRVAudioBuffer<float>& out,
+template <typename U>
+void MRVSRC<T>::process (const MRVAudioBuffer<U>& in, unsigned sourceLength, MRVAudioBuffer<float>& out,
                          unsigned& destLength, bool skipSilence)
 {
     if (! mSetupSuccess) throw std::runtime_error ("MRVSRC: mSetupSuccess != true");
@@ -200,23 +205,30 @@ void MRVSRC<T>::process (const MRVAudioBuffer<float>& in, unsigned sourceLength,
 
     if (mMode == kPassThrough)
     {
-        if (&in != &out) out.copyFrom (in, sourceLength);
+        if ((const void*) &in != (const void*) &out) out.copyFrom (in, sourceLength);
         destLength = sourceLength;
         return;
     }
 
-    // The input is taken before anything is written, so in may be out.
-    mSourceScratch->copyFrom (in, sourceLength);
     const bool integerUp = mMode == kUp && ! mFractional;
     bool silent = false;
     if (skipSilence && integerUp)
     {
-        silent = allExactZeros (mSourceScratch->getChannels(), mChannels, sourceLength);
+        // The channels of in that feed the converter; one that none feeds
+        // receives zeros.
+        silent = true;
+        for (unsigned c = 0; c < mChannels && silent; ++c)
+        {
+            const int s = sourceChannelFor (c, in.getNumChannels(), mChannels);
+            if (s >= 0) silent = allExactZeros (in.getChannel ((unsigned) s), sourceLength);
+        }
         mZeroCount = silent ? mZeroCount + sourceLength : 0;
     }
     if (mMode == kDown && ! mFractional && mSourceCirc->freeSpace() < sourceLength)
         throw std::runtime_error ("MRVSRC: processSrc(), mSourceCirc not enough free space");
-    mSourceCirc->write (mSourceScratch->getChannels(), 0, sourceLength);
+    // The input goes straight into the ring, converted, before anything is
+    // written to out: in may be out.
+    mSourceCirc->writeFrom (in, sourceLength);
 
     if (mFractional)
         destLength = processFractional (out);
@@ -391,3 +403,8 @@ double MRVSRC<T>::getLatency() const
 
 template class MRVSRC<float>;
 template class MRVSRC<double>;
+template void MRVSRC<float>::process (const MRVAudioBuffer<float>&, unsigned, MRVAudioBuffer<float>&, unsigned&, bool);
+template void MRVSRC<float>::process (const MRVAudioBuffer<double>&, unsigned, MRVAudioBuffer<float>&, unsigned&,
+                                      bool);
+template void MRVSRC<double>::process (const MRVAudioBuffer<float>&, unsigned, MRVAudioBuffer<float>&, unsigned&,
+                                       bool);

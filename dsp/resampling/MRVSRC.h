@@ -22,9 +22,11 @@
 //
 // MRVSRC<double> filters in double precision (and alone offers minimum
 // phase); MRVSRC<float> in single precision. Both take and give float
-// buffers. Channels move between the caller's buffers and the converter by
-// the copy rule of MRVAudioBuffer::copyFrom, except that integer up-sampling
-// writes converter channel c to output channel c.
+// buffers (MRVSRC<float> also takes double). The input goes straight into the
+// converter's ring, converted on the way. Channels move between the caller's
+// buffers and the converter by the copy rule of MRVAudioBuffer::copyFrom
+// (a converter channel that nothing feeds holds zeros), except that integer
+// up-sampling writes converter channel c to output channel c.
 //
 // setup allocates everything; processing allocates nothing and takes no
 // lock. All calls on one converter are serialised by its owner.
@@ -83,6 +85,11 @@ public:
     // not enough free space".
     void processSrc (const MRVAudioBuffer<float>& in, unsigned sourceLength, MRVAudioBuffer<float>& out,
                      unsigned& destLength);
+    // The same from double input, rounded to float as it enters the ring
+    // (for a double signal path around a single-precision converter, without
+    // a float copy of the input).
+    void processSrc (const MRVAudioBuffer<double>& in, unsigned sourceLength, MRVAudioBuffer<float>& out,
+                     unsigned& destLength) requires std::is_same_v<T, float>;
 
     // processSrc that, in integer up-sampling, writes zeros without
     // filtering once the ring holds nothing but exact zeros.
@@ -126,7 +133,8 @@ public:
 private:
     void setupCommon (const unsigned* sourceLength, const unsigned* destLength, unsigned channels, unsigned quality,
                       unsigned minimumPhase, double sourceRate, double destRate);
-    void process (const MRVAudioBuffer<float>& in, unsigned sourceLength, MRVAudioBuffer<float>& out,
+    template <typename U>
+    void process (const MRVAudioBuffer<U>& in, unsigned sourceLength, MRVAudioBuffer<float>& out,
                   unsigned& destLength, bool skipSilence);
     unsigned processUp (MRVAudioBuffer<float>& out, bool silent);
     unsigned processDown (MRVAudioBuffer<float>& out);
@@ -154,7 +162,6 @@ private:
     // Working state.
     std::unique_ptr<MRVCircularBuffer<T>> mSourceCirc;
     MRVArray<T> mKernel;
-    std::unique_ptr<MRVAudioBuffer<T>> mSourceScratch;
     std::unique_ptr<MRVAudioBuffer<T>> mDestScratch;
     MRVArray<T> mSubFilter;
     std::uint64_t mPIn = 0;  // absolute index of ring[0]

@@ -539,6 +539,52 @@ TEST (SRC, ChannelRuleIntoAndOutOfTheConverter)
     }
 }
 
+// Double input goes into a single-precision converter rounded to float on
+// the way: bit for bit what the float input rounded beforehand gives, in
+// every case of conversion, by the same channel rule (a three-channel
+// converter fed two channels leaves the third at zero, and a mono input
+// feeds every channel), in place or not.
+TEST (SRC, DoubleInputIsTheInputRoundedToFloat)
+{
+    const unsigned S = 128;
+    const std::vector<unsigned> blocks = { 128, 40, 128, 96 };
+    const auto wide = noise<double> (2, 600, 17);
+    Signal rounded (2);
+    for (unsigned c = 0; c < 2; ++c)
+        rounded[c].assign (wide[c].begin(), wide[c].end());
+    for (const double dest : { 96000.0 * 16, 24000.0, 44100.0 })
+        for (const unsigned channels : { 1u, 2u, 3u })
+            for (const unsigned inChannels : { 1u, 2u })
+            {
+                const std::string what = std::to_string ((int) dest) + " Hz, " + std::to_string (inChannels) + " into "
+                                         + std::to_string (channels);
+                MRVSRC<float> a, b;
+                a.setup (&S, channels, 8, 96000.0, dest);
+                b.setup (&S, channels, 8, 96000.0, dest);
+                const Signal in (rounded.begin(), rounded.begin() + inChannels);
+                const auto expected = feed (a, in, blocks, channels);
+                MRVAudioBuffer<double> inBuf (inChannels, S);
+                MRVAudioBuffer<float> outBuf (channels, b.getMaxDestLength());
+                Signal got (channels);
+                test_support::forEachBlock (600, blocks, test_support::AfterLast::cycle, [&] (std::size_t pos,
+                                                                                               unsigned n) {
+                    for (unsigned c = 0; c < inChannels; ++c)
+                        std::copy (wide[c].begin() + (long) pos, wide[c].begin() + (long) (pos + n), inBuf.getChannel (c));
+                    unsigned produced = 0;
+                    b.processSrc (inBuf, n, outBuf, produced);
+                    for (unsigned c = 0; c < channels; ++c)
+                        got[c].insert (got[c].end(), outBuf.getChannel (c), outBuf.getChannel (c) + produced);
+                });
+                for (unsigned c = 0; c < channels; ++c)
+                    EXPECT_EQ (expected.out[c], got[c]) << what << ", channel " << c;
+                if (channels == 3 && inChannels == 2)
+                {
+                    EXPECT_TRUE (std::all_of (got[2].begin(), got[2].end(), [] (float v) { return v == 0.0f; }))
+                        << what;
+                }
+            }
+}
+
 TEST (SRC, InPlaceConversionEqualsSeparateBuffers)
 {
     const unsigned S = 512;
