@@ -119,6 +119,13 @@ MRV_SIMD_OP (void, vDownsample2,
               double* out2, unsigned n),
              k::vDownsample2, (a1, a2, factor, f, taps, out1, out2, n))
 
+MRV_SIMD_OP (void, vUpsamplePolyphase,
+             (const float* x, unsigned factor, const float* table, unsigned rows, float* out, unsigned frames),
+             k::vUpsamplePolyphase, (x, factor, table, rows, out, frames))
+MRV_SIMD_OP (void, vUpsamplePolyphase,
+             (const double* x, unsigned factor, const double* table, unsigned rows, double* out, unsigned frames),
+             k::vUpsamplePolyphase, (x, factor, table, rows, out, frames))
+
 MRV_SIMD_OP (void, vFill, (float* x, float value, unsigned n), k::vFill, (x, value, n))
 MRV_SIMD_OP (void, vFill, (double* x, double value, unsigned n), k::vFill, (x, value, n))
 

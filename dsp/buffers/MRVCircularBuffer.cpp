@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 template <typename T>
 MRVCircularBuffer<T>::MRVCircularBuffer (unsigned channels, unsigned capacity, bool keptFull)
@@ -87,6 +88,23 @@ bool MRVCircularBuffer<T>::writeValue (unsigned n, T value)
 }
 
 template <typename T>
+template <typename U>
+bool MRVCircularBuffer<T>::writeFrom (const MRVAudioBuffer<U>& in, unsigned n)
+{
+    const unsigned sources = in.getNumChannels();
+    return append (n, [this, &in, sources] (unsigned c, unsigned at, unsigned first, unsigned count) {
+        T* to = mStorage[c].data() + at;
+        const int s = sourceChannelFor (c, sources, mChannels);
+        if (s < 0)
+            std::fill (to, to + count, T (0));
+        else if constexpr (std::is_same_v<T, U>)
+            std::memcpy (to, in.getChannel ((unsigned) s) + first, (std::size_t) count * sizeof (T));
+        else
+            std::copy (in.getChannel ((unsigned) s) + first, in.getChannel ((unsigned) s) + first + count, to);
+    });
+}
+
+template <typename T>
 void MRVCircularBuffer<T>::advance (unsigned n)
 {
     const unsigned m = std::min (mFill, n);
@@ -108,3 +126,7 @@ void MRVCircularBuffer<T>::clear()
 
 template class MRVCircularBuffer<float>;
 template class MRVCircularBuffer<double>;
+template bool MRVCircularBuffer<float>::writeFrom (const MRVAudioBuffer<float>&, unsigned);
+template bool MRVCircularBuffer<float>::writeFrom (const MRVAudioBuffer<double>&, unsigned);
+template bool MRVCircularBuffer<double>::writeFrom (const MRVAudioBuffer<float>&, unsigned);
+template bool MRVCircularBuffer<double>::writeFrom (const MRVAudioBuffer<double>&, unsigned);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/vector/MRVArray.h"
+#include "dsp/buffers/MRVAudioBuffer.h"
 
 #include <vector>
 
@@ -27,6 +28,12 @@ public:
     bool write (const std::vector<T*>& sources, unsigned n);
     // Appends n frames of value to every channel.
     bool writeValue (unsigned n, T value);
+    // Appends the first n frames of in, converted to T, by the channel rule
+    // of MRVAudioBuffer::copyFrom; a channel that no channel of in feeds
+    // receives zeros. Straight from the caller's buffer, without a copy in
+    // between.
+    template <typename U>
+    bool writeFrom (const MRVAudioBuffer<U>& in, unsigned n);
 
     // Drops min(fill, n) oldest frames.
     void advance (unsigned n);

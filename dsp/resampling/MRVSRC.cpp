@@ -19,13 +19,29 @@ std::int64_t ceilDiv (std::int64_t a, std::int64_t b)
 unsigned truncated (double x) { return (unsigned) (long) x; }
 unsigned roundedUp (double x) { return (unsigned) std::ceil (x); }
 
-template <typename T>
-bool allExactZeros (const T* const* channels, unsigned count, unsigned n)
+template <typename U>
+bool allExactZeros (const U* x, unsigned n)
 {
-    for (unsigned c = 0; c < count; ++c)
-        for (unsigned i = 0; i < n; ++i)
-            if (! (channels[c][i] == T (0))) return false;
+    for (unsigned i = 0; i < n; ++i)
+        if (! (x[i] == U (0))) return false;
     return true;
+}
+
+// Row r, phase p holds the stored tap r·c − p, or 0 where there is none:
+// output j·c + p of the zero-stuffed correlation is then Σ_r ring[j + r] ·
+// row r's entry p, the same products without the zeros.
+template <typename T>
+MRVArray<T> polyphaseTable (const MRVArray<T>& kernel, unsigned c, unsigned rows)
+{
+    MRVArray<T> table (rows * c, true);
+    const auto K = (long) kernel.size();
+    for (unsigned r = 0; r < rows; ++r)
+        for (unsigned p = 0; p < c; ++p)
+        {
+            const long k = (long) (r * c) - (long) p;
+            table[r * c + p] = k >= 0 && k < K ? kernel[(std::size_t) k] : T (0);
+        }
+    return table;
 }
 } // namespace
 
@@ -139,14 +155,20 @@ void MRVSRC<T>::setupCommon (const unsigned* sourceLength, const unsigned* destL
     mSourceCirc->writeValue (mHistory, T (0));
     mZeroCount = mHistory;
     mPIn = mPOut = 0;
-    mSourceScratch = std::make_unique<MRVAudioBuffer<T>> (channels, mMaxSourceLength);
     mDestScratch = std::make_unique<MRVAudioBuffer<T>> (channels, mDestCapacity);
     mSubFilter = MRVArray<T> (K, true);
     if (up && ! mFractional)
     {
-        mConvolver = std::make_unique<MRVFastConvolver<T>> (K);
-        mConvolver->load (mKernel.data(), K, true);
-        mZeroStuffed = MRVArray<T> (mDestCapacity + K - 1, true);
+        const unsigned c = (unsigned) mRatio;
+        mPolyphaseRows = (K + c - 2) / c + 1;
+        if (mPolyphaseRows <= kMaxPolyphaseRows)
+            mPolyphase = polyphaseTable (mKernel, c, mPolyphaseRows);
+        else
+        {
+            mConvolver = std::make_unique<MRVFastConvolver<T>> (K);
+            mConvolver->load (mKernel.data(), K, true);
+            mZeroStuffed = MRVArray<T> (mDestCapacity + K - 1, true);
+        }
     }
     mSetupSuccess = true;
 }
@@ -154,6 +176,13 @@ void MRVSRC<T>::setupCommon (const unsigned* sourceLength, const unsigned* destL
 template <typename T>
 void MRVSRC<T>::processSrc (const MRVAudioBuffer<float>& in, unsigned sourceLength, MRVAudioBuffer<float>& out,
                             unsigned& destLength)
+{
+    process (in, sourceLength, out, destLength, false);
+}
+
+template <typename T>
+void MRVSRC<T>::processSrc (const MRVAudioBuffer<double>& in, unsigned sourceLength, MRVAudioBuffer<float>& out,
+                            unsigned& destLength) requires std::is_same_v<T, float>
 {
     process (in, sourceLength, out, destLength, false);
 }
@@ -167,7 +196,8 @@ void MRVSRC<T>::processSrcSkipSilence (const MRVAudioBuffer<float>& in, unsigned
 }
 
 template <typename T>
-void MRVSRC<T>::process (const MRVAudioBuffer<float>& in, unsigned sourceLength, MRVAudioBuffer<float>& out,
+template <typename U>
+void MRVSRC<T>::process (const MRVAudioBuffer<U>& in, unsigned sourceLength, MRVAudioBuffer<float>& out,
                          unsigned& destLength, bool skipSilence)
 {
     if (! mSetupSuccess) throw std::runtime_error ("MRVSRC: mSetupSuccess != true");
@@ -175,23 +205,30 @@ void MRVSRC<T>::process (const MRVAudioBuffer<float>& in, unsigned sourceLength,
 
     if (mMode == kPassThrough)
     {
-        if (&in != &out) out.copyFrom (in, sourceLength);
+        if ((const void*) &in != (const void*) &out) out.copyFrom (in, sourceLength);
         destLength = sourceLength;
         return;
     }
 
-    // The input is taken before anything is written, so in may be out.
-    mSourceScratch->copyFrom (in, sourceLength);
     const bool integerUp = mMode == kUp && ! mFractional;
     bool silent = false;
     if (skipSilence && integerUp)
     {
-        silent = allExactZeros (mSourceScratch->getChannels(), mChannels, sourceLength);
+        // The channels of in that feed the converter; one that none feeds
+        // receives zeros.
+        silent = true;
+        for (unsigned c = 0; c < mChannels && silent; ++c)
+        {
+            const int s = sourceChannelFor (c, in.getNumChannels(), mChannels);
+            if (s >= 0) silent = allExactZeros (in.getChannel ((unsigned) s), sourceLength);
+        }
         mZeroCount = silent ? mZeroCount + sourceLength : 0;
     }
     if (mMode == kDown && ! mFractional && mSourceCirc->freeSpace() < sourceLength)
         throw std::runtime_error ("MRVSRC: processSrc(), mSourceCirc not enough free space");
-    mSourceCirc->write (mSourceScratch->getChannels(), 0, sourceLength);
+    // The input goes straight into the ring, converted, before anything is
+    // written to out: in may be out.
+    mSourceCirc->writeFrom (in, sourceLength);
 
     if (mFractional)
         destLength = processFractional (out);
@@ -208,8 +245,9 @@ void MRVSRC<T>::writeChannel (const T* y, float* out, unsigned n)
 }
 
 // Output i = sum over k < K of z[i + k] · kernel[k], z being the ring spread
-// by c (c − 1 zeros after each sample). The last H ring samples stay as
-// history for the next call.
+// by c (c − 1 zeros after each sample): by the polyphase table, or for a
+// kernel too long for it by the convolver on the spread ring. The last H ring
+// samples stay as history for the next call.
 template <typename T>
 unsigned MRVSRC<T>::processUp (MRVAudioBuffer<float>& out, bool silent)
 {
@@ -231,19 +269,24 @@ unsigned MRVSRC<T>::processUp (MRVAudioBuffer<float>& out, bool silent)
     }
     else
     {
-        const unsigned spread = (n + K - 1) / c;
-        T* z = mZeroStuffed.data();
         for (unsigned ch = 0; ch < outChannels; ++ch)
         {
             const T* ring = mSourceCirc->oldest (ch);
-            for (unsigned j = 0; j < spread; ++j)
-                z[j * c] = ring[j];
             T* y;
             if constexpr (std::is_same_v<T, float>)
                 y = out.getChannel (ch);
             else
                 y = mDestScratch->getChannel (ch);
-            mConvolver->run (z, y, n);
+            if (mConvolver == nullptr)
+                vMRV_vUpsamplePolyphase (ring, c, mPolyphase.data(), mPolyphaseRows, y, n / c);
+            else
+            {
+                T* z = mZeroStuffed.data();
+                const unsigned spread = (n + K - 1) / c;
+                for (unsigned j = 0; j < spread; ++j)
+                    z[j * c] = ring[j];
+                mConvolver->run (z, y, n);
+            }
             writeChannel (y, out.getChannel (ch), n);
         }
     }
@@ -360,3 +403,8 @@ double MRVSRC<T>::getLatency() const
 
 template class MRVSRC<float>;
 template class MRVSRC<double>;
+template void MRVSRC<float>::process (const MRVAudioBuffer<float>&, unsigned, MRVAudioBuffer<float>&, unsigned&, bool);
+template void MRVSRC<float>::process (const MRVAudioBuffer<double>&, unsigned, MRVAudioBuffer<float>&, unsigned&,
+                                      bool);
+template void MRVSRC<double>::process (const MRVAudioBuffer<float>&, unsigned, MRVAudioBuffer<float>&, unsigned&,
+                                       bool);

@@ -6,8 +6,11 @@
 // numbers, each at least 8000 Hz) and a largest block, then fed one block
 // per call; each call returns as many output frames as the input so far
 // allows. Three cases:
-//   - integer up-sampling: the input spread with zeros and filtered, by
-//     direct or FFT convolution chosen per call (MRVFastConvolver);
+//   - integer up-sampling: the input spread with zeros and filtered; each
+//     output takes only the taps that meet input samples (a polyphase
+//     table), or, for kernels of more than kMaxPolyphaseRows taps per phase,
+//     direct or FFT convolution of the spread input chosen per call
+//     (MRVFastConvolver);
 //   - integer down-sampling: only every factor-th output is computed;
 //   - any other ratio L/M: each output from the one polyphase branch it needs.
 // The ring holds H zeros of history after setup and reset, so output starts
@@ -19,9 +22,11 @@
 //
 // MRVSRC<double> filters in double precision (and alone offers minimum
 // phase); MRVSRC<float> in single precision. Both take and give float
-// buffers. Channels move between the caller's buffers and the converter by
-// the copy rule of MRVAudioBuffer::copyFrom, except that integer up-sampling
-// writes converter channel c to output channel c.
+// buffers (MRVSRC<float> also takes double). The input goes straight into the
+// converter's ring, converted on the way. Channels move between the caller's
+// buffers and the converter by the copy rule of MRVAudioBuffer::copyFrom
+// (a converter channel that nothing feeds holds zeros), except that integer
+// up-sampling writes converter channel c to output channel c.
 //
 // setup allocates everything; processing allocates nothing and takes no
 // lock. All calls on one converter are serialised by its owner.
@@ -44,6 +49,9 @@ public:
     static constexpr unsigned kPassThrough = 0;
     static constexpr unsigned kUp = 1;
     static constexpr unsigned kDown = 2;
+    // Integer up-sampling filters by its polyphase table up to this many taps
+    // per phase; beyond, the FFT of the spread input costs less per output.
+    static constexpr unsigned kMaxPolyphaseRows = 256;
 
     MRVSRC();
     ~MRVSRC();
@@ -77,6 +85,11 @@ public:
     // not enough free space".
     void processSrc (const MRVAudioBuffer<float>& in, unsigned sourceLength, MRVAudioBuffer<float>& out,
                      unsigned& destLength);
+    // The same from double input, rounded to float as it enters the ring
+    // (for a double signal path around a single-precision converter, without
+    // a float copy of the input).
+    void processSrc (const MRVAudioBuffer<double>& in, unsigned sourceLength, MRVAudioBuffer<float>& out,
+                     unsigned& destLength) requires std::is_same_v<T, float>;
 
     // processSrc that, in integer up-sampling, writes zeros without
     // filtering once the ring holds nothing but exact zeros.
@@ -112,13 +125,16 @@ public:
     const MRVResamplerDesign& getDesign() const { return mDesign; }
     // The K taps, reversed (last tap first).
     const MRVArray<T>& getKernel() const { return mKernel; }
-    // The convolver of integer up-sampling, null otherwise.
+    // The convolver of integer up-sampling with a long kernel, null otherwise.
     const MRVFastConvolver<T>* getConvolver() const { return mConvolver.get(); }
+    // Integer up-sampling: taps per phase (rows of the polyphase table).
+    unsigned getPolyphaseRows() const { return mPolyphaseRows; }
 
 private:
     void setupCommon (const unsigned* sourceLength, const unsigned* destLength, unsigned channels, unsigned quality,
                       unsigned minimumPhase, double sourceRate, double destRate);
-    void process (const MRVAudioBuffer<float>& in, unsigned sourceLength, MRVAudioBuffer<float>& out,
+    template <typename U>
+    void process (const MRVAudioBuffer<U>& in, unsigned sourceLength, MRVAudioBuffer<float>& out,
                   unsigned& destLength, bool skipSilence);
     unsigned processUp (MRVAudioBuffer<float>& out, bool silent);
     unsigned processDown (MRVAudioBuffer<float>& out);
@@ -146,12 +162,16 @@ private:
     // Working state.
     std::unique_ptr<MRVCircularBuffer<T>> mSourceCirc;
     MRVArray<T> mKernel;
-    std::unique_ptr<MRVAudioBuffer<T>> mSourceScratch;
     std::unique_ptr<MRVAudioBuffer<T>> mDestScratch;
     MRVArray<T> mSubFilter;
     std::uint64_t mPIn = 0;  // absolute index of ring[0]
     std::uint64_t mPOut = 0; // absolute index of the next output
     unsigned mZeroCount = 0;
+    // Integer up-sampling: rows × ratio taps, row r phase p the stored tap
+    // r·ratio − p (0 where none); or, for a long kernel, the spread input and
+    // its convolver.
+    MRVArray<T> mPolyphase;
+    unsigned mPolyphaseRows = 0;
     MRVArray<T> mZeroStuffed;
     std::unique_ptr<MRVFastConvolver<T>> mConvolver;
 };

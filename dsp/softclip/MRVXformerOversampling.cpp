@@ -82,9 +82,8 @@ unsigned XformerOversampling::upsampleDetector (const MRVAudioBuffer<double>& de
     }
     auto& up = mResampler->up();
     if (n > up.getMaxSourceLength()) return 0;
-    mResamplerScratch.copyFrom (detector, n);
     unsigned produced = 0;
-    up.processSrc (mResamplerScratch, n, mResamplerScratch, produced);
+    up.processSrc (detector, n, mResamplerScratch, produced);
     mOversampledDetector.copyFrom (mResamplerScratch, produced);
     return produced;
 }
@@ -130,9 +129,8 @@ void XformerOversampling::downsampleClipGain (MRVAudioBuffer<double>& clipGain, 
     }
     auto& down = mResampler->down();
     if (oversampledFrames == 0 || oversampledFrames > down.getMaxSourceLength()) return;
-    mResamplerScratch.copyFrom (mOversampledGainA, oversampledFrames);
     unsigned produced = 0;
-    down.processSrc (mResamplerScratch, oversampledFrames, mResamplerScratch, produced);
+    down.processSrc (mOversampledGainA, oversampledFrames, mResamplerScratch, produced);
     for (unsigned c = 0; c < mResamplerScratch.getNumChannels(); ++c)
         vMRV_vsMax (mResamplerScratch.getChannel (c), 0.0f, mResamplerScratch.getChannel (c), produced);
     clipGain.copyFrom (mResamplerScratch, std::min (produced, n));

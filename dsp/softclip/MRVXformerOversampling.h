@@ -66,7 +66,8 @@ public:
     void reset() override;
 
     // Converts n detector frames to the oversampled rate into
-    // mOversampledDetector (double, through the float scratch) and returns
+    // mOversampledDetector (double; the converter rounds the detector to
+    // float as it takes it, and its float output is widened) and returns
     // the oversampled frame count. Without HQ Mode it copies and returns n.
     // A block longer than the converter takes yields 0 frames.
     unsigned upsampleDetector (const MRVAudioBuffer<double>& detector, unsigned n);

@@ -402,6 +402,16 @@ void vMRV_vDownsample2 (const double* x1, const double* x2, int step, const doub
 {
     kernel().vDownsample2 (x1, x2, step, h, nH, out1, out2, n);
 }
+void vMRV_vUpsamplePolyphase (const float* x, unsigned int factor, const float* table, unsigned int rows, float* out,
+                              unsigned int frames)
+{
+    kernel().vUpsamplePolyphase (x, factor, table, rows, out, frames);
+}
+void vMRV_vUpsamplePolyphase (const double* x, unsigned int factor, const double* table, unsigned int rows,
+                              double* out, unsigned int frames)
+{
+    kernel().vUpsamplePolyphase (x, factor, table, rows, out, frames);
+}
 
 void vMRV_vPoly (const float* x, const float* coeff, unsigned int nCoeff, float* out, unsigned int n)
 {

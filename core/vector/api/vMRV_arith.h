@@ -208,6 +208,14 @@ void vMRV_vDownsample2 (const float* x1, const float* x2, int step, const float*
                         float* out2, unsigned int n);
 void vMRV_vDownsample2 (const double* x1, const double* x2, int step, const double* h, unsigned int nH, double* out1,
                         double* out2, unsigned int n);
+// Interpolation by an integer factor from a polyphase table of rows × factor
+// values: out[j * factor + p] = sum over r < rows of x[j + r] *
+// table[r * factor + p], for j < frames and p < factor, each output summed in
+// the order of r. x holds frames + rows - 1 samples.
+void vMRV_vUpsamplePolyphase (const float* x, unsigned int factor, const float* table, unsigned int rows, float* out,
+                              unsigned int frames);
+void vMRV_vUpsamplePolyphase (const double* x, unsigned int factor, const double* table, unsigned int rows,
+                              double* out, unsigned int frames);
 
 // Polynomial of nCoeff (1 to 64) coefficients at each x, the first for the
 // highest power, the last the constant term.

@@ -120,7 +120,49 @@ protected:
                         EXPECT_TRUE (out.guardIntact() && out1.guardIntact() && out2.guardIntact());
                     }
     }
+
+    // Every factor below, at and above each build's lane count (the phases
+    // in lanes, or the positions in lanes and the phases interleaved),
+    // lengths around the blocks of either path, and inputs on and off the
+    // alignment. Each output must be the chain of its rows in order, bit for
+    // bit, and nothing past the frames may be written.
+    template <typename T>
+    void checkUpsample()
+    {
+        const int w = lanes<T>();
+        for (int factor : { 1, 2, 3, w / 2, w - 1, w, w + 3, 2 * w, 16 })
+            for (int rows : { 1, 2, 17, 85 })
+                for (unsigned frames : lengthsAround (w, 4 * w))
+                    for (std::size_t offset : { std::size_t (0), std::size_t (1) })
+                    {
+                        if (factor < 1) continue;
+                        const auto c = (std::size_t) factor;
+                        std::vector<T> storage;
+                        const T* table = stridedFilter<T> (storage, rows * factor, 1, 11 + (unsigned) rows);
+                        const std::size_t inputs = frames + (std::size_t) rows - 1;
+                        const auto d = data<T> (inputs, 12, false, T (-1), T (1));
+                        Buffer<T> x (inputs, offset), out (frames * c, 1 - offset);
+                        std::copy (d.begin(), d.end(), x.data());
+                        std::fill (out.data(), out.data() + frames * c, std::numeric_limits<T>::quiet_NaN());
+                        simd->vUpsamplePolyphase (x.data(), (unsigned) factor, table, (unsigned) rows, out.data(),
+                                                  frames);
+                        for (std::size_t j = 0; j < frames; ++j)
+                            for (std::size_t p = 0; p < c; ++p)
+                            {
+                                T s = 0;
+                                for (std::size_t r = 0; r < (std::size_t) rows; ++r)
+                                    s = refMadd (fma(), x[j + r], table[r * c + p], s);
+                                ASSERT_EQ (bitsOf (s), bitsOf (out[j * c + p]))
+                                    << "factor " << factor << " rows " << rows << " frames " << frames << " j=" << j
+                                    << " p=" << p;
+                            }
+                        EXPECT_TRUE (out.guardIntact() && x.guardIntact());
+                    }
+    }
 };
+
+TEST_P (FilterKernels, UpsamplePolyphaseIsEachOutputsChainOfRowsFloat) { checkUpsample<float>(); }
+TEST_P (FilterKernels, UpsamplePolyphaseIsEachOutputsChainOfRowsDouble) { checkUpsample<double>(); }
 
 TEST_P (FilterKernels, ConvolutionFollowsTheBuildsOrderFloat) { checkConv<float>(); }
 TEST_P (FilterKernels, ConvolutionFollowsTheBuildsOrderDouble) { checkConv<double>(); }

@@ -243,3 +243,41 @@ TEST (CircularBuffer, WorkedExamples)
 }
 
 } // namespace
+
+// writeFrom takes a buffer of either precision by the channel rule, wrapping
+// like write: every channel reads as the rule's source (rounded to the
+// ring's type, both stored copies alike), and a channel nothing feeds reads
+// zeros.
+TEST (CircularBuffer, WriteFromConvertsByTheChannelRule)
+{
+    const unsigned K = 7;
+    struct Row
+    {
+        unsigned inChannels, ringChannels;
+    };
+    for (const Row r : { Row { 2, 2 }, Row { 1, 3 }, Row { 3, 2 }, Row { 2, 3 } })
+    {
+        MRVAudioBuffer<double> in (r.inChannels, 5);
+        MRVCircularBuffer<float> ring (r.ringChannels, K, false);
+        ring.writeValue (4, -1.0f);
+        ring.advance (4);
+        for (unsigned c = 0; c < r.inChannels; ++c)
+            for (unsigned i = 0; i < 5; ++i)
+                in.getChannel (c)[i] = 0.1 * (i + 1) + 10.0 * c;
+        ASSERT_TRUE (ring.writeFrom (in, 5)) << "wraps past the end";
+        ASSERT_EQ (5u, ring.fill());
+        for (unsigned c = 0; c < r.ringChannels; ++c)
+        {
+            const int s = sourceChannelFor (c, r.inChannels, r.ringChannels);
+            for (unsigned i = 0; i < 5; ++i)
+            {
+                const float expected = s < 0 ? 0.0f : (float) in.getChannel ((unsigned) s)[i];
+                EXPECT_EQ (expected, ring.oldest (c)[i]) << r.inChannels << " into " << r.ringChannels << ", " << c;
+                EXPECT_EQ (expected, ring.channel (c)[(4 + i) % K]) << "lower copy";
+                EXPECT_EQ (expected, ring.channel (c)[(4 + i) % K + K]) << "upper copy";
+            }
+        }
+        EXPECT_FALSE (ring.writeFrom (in, 3)) << "no room: nothing written";
+        EXPECT_EQ (5u, ring.fill());
+    }
+}

@@ -250,6 +250,62 @@ TEST (SRC, IntegerUpSamplingIsTheZeroStuffedCorrelation)
     }
 }
 
+// Integer up-sampling takes each output from the taps of its own phase (a
+// polyphase table) unless a phase has more taps than the table takes; then it
+// convolves the zero-stuffed input. Both must be the zero-stuffed correlation:
+// the polyphase sum of `rows` products in T is within the textbook bound
+// γ(rows) · Σ|x·h| ≤ rows · u/(1 − rows · u) · max|x| · (largest Σ|h| of a
+// phase) of it (u = half an ulp of 1 in T), then the output rounds to float.
+// Rows: the saturation stage's converter (preset 8, 16× and 8×), the DSP
+// host's 2× (preset 0), and a kernel long enough for the convolver.
+TEST (SRC, IntegerUpSamplingByPolyphaseTableOrConvolverIsTheCorrelation)
+{
+    struct Row
+    {
+        double rate;
+        unsigned factor;
+        unsigned quality;
+        bool convolver;
+    };
+    const Row rows[] = { { 96000.0, 16, 8, false }, { 192000.0, 8, 8, false }, { 44100.0, 16, 8, false },
+                         { 48000.0, 2, 0, false },  { 44100.0, 2, 0, false },  { 48000.0, 2, 5, true } };
+    const unsigned S = 512;
+    const auto in = noise<float> (2, 4 * 512 + 107, 21);
+    const std::vector<unsigned> blocks = { 512, 100, 512, 7, 512 };
+
+    const auto check = [&] (auto& src, const Row& r, double u, const std::string& what) {
+        const unsigned K = src.getDesign().K, c = r.factor;
+        ASSERT_EQ (r.convolver, src.getConvolver() != nullptr) << what;
+        const unsigned phaseRows = (K + c - 2) / c + 1;
+        EXPECT_EQ (phaseRows, src.getPolyphaseRows()) << what;
+        long double largest = 0;
+        for (unsigned p = 0; p < c; ++p)
+        {
+            long double sum = 0;
+            for (unsigned k = (c - p) % c; k < K; k += c)
+                sum += std::abs ((long double) src.getKernel()[k]);
+            largest = std::max (largest, sum);
+        }
+        const double bound =
+            r.convolver ? (u < 1e-10 ? 1e-13 : 3e-6) : (double) (phaseRows * u / (1 - phaseRows * u) * largest);
+        const auto o = feed (src, in, blocks, 2);
+        for (std::size_t b = 0; b < blocks.size(); ++b)
+            ASSERT_EQ (blocks[b] * c, o.counts[b]) << what;
+        expectMatchesReference (src, in, o, bound, what + ", bound " + std::to_string (bound));
+    };
+    for (const auto& r : rows)
+    {
+        const std::string what = std::to_string ((int) r.rate) + " Hz ×" + std::to_string (r.factor) + " preset "
+                                 + std::to_string (r.quality);
+        MRVSRC<double> d;
+        d.setup (&S, nullptr, 2, r.quality, 0, r.rate, r.rate * r.factor);
+        check (d, r, std::numeric_limits<double>::epsilon() / 2, "double, " + what);
+        MRVSRC<float> f;
+        f.setup (&S, 2, r.quality, r.rate, r.rate * r.factor);
+        check (f, r, std::numeric_limits<float>::epsilon() / 2, "float, " + what);
+    }
+}
+
 TEST (SRC, IntegerDownSamplingIgnoresStorageBeyondTheNewestSample)
 {
     // A short, lightly windowed kernel makes the outermost tap large: with
@@ -481,6 +537,52 @@ TEST (SRC, ChannelRuleIntoAndOutOfTheConverter)
         leftOnly.setup (&S, 1, 8, r.source, r.dest);
         EXPECT_EQ (feed (leftOnly, left, { 256 }, 1).out[0], fromStereo.out[0]);
     }
+}
+
+// Double input goes into a single-precision converter rounded to float on
+// the way: bit for bit what the float input rounded beforehand gives, in
+// every case of conversion, by the same channel rule (a three-channel
+// converter fed two channels leaves the third at zero, and a mono input
+// feeds every channel), in place or not.
+TEST (SRC, DoubleInputIsTheInputRoundedToFloat)
+{
+    const unsigned S = 128;
+    const std::vector<unsigned> blocks = { 128, 40, 128, 96 };
+    const auto wide = noise<double> (2, 600, 17);
+    Signal rounded (2);
+    for (unsigned c = 0; c < 2; ++c)
+        rounded[c].assign (wide[c].begin(), wide[c].end());
+    for (const double dest : { 96000.0 * 16, 24000.0, 44100.0 })
+        for (const unsigned channels : { 1u, 2u, 3u })
+            for (const unsigned inChannels : { 1u, 2u })
+            {
+                const std::string what = std::to_string ((int) dest) + " Hz, " + std::to_string (inChannels) + " into "
+                                         + std::to_string (channels);
+                MRVSRC<float> a, b;
+                a.setup (&S, channels, 8, 96000.0, dest);
+                b.setup (&S, channels, 8, 96000.0, dest);
+                const Signal in (rounded.begin(), rounded.begin() + inChannels);
+                const auto expected = feed (a, in, blocks, channels);
+                MRVAudioBuffer<double> inBuf (inChannels, S);
+                MRVAudioBuffer<float> outBuf (channels, b.getMaxDestLength());
+                Signal got (channels);
+                test_support::forEachBlock (600, blocks, test_support::AfterLast::cycle, [&] (std::size_t pos,
+                                                                                               unsigned n) {
+                    for (unsigned c = 0; c < inChannels; ++c)
+                        std::copy (wide[c].begin() + (long) pos, wide[c].begin() + (long) (pos + n), inBuf.getChannel (c));
+                    unsigned produced = 0;
+                    b.processSrc (inBuf, n, outBuf, produced);
+                    for (unsigned c = 0; c < channels; ++c)
+                        got[c].insert (got[c].end(), outBuf.getChannel (c), outBuf.getChannel (c) + produced);
+                });
+                for (unsigned c = 0; c < channels; ++c)
+                    EXPECT_EQ (expected.out[c], got[c]) << what << ", channel " << c;
+                if (channels == 3 && inChannels == 2)
+                {
+                    EXPECT_TRUE (std::all_of (got[2].begin(), got[2].end(), [] (float v) { return v == 0.0f; }))
+                        << what;
+                }
+            }
 }
 
 TEST (SRC, InPlaceConversionEqualsSeparateBuffers)

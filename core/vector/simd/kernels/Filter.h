@@ -14,6 +14,7 @@
 #include "core/vector/MRVTypes.h"
 #include "core/vector/simd/kernels/Drivers.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace mrv::simd::k
@@ -170,6 +171,180 @@ inline void vDownsample2 (const T* a1, const T* a2, int factor, const T* f, unsi
     const T* const src[2] = { a1, a2 };
     T* const dst[2] = { out1, out2 };
     firRun<A, VecN<T, A>, 2, FilterRead::forwards> (src, factor, f, 1, dst, n, taps);
+}
+
+//------------------------------------------------------------------------------
+// Polyphase interpolation by an integer factor c:
+//   out[j·c + p] = Σ_{r < rows} x[j + r] · table[r·c + p],  j < frames, p < c,
+// each output one chain of products added in the order r = 0, 1, … (fused
+// where the build fuses), so every output rounds the same whichever of the
+// paths below computes it, and the builds that fuse agree bit for bit.
+//
+// Zero-stuffing the input and filtering it spends c − 1 of every c products
+// on zeros; here each output takes only the rows of its own phase. With at
+// least a register of phases the lanes are the phases of one input position
+// (a broadcast input sample times a row of the table); with fewer, the lanes
+// are consecutive input positions, one register per phase, and the phases
+// are interleaved into the output in registers.
+
+// Outputs of one phase p, j < frames, summed one by one.
+template <typename A, typename T>
+inline void upsampleSequential (const T* x, int c, const T* table, int rows, T* out, int j, int frames, int p0,
+                                int p1)
+{
+    for (; j < frames; ++j)
+        for (int p = p0; p < p1; ++p)
+        {
+            T s = 0;
+            for (int r = 0; r < rows; ++r)
+                s = madd<A> (x[j + r], table[r * c + p], s);
+            out[j * c + p] = s;
+        }
+}
+
+// c ≥ W: lanes are phases; J input positions side by side share each row.
+template <typename A, typename V, typename T>
+inline void upsampleByPhaseLanes (const T* x, int c, const T* table, int rows, T* out, int frames)
+{
+    constexpr int W = V::W;
+    constexpr int J = 8;
+    const int wholeLanes = c / W * W;
+    for (int p = 0; p < wholeLanes; p += W)
+    {
+        const T* t = table + p;
+        int j = 0;
+        for (; j + J <= frames; j += J)
+        {
+            V acc[J];
+            for (auto& v : acc)
+                v = V::zero();
+            for (int r = 0; r < rows; ++r)
+            {
+                const V h = V::loadu (t + r * c);
+#pragma GCC unroll 8
+                for (int u = 0; u < J; ++u)
+                    acc[u] = vmadd<A> (V::set1 (x[j + u + r]), h, acc[u]);
+            }
+            for (int u = 0; u < J; ++u)
+                acc[u].storeu (out + (j + u) * c + p);
+        }
+        for (; j < frames; ++j)
+        {
+            V acc = V::zero();
+            for (int r = 0; r < rows; ++r)
+                acc = vmadd<A> (V::set1 (x[j + r]), V::loadu (t + r * c), acc);
+            acc.storeu (out + j * c + p);
+        }
+    }
+    upsampleSequential<A> (x, c, table, rows, out, 0, frames, wholeLanes, c);
+}
+
+// All C phases of W positions, each input register shared by the C phases;
+// the C × W block is transposed (padded to W × W) so that row u holds the C
+// outputs of position j + u. Row u is stored whole at out + (j + u)·C: its
+// W − C padding lanes land where the next rows are stored after it. Only
+// where that padding would pass the end of the output does a block go
+// through a buffer. Returns the first position left (fewer than W remain).
+template <typename A, int C, typename T>
+inline int upsampleTransposed (const T* x, const T* table, int rows, T* out, int frames)
+{
+    using V = VecN<T, A>;
+    constexpr int W = V::W;
+    int j = 0;
+    for (; j + W <= frames; j += W)
+    {
+        V acc[W];
+        for (auto& v : acc)
+            v = V::zero();
+        for (int r = 0; r < rows; ++r)
+        {
+            const V v = V::loadu (x + j + r);
+            const T* t = table + r * C;
+#pragma GCC unroll 16
+            for (int p = 0; p < C; ++p)
+                acc[p] = vmadd<A> (v, V::set1 (t[p]), acc[p]);
+        }
+        V::transpose (acc);
+        if ((j + W - 1) * C + W <= frames * C)
+            for (int u = 0; u < W; ++u)
+                acc[u].storeu (out + (j + u) * C);
+        else
+        {
+            alignas (64) T block[W * C + W];
+            for (int u = 0; u < W; ++u)
+                acc[u].storeu (block + u * C);
+            std::copy (block, block + W * C, out + j * C);
+        }
+    }
+    return j;
+}
+
+// upsampleTransposed for the factor c, tried from C up to W − 1 (0 positions
+// done for any other), so that the C accumulators stay in registers.
+template <typename A, int C, typename T>
+inline int upsampleTransposedFor (const T* x, int c, const T* table, int rows, T* out, int frames)
+{
+    if constexpr (C >= VecN<T, A>::W)
+        return 0;
+    else if (c == C)
+        return upsampleTransposed<A, C> (x, table, rows, out, frames);
+    else
+        return upsampleTransposedFor<A, C + 1> (x, c, table, rows, out, frames);
+}
+
+// Factor 2: G registers of positions from j on, both phases at once,
+// interleaved in registers. Returns the first position left.
+template <typename A, int G, typename T>
+inline int upsampleHalves (const T* x, const T* table, int rows, T* out, int j, int frames)
+{
+    using V = VecN<T, A>;
+    constexpr int W = V::W;
+    for (; j + G * W <= frames; j += G * W)
+    {
+        V even[G], odd[G];
+        for (int g = 0; g < G; ++g)
+            even[g] = odd[g] = V::zero();
+        for (int r = 0; r < rows; ++r)
+        {
+            const V h0 = V::set1 (table[2 * r]), h1 = V::set1 (table[2 * r + 1]);
+#pragma GCC unroll 4
+            for (int g = 0; g < G; ++g)
+            {
+                const V v = V::loadu (x + j + g * W + r);
+                even[g] = vmadd<A> (v, h0, even[g]);
+                odd[g] = vmadd<A> (v, h1, odd[g]);
+            }
+        }
+        for (int g = 0; g < G; ++g)
+            V::interleave (even[g], odd[g], out + 2 * (j + g * W));
+    }
+    return j;
+}
+
+// c < W: lanes are consecutive input positions, one register per phase.
+template <typename A, typename T>
+inline void upsampleByPositionLanes (const T* x, int c, const T* table, int rows, T* out, int frames)
+{
+    int j = 0;
+    if (c == 2)
+    {
+        j = upsampleHalves<A, 4> (x, table, rows, out, 0, frames);
+        j = upsampleHalves<A, 1> (x, table, rows, out, j, frames);
+    }
+    else
+        j = upsampleTransposedFor<A, 3> (x, c, table, rows, out, frames);
+    upsampleSequential<A> (x, c, table, rows, out, j, frames, 0, c);
+}
+
+template <typename A, typename T>
+inline void vUpsamplePolyphase (const T* x, unsigned factor, const T* table, unsigned rows, T* out, unsigned frames)
+{
+    const int c = (int) factor, n = (int) frames, r = (int) rows;
+    if (c <= 0 || n <= 0) return;
+    if (c >= VecN<T, A>::W)
+        upsampleByPhaseLanes<A, VecN<T, A>> (x, c, table, r, out, n);
+    else
+        upsampleByPositionLanes<A> (x, c, table, r, out, n);
 }
 
 //------------------------------------------------------------------------------
