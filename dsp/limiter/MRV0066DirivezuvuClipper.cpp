@@ -92,10 +92,16 @@ double kneeStart (double h)
     return std::fmax (kKneeStartFloor, 0.9432 - 0.3028 * std::pow (kDbPerNeper * std::log (h), 1.296));
 }
 
+// Knee values below 1 (or NaN) would ask the knee to let levels over the
+// ceiling through, and its start would be the power of a negative number:
+// they are taken as 1.
+double validKneeValue (double h) { return std::fmax (h, 1.0); }
+
 struct KneeShape
 {
     double h, l, a, b, c3, c2;
 
+    // h ≥ 1 (validKneeValue).
     KneeShape (double kneeValue, double start) : h (kneeValue), l (start)
     {
         a = 1.0 / (1.0 - l);
@@ -111,12 +117,76 @@ struct KneeShape
     }
 
     // The gain at t, with v = (t a + b)^0.98 given (used inside the knee only).
+    // The cubic is h + c3 v³ + c2 v² over h, with c2 = 4 − 3h − l and
+    // c3 + c2 = 1 − h: it stays at or below 1, and falls all the way, only
+    // while c2 ≤ 0, i.e. 3h + l ≥ 4: knee values from 0.56 to 1.39 dB and
+    // from 2.28 dB on. Elsewhere it rises above 1 inside the knee, a limiter
+    // boosting just below its ceiling: up to +0.8 % at 0 dB, up to +0.004 %
+    // between 1.39 and 2.28 dB (the products' drive of 80 to 122 %). The
+    // gain is held at 1 there instead, which leaves every value at or below
+    // 1 as it was.
     double gainFromPower (double t, double v) const
     {
         if (t <= l) return 1.0;
         if (t >= 1.0) return 1.0 / (h * t);
-        return (((c3 * v + c2) * v + 0.0) * v + h) / h;
+        return std::fmin ((((c3 * v + c2) * v + 0.0) * v + h) / h, 1.0);
     }
+};
+
+// g = the steady knee's gain of x (count values, g may be x): v = (t a + b)^0.98
+// through the vector logarithm and exponential, over the stretch of each run
+// that lies between its first and its last sample inside the knee (values
+// outside it are taken too and then not used), the branches per sample
+// after. Most of a limiter's input sits below the knee, and a run with
+// nothing inside skips the power altogether; the gains are those of the
+// power over the whole run.
+void steadyKneeGains (const KneeShape& knee, double ceiling, const double* x, double* g, unsigned count)
+{
+    constexpr unsigned kRun = 256;
+    alignas (64) double v[kRun];
+    vMRV_vAbs (x, g, count);
+    vMRV_vsDiv (g, ceiling, g, count);
+    for (unsigned done = 0; done < count; done += kRun)
+    {
+        const unsigned m = std::min (kRun, count - done);
+        double* t = g + done;
+        // Outside exactly where gainFromPower leaves v unread (a NaN counts
+        // as inside).
+        auto outside = [&knee] (double y) { return y <= knee.l || y >= 1.0; };
+        unsigned first = 0, last = m;
+        while (first < m && outside (t[first]))
+            ++first;
+        while (last > first && outside (t[last - 1]))
+            --last;
+        if (last > first)
+        {
+            const unsigned span = last - first;
+            double* p = v + first;
+            vMRV_vsMulsAdd (t + first, knee.a, knee.b, p, span);
+            vMRV_vsMax (p, kKneeBaseFloor, p, span);
+            vMRV_vLog (p, p, span);
+            vMRV_vsMul (p, kKneeExponent, p, span);
+            vMRV_vExp (p, p, span);
+        }
+        for (unsigned i = 0; i < m; ++i)
+            t[i] = (i >= first && i < last) ? knee.gainFromPower (t[i], v[i]) : knee.gainFromPower (t[i], 0.0);
+    }
+}
+
+// The knee value and start at the first and the last rendered frame of a
+// ramp, between which computeKneeGain interpolates.
+struct KneeRamp
+{
+    double h0, h1, l0, l1;
+
+    explicit KneeRamp (const MRVEasingFloat<double>& drive, unsigned rendered)
+        : h0 (validKneeValue (drive.getBuffer()[0])), h1 (validKneeValue (drive.getBuffer()[rendered - 1])),
+          l0 (kneeStart (h0)), l1 (kneeStart (h1))
+    {
+    }
+
+    // The knee at position p (0 … 1) across the samples.
+    KneeShape at (double p) const { return KneeShape (h0 + p * (h1 - h0), l0 + p * (l1 - l0)); }
 };
 
 } // namespace
@@ -785,66 +855,22 @@ void computeKneeGain (const MRV0066DirivezuvuClipper& limiter, const MRVAudioBuf
 
     if (drive.isRamping() && rendered.frames > 0)
     {
-        const double h0 = drive.getBuffer()[0];
-        const double h1 = drive.getBuffer()[rendered.frames - 1];
-        const double l0 = kneeStart (h0), l1 = kneeStart (h1);
+        const KneeRamp ramp (drive, rendered.frames);
         const double span = count > 1 ? (double) (count - 1) : 1.0;
         for (unsigned c = 0; c < channels; ++c)
         {
             const double* x = in.getChannel (c);
             double* g = out.getChannel (c);
             for (unsigned i = 0; i < count; ++i)
-            {
-                const double p = (double) i / span;
-                const KneeShape knee (h0 + p * (h1 - h0), l0 + p * (l1 - l0));
-                g[i] = knee.gain (std::fabs (x[i]) / ceiling);
-            }
+                g[i] = ramp.at ((double) i / span).gain (std::fabs (x[i]) / ceiling);
         }
         return;
     }
 
-    // A steady knee: v = (t a + b)^0.98 through the vector logarithm and
-    // exponential, over the stretch of each run that lies between its first
-    // and its last sample inside the knee (values outside it are taken too
-    // and then not used), the branches per sample after. Most of a limiter's
-    // input sits below the knee, most of all at the true-peak pass's 8×
-    // rate, and a run with nothing inside skips the power altogether; the
-    // gains are those of the power over the whole run.
-    const double h = drive.getOutput();
+    const double h = validKneeValue (drive.getOutput());
     const KneeShape knee (h, kneeStart (h));
-    constexpr unsigned kRun = 256;
-    alignas (64) double v[kRun];
     for (unsigned c = 0; c < channels; ++c)
-    {
-        double* g = out.getChannel (c);
-        vMRV_vAbs (in.getChannel (c), g, count);
-        vMRV_vsDiv (g, ceiling, g, count);
-        for (unsigned done = 0; done < count; done += kRun)
-        {
-            const unsigned m = std::min (kRun, count - done);
-            double* t = g + done;
-            // Outside exactly where gainFromPower leaves v unread (a NaN
-            // counts as inside).
-            auto outside = [&knee] (double x) { return x <= knee.l || x >= 1.0; };
-            unsigned first = 0, last = m;
-            while (first < m && outside (t[first]))
-                ++first;
-            while (last > first && outside (t[last - 1]))
-                --last;
-            if (last > first)
-            {
-                const unsigned span = last - first;
-                double* p = v + first;
-                vMRV_vsMulsAdd (t + first, knee.a, knee.b, p, span);
-                vMRV_vsMax (p, kKneeBaseFloor, p, span);
-                vMRV_vLog (p, p, span);
-                vMRV_vsMul (p, kKneeExponent, p, span);
-                vMRV_vExp (p, p, span);
-            }
-            for (unsigned i = 0; i < m; ++i)
-                t[i] = (i >= first && i < last) ? knee.gainFromPower (t[i], v[i]) : knee.gainFromPower (t[i], 0.0);
-        }
-    }
+        steadyKneeGains (knee, ceiling, in.getChannel (c), out.getChannel (c), count);
 }
 
 void computeFixedKneeGain (const MRV0066DirivezuvuClipper& limiter, const MRVAudioBuffer<double>& in,

@@ -369,6 +369,10 @@ private:
 // g = 1/(h t) from t = 1 on, so levels at and above the ceiling come out at
 // c/h. While the knee value ramps, h and l move linearly across the count
 // samples from their values at the first and last of the rendered frames.
+// Every gain is at most 1: a knee value below 1 is taken as 1, and where the
+// cubic would rise above 1 (knee values below 0.56 dB, and from 1.39 to
+// 2.28 dB) the gain is 1.
+// So at any knee value the gain never rises as |x| rises.
 // out may be in. Channels: those of in, out and the limiter alike.
 void computeKneeGain (const MRV0066DirivezuvuClipper& limiter, const MRVAudioBuffer<double>& in,
                       MRVAudioBuffer<double>& out, unsigned count, MRV0066DirivezuvuClipper::EasingLength rendered);
