@@ -250,7 +250,7 @@ MRV0066DirivezuvuClipper::MRV0066DirivezuvuClipper (const MRVAudioSetup& mainSet
                          mTruePeakResampler ? mTruePeakResampler->up().getMaxDestLength() : 0u),
       mTruePeakMinimum (mTruePeakResampler ? mChannelCount : 0u, mTruePeakHold - 1 + mBlockSize),
       mTruePeakHeld (mTruePeakResampler ? mChannelCount : 0u, mTruePeakHold - 1 + mBlockSize),
-      mTruePeakRuns (mTruePeakResampler ? mBlockSize + 2 * kTruePeakReach : 0u, true),
+      mTruePeakRuns (mTruePeakResampler ? 2 * mBlockSize + 2 * kTruePeakReach : 0u, true),
       mTruePeakNegated (mTruePeakResampler ? mTruePeakHold - 1 + mBlockSize : 0u, true),
       mSlidingMaximum (mTruePeakResampler ? mBlockSize : 0u, mTruePeakHold)
 {
@@ -367,7 +367,7 @@ void MRV0066DirivezuvuClipper::reset()
         const unsigned tail = truePeakTail(), history = mTruePeakHold - 1;
         for (unsigned c = 0; c < mChannelCount; ++c)
         {
-            std::fill_n (mOversampled.getChannel (c), tail, 1.0);
+            std::fill_n (mOversampled.getChannel (c), tail, 0.0); // silence, gain 1
             std::fill_n (mTruePeakMinimum.getChannel (c), history, 1.0);
             std::fill_n (mTruePeakHeld.getChannel (c), history, 1.0);
         }
@@ -673,34 +673,74 @@ void MRV0066DirivezuvuClipper::secondStage (unsigned n)
         mOversampledView.pointAt (mOversampled, 0, tail, produced);
         mOversampledView.copyFrom (mOversampledFloat, produced);
         for (unsigned c = 0; c < mChannelCount; ++c)
-            vMRV_vsMul (mOversampledView.getChannel (c), kTruePeakReadingHot, mOversampledView.getChannel (c),
-                        produced);
-        computeKneeGain (*this, mOversampledView, mOversampledView, produced, EasingLength (n));
+        {
+            double* x = mOversampledView.getChannel (c);
+            vMRV_vsMul (x, kTruePeakReadingHot, x, produced);
+            vMRV_vAbs (x, x, produced);
+        }
+        // The knee's gain never rises as the level rises (computeKneeGain),
+        // so the smallest gain of a run of points is the gain of its largest
+        // level: the knee runs on the n + 2·kTruePeakReach − 1 run maxima and
+        // the n single points, not on every up-sampled point. While the knee
+        // value ramps, each maximum takes the knee of its own position, as
+        // computeKneeGain would give it (points of the previous block that of
+        // the first).
+        const unsigned runs = n + 2 * kTruePeakReach - 1;
+        const bool ramping = mKneeDrive.isRamping();
+        const double ceiling = mCeiling;
+        const double h = validKneeValue (mKneeDrive.getOutput());
+        const KneeShape steady (h, kneeStart (h));
+        const double positionScale = 1.0 / (double) (produced > 1 ? produced - 1 : 1);
+        auto rampGain = [&] (const KneeRamp& ramp, double level, unsigned index) {
+            const double p = index < tail ? 0.0 : (double) (index - tail) * positionScale;
+            return ramp.at (p).gain (level / ceiling);
+        };
 
         for (unsigned c = 0; c < mChannelCount; ++c)
         {
-            double* os = mOversampled.getChannel (c); // tail, then this block
+            double* os = mOversampled.getChannel (c); // tail, then this block: levels
             double* minimum = mTruePeakMinimum.getChannel (c);
             double* held = mTruePeakHeld.getChannel (c);
             double* g = mGain.getChannel (c);
             // os[F·b + r … F·b + r + span] surrounds sample b − kTruePeakReach
-            // − (up converter's delay) of the limited signal: the minima of
+            // − (up converter's delay) of the limited signal: the maxima of
             // its 2·kTruePeakReach runs of F points, and its last point.
             const double* from = os + mTruePeakGroupOffset;
-            const unsigned runs = n + 2 * kTruePeakReach - 1;
+            double* level = mTruePeakRuns.data(); // run maxima, then the single points
+            double* point = level + runs;
             for (unsigned k = 0; k < runs; ++k)
             {
                 const double* run = from + F * k;
                 double m = run[0];
                 for (unsigned j = 1; j < F; ++j)
-                    m = std::min (m, run[j]);
-                mTruePeakRuns[k] = m;
+                    m = std::max (m, run[j]);
+                level[k] = m;
+            }
+            for (unsigned b = 0; b < n; ++b)
+                point[b] = from[F * b + span];
+            if (! ramping)
+            {
+                steadyKneeGains (steady, ceiling, level, level, runs + n);
+            }
+            else
+            {
+                const KneeRamp ramp (mKneeDrive, n);
+                for (unsigned k = 0; k < runs; ++k)
+                {
+                    const unsigned first = mTruePeakGroupOffset + F * k;
+                    unsigned at = first;
+                    for (unsigned j = 1; j < F; ++j)
+                        if (os[first + j] > os[at]) at = first + j;
+                    level[k] = rampGain (ramp, level[k], at);
+                }
+                for (unsigned b = 0; b < n; ++b)
+                    point[b] = rampGain (ramp, point[b], mTruePeakGroupOffset + F * b + span);
             }
             for (unsigned b = 0; b < n; ++b)
             {
-                double m = from[F * b + span];
+                double m = point[b];
                 for (unsigned k = 0; k < 2 * kTruePeakReach; ++k)
-                    m = std::min (m, mTruePeakRuns[b + k]);
+                    m = std::min (m, level[b + k]);
                 minimum[w - 1 + b] = m;
             }
             std::copy (os + produced, os + produced + tail, os);

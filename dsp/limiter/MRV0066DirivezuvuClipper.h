@@ -346,8 +346,8 @@ private:
     // HQ Mode only. The first stage's gain waits as long as the second
     // stage's up-sampling, minimum and smoothing take together.
     MRVDelay<double> mTruePeakDelay;
-    // Per channel: the last truePeakTail() up-sampled knee gains of the
-    // previous block, then this block's.
+    // Per channel: the last truePeakTail() up-sampled levels (magnitudes,
+    // read hot) of the previous block, then this block's.
     MRVAudioBuffer<double> mOversampled;
     MRVAudioBuffer<double> mOversampledView; // this block's part of mOversampled
     MRVAudioBuffer<float> mOversampledFloat;
@@ -355,7 +355,7 @@ private:
     MRVAudioBuffer<double> mTruePeakMinimum;
     MRVAudioBuffer<double> mTruePeakHeld;
     MRVArray<double> mTruePeakWeights;
-    MRVArray<double> mTruePeakRuns;    // minima of runs of F up-sampled points
+    MRVArray<double> mTruePeakRuns;    // maxima of runs of F up-sampled levels, then single points; their gains
     MRVArray<double> mTruePeakNegated; // w − 1 + block: the held minimum's input, negated
     MRVConsecMax<double> mSlidingMaximum;
 
