@@ -22,18 +22,21 @@ std::unique_ptr<MRVAudioBuffer<float>> programme()
     return buffer;
 }
 
-void run (benchmark::State& state, MRVPublicDSP& host, unsigned warmupBlocks)
+void run (benchmark::State& state, MRVPublicDSP& host, unsigned warmupBlocks, unsigned frames)
 {
     const auto input = programme();
     const MRVAudioBuffer<float>& x = *input;
-    MRVAudioBuffer<float> out (2, kBlock), sidechain (1, kBlock);
+    MRVAudioBuffer<float> out (2, frames), sidechain (1, frames);
     MRVAudioBuffer<float> view (x, 0, 2);
+    // Blocks of any size that divides the programme's length walk through it
+    // in order, so every block size sees the same signal.
+    const unsigned cycle = kBlock * kBlocks / frames;
     unsigned b = 0;
     auto block = [&] {
-        view.pointAt (x, 0, (b++ % kBlocks) * kBlock, kBlock);
-        host.processBlock (view, out, sidechain, kBlock, false);
+        view.pointAt (x, 0, (b++ % cycle) * frames, frames);
+        host.processBlock (view, out, sidechain, frames, false);
     };
-    for (unsigned i = 0; i < warmupBlocks; ++i)
+    for (unsigned i = 0; i < warmupBlocks * (kBlock / frames); ++i)
         block();
     for (auto _ : state)
     {
@@ -41,7 +44,7 @@ void run (benchmark::State& state, MRVPublicDSP& host, unsigned warmupBlocks)
         benchmark::DoNotOptimize (out.getChannel (0)[0]);
         benchmark::ClobberMemory();
     }
-    state.counters["ns_per_frame"] = benchmark::Counter ((double) state.iterations() * kBlock,
+    state.counters["ns_per_frame"] = benchmark::Counter ((double) state.iterations() * frames,
                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 

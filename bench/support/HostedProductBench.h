@@ -24,8 +24,9 @@ inline constexpr unsigned kBlocks = 32; // distinct input blocks, cycled
 // kBlocks blocks, stereo, seeded.
 std::unique_ptr<MRVAudioBuffer<float>> programme();
 
-// Runs `warmupBlocks` blocks (past every start-up fade), then one block per
-// iteration, and reports the "ns_per_frame" counter.
-void run (benchmark::State& state, MRVPublicDSP& host, unsigned warmupBlocks);
+// Runs `warmupBlocks` blocks of kBlock frames' worth (past every start-up
+// fade), then one block of `block` frames per iteration (the host must be
+// built for at least that), and reports the "ns_per_frame" counter.
+void run (benchmark::State& state, MRVPublicDSP& host, unsigned warmupBlocks, unsigned block = kBlock);
 
 } // namespace HostedProductBench

@@ -10,6 +10,13 @@
 #include <numbers>
 #include <vector>
 
+namespace
+{
+// Frames the history window may slide before it moves back: a block of 32
+// moved the whole 2N-sample history after every block.
+constexpr unsigned kHistorySlack = 1024;
+} // namespace
+
 template <typename T>
 unsigned MRVHilbert<T>::halfLengthFor (double sampleRate, unsigned oversamplingFactor, double designTime)
 {
@@ -41,7 +48,8 @@ MRVHilbert<T>::MRVHilbert (const MRVAudioSetup& setup, unsigned oversamplingFact
       mTaps (2 * halfLengthFor (setup.sampleRate, oversamplingFactor, designTime) + 1),
       mHalfLength (halfLengthFor (setup.sampleRate, oversamplingFactor, designTime)),
       mInPhase (setup.channelCount, setup.blockSize), mStaging (setup.channelCount, setup.blockSize), mKernel (mTaps),
-      mOddTaps ((mHalfLength + 1) / 2, true), mHistory (setup.channelCount, 2 * mHalfLength + setup.blockSize)
+      mOddTaps ((mHalfLength + 1) / 2, true),
+      mHistory (setup.channelCount, 2 * mHalfLength + std::max (setup.blockSize, kHistorySlack))
 {
     mAlign.setup (setup, mHalfLength);
     designKernel (mKernel.taps.data(), mHalfLength, kaiserBeta);
@@ -74,20 +82,27 @@ void MRVHilbert<T>::process (const MRVAudioBuffer<T>& in, MRVAudioBuffer<T>& env
     mAlign.write (*source, n);
     mAlign.read (mHalfLength, mInPhase, n);
     const unsigned past = 2 * mHalfLength;
+    if (mStart + past + n > mHistory.getNumFrames())
+    {
+        for (unsigned c = 0; c < channels; ++c)
+            vMRV_vMove (mHistory.getChannel (c) + mStart, mHistory.getChannel (c), past);
+        mStart = 0;
+    }
     for (unsigned c = 0; c < channels; ++c)
     {
-        T* const history = mHistory.getChannel (c);
+        T* const history = mHistory.getChannel (c) + mStart;
         vMRV_vCopy (source->getChannel (c), history + past, n);
         mEnvelope (history, mOddTaps.data(), mOddTaps.size(), mHalfLength, mInPhase.getChannel (c),
                    envelope.getChannel (c), n);
-        vMRV_vMove (history + n, history, past);
     }
+    mStart += n;
 }
 
 template <typename T>
 void MRVHilbert<T>::reset()
 {
     mHistory.clear (mHistory.getNumFrames());
+    mStart = 0;
 }
 
 void hilbertEnvelopeBaseline (const double* x, const double* c, unsigned terms, unsigned N, const double* p, double* y,

@@ -79,8 +79,13 @@ private:
     MRVAudioBuffer<T> mStaging; // the input in this object's channel count when the caller's differs
     MRVDelay<T> mAlign;
     MRVFIRKernel<T> mKernel;
-    MRVArray<T> mOddTaps;       // h[N − m] at the odd offsets m = 1, 3, …
-    MRVAudioBuffer<T> mHistory; // per channel the 2N samples before the block, then the block
+    MRVArray<T> mOddTaps; // h[N − m] at the odd offsets m = 1, 3, …
+    // Per channel a window that slides along: the 2N samples before the
+    // block, then the block, from mStart on. The last 2N samples move back to
+    // the front only when the next block would run past the end, so a short
+    // block does not pay for moving the whole history.
+    MRVAudioBuffer<T> mHistory;
+    unsigned mStart = 0;
     void (*mEnvelope) (const T*, const T*, unsigned, unsigned, const T*, T*, unsigned) = nullptr;
 };
 

@@ -76,11 +76,24 @@ void envelope (const double* x, const double* c, unsigned terms, unsigned N, con
 {
     constexpr unsigned W = sizeof (V) / sizeof (double);
     // Eight independent sums in flight hide the latency of the multiply-adds
-    // (four left the arithmetic units waiting half of the time).
+    // (four left the arithmetic units waiting half of the time). What is
+    // left goes in runs of four, two and one register: a block of 32 in
+    // eight-lane registers, one register at a time, kept a single sum in
+    // flight and cost four times as much per sample as a block of 512.
     constexpr unsigned kRun = 8 * W;
     unsigned i = 0;
     for (; i + kRun <= n; i += kRun)
         run<V, 8> (x, c, terms, N, p, y, i);
+    if (i + 4 * W <= n)
+    {
+        run<V, 4> (x, c, terms, N, p, y, i);
+        i += 4 * W;
+    }
+    if (i + 2 * W <= n)
+    {
+        run<V, 2> (x, c, terms, N, p, y, i);
+        i += 2 * W;
+    }
     for (; i + W <= n; i += W)
         run<V, 1> (x, c, terms, N, p, y, i);
     for (; i < n; ++i)

@@ -82,10 +82,16 @@ double kneeStart (double h)
     return std::fmax (kKneeStartFloor, 0.9432 - 0.3028 * std::pow (kDbPerNeper * std::log (h), 1.296));
 }
 
+// Knee values below 1 (or NaN) would ask the knee to let levels over the
+// ceiling through, and its start would be the power of a negative number:
+// they are taken as 1.
+double validKneeValue (double h) { return std::fmax (h, 1.0); }
+
 struct KneeShape
 {
     double h, l, a, b, c3, c2;
 
+    // h ≥ 1 (validKneeValue).
     KneeShape (double kneeValue, double start) : h (kneeValue), l (start)
     {
         a = 1.0 / (1.0 - l);
@@ -101,12 +107,76 @@ struct KneeShape
     }
 
     // The gain at t, with v = (t a + b)^0.98 given (used inside the knee only).
+    // The cubic is h + c3 v³ + c2 v² over h, with c2 = 4 − 3h − l and
+    // c3 + c2 = 1 − h: it stays at or below 1, and falls all the way, only
+    // while c2 ≤ 0, i.e. 3h + l ≥ 4: knee values from 0.56 to 1.39 dB and
+    // from 2.28 dB on. Elsewhere it rises above 1 inside the knee, a limiter
+    // boosting just below its ceiling: up to +0.8 % at 0 dB, up to +0.004 %
+    // between 1.39 and 2.28 dB (the products' drive of 80 to 122 %). The
+    // gain is held at 1 there instead, which leaves every value at or below
+    // 1 as it was.
     double gainFromPower (double t, double v) const
     {
         if (t <= l) return 1.0;
         if (t >= 1.0) return 1.0 / (h * t);
-        return (((c3 * v + c2) * v + 0.0) * v + h) / h;
+        return std::fmin ((((c3 * v + c2) * v + 0.0) * v + h) / h, 1.0);
     }
+};
+
+// g = the steady knee's gain of x (count values, g may be x): v = (t a + b)^0.98
+// through the vector logarithm and exponential, over the stretch of each run
+// that lies between its first and its last sample inside the knee (values
+// outside it are taken too and then not used), the branches per sample
+// after. Most of a limiter's input sits below the knee, and a run with
+// nothing inside skips the power altogether; the gains are those of the
+// power over the whole run.
+void steadyKneeGains (const KneeShape& knee, double ceiling, const double* x, double* g, unsigned count)
+{
+    constexpr unsigned kRun = 256;
+    alignas (64) double v[kRun];
+    vMRV_vAbs (x, g, count);
+    vMRV_vsDiv (g, ceiling, g, count);
+    for (unsigned done = 0; done < count; done += kRun)
+    {
+        const unsigned m = std::min (kRun, count - done);
+        double* t = g + done;
+        // Outside exactly where gainFromPower leaves v unread (a NaN counts
+        // as inside).
+        auto outside = [&knee] (double y) { return y <= knee.l || y >= 1.0; };
+        unsigned first = 0, last = m;
+        while (first < m && outside (t[first]))
+            ++first;
+        while (last > first && outside (t[last - 1]))
+            --last;
+        if (last > first)
+        {
+            const unsigned span = last - first;
+            double* p = v + first;
+            vMRV_vsMulsAdd (t + first, knee.a, knee.b, p, span);
+            vMRV_vsMax (p, kKneeBaseFloor, p, span);
+            vMRV_vLog (p, p, span);
+            vMRV_vsMul (p, kKneeExponent, p, span);
+            vMRV_vExp (p, p, span);
+        }
+        for (unsigned i = 0; i < m; ++i)
+            t[i] = (i >= first && i < last) ? knee.gainFromPower (t[i], v[i]) : knee.gainFromPower (t[i], 0.0);
+    }
+}
+
+// The knee value and start at the first and the last rendered frame of a
+// ramp, between which computeKneeGain interpolates.
+struct KneeRamp
+{
+    double h0, h1, l0, l1;
+
+    explicit KneeRamp (const MRVEasingFloat<double>& drive, unsigned rendered)
+        : h0 (validKneeValue (drive.getBuffer()[0])), h1 (validKneeValue (drive.getBuffer()[rendered - 1])),
+          l0 (kneeStart (h0)), l1 (kneeStart (h1))
+    {
+    }
+
+    // The knee at position p (0 … 1) across the samples.
+    KneeShape at (double p) const { return KneeShape (h0 + p * (h1 - h0), l0 + p * (l1 - l0)); }
 };
 
 } // namespace
@@ -170,7 +240,7 @@ MRV0066DirivezuvuClipper::MRV0066DirivezuvuClipper (const MRVAudioSetup& mainSet
                          mTruePeakResampler ? mTruePeakResampler->up().getMaxDestLength() : 0u),
       mTruePeakMinimum (mTruePeakResampler ? mChannelCount : 0u, mTruePeakHold - 1 + mBlockSize),
       mTruePeakHeld (mTruePeakResampler ? mChannelCount : 0u, mTruePeakHold - 1 + mBlockSize),
-      mTruePeakRuns (mTruePeakResampler ? mBlockSize + 2 * kTruePeakReach : 0u, true),
+      mTruePeakRuns (mTruePeakResampler ? 2 * mBlockSize + 2 * kTruePeakReach : 0u, true),
       mTruePeakNegated (mTruePeakResampler ? mTruePeakHold - 1 + mBlockSize : 0u, true),
       mSlidingMaximum (mTruePeakResampler ? mBlockSize : 0u, mTruePeakHold)
 {
@@ -287,7 +357,7 @@ void MRV0066DirivezuvuClipper::reset()
         const unsigned tail = truePeakTail(), history = mTruePeakHold - 1;
         for (unsigned c = 0; c < mChannelCount; ++c)
         {
-            std::fill_n (mOversampled.getChannel (c), tail, 1.0);
+            std::fill_n (mOversampled.getChannel (c), tail, 0.0); // silence, gain 1
             std::fill_n (mTruePeakMinimum.getChannel (c), history, 1.0);
             std::fill_n (mTruePeakHeld.getChannel (c), history, 1.0);
         }
@@ -593,34 +663,74 @@ void MRV0066DirivezuvuClipper::secondStage (unsigned n)
         mOversampledView.pointAt (mOversampled, 0, tail, produced);
         mOversampledView.copyFrom (mOversampledFloat, produced);
         for (unsigned c = 0; c < mChannelCount; ++c)
-            vMRV_vsMul (mOversampledView.getChannel (c), kTruePeakReadingHot, mOversampledView.getChannel (c),
-                        produced);
-        computeKneeGain (*this, mOversampledView, mOversampledView, produced, EasingLength (n));
+        {
+            double* x = mOversampledView.getChannel (c);
+            vMRV_vsMul (x, kTruePeakReadingHot, x, produced);
+            vMRV_vAbs (x, x, produced);
+        }
+        // The knee's gain never rises as the level rises (computeKneeGain),
+        // so the smallest gain of a run of points is the gain of its largest
+        // level: the knee runs on the n + 2·kTruePeakReach − 1 run maxima and
+        // the n single points, not on every up-sampled point. While the knee
+        // value ramps, each maximum takes the knee of its own position, as
+        // computeKneeGain would give it (points of the previous block that of
+        // the first).
+        const unsigned runs = n + 2 * kTruePeakReach - 1;
+        const bool ramping = mKneeDrive.isRamping();
+        const double ceiling = mCeiling;
+        const double h = validKneeValue (mKneeDrive.getOutput());
+        const KneeShape steady (h, kneeStart (h));
+        const double positionScale = 1.0 / (double) (produced > 1 ? produced - 1 : 1);
+        auto rampGain = [&] (const KneeRamp& ramp, double level, unsigned index) {
+            const double p = index < tail ? 0.0 : (double) (index - tail) * positionScale;
+            return ramp.at (p).gain (level / ceiling);
+        };
 
         for (unsigned c = 0; c < mChannelCount; ++c)
         {
-            double* os = mOversampled.getChannel (c); // tail, then this block
+            double* os = mOversampled.getChannel (c); // tail, then this block: levels
             double* minimum = mTruePeakMinimum.getChannel (c);
             double* held = mTruePeakHeld.getChannel (c);
             double* g = mGain.getChannel (c);
             // os[F·b + r … F·b + r + span] surrounds sample b − kTruePeakReach
-            // − (up converter's delay) of the limited signal: the minima of
+            // − (up converter's delay) of the limited signal: the maxima of
             // its 2·kTruePeakReach runs of F points, and its last point.
             const double* from = os + mTruePeakGroupOffset;
-            const unsigned runs = n + 2 * kTruePeakReach - 1;
+            double* level = mTruePeakRuns.data(); // run maxima, then the single points
+            double* point = level + runs;
             for (unsigned k = 0; k < runs; ++k)
             {
                 const double* run = from + F * k;
                 double m = run[0];
                 for (unsigned j = 1; j < F; ++j)
-                    m = std::min (m, run[j]);
-                mTruePeakRuns[k] = m;
+                    m = std::max (m, run[j]);
+                level[k] = m;
+            }
+            for (unsigned b = 0; b < n; ++b)
+                point[b] = from[F * b + span];
+            if (! ramping)
+            {
+                steadyKneeGains (steady, ceiling, level, level, runs + n);
+            }
+            else
+            {
+                const KneeRamp ramp (mKneeDrive, n);
+                for (unsigned k = 0; k < runs; ++k)
+                {
+                    const unsigned first = mTruePeakGroupOffset + F * k;
+                    unsigned at = first;
+                    for (unsigned j = 1; j < F; ++j)
+                        if (os[first + j] > os[at]) at = first + j;
+                    level[k] = rampGain (ramp, level[k], at);
+                }
+                for (unsigned b = 0; b < n; ++b)
+                    point[b] = rampGain (ramp, point[b], mTruePeakGroupOffset + F * b + span);
             }
             for (unsigned b = 0; b < n; ++b)
             {
-                double m = from[F * b + span];
+                double m = point[b];
                 for (unsigned k = 0; k < 2 * kTruePeakReach; ++k)
-                    m = std::min (m, mTruePeakRuns[b + k]);
+                    m = std::min (m, level[b + k]);
                 minimum[w - 1 + b] = m;
             }
             std::copy (os + produced, os + produced + tail, os);
@@ -775,66 +885,22 @@ void computeKneeGain (const MRV0066DirivezuvuClipper& limiter, const MRVAudioBuf
 
     if (drive.isRamping() && rendered.frames > 0)
     {
-        const double h0 = drive.getBuffer()[0];
-        const double h1 = drive.getBuffer()[rendered.frames - 1];
-        const double l0 = kneeStart (h0), l1 = kneeStart (h1);
+        const KneeRamp ramp (drive, rendered.frames);
         const double span = count > 1 ? (double) (count - 1) : 1.0;
         for (unsigned c = 0; c < channels; ++c)
         {
             const double* x = in.getChannel (c);
             double* g = out.getChannel (c);
             for (unsigned i = 0; i < count; ++i)
-            {
-                const double p = (double) i / span;
-                const KneeShape knee (h0 + p * (h1 - h0), l0 + p * (l1 - l0));
-                g[i] = knee.gain (std::fabs (x[i]) / ceiling);
-            }
+                g[i] = ramp.at ((double) i / span).gain (std::fabs (x[i]) / ceiling);
         }
         return;
     }
 
-    // A steady knee: v = (t a + b)^0.98 through the vector logarithm and
-    // exponential, over the stretch of each run that lies between its first
-    // and its last sample inside the knee (values outside it are taken too
-    // and then not used), the branches per sample after. Most of a limiter's
-    // input sits below the knee, most of all at the true-peak pass's 8×
-    // rate, and a run with nothing inside skips the power altogether; the
-    // gains are those of the power over the whole run.
-    const double h = drive.getOutput();
+    const double h = validKneeValue (drive.getOutput());
     const KneeShape knee (h, kneeStart (h));
-    constexpr unsigned kRun = 256;
-    alignas (64) double v[kRun];
     for (unsigned c = 0; c < channels; ++c)
-    {
-        double* g = out.getChannel (c);
-        vMRV_vAbs (in.getChannel (c), g, count);
-        vMRV_vsDiv (g, ceiling, g, count);
-        for (unsigned done = 0; done < count; done += kRun)
-        {
-            const unsigned m = std::min (kRun, count - done);
-            double* t = g + done;
-            // Outside exactly where gainFromPower leaves v unread (a NaN
-            // counts as inside).
-            auto outside = [&knee] (double x) { return x <= knee.l || x >= 1.0; };
-            unsigned first = 0, last = m;
-            while (first < m && outside (t[first]))
-                ++first;
-            while (last > first && outside (t[last - 1]))
-                --last;
-            if (last > first)
-            {
-                const unsigned span = last - first;
-                double* p = v + first;
-                vMRV_vsMulsAdd (t + first, knee.a, knee.b, p, span);
-                vMRV_vsMax (p, kKneeBaseFloor, p, span);
-                vMRV_vLog (p, p, span);
-                vMRV_vsMul (p, kKneeExponent, p, span);
-                vMRV_vExp (p, p, span);
-            }
-            for (unsigned i = 0; i < m; ++i)
-                t[i] = (i >= first && i < last) ? knee.gainFromPower (t[i], v[i]) : knee.gainFromPower (t[i], 0.0);
-        }
-    }
+        steadyKneeGains (knee, ceiling, in.getChannel (c), out.getChannel (c), count);
 }
 
 void computeFixedKneeGain (const MRV0066DirivezuvuClipper& limiter, const MRVAudioBuffer<double>& in,

@@ -346,8 +346,8 @@ private:
     // HQ Mode only. The first stage's gain waits as long as the second
     // stage's up-sampling, minimum and smoothing take together.
     MRVDelay<double> mTruePeakDelay;
-    // Per channel: the last truePeakTail() up-sampled knee gains of the
-    // previous block, then this block's.
+    // Per channel: the last truePeakTail() up-sampled levels (magnitudes,
+    // read hot) of the previous block, then this block's.
     MRVAudioBuffer<double> mOversampled;
     MRVAudioBuffer<double> mOversampledView; // this block's part of mOversampled
     MRVAudioBuffer<float> mOversampledFloat;
@@ -355,7 +355,7 @@ private:
     MRVAudioBuffer<double> mTruePeakMinimum;
     MRVAudioBuffer<double> mTruePeakHeld;
     MRVArray<double> mTruePeakWeights;
-    MRVArray<double> mTruePeakRuns;    // minima of runs of F up-sampled points
+    MRVArray<double> mTruePeakRuns;    // maxima of runs of F up-sampled levels, then single points; their gains
     MRVArray<double> mTruePeakNegated; // w − 1 + block: the held minimum's input, negated
     MRVConsecMax<double> mSlidingMaximum;
 
@@ -369,6 +369,10 @@ private:
 // g = 1/(h t) from t = 1 on, so levels at and above the ceiling come out at
 // c/h. While the knee value ramps, h and l move linearly across the count
 // samples from their values at the first and last of the rendered frames.
+// Every gain is at most 1: a knee value below 1 is taken as 1, and where the
+// cubic would rise above 1 (knee values below 0.56 dB, and from 1.39 to
+// 2.28 dB) the gain is 1.
+// So at any knee value the gain never rises as |x| rises.
 // out may be in. Channels: those of in, out and the limiter alike.
 void computeKneeGain (const MRV0066DirivezuvuClipper& limiter, const MRVAudioBuffer<double>& in,
                       MRVAudioBuffer<double>& out, unsigned count, MRV0066DirivezuvuClipper::EasingLength rendered);

@@ -6,9 +6,17 @@
 
 #include <algorithm>
 
+namespace
+{
+// Frames the history window may slide before it moves back: with the
+// limiter's 2N of 384 at 48 kHz about 0.4 copied samples per sample, against
+// 12 when the history moved after every block of 32.
+constexpr unsigned kHistorySlack = 1024;
+} // namespace
+
 MRVHilbertFIR::MRVHilbertFIR (unsigned channels, unsigned blockSize, unsigned halfLength, double kaiserBeta)
     : mChannels (channels), mBlockSize (blockSize), mHalfLength (halfLength), mTaps (2 * halfLength + 1, true),
-      mOddTaps ((halfLength + 1) / 2, true), mHistory (channels, 2 * halfLength + blockSize)
+      mOddTaps ((halfLength + 1) / 2, true), mHistory (channels, 2 * halfLength + std::max (blockSize, kHistorySlack))
 {
     MRVHilbert<double>::designKernel (mTaps.data(), halfLength, kaiserBeta);
     for (unsigned t = 0; t < mOddTaps.size(); ++t)
@@ -23,21 +31,29 @@ void MRVHilbertFIR::process (const MRVAudioBuffer<double>& in, MRVAudioBuffer<do
     const unsigned inChannels = in.getNumChannels();
     const unsigned written = std::min ({ inChannels, mChannels, out.getNumChannels() });
 
+    if (mStart + past + n > mHistory.getNumFrames())
+    {
+        for (unsigned c = 0; c < mChannels; ++c)
+            vMRV_vMove (mHistory.getChannel (c) + mStart, mHistory.getChannel (c), past);
+        mStart = 0;
+    }
     for (unsigned c = 0; c < mChannels; ++c)
     {
-        double* h = mHistory.getChannel (c) + past;
+        double* h = mHistory.getChannel (c) + mStart + past;
         const int s = sourceChannelFor (c, inChannels, mChannels);
         if (s >= 0)
             vMRV_vCopy (in.getChannel ((unsigned) s), h, n);
         else
             vMRV_vClr (h, n);
     }
-    for (unsigned c = 0; c < mChannels; ++c)
-    {
-        double* h = mHistory.getChannel (c);
-        if (c < written) mQuadrature (h, mOddTaps.data(), mOddTaps.size(), mHalfLength, nullptr, out.getChannel (c), n);
-        vMRV_vMove (h + n, h, past);
-    }
+    for (unsigned c = 0; c < written; ++c)
+        mQuadrature (mHistory.getChannel (c) + mStart, mOddTaps.data(), mOddTaps.size(), mHalfLength, nullptr,
+                     out.getChannel (c), n);
+    mStart += n;
 }
 
-void MRVHilbertFIR::clearHistory() { mHistory.clear (2 * mHalfLength + mBlockSize); }
+void MRVHilbertFIR::clearHistory()
+{
+    mHistory.clear (mHistory.getNumFrames());
+    mStart = 0;
+}

@@ -48,7 +48,12 @@ private:
     unsigned mBlockSize;
     unsigned mHalfLength;
     MRVArray<double> mTaps;
-    MRVArray<double> mOddTaps;       // h[N − m] at the odd offsets m = 1, 3, …
-    MRVAudioBuffer<double> mHistory; // per channel the 2N samples before the block, then the block
+    MRVArray<double> mOddTaps; // h[N − m] at the odd offsets m = 1, 3, …
+    // Per channel a window that slides along: the 2N samples before the
+    // block, then the block, from mStart on. The last 2N samples move back to
+    // the front only when the next block would run past the end, so a short
+    // block does not pay for moving the whole history.
+    MRVAudioBuffer<double> mHistory;
+    unsigned mStart = 0;
     void (*mQuadrature) (const double*, const double*, unsigned, unsigned, const double*, double*, unsigned) = nullptr;
 };

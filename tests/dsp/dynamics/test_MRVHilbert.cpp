@@ -318,7 +318,9 @@ TEST (Hilbert, EveryBuildOfTheEnvelopeKernelMatchesTheDirectForm)
                 odd[t] = taps[N - (2 * t + 1)];
             std::mt19937 rng (N);
             std::normal_distribution<double> d (0, 0.5);
-            for (unsigned n : { 1u, 7u, 8u, 16u, 17u, 300u })
+            // With 4 and 8 lanes: runs of 8, 4, 2 and 1 registers in every
+            // combination, and scalar tails.
+            for (unsigned n : { 1u, 7u, 8u, 16u, 17u, 32u, 48u, 59u, 120u, 300u })
             {
                 std::vector<double> history (2 * N + n), inPhase (n), first (n), y (n); // first: the AVX2 build's
                 for (auto& v : history)

@@ -117,22 +117,29 @@ struct LowPassReference
     }
 };
 
-// The soft knee at t = |x| / ceiling for knee value h: 1 up to l, the cubic
-// ((c3 v + c2) v² + h) / h in v = ((t − l)/(1 − l))^0.98 below 1, 1/(h t)
-// from 1 on; l = max(0.1, 0.9432 − 0.3028 (20 log10 h)^1.296).
+// The soft knee at t = |x| / ceiling for knee value h (below 1 taken as 1):
+// 1 up to l, the cubic ((c3 v + c2) v² + h) / h in v = ((t − l)/(1 − l))^0.98
+// below 1 but never above 1, 1/(h t) from 1 on;
+// l = max(0.1, 0.9432 − 0.3028 (20 log10 h)^1.296).
+inline LD kneeCubic (LD t, LD h, LD l)
+{
+    const LD v = std::pow ((t - l) / (1 - l), 0.98L);
+    const LD c3 = 2 * h + l - 3, c2 = 4 - 3 * h - l;
+    return ((c3 * v + c2) * v * v + h) / h;
+}
+
 inline LD kneeStart (LD h)
 {
-    const LD db = 20 * std::log10 (h);
+    const LD db = 20 * std::log10 (std::max (h, 1.0L));
     return std::max (0.10000000000000007L, 0.9432L - 0.3028L * std::pow (db, 1.296L));
 }
 
 inline LD kneeGain (LD t, LD h, LD l)
 {
+    h = std::max (h, 1.0L);
     if (t <= l) return 1;
     if (t >= 1) return 1 / (h * t);
-    const LD v = std::pow ((t - l) / (1 - l), 0.98L);
-    const LD c3 = 2 * h + l - 3, c2 = 4 - 3 * h - l;
-    return ((c3 * v + c2) * v * v + h) / h;
+    return std::min (kneeCubic (t, h, l), 1.0L);
 }
 
 inline LD kneeGain (LD t, LD h) { return kneeGain (t, h, kneeStart (h)); }

@@ -70,6 +70,78 @@ TEST (LimiterKnees, SoftKneeMatchesItsFormula)
     }
 }
 
+// A limiter's knee never boosts: at every knee value it accepts the gain is
+// at most 1 and never rises as the level rises, also below 0.56 dB and from
+// 1.39 to 2.28 dB, where the cubic alone would rise above 1 just below the
+// ceiling (+0.84 % at 0 dB). Knee values below 1 are taken as 1. Checked densely across the
+// knee against the formula in long double, steady and while the value ramps.
+TEST (LimiterKnees, SoftKneeNeverBoosts)
+{
+    struct Row
+    {
+        double h;
+        bool cubicRisesAboveOne; // what the row is for
+    };
+    const Row rows[] = {
+        { 0.5, true },  // taken as 1
+        { 1.0, true },  // the worst case
+        { 1.05, true }, // between 0 and 1 dB
+        { std::pow (10.0, 0.5 / 20), true },
+        { std::pow (10.0, 0.6 / 20), false },
+        { std::pow (10.0, 1.0 / 20), false }, // the products' lowest
+        { std::pow (10.0, 1.728 / 20), true }, // the products' default drive
+        { std::pow (10.0, 2.2 / 20), true },
+        { std::pow (10.0, 2.5 / 20), false },
+        { 1.5, false },
+        { 4.0, false },
+    };
+    constexpr unsigned kPoints = 4001;
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.h);
+        Limiter limiter (oneChannel (kPoints), 0);
+        settleKnee (limiter, row.h);
+        const double c = limiter.getCeiling();
+        const LD h = std::max ((LD) row.h, 1.0L), l = kneeStart (h);
+        std::vector<double> x (kPoints);
+        LD highestCubic = 0;
+        for (unsigned i = 0; i < kPoints; ++i)
+        {
+            // Dense inside the knee, a few points on either side.
+            const double t = 0.5 * (double) l + (1.2 - 0.5 * (double) l) * i / (kPoints - 1);
+            x[i] = (i % 2 ? -t : t) * c;
+            if (t > l && t < 1) highestCubic = std::max (highestCubic, kneeCubic (t, h, l));
+        }
+        EXPECT_EQ (row.cubicRisesAboveOne, highestCubic > 1);
+        const auto g = softKnee (limiter, x, 1);
+        for (unsigned i = 0; i < kPoints; ++i)
+        {
+            const LD expected = kneeGain (std::fabs ((LD) x[i]) / (LD) c, h);
+            ASSERT_NEAR ((double) expected, g[i], 4e-15 * (double) expected) << "x " << x[i];
+            ASSERT_LE (g[i], 1.0) << "x " << x[i];
+            if (i > 0)
+            {
+                ASSERT_LE (g[i], g[i - 1]) << "x " << x[i];
+            }
+        }
+    }
+
+    // Ramping up from 0 dB through the range where the cubic rises above 1.
+    Limiter limiter (oneChannel (64), 0);
+    settleKnee (limiter, 1.0);
+    limiter.kneeDrive().setTarget (std::pow (10.0, 2.0 / 20), 0.25);
+    limiter.kneeDrive().process (64);
+    ASSERT_TRUE (limiter.kneeDrive().isRamping());
+    std::vector<double> x (64 * 8);
+    for (unsigned i = 0; i < x.size(); ++i)
+        x[i] = limiter.getCeiling() * (0.9 + 0.1 * (i % 64) / 63.0);
+    MRVAudioBuffer<double> in (1, (unsigned) x.size()), out (1, (unsigned) x.size());
+    std::copy (x.begin(), x.end(), in.getChannel (0));
+    computeKneeGain (limiter, in, out, (unsigned) x.size(), Limiter::EasingLength (64));
+    for (unsigned i = 0; i < x.size(); ++i)
+        ASSERT_LE (out.getChannel (0)[i], 1.0) << "i " << i;
+}
+
 // The knee joins its neighbours without a step: at l (gain 1 on both sides)
 // and at the ceiling (1/h on both sides), for points ever closer.
 TEST (LimiterKnees, SoftKneeIsContinuous)

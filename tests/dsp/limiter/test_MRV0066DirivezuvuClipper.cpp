@@ -236,6 +236,41 @@ TEST (DirivezuvuClipper, TheCeilingIsNeverExceeded)
                  20.0 * std::log10 (worstNormal), worstNormal - 1.0, 20.0 * std::log10 (worstHq));
 }
 
+// The true-peak pass takes each run of up-sampled points at its largest
+// level; while the knee value ramps, each at the knee of its own position.
+// With the knee value swept up and down all the time (blocks of uneven
+// length, so ramps start anywhere in a block) the 8× true peak still stays
+// under the ceiling.
+TEST (DirivezuvuClipper, TrueCeilingHoldsWhileTheKneeValueRamps)
+{
+    const double rate = 96000;
+    Limiter limiter (setupFor (rate, 2), 2);
+    limiter.setMixState (1.0, true, false);
+    const double peak = 10.0 * limiter.getCeiling();
+    const auto length = (std::size_t) (rate * 0.6);
+    const auto on = (std::size_t) (0.15 * rate), off = (std::size_t) (0.05 * rate);
+    const Multi input { noiseBursts (rate, 3, peak, length, on, off, 20000), sine (rate, 15000, peak, length) };
+    RunOptions options;
+    options.blocks = { 512, 37, 300 };
+    std::size_t ramps = 0;
+    options.beforeBlock = [&] (std::size_t k) {
+        // A new target about every 30 ms, up and down over 0 … 6 dB.
+        if ((k / 2880) % 2 != (k + 512) / 2880 % 2) return;
+        limiter.kneeDrive().setTarget (std::pow (10.0, (double) ((k / 2880) % 7) / 20), 0.25);
+        ++ramps;
+    };
+    const auto r = runSection (limiter, input, options);
+    EXPECT_GT (ramps, 10u);
+    const TruePeakEstimator truePeak;
+    const unsigned latency = limiter.getLatency();
+    for (unsigned c = 0; c < 2; ++c)
+    {
+        const double tp = truePeak.peak (r.output[c], latency + 64, length - 64);
+        EXPECT_LE (tp, 0.99426007) << "over by " << 20 * std::log10 (tp / limiter.getCeiling()) << " dB";
+        EXPECT_LT (*std::min_element (r.limiterGain[c].begin() + latency, r.limiterGain[c].end()), 0.2);
+    }
+}
+
 // With the gain compensation of the drive the limiter holds its trimmed
 // input at ceiling / h and the make-up brings it back: in Auto and in Manual
 // the section's output settles at the ceiling, never above it.

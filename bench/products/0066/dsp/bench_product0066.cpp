@@ -2,7 +2,8 @@
 // 512, in ns per stereo frame (the "ns_per_frame" counter): everything the
 // host runs per block (gains, bypass, in HQ Mode its 2× converters) and the
 // whole chain.
-//   Product0066/<hq>/<engaged>:
+//   Product0066/hq:<hq>/engaged:<engaged>/block:<frames>, block 512 or 32
+//   (the host built for that block size):
 //     hq 0: at the host rate; 1: HQ Mode (the DSP at 96 kHz, the clip gain
 //           at 16 × 96 kHz, the limiter's true-peak pass at 8 ×);
 //     engaged 0: the defaults (compressor at ratio 3, soft-clip section with
@@ -31,9 +32,9 @@ namespace
 using namespace MRV0066Param;
 using namespace HostedProductBench;
 
-std::unique_ptr<MRVPublicDSP> makeHost (bool hq)
+std::unique_ptr<MRVPublicDSP> makeHost (bool hq, unsigned block)
 {
-    auto host = std::make_unique<MRVPublicDSP> (mrv0066HostedProduct(), kBlock, kRate, 2, 2, 0, QWChannelSet::stereo,
+    auto host = std::make_unique<MRVPublicDSP> (mrv0066HostedProduct(), block, kRate, 2, 2, 0, QWChannelSet::stereo,
                                                 QWChannelSet::stereo, QWChannelSet::none, hq);
     host->setChannelTypes ({ 1, 2 });
     host->setParameter (kHQMode, hq ? 1.0f : 0.0f, false);
@@ -44,7 +45,8 @@ void Product0066 (benchmark::State& state)
 {
     const bool hq = state.range (0) != 0;
     const bool engaged = state.range (1) != 0;
-    auto host = makeHost (hq);
+    const auto block = (unsigned) state.range (2);
+    auto host = makeHost (hq, block);
     if (engaged)
     {
         const std::pair<unsigned, float> settings[] = {
@@ -67,10 +69,13 @@ void Product0066 (benchmark::State& state)
             host->setParameter (index, value, false);
     }
     host->reset();
-    run (state, *host, 4 * kBlocks);
-    state.SetLabel (std::string (hq ? "HQ on" : "HQ off") + (engaged ? ", engaged" : ", defaults"));
+    run (state, *host, 4 * kBlocks, block);
+    state.SetLabel (std::string (hq ? "HQ on" : "HQ off") + (engaged ? ", engaged" : ", defaults")
+                    + ", block " + std::to_string (block));
 }
 
-BENCHMARK (Product0066)->Args ({ 0, 0 })->Args ({ 1, 0 })->Args ({ 0, 1 })->Args ({ 1, 1 });
+BENCHMARK (Product0066)
+    ->ArgNames ({ "hq", "engaged", "block" })
+    ->ArgsProduct ({ { 0, 1 }, { 0, 1 }, { (long) kBlock, 32 } });
 
 } // namespace

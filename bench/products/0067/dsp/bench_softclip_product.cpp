@@ -2,7 +2,8 @@
 // 512, in ns per stereo frame (the "ns_per_frame" counter): everything the
 // host runs per block (gains, bypass, in HQ Mode its 2× converters) and the
 // whole chain.
-//   SoftClipProduct/<hq>/<engaged>:
+//   SoftClipProduct/hq:<hq>/engaged:<engaged>/block:<frames>, block 512 or
+//   32 (the host built for that block size):
 //     hq 0: at the host rate; 1: HQ Mode (the DSP at 96 kHz, the clip gain
 //           at 16 × 96 kHz, the limiter's true-peak pass at 8 ×);
 //     engaged 0: the defaults (Chino, drive 100 %, flat emphasis, limiter
@@ -32,7 +33,8 @@ void SoftClipProduct (benchmark::State& state)
 {
     const bool hq = state.range (0) != 0;
     const bool engaged = state.range (1) != 0;
-    MRVPublicDSP host (mrv0067HostedProduct(), kBlock, kRate, 2, 2, 0, QWChannelSet::stereo, QWChannelSet::stereo,
+    const auto block = (unsigned) state.range (2);
+    MRVPublicDSP host (mrv0067HostedProduct(), block, kRate, 2, 2, 0, QWChannelSet::stereo, QWChannelSet::stereo,
                        QWChannelSet::none, hq);
     host.setChannelTypes ({ 1, 2 });
     host.setParameter (kHQMode, hq ? 1.0f : 0.0f, false);
@@ -48,10 +50,13 @@ void SoftClipProduct (benchmark::State& state)
             host.setParameter (index, value, false);
     }
     host.reset();
-    run (state, host, 2 * kBlocks);
-    state.SetLabel (std::string (hq ? "HQ on" : "HQ off") + (engaged ? ", engaged" : ", defaults"));
+    run (state, host, 2 * kBlocks, block);
+    state.SetLabel (std::string (hq ? "HQ on" : "HQ off") + (engaged ? ", engaged" : ", defaults")
+                    + ", block " + std::to_string (block));
 }
 
-BENCHMARK (SoftClipProduct)->Args ({ 0, 0 })->Args ({ 1, 0 })->Args ({ 0, 1 })->Args ({ 1, 1 });
+BENCHMARK (SoftClipProduct)
+    ->ArgNames ({ "hq", "engaged", "block" })
+    ->ArgsProduct ({ { 0, 1 }, { 0, 1 }, { (long) kBlock, 32 } });
 
 } // namespace
