@@ -148,6 +148,13 @@ function(ostrel_add_test name)
   endif()
   target_link_libraries(${name} PRIVATE ${arg_LINKS} tests_support ${arg_SYSTEM_LINKS} ${main} ostrel_warnings)
   ostrel_test_compilation(${name})
+  # The address-sanitizer stage runs no slow test (tools/test.sh), so an
+  # executable whose tests are all slow is not even built there.
+  if(slow AND NOT arg_SLOW AND NOT arg_TSAN AND OSTREL_SANITIZER STREQUAL "address")
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+    ostrel_check_target(${name})
+    return()
+  endif()
   add_dependencies(ostrel_tests ${name})
 
   # A display no server offers: a test that starts JUCE's GUI without a
