@@ -362,7 +362,13 @@ def paramLabel(c):
     if c.kind == products.SLIDER and c.title:
         return []  # drawn by the layer, see sliderTitle
     if isLitSwitch(c):
-        return []  # on its face, see choiceDrawing
+        # The name on its face, where its value drawing (choiceDrawing)
+        # puts it when off: the fill of the lit state covers this one.
+        size = fitSize(LABEL, text, LABEL_SIZE, vw - 8, LABEL_TRACK)
+        width = LABEL.width(text, size, LABEL_TRACK)
+        cap = size * LABEL.capHeight
+        return [textItem("label", LABEL, text, size, vx + (vw - width) / 2, vy + (vh - cap) / 2 + cap, "left",
+                         LABEL_TRACK, name=ink(c, "face"))[0]]
     if c.kind == products.SLIDER:
         if not c.horizontal and w >= 40:
             size = fitSize(LABEL, text, LABEL_SIZE, w - 4, LABEL_TRACK)
