@@ -86,6 +86,18 @@ AffineTransform QWKSlider::valueBoxTransform (bool useValue, float boxX, float w
     return valueBoxTransform (geometry, useValue, boxX, w, h, controlHeight);
 }
 
+Rectangle<float> QWKSlider::valuePlate() const
+{
+    if (descriptor.widgetStyle != 11 || valueTextBounds.isEmpty()) return {};
+    // As the painter places it: the text right-aligned at the value area's
+    // right edge in the box, which the box transform moves into the control.
+    const float right = valueBox.x + std::max (0.0f, geometry.valueRect.right);
+    const Rectangle<float> plate (right - valueTextBounds.width() - 3.0f, valueBox.y + 1.0f,
+                                  valueTextBounds.width() + 6.0f, std::max (0.0f, valueBox.height - 2.0f));
+    const auto t = valueBoxTransform (true, valueBox.x, valueBox.width, valueBox.height, (float) getHeight());
+    return plate.transformedBy (t);
+}
+
 Point<int> QWKSlider::valueBoxCentre() const
 {
     const auto t = valueBoxTransform (false, valueBox.x, valueBox.width, valueBox.height, (float) getHeight());
@@ -97,6 +109,28 @@ Point<int> QWKSlider::valueBoxCentre() const
 }
 
 // ---- Painter -------------------------------------------------------------------------
+
+namespace
+{
+// WCAG 2 relative luminance of an ARGB colour's RGB.
+float relativeLuminance (std::uint32_t argb)
+{
+    const auto channel = [] (std::uint32_t byte) {
+        const float c = (float) (byte & 0xffu) / 255.0f;
+        return c <= 0.04045f ? c / 12.92f : std::pow ((c + 0.055f) / 1.055f, 2.4f);
+    };
+    return 0.2126f * channel (argb >> 16) + 0.7152f * channel (argb >> 8) + 0.0722f * channel (argb);
+}
+} // namespace
+
+std::uint32_t QWKSlider::valuePlateColour (std::uint32_t ink)
+{
+    // White or near-black, whichever the ink contrasts with more.
+    constexpr std::uint32_t light = 0xFFFFFFFFu, dark = 0xFF15171Bu;
+    const float l = relativeLuminance (ink);
+    const float onLight = 1.05f / (l + 0.05f), onDark = (l + 0.05f) / (relativeLuminance (dark) + 0.05f);
+    return onLight >= onDark ? light : dark;
+}
 
 QWKSlider::ControlPainter::ControlPainter (const ParameterDescriptor& rowIn, float initialValue, const Geometry& g)
     : Painter (painterChannels, rowIn, initialValue), geometry (g)
@@ -172,8 +206,22 @@ void QWKSlider::ControlPainter::paintControl (gfx::Canvas* canvas, const Data& d
         else if (d.widgetStyle == WidgetStyle::edgeAligned)
         {
             const float w = std::max (0.0f, geometry.valueRect.right);
+            const std::uint32_t ink = QWKControl::textColour (d, data.colourScheme, data.coveredByModal);
+            // The value sits on a plate of its own: the slider's scale
+            // labels lie in the column the value travels along, and without
+            // the plate the value is drawn across them ("50ms" over "50").
+            // The plate also gives the value a ground it reads on whatever
+            // lies behind the slider.
+            const gfx::Rect t = textRunListBounds (list, b.x, b.y, w, b.height, 1.0f);
+            if (! t.isEmpty() && (ink >> 24) != 0)
+            {
+                gfx::Paint plate (valuePlateColour (ink));
+                plate.setAntiAlias (true);
+                const auto plateRect = gfx::Rect::fromLTRB (t.left - 3.0f, b.y + 1.0f, t.right + 3.0f, b.y + b.height - 1.0f);
+                canvas->drawRRect (gfx::RRect::makeRectXY (plateRect, 3.0f, 3.0f), plate);
+            }
             drawTextRunList (list, canvas, b.x, b.y, w, b.height, 1.0f);
-            gfx::Paint line (QWKControl::textColour (d, data.colourScheme, data.coveredByModal));
+            gfx::Paint line (ink);
             const float y = b.y + b.height / 2.0f - 0.5f;
             canvas->drawRect (gfx::Rect::fromLTRB (b.x + 8.25f, y - 1.5f, b.x + w - textWidth - 4.0f, y + 1.5f), line);
         }

@@ -51,6 +51,13 @@ public:
     // Where the box (track coordinates) lands in the control.
     AffineTransform valueBoxTransform (bool useValue, float boxX, float boxWidth, float boxHeight,
                                        float controlHeight) const;
+    // The plate under a style-11 slider's value: white or near-black,
+    // whichever the value's ink contrasts with more.
+    static std::uint32_t valuePlateColour (std::uint32_t ink);
+    // Where that plate lies in the control (empty for other styles and
+    // before the value's text exists).
+    Rectangle<float> valuePlate() const;
+
     static AffineTransform valueBoxTransform (const Geometry& geometry, bool useValue, float boxX, float boxWidth,
                                               float boxHeight, float controlHeight);
     // The centre of the placed box in the parent's coordinates.

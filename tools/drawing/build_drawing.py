@@ -48,7 +48,9 @@ PALETTE = {
     "backdrop": ("1B1E23", "14161A"),
     "base0": ("ECEEF1", "26292F"),
     "base1": ("E2E5EA", "202328"),
-    "column": ("DCE0E6", "1C1E23"),
+    # The sidebar column is dark in both schemes: its task buttons draw
+    # white symbols, and its meter is a live view like the displays.
+    "column": ("2A2E35", "1C1E23"),
     "band0": ("D9DDE3", "1B1D21"),
     "band1": ("D1D5DC", "17191C"),
     "card0": ("F7F8FA", "2F333A"),
@@ -57,20 +59,25 @@ PALETTE = {
     "well": ("1B1E23", "17191D"),
     "wellEdge": ("B9BFC9", "0E0F12"),
     "rim": ("FFFFFF", "3E434C"),
-    "title": ("566072", "9AA3B1"),
+    "title": ("4A5364", "A7AEBA"),
     "label": ("474F5E", "BAC0CA"),
-    "scale": ("7B8392", "7F8795"),
+    "scale": ("4F5767", "A7AEBA"),
     "tick": ("A3AAB6", "575D68"),
     "track": ("C2C7D0", "3A3F48"),
     "field": ("FBFCFD", "1B1E23"),
+    # A field whose value the control draws in a light ink (white, or a
+    # pale accent): dark in both schemes, as a white value on a white box
+    # cannot be read.
+    "darkField": ("15171B", "15171B"),
     "fieldEdge": ("CBD0D8", "3A3F48"),
     "face": ("4F5767", "C4C9D2"),
-    "displayTitle": ("9AA3B1", "9AA3B1"),
+    "displayTitle": ("B0B7C2", "B0B7C2"),
     "displayLabel": ("BAC0CA", "BAC0CA"),
     "displayFace": ("C4C9D2", "C4C9D2"),
+    "displayScale": ("B0B7C2", "A7AEBA"),
 }
 
-DISPLAY_INK = {"title": "displayTitle", "label": "displayLabel", "face": "displayFace"}
+DISPLAY_INK = {"title": "displayTitle", "label": "displayLabel", "face": "displayFace", "scale": "displayScale"}
 
 
 def ink(c, name):
@@ -240,7 +247,7 @@ def sliderBackground(c):
             for text, a, b in c.marks:
                 y = (a + b) / 2
                 it, _ = textItem("scale", NUMBERS, text, SCALE_SIZE, vx + vw - 1, y + SCALE_SIZE * NUMBERS.capHeight / 2,
-                                 "right", name="scale")
+                                 "right", name=ink(c, "scale"))
                 items.append(it)
     else:
         ty = vy + vh / 2 if small else vy + vh / 2 - 2
@@ -256,15 +263,66 @@ def sliderBackground(c):
         if not small:
             for text, a, b in c.marks:
                 x = (a + b) / 2
-                it, _ = textItem("scale", NUMBERS, text, SCALE_SIZE, x, h - 3.5, "centre", name="scale")
+                it, _ = textItem("scale", NUMBERS, text, SCALE_SIZE, x, h - 3.5, "centre", name=ink(c, "scale"))
                 items.append(it)
     return items
 
 
+def luminance(rgb):
+    """WCAG 2 relative luminance of an sRGB colour (bytes)."""
+    def lin(v):
+        v /= 255.0
+        return v / 12.92 if v <= 0.04045 else ((v + 0.055) / 1.055) ** 2.4
+    r, g, b = (lin(v) for v in rgb)
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def contrast(a, b):
+    la, lb = sorted((luminance(a), luminance(b)), reverse=True)
+    return (la + 0.05) / (lb + 0.05)
+
+
+def hexRGB(hexrgb):
+    return tuple(int(hexrgb[i:i + 2], 16) for i in (0, 2, 4))
+
+
+def valueInks(c):
+    """The value text's colour of a number field in each scheme, as the
+    control draws it: its accent for the accent styles, else white."""
+    if c.style in (1, 9, 11):
+        return c.accent, c.secondary
+    return (255, 255, 255), (255, 255, 255)
+
+
+def fieldColours(c):
+    """The palette name of a field's box per scheme: whichever of the light
+    and the dark field colour its value reads better on."""
+    names = []
+    for scheme, ink_ in enumerate(valueInks(c)):
+        light, dark = hexRGB(PALETTE["field"][scheme]), hexRGB(PALETTE["darkField"][scheme])
+        names.append("field" if contrast(ink_, light) >= contrast(ink_, dark) else "darkField")
+    return names
+
+
+def fieldInk(c, name):
+    """A text inside a field's box: the display ink per scheme where the
+    box is dark, as colours (light, dark)."""
+    if c.kind != products.NUMBER:
+        return colour(ink(c, name))
+    out = []
+    for scheme, field in enumerate(fieldColours(c)):
+        dark = field == "darkField" or scheme == 1
+        out.append(argb(PALETTE[DISPLAY_INK.get(name, name) if dark else name][scheme]))
+    return tuple(out)
+
+
 def fieldBackground(c):
+    """A field's box, in whichever of the light and the dark field colour
+    its value reads better on (per scheme)."""
     w, h = c.size
     p = Path().rrect(1.5, 1.5, w - 3, h - 3, 3)
-    return [solid("field", p, "field"), stroked("field edge", p, "fieldEdge", 1.0)]
+    fills = [argb(PALETTE[name][scheme]) for scheme, name in enumerate(fieldColours(c))]
+    return [solidRGB("field", p, fills[0], fills[1]), stroked("field edge", p, "fieldEdge", 1.0)]
 
 
 def trayBackground(c):
@@ -278,6 +336,20 @@ def isOnOff(c):
     return c.onOff
 
 
+def isLitSwitch(c):
+    """A wide on/off switch whose control fills its whole value area with
+    the accent when on: a label beside a lamp would lie under that fill, so
+    the switch carries its name on its face instead."""
+    return (c.kind == products.INDEXED1 and c.style == 1 and not c.momentary and c.size[0] >= 80
+            and isOnOff(c))
+
+
+def inkOn(rgb):
+    """White or the dark field colour, whichever reads better on rgb."""
+    dark = hexRGB(PALETTE["darkField"][0])
+    return (255, 255, 255) if contrast((255, 255, 255), rgb) >= contrast(dark, rgb) else dark
+
+
 def paramLabel(c):
     """The name of the parameter where its control has room for it."""
     w, h = c.size
@@ -289,6 +361,14 @@ def paramLabel(c):
         return faceDrawing(c, 0, local=True)
     if c.kind == products.SLIDER and c.title:
         return []  # drawn by the layer, see sliderTitle
+    if isLitSwitch(c):
+        # The name on its face, where its value drawing (choiceDrawing)
+        # puts it when off: the fill of the lit state covers this one.
+        size = fitSize(LABEL, text, LABEL_SIZE, vw - 8, LABEL_TRACK)
+        width = LABEL.width(text, size, LABEL_TRACK)
+        cap = size * LABEL.capHeight
+        return [textItem("label", LABEL, text, size, vx + (vw - width) / 2, vy + (vh - cap) / 2 + cap, "left",
+                         LABEL_TRACK, name=ink(c, "face"))[0]]
     if c.kind == products.SLIDER:
         if not c.horizontal and w >= 40:
             size = fitSize(LABEL, text, LABEL_SIZE, w - 4, LABEL_TRACK)
@@ -309,7 +389,7 @@ def paramLabel(c):
         x = 8 + slot * (w - 16) / slots
         size = fitSize(LABEL, text, CAPTION_SIZE, (w - 16) / slots - 3, CAPTION_TRACK)
         baseline = h - 5 if slots > 1 else 3 + CAPTION_SIZE * LABEL.capHeight
-        return [textItem("label", LABEL, text, size, x, baseline, "left", CAPTION_TRACK, name="scale")[0]]
+        return [textItem("label", LABEL, text, size, x, baseline, "left", CAPTION_TRACK, name=ink(c, "scale"))[0]]
     if c.kind == products.TOGGLE:
         # In the first position's left corner, clear of its centred choice.
         rx, ry, rw, rh = c.choiceRects[0]
@@ -322,26 +402,39 @@ def paramLabel(c):
         room = (vx + vw - 9 - 3.5 - 5 - 7) if c.onOff else (w / 2 - 10)
         size = fitSize(LABEL, text, LABEL_SIZE, room, LABEL_TRACK)
         return [textItem("label", LABEL, text, size, 7, h / 2 + size * LABEL.capHeight / 2, "left",
-                         LABEL_TRACK, name=ink(c, "label"))[0]]
+                         LABEL_TRACK, rgb=fieldInk(c, "label"))[0]]
     # Small fields and menus: a caption along the top edge.
     size = fitSize(LABEL, text, CAPTION_SIZE, w - 6, CAPTION_TRACK)
     return [textItem("label", LABEL, text, size, w / 2, 1.5 + size * LABEL.capHeight, "centre", CAPTION_TRACK,
-                     name="scale")[0]]
+                     rgb=fieldInk(c, "scale"))[0]]
+
+
+def filledWhen(c, value):
+    """Whether the button's control fills its value area with the accent
+    in this state (its face then lies on the accent)."""
+    if c.kind != products.INDEXED1 or c.momentary:
+        return False
+    return c.style == 8 or (value != 0 and c.style in (1, 2, 4))
 
 
 def faceDrawing(c, value, local=False):
-    """A small button's face: its symbol, centred in the value area."""
+    """A small button's face: its symbol, centred in the value area; on the
+    accent fill of a lit button, in whichever of white and dark reads on
+    it."""
     vx, vy, vw, vh = c.valueRect
     face = c.face[value] if isinstance(c.face, tuple) else c.face
     cx, cy = vx + vw / 2, vy + vh / 2
+    if not local and filledWhen(c, value):
+        light, dark = accentColour(inkOn(c.accent)), accentColour(inkOn(c.secondary))
+    else:
+        light, dark = colour(ink(c, "face"))
     if face == "\u23FB":
         r = min(vw, vh) * 0.32
         p = powerIcon(cx, cy + 0.5, r)
-        light, dark = colour(ink(c, "face"))
         return [item("face", p, {"stroke": [light, 1.6]}, {"stroke": [dark, 1.6]})]
     size = fitSize(FACE, face, 10.5, vw - 2)
-    it, _ = textItem("face", FACE, face, size, cx, cy + size * FACE.capHeight / 2, "centre", name=ink(c, "face"))
-    return [it]
+    path, _ = FACE.outline(face, size, cx, cy + size * FACE.capHeight / 2, "centre")
+    return [solidRGB("face", path, light, dark)]
 
 
 def relativeTo(it, x, y, w, h):
@@ -363,6 +456,18 @@ def choiceDrawing(c, value):
         return [relativeTo(it, vx, vy, vw, vh) for it in faceDrawing(c, value)]
     text = c.choices[value]
     w, h = c.size
+    if isLitSwitch(c):
+        # The name on the switch's face: in the face ink when off, on the
+        # accent fill in whichever of white and dark reads better when on.
+        size = fitSize(LABEL, c.label, LABEL_SIZE, vw - 8, LABEL_TRACK)
+        path, width = LABEL.outline(c.label, size, 0, size * LABEL.capHeight, "left", LABEL_TRACK)
+        if value == 0:
+            light, dark = colour(ink(c, "face"))
+        else:
+            light, dark = (accentColour(inkOn(c.accent)), accentColour(inkOn(c.secondary)))
+        it = solidRGB("choice", path, light, dark)
+        it["bounds"] = [0, 0, r2(width), r2(size * LABEL.capHeight)]
+        return [it]
     if c.kind in (products.INDEXED1, products.INDEXED2) and w >= 80 and isOnOff(c):
         # Beside the name, a lamp at the right end of the value area: a
         # ring when off, lit in the control's colour when on. The drawing
@@ -457,19 +562,20 @@ def normalLayer(prod):
     base.rect(pane, 384, W - pane, H - 384)
     items.append(vertical("panel", base, "base0", "base1", 0, H))
 
-    # The column of task buttons and meters.
-    col = Path().rect(prod.mainWidth, 0, prod.columnWidth, 384)
-    for v in prod.mainViews:
-        if v[0] >= prod.mainWidth and v[0] < pane:
-            col.rect(*v, reverse=True)
-    items.append(solid("column", col, "column"))
-    items.append(horizontalFade("column shade", Path().rect(prod.mainWidth, 0, 4, 384), "band1", (0.8, 0.0),
-                                prod.mainWidth, prod.mainWidth + 4))
-
     # The toolbar band under the main pane and the strip under the pages.
     band = Path().rect(0, 384, W, H - 384)
     items.append(vertical("toolbar band", band, "band0", "band1", 384, H))
     items.append(solid("toolbar rim", Path().rect(0, 384, W, 1), "rim", 0.6))
+
+    # The column of task buttons and meters, down to the editor's bottom
+    # edge: its lowest button sits beside the toolbar.
+    col = Path().rect(prod.mainWidth, 0, prod.columnWidth, H)
+    for v in prod.mainViews:
+        if v[0] >= prod.mainWidth and v[0] < pane:
+            col.rect(*v, reverse=True)
+    items.append(solid("column", col, "column"))
+    items.append(horizontalFade("column shade", Path().rect(prod.mainWidth, 0, 4, H), "backdrop", (0.5, 0.0),
+                                prod.mainWidth, prod.mainWidth + 4))
 
     for layer, page, title, x, y, w, h in prod.groups:
         if layer != "main":
@@ -488,6 +594,14 @@ def normalLayer(prod):
         x, y, w, h = v
         items.append(stroked("view bezel", Path().rect(*inset(x - 0.5, y - 0.5, x + w + 0.5, y + h + 0.5)),
                              "wellEdge", 1.0))
+
+    # Display plates: a row of controls that runs from a panel into a live
+    # view lies on a plate of the view's own ground, joined to the view, so
+    # it never crosses a panel's edge.
+    for x, y, w, h in prod.plates:
+        items.append(solid("display plate", Path().rect(x, y, w, h), "backdrop"))
+        edge = Path().move(x + w, y + 0.5).line(x + 0.5, y + 0.5).line(x + 0.5, y + h)
+        items.append(stroked("display plate edge", edge, "wellEdge", 1.0))
 
     # The page window: a shade along its left edge (the pages slide in
     # under it) and the page selector's tray in the strip.
@@ -521,7 +635,8 @@ def advancedLayer(prod):
 
 def displays(prod):
     """The rectangles of the live views, on the main pane and the pages."""
-    return list(prod.mainViews) + list(prod.pageViews)
+    return (list(prod.mainViews) + list(prod.pageViews) + list(prod.plates)
+            + [(prod.mainWidth, 0, prod.columnWidth, prod.height)])  # the dark sidebar column
 
 
 def overDisplay(prod, rect):
@@ -684,7 +799,18 @@ def layout(prod):
         "controls": [{"index": c.index, "bounds": list(c.bounds), "kind": c.kind, "valueRect": list(c.valueRect),
                       "choices": len(c.choices), "choiceRects": [list(r) for r in c.choiceRects]}
                      for c in prod.controls],
+        # The surfaces text and controls lie on (layer coordinates): the
+        # panels, the live views and their plates, the sidebar column and
+        # the toolbar band.
+        "surfaces": surfaces(prod),
     }
+
+
+def surfaces(prod):
+    out = [[x, y, w, h] for _, _, _, x, y, w, h in prod.groups]
+    out += [list(r) for r in displays(prod)]
+    out.append([0, 384, prod.width, prod.height - 384])
+    return out
 
 
 def main():

@@ -24,7 +24,7 @@ SLIDER, INDEXED1, INDEXED2, INDEXED3, NUMBER, TOGGLE, SKETCH, MENU = 0, 1, 2, 3,
 
 class Control:
     def __init__(self, index, label, bounds, kind, style, horizontal, insets, marks=(), choices=(),
-                 choiceRects=(), face=None, accent=(114, 133, 161)):
+                 choiceRects=(), face=None, accent=(114, 133, 161), secondary=None):
         self.index = index
         self.label = label            # the name as the editor shows it
         self.bounds = bounds          # x, y, w, h in editor coordinates
@@ -36,7 +36,9 @@ class Control:
         self.choices = choices        # choice label texts
         self.choiceRects = choiceRects  # toggles: one rectangle per value (editor coordinates)
         self.face = face              # text on the button face of small buttons
-        self.accent = accent
+        self.accent = accent          # the light scheme's accent
+        self.secondary = secondary or accent  # the dark scheme's
+        self.momentary = False
         self.legendSlot = (0, 1)      # sketch controls: place in the view's legend
         self.title = None             # sliders: where the layer draws the title, see COMPRESSOR_TITLES
         self.onOff = tuple(choices) == ("Off", "On")  # a switch (whatever the language)
@@ -123,7 +125,9 @@ def compressor():
             marks=tuple((_markText(row, v), a, b) for v, a, b in row["scaleMarks"]),
             choices=tuple(row["choiceLabels"]) if kind != SKETCH else (),
             choiceRects=tuple(tuple(r) for r in row["choiceRects"]) if kind == TOGGLE else (),
-            face=COMPRESSOR_FACES.get(i), accent=tuple(row["primaryColour"]))
+            face=COMPRESSOR_FACES.get(i), accent=tuple(row["primaryColour"]),
+            secondary=tuple(row["secondaryColour"]))
+        control.momentary = bool(row["momentary"])
         if i in COMPRESSOR_LEGEND:
             control.legendSlot = COMPRESSOR_LEGEND[i]
         control.title = COMPRESSOR_TITLES.get(i)
@@ -134,11 +138,14 @@ def compressor():
         # and over the advanced layer (wells drawn under them).
         mainViews=[(247, 0, 253, 384), (10, 192, 152, 120), (167, 277, 51, 22), (500, 71, 62, 62)],
         pageViews=[(778, 0, 168, 168), (1022, 24, 273, 240)],
+        # The Mix row runs from under the level panel into the
+        # gain-reduction history: it lies on a plate joined to that view.
+        plates=[(4, 334, 244, 50)],
         groups=[
             # (layer, page or None, title, x, y, w, h)
             # A group whose first control names it has no title.
             ("main", None, "COMPRESSOR", 4, 4, 239, 156),
-            ("main", None, "LEVEL", 4, 164, 239, 216),
+            ("main", None, "LEVEL", 4, 164, 239, 166),
             ("adv", 0, None, 566, 2, 208, 170),
             ("adv", 0, None, 566, 180, 378, 44),
             ("adv", 0, "GAIN STAGING", 566, 232, 378, 150),
@@ -171,7 +178,8 @@ def softClip():
         r = comp[src]
         x, y, w, h = r.bounds
         n = c(index, r.label, (x + dx, y, w, h), r.kind, r.style, r.horizontal, r.insets, r.marks, r.choices,
-              tuple((a + dx, b, cw, ch) for a, b, cw, ch in r.choiceRects), r.face, r.accent)
+              tuple((a + dx, b, cw, ch) for a, b, cw, ch in r.choiceRects), r.face, r.accent, r.secondary)
+        n.momentary = r.momentary
         n.legendSlot = r.legendSlot
         n.title = r.title
         for k, v in changes.items():
@@ -190,6 +198,7 @@ def softClip():
         number="0067", width=870, height=436, mainWidth=424, columnWidth=62, pane=486, pages=2, controls=rows,
         mainViews=[(246, 0, 168, 168), (424, 71, 62, 62)],
         pageViews=[(558, 24, 273, 240)],
+        plates=[],
         groups=[
             ("main", None, None, 4, 2, 238, 170),
             ("main", None, None, 4, 180, 416, 44),

@@ -1,0 +1,608 @@
+// Legibility of a product's editor as it is drawn on screen: the editor at
+// window sizes 100 % and 200 %, in the light and the dark scheme, with the
+// advanced pane closed and open on each of its pages, read back from the
+// window. In every picture:
+//   - every text of the artwork and every value plate lies on one of the
+//     editor's surfaces (a panel, a live view or its plate, the sidebar
+//     column, the toolbar band) and overlaps no other text;
+//   - every control's value area lies on the surfaces too (a control
+//     crossing a panel's edge shows as one that does not);
+//   - text reads at 4.5:1 or more and icon glyphs at 3:1 or more (WCAG 2
+//     contrast) against the pixels actually drawn behind them: the ground
+//     is the colour most of the text's rectangle shows, the ink the pixel
+//     farthest from it;
+//   - every control on screen carries a visible name.
+// Where the texts lie comes from the drawing description the editor draws
+// (resources/drawing/<product>) and, for the sliders' value plates, from
+// the sliders themselves; the pixels are the editor's own frame. One
+// executable per product, each with its own product's embedded artwork.
+
+#include "tests/editor/EditorRig.h"
+
+#include "gui/controls/QWKSlider.h"
+#include "params/ParameterConversions.h"
+
+#include OSTREL_PRODUCT_EDITOR_HEADER
+#include OSTREL_PRODUCT_HEADER
+
+#include <juce_opengl/juce_opengl.h>
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace juce;
+using editor_test::EditorRig;
+using Json = nlohmann::json;
+
+namespace
+{
+
+// ---- Geometry ------------------------------------------------------------------------
+
+struct Box
+{
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    float width() const { return x1 - x0; }
+    float height() const { return y1 - y0; }
+    bool empty() const { return ! (x1 > x0 && y1 > y0); }
+    Box moved (float dx, float dy) const { return { x0 + dx, y0 + dy, x1 + dx, y1 + dy }; }
+    Box intersection (const Box& o) const
+    {
+        return { std::max (x0, o.x0), std::max (y0, o.y0), std::min (x1, o.x1), std::min (y1, o.y1) };
+    }
+    bool contains (const Box& o, float slack = 0.5f) const
+    {
+        return o.x0 >= x0 - slack && o.y0 >= y0 - slack && o.x1 <= x1 + slack && o.y1 <= y1 + slack;
+    }
+    static Box xywh (float x, float y, float w, float h) { return { x, y, x + w, y + h }; }
+    static Box of (const Json& r) { return xywh (r[0].get<float>(), r[1].get<float>(), r[2].get<float>(), r[3].get<float>()); }
+};
+
+std::string describe (const Box& b)
+{
+    std::ostringstream s;
+    s << "(" << b.x0 << ", " << b.y0 << ") - (" << b.x1 << ", " << b.y1 << ")";
+    return s.str();
+}
+
+// Every point of the rectangle (sampled each half unit, edges pulled in
+// by half a unit) lies on one of the surfaces.
+bool onSurfaces (const Box& b, const std::vector<Box>& surfaces)
+{
+    const Box inner { b.x0 + 0.5f, b.y0 + 0.5f, std::max (b.x0 + 0.5f, b.x1 - 0.5f), std::max (b.y0 + 0.5f, b.y1 - 0.5f) };
+    for (float y = inner.y0;; y = std::min (y + 0.5f, inner.y1))
+    {
+        for (float x = inner.x0;; x = std::min (x + 0.5f, inner.x1))
+        {
+            const bool covered = std::any_of (surfaces.begin(), surfaces.end(), [&] (const Box& s) {
+                return x >= s.x0 && x <= s.x1 && y >= s.y0 && y <= s.y1;
+            });
+            if (! covered) return false;
+            if (x >= inner.x1) break;
+        }
+        if (y >= inner.y1) break;
+    }
+    return true;
+}
+
+// The rectangle holding every point of a drawing item's path (a curve
+// stays inside its control points).
+Box pathBox (const Json& item)
+{
+    Box b { 1e9f, 1e9f, -1e9f, -1e9f };
+    for (const auto& p : item.at ("sk_pts"))
+    {
+        const float x = p[0].get<float>(), y = p[1].get<float>();
+        b = { std::min (b.x0, x), std::min (b.y0, y), std::max (b.x1, x), std::max (b.y1, y) };
+    }
+    return b;
+}
+
+// ---- Contrast ------------------------------------------------------------------------
+
+double channel (std::uint8_t v)
+{
+    const double c = v / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow ((c + 0.055) / 1.055, 2.4);
+}
+
+double luminance (const std::uint8_t* rgb)
+{
+    return 0.2126 * channel (rgb[0]) + 0.7152 * channel (rgb[1]) + 0.0722 * channel (rgb[2]);
+}
+
+double contrastOf (double a, double b) { return (std::max (a, b) + 0.05) / (std::min (a, b) + 0.05); }
+
+// ---- The frame -------------------------------------------------------------------------
+
+struct Frame
+{
+    std::mutex m;
+    std::condition_variable drawn;
+    bool wanted = false;
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgba; // rows bottom-up
+
+    void afterFrame()
+    {
+        const std::lock_guard lock (m);
+        if (wanted)
+        {
+            GLint viewport[4] {};
+            gl::glGetIntegerv (gl::GL_VIEWPORT, viewport);
+            width = viewport[2];
+            height = viewport[3];
+            rgba.assign ((std::size_t) (width * height * 4), 0);
+            gl::glBindFramebuffer (gl::GL_FRAMEBUFFER, 0);
+            gl::glPixelStorei (gl::GL_PACK_ALIGNMENT, 4);
+            gl::glReadPixels (0, 0, width, height, gl::GL_RGBA, gl::GL_UNSIGNED_BYTE, rgba.data());
+            wanted = false;
+        }
+        drawn.notify_all();
+    }
+
+    const std::uint8_t* at (int x, int y) const
+    {
+        return rgba.data() + ((std::size_t) (height - 1 - y) * (std::size_t) width + (std::size_t) x) * 4;
+    }
+
+    // The contrast of what is drawn in the rectangle (editor units, scale
+    // s): the ground is the colour most of its pixels show, the ink the
+    // pixel whose contrast with the ground is highest.
+    double contrast (const Box& b, float s) const
+    {
+        const int x0 = std::max (0, (int) std::floor (b.x0 * s)), y0 = std::max (0, (int) std::floor (b.y0 * s));
+        const int x1 = std::min (width, (int) std::ceil (b.x1 * s)), y1 = std::min (height, (int) std::ceil (b.y1 * s));
+        std::map<std::uint32_t, int> counts;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+            {
+                const auto* p = at (x, y);
+                ++counts[((std::uint32_t) p[0] << 16) | ((std::uint32_t) p[1] << 8) | p[2]];
+            }
+        if (counts.empty()) return 0.0;
+        const auto ground = std::max_element (counts.begin(), counts.end(),
+                                              [] (const auto& a, const auto& c) { return a.second < c.second; })->first;
+        const std::uint8_t g[3] { (std::uint8_t) (ground >> 16), (std::uint8_t) (ground >> 8), (std::uint8_t) ground };
+        const double lg = luminance (g);
+        double best = 1.0;
+        for (const auto& [colour, count] : counts)
+        {
+            const std::uint8_t c[3] { (std::uint8_t) (colour >> 16), (std::uint8_t) (colour >> 8), (std::uint8_t) colour };
+            best = std::max (best, contrastOf (lg, luminance (c)));
+        }
+        return best;
+    }
+};
+
+bool drawFrame (QWKAudioProcessorEditor& e, Frame& frame, bool read)
+{
+    const auto target = e.framesDrawn.load() + 1;
+    std::unique_lock lock (frame.m);
+    frame.wanted = read;
+    for (int attempt = 0; attempt < 1200; ++attempt)
+    {
+        lock.unlock();
+        e.requestFullFrame();
+        e.timerCallback();
+        lock.lock();
+        if (frame.drawn.wait_for (lock, std::chrono::milliseconds (50),
+                                  [&] { return e.framesDrawn.load() >= target && ! frame.wanted; }))
+            return true;
+    }
+    return false;
+}
+
+// ---- The artwork ---------------------------------------------------------------------
+
+Json readJson (const std::string& path)
+{
+    std::ifstream f (path);
+    return Json::parse (f, nullptr, false);
+}
+
+struct Artwork
+{
+    Json drawing = readJson (std::string (OSTREL_SOURCE_DIR) + "/resources/drawing/" OSTREL_PRODUCT "/QWDrawing.json");
+    Json layout = readJson (std::string (OSTREL_SOURCE_DIR) + "/resources/drawing/" OSTREL_PRODUCT "/layout.json");
+
+    float pane() const { return layout.at ("pane").get<float>(); }
+    float width() const { return layout.at ("width").get<float>(); }
+
+    const Json* control (unsigned index) const
+    {
+        for (const auto& c : layout.at ("controls"))
+            if (c.at ("index").get<unsigned>() == index) return &c;
+        return nullptr;
+    }
+};
+
+// A text (or icon glyph) as it lies on screen, in editor units.
+struct Text
+{
+    std::string what;
+    Box box;
+    bool icon = false;
+    bool plate = false;   // a slider's value plate (opaque: hides what it covers)
+    bool tag = false;     // a turned value tag (may overhang its panel at the ends of its travel)
+    bool area = false;    // a number field's value area: read for contrast only (its name may share it)
+    int parameter = -1;   // the control it names, if any
+    bool name = false;    // whether it is that control's name
+};
+
+bool isTextTag (const std::string& tag)
+{
+    return tag == "label" || tag == "scale" || tag == "title" || tag == "caption" || tag == "group" || tag == "face"
+           || tag == "choice";
+}
+
+bool isIconItem (const Json& item)
+{
+    // A stroked face (the power symbol) or a face of one symbol character.
+    if (item.at ("default").contains ("stroke")) return true;
+    return false;
+}
+
+// What the editor shows in one picture.
+struct Picture
+{
+    std::string name;
+    float scale = 1.0f;
+    std::vector<Box> surfaces;
+    std::vector<Text> texts;
+    std::vector<std::pair<int, Box>> controls; // parameter, value area on screen
+};
+
+} // namespace
+
+// ---- The check ---------------------------------------------------------------------------
+
+class OSTREL_LEGIBILITY_SUITE : public ::testing::Test
+{
+protected:
+    Artwork art;
+
+    // The editor's picture and what lies where in it, with the pane closed
+    // (page < 0) or open on `page`.
+    void check (EditorRig& rig, Frame& frame, const std::string& name, int page)
+    {
+        auto& e = rig.e();
+        const float pane = art.pane();
+        const float stride = 388.0f;
+        const bool open = page >= 0;
+        // Editor units: the base layout's. The window's pixels per unit.
+        const float W = open ? art.width() : pane;
+        const float s = (float) frame.width / W;
+        const float k = (float) e.getWidth() / W; // the editor's own coordinates per unit
+        const float shift = open ? -stride * (float) page : 0.0f;
+        const Box window { 0, 0, W, (float) e.getHeight() / k };
+        const Box pageWindow { pane, 0, W, 384 };
+
+        // Layer coordinates of the advanced pages to the editor's.
+        const auto fromLayer = [&] (const Box& b) -> std::optional<Box> {
+            if (b.x0 < pane) return b;
+            if (! open) return std::nullopt;
+            const Box pageRect = Box::xywh (pane + stride * (float) page, 0, 384, 384);
+            if (b.y0 >= 384 && b.x0 >= pane) return b; // the strip under the pages
+            if (! pageRect.contains (b, 1.0f)) return std::nullopt;
+            return b.moved (shift, 0);
+        };
+
+        Picture pic;
+        pic.name = name;
+        pic.scale = s;
+        for (const auto& r : art.layout.at ("surfaces"))
+            if (const auto b = fromLayer (Box::of (r))) pic.surfaces.push_back (*b);
+
+        // Layer texts: group titles, captions, the sliders' titles.
+        for (const char* key : { "clump-labels", "clump-labels-adv" })
+            for (const auto& item : art.drawing.at (key).at ("en"))
+            {
+                const auto tag = item.at ("tag").get<std::string>();
+                if (! isTextTag (tag)) continue;
+                const auto b = fromLayer (pathBox (item));
+                if (! b || ! window.contains (*b)) continue;
+                Text t { tag, *b };
+                if (item.contains ("parameter"))
+                {
+                    t.parameter = item.at ("parameter").get<int>();
+                    t.name = true;
+                }
+                pic.texts.push_back (t);
+            }
+
+        // Each control on screen: its labels, scale, choices and plate.
+        for (const auto& control : e.getControls())
+        {
+            // A disabled (unavailable) or inactive control is dimmed on
+            // purpose: it does nothing in the present settings.
+            if (control == nullptr || ! control->isShowing() || ! control->isEnabled() || control->isInactive()) continue;
+            const unsigned index = control->getParameterIndex();
+            if (e.getHiddenParameters().count ((std::int32_t) index) != 0) continue;
+            const Json* c = art.control (index);
+            if (c == nullptr) continue;
+            const auto placed = e.getLocalArea (control.get(), control->getLocalBounds().toFloat()) / k;
+            const Box at = Box::xywh (placed.getX(), placed.getY(), placed.getWidth(), placed.getHeight());
+            const Box value = Box::of (c->at ("valueRect")).moved (at.x0, at.y0);
+            const bool onPage = Box::of (c->at ("bounds")).x0 >= pane && at.y0 < 384;
+            if (! window.contains (at.intersection (window).empty() ? at : value, 1.0f)) continue;
+            if (onPage && ! pageWindow.contains (value, 1.0f)) continue;
+            // Controls that share one rectangle are alternatives (one
+            // shown for some settings, another for others); whichever
+            // lies on top is read, the one under it is covered.
+            bool coveredByAlternative = false;
+            for (const auto& other : e.getControls())
+                if (other != nullptr && other != control && other->isShowing()
+                    && other->getBounds() == control->getBounds() && other->getParameterIndex() > index
+                    && other->getParentComponent() == control->getParentComponent())
+                    coveredByAlternative = true;
+            if (coveredByAlternative) continue;
+            pic.controls.push_back ({ (int) index, value });
+            const std::string key = std::to_string (index);
+
+            for (const char* layer : { "param-labels", "param-bgs" })
+            {
+                const auto& all = art.drawing.at (layer);
+                if (! all.contains (key)) continue;
+                const auto& items = layer[6] == 'l' ? all.at (key).at ("en") : all.at (key);
+                for (const auto& item : items)
+                {
+                    const auto tag = item.at ("tag").get<std::string>();
+                    if (! isTextTag (tag)) continue;
+                    Text t { "parameter " + key + " " + tag, pathBox (item).moved (at.x0, at.y0) };
+                    t.icon = tag == "face" && isIconItem (item);
+                    t.parameter = (int) index;
+                    t.name = layer[6] == 'l';
+                    pic.texts.push_back (t);
+                }
+            }
+
+            // The choice the control shows (a toggle shows all of them),
+            // placed as the painters place them: centred in the value area
+            // (or the position's rectangle) by the union of the items'
+            // nominal rectangles.
+            const auto& choices = art.drawing.at ("param-string-translations");
+            if (choices.contains (key))
+            {
+                auto& p = rig.p().parameter ((int) index);
+                const auto& row = p.getTable().descriptor (index);
+                const float plain = normalisedToPlainSnapped (p.getTable(), index, p.getValue());
+                const int shown = (int) std::lround (plain - row.minValue);
+                const auto& rects = c->at ("choiceRects");
+                for (const auto& [valueKey, drawing] : choices.at (key).items())
+                {
+                    const int v = std::stoi (valueKey);
+                    const bool toggle = ! rects.empty();
+                    if (! toggle && v != shown) continue;
+                    Box area = value;
+                    if (toggle)
+                    {
+                        const auto r = Box::of (rects.at ((std::size_t) v));
+                        const float ox = at.x0 - Box::of (c->at ("bounds")).x0, oy = at.y0 - Box::of (c->at ("bounds")).y0;
+                        area = Box { std::nearbyint (r.x0), std::nearbyint (r.y0), std::nearbyint (r.x0) + std::nearbyint (r.width()),
+                                     std::nearbyint (r.y0) + std::nearbyint (r.height()) }
+                                   .moved (ox, oy);
+                    }
+                    Box nominal { 1e9f, 1e9f, -1e9f, -1e9f };
+                    for (const auto& item : drawing.at ("en"))
+                    {
+                        const auto r = Box::of (item.at ("bounds"));
+                        nominal = { std::min (nominal.x0, r.x0), std::min (nominal.y0, r.y0), std::max (nominal.x1, r.x1),
+                                    std::max (nominal.y1, r.y1) };
+                    }
+                    const float dx = area.x0 + (area.width() - nominal.width()) / 2.0f,
+                                dy = area.y0 + (area.height() - nominal.height()) / 2.0f;
+                    for (const auto& item : drawing.at ("en"))
+                    {
+                        const auto tag = item.at ("tag").get<std::string>();
+                        if (! isTextTag (tag)) continue;
+                        Text t { "parameter " + key + " value " + valueKey, pathBox (item).moved (dx, dy) };
+                        t.icon = tag == "face" && isIconItem (item);
+                        t.parameter = (int) index;
+                        // A face that is the control's name (its label
+                        // layer carries none).
+                        const auto& labels = art.drawing.at ("param-labels");
+                        t.name = ! labels.contains (key) || labels.at (key).at ("en").empty();
+                        pic.texts.push_back (t);
+                    }
+                }
+            }
+
+            // A number field's value, drawn by the control at run time: its
+            // value area must read on the field's box.
+            if (c->at ("kind").get<int>() == 6)
+            {
+                Text t { "parameter " + key + " value", value };
+                t.area = true;
+                t.parameter = (int) index;
+                pic.texts.push_back (t);
+            }
+
+            if (auto* slider = dynamic_cast<QWKSlider*> (control.get()))
+            {
+                auto plate = slider->valuePlate();
+                if (slider->getDescriptor().widgetStyle != 11)
+                {
+                    // The tag: the value box turned by up to 45 degrees
+                    // about its centre, with its soft shadow; in control
+                    // coordinates.
+                    const auto box = slider->getValueBox();
+                    const auto centre = e.getLocalPoint (slider->getParentComponent(), slider->valueBoxCentre().toFloat()) / k;
+                    const float side = (box.width + box.height) / std::sqrt (2.0f) + 6.0f;
+                    plate = Rectangle<float> (side, side).withCentre (centre).translated (-at.x0, -at.y0);
+                }
+                if (! plate.isEmpty())
+                {
+                    Text t { "parameter " + key + " value plate",
+                             Box::xywh (plate.getX(), plate.getY(), plate.getWidth(), plate.getHeight()).moved (at.x0, at.y0) };
+                    t.plate = true;
+                    t.tag = slider->getDescriptor().widgetStyle != 11;
+                    t.parameter = (int) index;
+                    pic.texts.push_back (t);
+                }
+            }
+        }
+
+        // The sidebar's task buttons and the toolbar's menu buttons: their
+        // glyphs, against the button's ground.
+        for (const auto& [id, spec] : rig.editorProduct.layout.taskButtonTable)
+        {
+            using Id = QWTaskButtonId;
+            if (id != Id::advancedControls && id != Id::pluginOptions && id != Id::currentSettings && id != Id::preferences
+                && id != Id::diagnostics && id != Id::manual && id != Id::language && id != Id::stateURL
+                && id != Id::midiLearn)
+                continue;
+            const auto& r = spec.bounds;
+            const Box b = Box::xywh (r.x, r.y, r.width, r.height);
+            if (! window.contains (b)) continue;
+            Text t { "task button " + std::to_string ((int) id), b };
+            t.icon = true;
+            pic.texts.push_back (t);
+        }
+
+        verify (pic, frame);
+    }
+
+    // With OSTREL_LEGIBILITY_PICTURES set to a folder, each picture is
+    // written there too, to look at what a failure names.
+    static void keep (const Picture& pic, const Frame& frame)
+    {
+        const char* folder = std::getenv ("OSTREL_LEGIBILITY_PICTURES");
+        if (folder == nullptr) return;
+        Image image (Image::RGB, frame.width, frame.height, false);
+        for (int y = 0; y < frame.height; ++y)
+            for (int x = 0; x < frame.width; ++x)
+            {
+                const auto* p = frame.at (x, y);
+                image.setPixelAt (x, y, Colour (p[0], p[1], p[2]));
+            }
+        File file (File (String (folder)).getChildFile (String (pic.name).replaceCharacters (" ,%", "___") + ".png"));
+        file.deleteFile();
+        FileOutputStream stream (file);
+        PNGImageFormat().writeImageToStream (image, stream);
+    }
+
+    // Contrast is read from the 200 % pictures: there the thinnest glyph
+    // strokes (the 7-unit scale numbers) are two pixels wide and reach
+    // their ink; at 100 % anti-aliasing alone keeps them below it, which
+    // says nothing of the colours. Layout is checked at both sizes.
+    void verify (const Picture& pic, const Frame& frame)
+    {
+        const bool contrastChecked = pic.scale > 1.5f;
+        SCOPED_TRACE (pic.name);
+        keep (pic, frame);
+        const float s = pic.scale;
+        for (const auto& t : pic.texts)
+        {
+            if (t.what.rfind ("task button", 0) != 0 && ! t.tag && ! t.area)
+            {
+                EXPECT_TRUE (onSurfaces (t.box, pic.surfaces)) << t.what << " at " << describe (t.box) << " off its surface";
+            }
+            if (t.plate) continue;
+            // Under a value's plate or tag (opaque, moving with the value,
+            // as a handle passes over a printed scale): covered, not
+            // crossed.
+            const bool covered = ! t.area && std::any_of (pic.texts.begin(), pic.texts.end(), [&] (const Text& o) {
+                return o.plate && ! o.box.intersection (t.box).empty();
+            });
+            if (covered || ! contrastChecked) continue;
+            const double c = frame.contrast (t.box, s);
+            EXPECT_GE (c, t.icon ? 3.0 : 4.5) << pic.name << ": " << t.what << " at " << describe (t.box);
+        }
+
+        for (std::size_t i = 0; i < pic.texts.size(); ++i)
+            for (std::size_t j = i + 1; j < pic.texts.size(); ++j)
+            {
+                const auto &a = pic.texts[i], &b = pic.texts[j];
+                if (a.what.rfind ("task button", 0) == 0 || b.what.rfind ("task button", 0) == 0 || a.area || b.area)
+                    continue;
+                const Box o = a.box.intersection (b.box);
+                if (o.width() <= 0.5f || o.height() <= 0.5f) continue;
+                // A button's face is drawn by its label and again by its
+                // value: one text in one place.
+                if (a.parameter == b.parameter && std::abs (a.box.x0 - b.box.x0) < 1.0f && std::abs (a.box.y0 - b.box.y0) < 1.0f
+                    && std::abs (a.box.x1 - b.box.x1) < 1.0f && std::abs (a.box.y1 - b.box.y1) < 1.0f)
+                    continue;
+                // A plate covers what lies under it (see above).
+                if (a.plate || b.plate) continue;
+                ADD_FAILURE() << a.what << " at " << describe (a.box) << " overlaps " << b.what << " at "
+                              << describe (b.box);
+            }
+
+        for (const auto& [index, value] : pic.controls)
+        {
+            // The value area may reach two units past a panel's edge (a
+            // handle's travel ends there); no further.
+            const Box inner { value.x0 + 2, value.y0 + 2, value.x1 - 2, value.y1 - 2 };
+            EXPECT_TRUE (onSurfaces (inner, pic.surfaces))
+                << "parameter " << index << "'s value area " << describe (value) << " off the surfaces";
+            const bool named = std::any_of (pic.texts.begin(), pic.texts.end(),
+                                            [&] (const Text& t) { return t.parameter == index && t.name; });
+            EXPECT_TRUE (named) << "parameter " << index << " has no visible name";
+        }
+    }
+};
+
+TEST_F (OSTREL_LEGIBILITY_SUITE, EveryTextReadsOnItsSurfaceAtBothSizesInBothSchemesOnEveryPage)
+{
+    ASSERT_FALSE (art.drawing.is_discarded());
+    ASSERT_FALSE (art.layout.is_discarded());
+    const int pages = art.layout.at ("pages").get<int>();
+    const int pageParameter = OSTREL_PAGE_PARAMETER;
+
+    for (const int scale : { 100, 200 })
+        for (const bool dark : { false, true })
+            for (const bool open : { false, true })
+            {
+                const std::string base = std::string (OSTREL_PRODUCT) + (dark ? " dark" : " light") + " at "
+                                         + std::to_string (scale) + " %";
+                EditorRig rig (OSTREL_PRODUCT_NS::product(), OSTREL_PRODUCT_NS::editorProduct(),
+                               [&] (QWKAudioProcessor& p, QWKUserPrefs& prefs) {
+                                   prefs.uiScale.set (scale);
+                                   prefs.darkMode.set (dark ? QWKUserPrefs::DarkMode::on : QWKUserPrefs::DarkMode::off);
+                                   prefs.alwaysOpenAdvPane.set (QWKUserPrefs::AlwaysOpenAdvPane::disabled);
+                                   p.pluginState.setAdvancedPaneOpen (open);
+                               });
+                // The render thread's hook shares the frame, so it stays
+                // safe to call after this scope.
+                auto shared = std::make_shared<Frame>();
+                Frame& frame = *shared;
+                rig.e().afterFrame = [shared] { shared->afterFrame(); };
+                editor_test::OnScreen onScreen (rig.e());
+                for (int page = open ? 0 : -1; page < (open ? pages : 0); ++page)
+                {
+                    if (page >= 0) rig.setPlain ((unsigned) pageParameter, (float) page);
+                    // The frames over which the layers are built and a page
+                    // change settles (the controls stop moving); then one
+                    // read back.
+                    float last = -1.0f;
+                    int still = 0;
+                    for (int f = 0; f < 60 && still < 3; ++f)
+                    {
+                        ASSERT_TRUE (drawFrame (rig.e(), frame, false)) << base << ": no frame";
+                        float sum = 0.0f;
+                        for (const auto& control : rig.e().getControls())
+                            if (control != nullptr && control->isShowing())
+                                sum += rig.e().getLocalPoint (control.get(), Point<float>()).x;
+                        still = sum == last ? still + 1 : 0;
+                        last = sum;
+                    }
+                    ASSERT_TRUE (drawFrame (rig.e(), frame, true)) << base << ": no frame";
+                    ASSERT_FALSE (rig.e().hasGLFailed());
+                    check (rig, frame, base + (open ? ", page " + std::to_string (page) : ", pane closed"), page);
+                }
+            }
+}
