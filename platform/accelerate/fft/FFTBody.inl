@@ -443,7 +443,7 @@ struct PairedOut
 // The passes across registers and the blocks across lanes each cost a trip
 // through the work buffer and a loop whose set-up outweighs its work at
 // these lengths; here the W-point transforms across registers, the
-// twiddles, a register transpose and the W-point transforms across lanes run
+// twiddles, one transpose and the W-point transforms across lanes run
 // on 2W registers. Every input is loaded before any result is stored, so the
 // output may be the input. Same arithmetic as the general route.
 template <typename V>
@@ -453,18 +453,23 @@ template <bool Inv, typename V, typename In, typename Out>
 __attribute__ ((always_inline)) inline void squareRun (const In& in, const OwnTables<typename V::T>& t,
                                                        typename V::T scale, const Out& out)
 {
+    using T = typename V::T;
     constexpr int W = V::W;
     Cx<V> z[W];
     for (int e = 0; e < W; ++e)
         z[e] = in ((std::size_t) e);
-    V zr[W], zi[W];
+    // The transpose goes through a block on the stack, as loadTransposed
+    // reads it (GCC 12 warns falsely on the 512-bit double register
+    // transpose in sanitizer builds); the stores are forwarded to the loads.
+    alignas (64) T blockRe[W * W], blockIm[W * W];
     smallTransform<W, Inv> (z, [&] (int k, Cx<V> v) {
         v = twiddle<Inv> (v, V::loadu (t.blockRe + k * W), V::loadu (t.blockIm + k * W));
-        zr[k] = v.r;
-        zi[k] = v.i;
+        v.r.storeu (blockRe + k * W);
+        v.i.storeu (blockIm + k * W);
     });
-    V::transpose (zr);
-    V::transpose (zi);
+    V zr[W], zi[W];
+    V::loadTransposed (blockRe, zr);
+    V::loadTransposed (blockIm, zi);
     for (int l = 0; l < W; ++l)
         z[l] = { zr[l], zi[l] };
     const bool scaled = scale != typename V::T (1);

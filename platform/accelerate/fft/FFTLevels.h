@@ -17,8 +17,8 @@
 // held in registers, completes X[k2 + M·k1] for W consecutive k2 at once,
 // which are stored as whole registers. Where M is 8 or 16 the passes across
 // registers are one pass of radix M; where M = W (up to 8 lanes) the whole
-// transform stays in registers, transposed by shuffles instead of through
-// the work buffer. A real transform of length 2N is the complex
+// transform runs in one function without the work buffer, transposed through
+// a block on the stack. A real transform of length 2N is the complex
 // transform of length N of the even (real) and odd (imaginary) samples, with
 // one pass that separates (forward) or joins (inverse) the two halves.
 //
