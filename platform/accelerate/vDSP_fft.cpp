@@ -162,7 +162,8 @@ struct Plans
     typename F::Plan forwardInPlace {};
     typename F::Plan inverseInPlace {};
 
-    const OwnRoutines<T>* routines = nullptr;
+    const OwnRoutines<T>* complexRoutines = nullptr;
+    const OwnRoutines<T>* realRoutines = nullptr;
     std::unique_ptr<OwnPlan<T>> ownComplex; // length n
     std::unique_ptr<OwnPlan<T>> ownReal;    // n real samples
 
@@ -178,14 +179,17 @@ struct Plans
             if (plan != nullptr) F::destroy (plan);
     }
 
-    bool make (int n, const OwnLevel* level)
+    // `narrower` is the level below `level` that has registers of up to 256
+    // bits (the AVX2 level under the AVX-512 one), or null.
+    bool make (int n, const OwnLevel* level, const OwnLevel* narrower)
     {
         if (level != nullptr)
         {
-            routines = &routinesOf<T> (*level);
             const unsigned widest = std::is_same_v<T, float> ? level->maxLanesFloat : level->maxLanesDouble;
             const unsigned complexLanes = ownLanes<T> ((unsigned) n, widest);
             const unsigned realLanes = n >= 2 ? ownLanes<T> ((unsigned) n / 2, widest) : 0;
+            complexRoutines = &routinesFor (complexLanes, *level, narrower);
+            realRoutines = &routinesFor (realLanes, *level, narrower);
             if (complexLanes != 0 || realLanes != 0)
             {
                 // Both take their twiddles from the n-th roots of unity.
@@ -199,6 +203,18 @@ struct Plans
     }
 
 private:
+    // Lengths whose registers are at most 256 bits wide run the narrower
+    // level's code where there is one: the AVX-512 level is compiled without
+    // the vector-length extension, so its 256-bit code has only 16 registers
+    // like the AVX2 level's, and GCC's code for it measured up to 30 % slower
+    // at the short lengths that use 256-bit registers (bench_fft); the
+    // arithmetic is the same.
+    static const OwnRoutines<T>& routinesFor (unsigned lanes, const OwnLevel& level, const OwnLevel* narrower)
+    {
+        const bool fitsNarrower = narrower != nullptr && lanes * sizeof (T) * 8 <= 256;
+        return routinesOf<T> (fitsNarrower ? *narrower : level);
+    }
+
     bool makeFFTW (int n)
     {
         const std::size_t elements = 2 * (std::size_t) n + 2;
@@ -284,7 +300,8 @@ const Plans<T>* plansFor (unsigned log2n, vForceBuild level)
     const auto key = std::make_pair (log2n, (int) level);
     if (auto it = cache.plans.find (key); it != cache.plans.end()) return it->second.get();
     auto plans = std::make_unique<Plans<T>>();
-    if (! plans->make (1 << log2n, ownLevelOf (level))) return nullptr; // only on exhausted memory
+    const OwnLevel* narrower = level == vForceBuild::AVX512F ? ownLevelOf (vForceBuild::AVX2FMA) : nullptr;
+    if (! plans->make (1 << log2n, ownLevelOf (level), narrower)) return nullptr; // only on exhausted memory
     return cache.plans.emplace (key, std::move (plans)).first->second.get();
 }
 
@@ -358,7 +375,7 @@ void packedForward (const Setup* setup, const T* a, T scale, const Split* c, T* 
     const unsigned half = n / 2;
     if (const auto& own = setup->plans->ownReal)
     {
-        setup->plans->routines->realForward (own->tables, a, scale, c->realp, c->imagp, work, stagingOffset (n));
+        setup->plans->realRoutines->realForward (own->tables, a, scale, c->realp, c->imagp, work, stagingOffset (n));
         return;
     }
     if (half == 0) return;
@@ -380,7 +397,7 @@ void packedInverse (const Setup* setup, const Split* a, T scale, T* c, T* work)
     const unsigned half = n / 2;
     if (const auto& own = setup->plans->ownReal)
     {
-        setup->plans->routines->realInverse (own->tables, a->realp, a->imagp, scale, c, work, stagingOffset (n));
+        setup->plans->realRoutines->realInverse (own->tables, a->realp, a->imagp, scale, c, work, stagingOffset (n));
         return;
     }
     if (half == 0)
@@ -408,7 +425,7 @@ void complexTransform (const Setup* setup, const Split* a, const Split* c, T sca
     const auto& plans = *setup->plans;
     if (plans.ownComplex)
     {
-        plans.routines->complex (plans.ownComplex->tables, a->realp, a->imagp, c->realp, c->imagp, scale, inverse, work,
+        plans.complexRoutines->complex (plans.ownComplex->tables, a->realp, a->imagp, c->realp, c->imagp, scale, inverse, work,
                                  work2);
         return;
     }

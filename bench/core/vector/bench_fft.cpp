@@ -1,6 +1,6 @@
 // FFT benchmark: one forward plus one inverse transform of the FFT classes,
 // real (Fwd_RtoC + Inv_CtoR) and complex (Fwd_CtoC + Inv_CtoC), float and
-// double, N = 256 … 16384, at every instruction-set level of the stand-in's
+// double, N = 64 … 16384, at every instruction-set level of the stand-in's
 // own transforms this processor runs, beside the same pair done directly
 // with FFTW on its own interleaved arrays, planned with FFTW_ESTIMATE and
 // with FFTW_MEASURE (FFTW's measured best). The classes work on split
@@ -40,7 +40,7 @@ namespace
 
 using accelerate::vForceBuild;
 
-const std::vector<unsigned> kSizes { 256, 512, 1024, 2048, 4096, 8192, 16384 };
+const std::vector<unsigned> kSizes { 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384 };
 
 struct Level
 {

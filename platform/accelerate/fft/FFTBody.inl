@@ -281,13 +281,26 @@ inline void pass8 (const In x, const Halves<typename V::T> y, const std::size_t 
     }
 }
 
+// The whole M-point transform across registers (M = 16) in one pass: a
+// first pass has no twiddles between its radices, so the transform runs in
+// registers and the work buffer is crossed once instead of twice.
+template <int R, bool Inv, bool Last, typename V, typename In>
+inline void passWhole (const In x, const Halves<typename V::T> y, const OwnTables<typename V::T>& t)
+{
+    Cx<V> z[R];
+    for (int j = 0; j < R; ++j)
+        z[j] = x ((std::size_t) j);
+    smallTransform<R, Inv> (z, [&] (int k, Cx<V> v) { put<Inv, Last> (y, (std::size_t) k, v, t); });
+}
+
 // The passes across registers for M-point transforms, as a list of radices
 // (2, 4 or 8) whose product is M: with 32 registers one radix-8 pass first,
 // then radix 4, with one radix-2 pass for an odd bit; and an odd count when
 // asked for, by splitting one pass in two. A radix-8 pass pays off only as
 // the first pass, whose inner loop runs once per twiddle set: later ones keep
 // fourteen twiddle registers live across their inner loop and spill, as does
-// any radix-8 pass with 16 registers (measured with bench_fft).
+// any radix-8 pass with 16 registers (measured with bench_fft). M = 8 and
+// M = 16 are one pass of radix M: the only pass has no twiddles to keep.
 struct PassPlan
 {
     unsigned radix[16];
@@ -301,6 +314,12 @@ inline PassPlan passPlan (unsigned M, bool odd, bool manyRegisters)
         ++bits;
     PassPlan plan {};
     auto add = [&plan] (unsigned r) { plan.radix[plan.passes++] = r; };
+    if (M == 8 || M == 16)
+    {
+        // One pass, in registers (an odd count).
+        add (M);
+        return plan;
+    }
     if (manyRegisters && bits >= 3 && bits != 4)
     {
         add (8);
@@ -344,7 +363,9 @@ void acrossRegisters (const In& first, Halves<typename V::T> last, Halves<typena
     Halves<T> from = to;
     std::size_t n = t.m, s = 1;
     const auto runAs = [&]<bool Last> (const auto& in, unsigned radix) {
-        if (radix == 8)
+        if (radix == 16)
+            passWhole<16, Inv, Last, V> (in, to, t);
+        else if (radix == 8)
             pass8<Inv, Last, V> (in, to, n, s, t);
         else if (radix == 4)
             pass4<Inv, Last, V> (in, to, n, s, t);
@@ -418,6 +439,47 @@ struct PairedOut
     void operator() (unsigned at, Cx<V> v) const { V::interleave (v.r, v.i, x + 2 * (std::size_t) at); }
 };
 
+// Lengths N = W² (M = W, up to 8 lanes): the whole transform in registers.
+// The passes across registers and the blocks across lanes each cost a trip
+// through the work buffer and a loop whose set-up outweighs its work at
+// these lengths; here the W-point transforms across registers, the
+// twiddles, one transpose and the W-point transforms across lanes run
+// on 2W registers. Every input is loaded before any result is stored, so the
+// output may be the input. Same arithmetic as the general route.
+template <typename V>
+constexpr bool kSquareInRegisters = V::W <= 8;
+
+template <bool Inv, typename V, typename In, typename Out>
+__attribute__ ((always_inline)) inline void squareRun (const In& in, const OwnTables<typename V::T>& t,
+                                                       typename V::T scale, const Out& out)
+{
+    using T = typename V::T;
+    constexpr int W = V::W;
+    Cx<V> z[W];
+    for (int e = 0; e < W; ++e)
+        z[e] = in ((std::size_t) e);
+    // The transpose goes through a block on the stack, as loadTransposed
+    // reads it (GCC 12 warns falsely on the 512-bit double register
+    // transpose in sanitizer builds); the stores are forwarded to the loads.
+    alignas (64) T blockRe[W * W], blockIm[W * W];
+    smallTransform<W, Inv> (z, [&] (int k, Cx<V> v) {
+        v = twiddle<Inv> (v, V::loadu (t.blockRe + k * W), V::loadu (t.blockIm + k * W));
+        v.r.storeu (blockRe + k * W);
+        v.i.storeu (blockIm + k * W);
+    });
+    V zr[W], zi[W];
+    V::loadTransposed (blockRe, zr);
+    V::loadTransposed (blockIm, zi);
+    for (int l = 0; l < W; ++l)
+        z[l] = { zr[l], zi[l] };
+    const bool scaled = scale != typename V::T (1);
+    const V vs = V::set1 (scale);
+    smallTransform<W, Inv> (z, [&] (int k, Cx<V> v) {
+        if (scaled) v = { v.r * vs, v.i * vs };
+        out ((unsigned) (k * W), v);
+    });
+}
+
 template <bool Inv, typename V>
 void complexRun (const OwnTables<typename V::T>& t, const typename V::T* inRe, const typename V::T* inIm,
                  typename V::T* outRe, typename V::T* outIm, typename V::T scale, typename V::T* work,
@@ -425,6 +487,9 @@ void complexRun (const OwnTables<typename V::T>& t, const typename V::T* inRe, c
 {
     using T = typename V::T;
     const unsigned N = t.n;
+    if constexpr (kSquareInRegisters<V>)
+        if (t.m == (unsigned) V::W)
+            return squareRun<Inv, V> (SplitIn<V> { inRe, inIm }, t, scale, SplitOut<V> { outRe, outIm });
     // The passes end in the work buffer; the other buffer is the second work
     // buffer or, without one, the output itself (the first pass always
     // writes the work buffer, so an output that is the input is read first).
@@ -542,6 +607,12 @@ template <typename V>
 void realForwardRun (const OwnTables<typename V::T>& t, const typename V::T* in, typename V::T scale, typename V::T* re,
                      typename V::T* im, typename V::T* work, std::size_t stagingOffset)
 {
+    if constexpr (kSquareInRegisters<V>)
+        if (t.m == (unsigned) V::W)
+        {
+            squareRun<false, V> (PairedIn<V> { in }, t, typename V::T (1), SplitOut<V> { re, im });
+            return separateHalves<V> (t, scale, re, im);
+        }
     const RealBuffers<typename V::T> buffers (work, stagingOffset, t.n);
     // The passes end in A, so an output in B (the split buffer) is free to
     // take the result.
@@ -559,6 +630,9 @@ void realInverseRun (const OwnTables<typename V::T>& t, const typename V::T* re,
     const PassPlan plan = passPlanFor<V> (t.m, false);
     const auto z = plan.passes % 2 == 1 ? buffers.b : buffers.a;
     joinHalves<V> (t, scale, re, im, z);
+    if constexpr (kSquareInRegisters<V>)
+        if (t.m == (unsigned) V::W)
+            return squareRun<true, V> (SplitIn<V> { z.re, z.im }, t, typename V::T (1), PairedOut<V> { out });
     acrossRegisters<true, V> (SplitIn<V> { z.re, z.im }, buffers.a, buffers.b, plan, t);
     acrossLanes<true, V> (buffers.a, t, typename V::T (1), PairedOut<V> { out });
 }

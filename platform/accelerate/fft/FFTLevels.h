@@ -15,13 +15,18 @@
 // pass also twiddles each result M·k1 + k2 by ω_N^(n1·k2); then blocks of W
 // registers are transposed, and a W-point transform across the registers,
 // held in registers, completes X[k2 + M·k1] for W consecutive k2 at once,
-// which are stored as whole registers. A real transform of length 2N is the complex
+// which are stored as whole registers. Where M is 8 or 16 the passes across
+// registers are one pass of radix M; where M = W (up to 8 lanes) the whole
+// transform runs in one function without the work buffer, transposed through
+// a block on the stack. A real transform of length 2N is the complex
 // transform of length N of the even (real) and odd (imaginary) samples, with
 // one pass that separates (forward) or joins (inverse) the two halves.
 //
 // Every table holds ω = e^(−2πi·k/L) as (cos, −sin); inverse transforms use
 // the conjugates. Results depend on the level (register width and fused
-// multiply-add), never on the data's alignment or on the run.
+// multiply-add), never on the data's alignment or on the run. The AVX-512
+// level runs the AVX2 level's code for lengths whose registers are at most
+// 256 bits wide (vDSP_fft.cpp says why).
 
 #include <cstddef>
 

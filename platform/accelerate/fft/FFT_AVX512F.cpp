@@ -6,6 +6,14 @@
 #error "FFT_AVX512F.cpp must be compiled with its level's instruction-set flags"
 #endif
 
+// GCC 12 warns that the intrinsics' own placeholder (`__Y = __Y` in
+// _mm512_undefined_pd) is uninitialised once the 512-bit double transpose
+// is inlined into the short transforms under the sanitizers' flags: a false
+// alarm of the kind the level's flags already silence in its
+// -Wmaybe-uninitialized form. Set before any include, so it covers the
+// intrinsics' header.
+#pragma GCC diagnostic ignored "-Wuninitialized"
+
 #include "platform/accelerate/fft/FFTLevels.h"
 
 #define FFT_ARCH mrv::simd::ArchAVX512F
