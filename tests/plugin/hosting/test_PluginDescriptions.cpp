@@ -221,8 +221,16 @@ TEST_P (Lv2Description, ValidatesAgainstTheSpecificationsButForParameterEnumerat
 {
     const auto bundle = lv2Bundle (GetParam().plugin);
     juce::StringArray command { OSTREL_SORD_VALIDATE };
-    for (const auto& entry : fs::recursive_directory_iterator (OSTREL_LV2_SPEC_DIR))
-        if (entry.path().extension() == ".ttl") command.add (entry.path().string());
+    // Only the bundles that describe vocabularies (the specifications and
+    // their schemas): plug-ins installed beside them are not rules.
+    const auto describesVocabulary = [] (const fs::path& bundleDir) {
+        const auto manifest = juce::File (juce::String ((bundleDir / "manifest.ttl").string())).loadFileAsString();
+        return manifest.contains ("lv2:Specification") || manifest.contains ("owl:Ontology");
+    };
+    for (const auto& specBundle : fs::directory_iterator (OSTREL_LV2_SPEC_DIR))
+        if (specBundle.is_directory() && describesVocabulary (specBundle.path()))
+            for (const auto& entry : fs::recursive_directory_iterator (specBundle.path()))
+                if (entry.path().extension() == ".ttl") command.add (entry.path().string());
     const int specFiles = command.size() - 1;
     for (const auto& entry : fs::directory_iterator (bundle))
         if (entry.path().extension() == ".ttl") command.add (entry.path().string());
