@@ -88,7 +88,7 @@ AffineTransform QWKSlider::valueBoxTransform (bool useValue, float boxX, float w
 
 Rectangle<float> QWKSlider::valuePlate() const
 {
-    if (descriptor.widgetStyle != 11 || valueTextBounds.isEmpty()) return {};
+    if (descriptor.widgetStyle != WidgetStyle::edgeAligned || valueTextBounds.isEmpty()) return {};
     // As the painter places it: the text right-aligned at the value area's
     // right edge in the box, which the box transform moves into the control.
     const float right = valueBox.x + std::max (0.0f, geometry.valueRect.right);

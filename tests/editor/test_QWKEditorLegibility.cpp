@@ -434,7 +434,7 @@ protected:
             if (auto* slider = dynamic_cast<QWKSlider*> (control.get()))
             {
                 auto plate = slider->valuePlate();
-                if (slider->getDescriptor().widgetStyle != 11)
+                if (slider->getDescriptor().widgetStyle != WidgetStyle::edgeAligned)
                 {
                     // The tag: the value box turned by up to 45 degrees
                     // about its centre, with its soft shadow; in control
@@ -449,7 +449,7 @@ protected:
                     Text t { "parameter " + key + " value plate",
                              Box::xywh (plate.getX(), plate.getY(), plate.getWidth(), plate.getHeight()).moved (at.x0, at.y0) };
                     t.plate = true;
-                    t.tag = slider->getDescriptor().widgetStyle != 11;
+                    t.tag = slider->getDescriptor().widgetStyle != WidgetStyle::edgeAligned;
                     t.parameter = (int) index;
                     pic.texts.push_back (t);
                 }

@@ -276,7 +276,8 @@ TEST (MRVLevelMeter, BarsArcAndRoundedEndsDrawWhereTheControlsTrackIs)
     // left edge, from the bottom up to half the track.
     {
         MRVLevelMeter meter (product(), thresholdId, MRVLevelMeter::ColorPreset::neutral);
-        ASSERT_EQ (product().parameterTable->descriptor (threshold).widgetStyle, MRVLevelMeter::edgeAlignedStyle);
+        ASSERT_EQ (product().parameterTable->descriptor (threshold).widgetStyle, WidgetStyle::edgeAligned);
+        ASSERT_EQ (static_cast<int> (WidgetStyle::edgeAligned), MRVLevelMeter::edgeAlignedStyle);
         meter.valueMapping = [] (float) { return 0.5f; };
         meter.advance (frame);
         Picture p (meter);
