@@ -199,16 +199,42 @@ bool clickOnScreen (int x, int y)
     return available;
 }
 
-bool clickInWindow (void* nativeWindow, int x, int y)
+namespace
+{
+// The screen point of a window's point, where the X server has the window.
+bool screenPointOf (void* nativeWindow, int x, int y, int& screenX, int& screenY)
 {
     Display* display = XOpenDisplay (nullptr);
     if (display == nullptr) return false;
-    int screenX = 0, screenY = 0;
     ::Window child = 0;
     const auto window = (::Window) reinterpret_cast<std::uintptr_t> (nativeWindow);
     const bool placed = XTranslateCoordinates (display, window, DefaultRootWindow (display), x, y, &screenX, &screenY,
                                                &child)
                         != 0;
     XCloseDisplay (display);
-    return placed && clickOnScreen (screenX, screenY);
+    return placed;
+}
+} // namespace
+
+bool clickInWindow (void* nativeWindow, int x, int y)
+{
+    int screenX = 0, screenY = 0;
+    return screenPointOf (nativeWindow, x, y, screenX, screenY) && clickOnScreen (screenX, screenY);
+}
+
+bool moveInWindow (void* nativeWindow, int x, int y)
+{
+    int screenX = 0, screenY = 0;
+    if (! screenPointOf (nativeWindow, x, y, screenX, screenY)) return false;
+    Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr) return false;
+    int event = 0, error = 0, major = 0, minor = 0;
+    const bool available = XTestQueryExtension (display, &event, &error, &major, &minor) != 0;
+    if (available)
+    {
+        XTestFakeMotionEvent (display, -1, screenX, screenY, CurrentTime);
+        XSync (display, False);
+    }
+    XCloseDisplay (display);
+    return available;
 }

@@ -71,3 +71,6 @@ bool clickOnScreen (int x, int y);
 // of the window's screen position may lag behind it, but a user clicks on
 // what the screen shows.
 bool clickInWindow (void* nativeWindow, int x, int y);
+
+// The pointer moved to a point of a window (as above), without a click.
+bool moveInWindow (void* nativeWindow, int x, int y);
