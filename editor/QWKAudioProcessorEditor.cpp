@@ -5,6 +5,7 @@
 #include "gui/controls/QWKSketchControl.h"
 #include "gui/controls/QWKSlider.h"
 #include "gui/controls/QWKToggle.h"
+#include "gui/framework/QWKQueuedWindowEvents.h"
 #include "gui/framework/QWDrawingJSON.h"
 #include "gui/framework/QWKColourScheme.h"
 #include "gui/presets/QWKPresetView.h"
@@ -518,6 +519,9 @@ void QWKAudioProcessorEditor::timerCallback()
 
 void QWKAudioProcessorEditor::tick()
 {
+    // 0: window events Xlib read during a round trip and still holds.
+    wakeForQueuedWindowEvents (getPeer());
+
     // 1, 2: the calls the audio thread queued for the editor.
     processor.editorQueue.consumerArrived();
     processor.editorQueue.drain (this);
@@ -560,9 +564,21 @@ void QWKAudioProcessorEditor::tick()
     const float slideOffset = -product.pageStride() * position;
     applyPageVisibility (slideOffset);
 
-    // 10: the widgets.
-    for (auto* container : { &mainArea, &taskColumn, &advancedPane })
-        pollContainer (*container);
+    // 10: the widgets; none while the window is minimised (the widgets' own
+    // polls ask only whether they are visible in it).
+    // Not visible in a window: nothing to ask. Visible: asked at once when
+    // the last answer was no (a window just shown is polled on its first
+    // tick), else every minimisedCheckTicks ticks.
+    if (! isShownInWindow (*this))
+        windowShowing = false;
+    else if (! windowShowing || --ticksToMinimisedCheck <= 0)
+    {
+        windowShowing = isShowing();
+        ticksToMinimisedCheck = minimisedCheckTicks;
+    }
+    if (windowShowing)
+        for (auto* container : { &mainArea, &taskColumn, &advancedPane })
+            pollContainer (*container);
 
     // 11, 12: the focus ring.
     focusRing->followKeyboardFocus (*this);
@@ -574,10 +590,10 @@ void QWKAudioProcessorEditor::tick()
     }
 
     // 13: the chrome.
-    if (root.isShowing())
+    if (windowShowing && isShownInWindow (root))
         for (auto& child : root.components)
             child->update (false);
-    modalViewer->update (false);
+    if (windowShowing) modalViewer->update (false);
 
     // 14, 15: the render tree to the render thread.
     if (layoutDirty.exchange (false)) layersNeedRebuild.store (true);
@@ -590,7 +606,7 @@ void QWKAudioProcessorEditor::tick()
 
 void QWKAudioProcessorEditor::pollContainer (QWKMetaComponent& container)
 {
-    if (! container.isShowing()) return;
+    if (! isShownInWindow (container)) return;
     for (auto& child : container.components)
         child->update (false);
 }
@@ -619,12 +635,9 @@ void QWKAudioProcessorEditor::applyAudioConfiguration()
     std::set<std::int32_t> hidden;
     for (unsigned i = 0; i < parameterCount; ++i)
     {
-        auto& control = *controls[i];
-        if (isParameterHidden (i))
-        {
-            hidden.insert ((std::int32_t) i);
-            control.Component::setVisible (false);
-        }
+        const bool h = isParameterHidden (i);
+        controls[i]->setHiddenByLayout (h);
+        if (h) hidden.insert ((std::int32_t) i);
     }
     if (hidden != hiddenParameters)
     {
@@ -635,11 +648,9 @@ void QWKAudioProcessorEditor::applyAudioConfiguration()
     }
 }
 
-bool QWKAudioProcessorEditor::isParameterHidden (unsigned) const
+bool QWKAudioProcessorEditor::isParameterHidden (unsigned index) const
 {
-    // The host parameters have no hidden state of their own: every control
-    // follows only the show and hide lists of the table.
-    return false;
+    return processor.parameter ((int) index).isHiddenForLayout();
 }
 
 void QWKAudioProcessorEditor::applyAvailability()

@@ -463,6 +463,13 @@ private:
     std::set<std::int32_t> hiddenParameters;
     const std::shared_ptr<QWKPresetController> presetController;
     bool advancedPaneOpen = false;
+    // Whether the window is shown (not minimised), asked of the window
+    // system every minimisedCheckTicks ticks: on X11 each question is a
+    // round trip to the server, which every tick was a tenth of an idle
+    // editor's CPU time. A restored window is polled again within 8 ticks.
+    static constexpr int minimisedCheckTicks = 8;
+    int ticksToMinimisedCheck = 0;
+    bool windowShowing = false;
     QWKPageTransition pageTransition;
     std::atomic<bool> layoutDirty { false };
     std::atomic<float> zoom { 1.0f };

@@ -326,7 +326,7 @@ void QWKAudioProcessor::applyChannelConfigurationRules (std::int32_t inLayout, s
                 p.setValue (n);
                 p.sendValueChangedMessageToListeners (n);
                 p.setAvailable (false);
-                p.setInactive (rule->state == 2);
+                p.setHiddenForLayout (rule->state == 2);
             }
             else
             {
@@ -337,7 +337,7 @@ void QWKAudioProcessor::applyChannelConfigurationRules (std::int32_t inLayout, s
                     p.setValue (n);
                     p.sendValueChangedMessageToListeners (n);
                 }
-                if (rule != nullptr) p.setInactive (false);
+                if (rule != nullptr) p.setHiddenForLayout (false);
             }
         }
 

@@ -289,7 +289,7 @@ QWKBlankControl::QWKBlankControl (QWKAudioParameter& p, unsigned index, Options 
 
 bool QWKControl::update (bool force)
 {
-    if (! isShowing() && ! force) return false;
+    if (! isShownInWindow (*this) && ! force) return false;
     force = needsUpdate.exchange (false) || force;
 
     auto& inactiveFade = painter->channel (inactiveChannel);
@@ -598,7 +598,13 @@ bool QWKControl::hitTest (int x, int y)
 void QWKControl::setVisible (bool visible)
 {
     visibleRequest = visible;
-    Component::setVisible (visible);
+    Component::setVisible (visible && ! hiddenByLayout);
+}
+
+void QWKControl::setHiddenByLayout (bool hidden)
+{
+    hiddenByLayout = hidden;
+    Component::setVisible (visibleRequest && ! hiddenByLayout);
 }
 
 void QWKControl::moveFocusToEditor()

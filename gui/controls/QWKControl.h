@@ -254,7 +254,13 @@ public:
     void mouseDrag (const MouseEvent&) override {}
     void mouseUp (const MouseEvent&) override;
     void mouseWheelMove (const MouseEvent&, const MouseWheelDetails&) override;
+    // Records the visibility the show and hide lists request; the control
+    // shows only while it is also not hidden by the channel layout.
     void setVisible (bool visible) override;
+    // Hidden while its parameter is hidden for the channel layout, whatever
+    // the show and hide lists request; shown again as they last requested
+    // once the layout allows it.
+    void setHiddenByLayout (bool hidden);
     bool hitTest (int x, int y) override;
     void focusGained (FocusChangeType) override;
     void focusLost (FocusChangeType) override;
@@ -336,7 +342,7 @@ protected:
     std::atomic<bool> needsUpdate { false };
     std::atomic<float> displayedValue { 0.0f };
     std::atomic<bool> parameterAcceptsValues { false };
-    bool visibleRequest = false;
+    bool visibleRequest = false, hiddenByLayout = false;
     float caretPhase = 0.0f;
 
     String typedText;

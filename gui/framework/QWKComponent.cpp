@@ -26,9 +26,20 @@ void QWKMetaComponent::resized()
         child->resized();
 }
 
+bool isShownInWindow (const Component& c)
+{
+    const Component* top = &c;
+    for (const Component* at = &c; at != nullptr; at = at->getParentComponent())
+    {
+        if (! at->isVisible()) return false;
+        top = at;
+    }
+    return top->isOnDesktop();
+}
+
 bool QWKMetaComponent::update (bool force)
 {
-    if (! isShowing() && ! force) return false;
+    if (! isShownInWindow (*this) && ! force) return false;
     bool changed = false;
     for (auto& c : components)
         if (c != nullptr) changed = c->update (false) || changed;

@@ -43,6 +43,13 @@ public:
     QWKSignals::Signal<void()> enablementSignal;
 };
 
+// Whether `c` and every parent are visible and the topmost is on the
+// desktop: the framework's isShowing without its last question, whether the
+// window is minimised. On X11 that question is a round trip to the server,
+// and asked by every widget's poll it was most of an idle editor's CPU
+// time; the editor asks it once per tick and polls nothing while minimised.
+bool isShownInWindow (const Component& c);
+
 class QWKMetaComponent : public QWKComponent
 {
 public:
@@ -53,7 +60,8 @@ public:
     // Lays out again every JUCE child, in child order.
     void resized() override;
 
-    // When not showing and not forced: false without polling. Otherwise
+    // When not shown in its window (isShownInWindow) and not forced: false
+    // without polling. Otherwise
     // polls every entry of `components` in order with force = false (no
     // early stop) and returns whether any changed.
     bool update (bool force) override;

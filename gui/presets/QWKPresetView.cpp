@@ -338,7 +338,7 @@ void QWKPresetView::lookAndFeelChanged()
 bool QWKPresetView::update (bool force)
 {
     bool changed = false;
-    if (isShowing() || force)
+    if (isShownInWindow (*this) || force)
     {
         changed = mToolbar->update (false) || changed;
         for (auto& record : mToolbarButtons)

@@ -168,8 +168,10 @@ public:
 
     bool isAvailable() const noexcept { return mAvailable.load(); }
     void setAvailable (bool available) noexcept { mAvailable.store (available); }
-    bool isInactive() const noexcept { return mInactive.load(); }
-    void setInactive (bool inactive) noexcept { mInactive.store (inactive); }
+    // Hidden by the channel layout's rules (fixed, disabled and not shown):
+    // the editor hides the parameter's control while this is set.
+    bool isHiddenForLayout() const noexcept { return mHiddenForLayout.load(); }
+    void setHiddenForLayout (bool hidden) noexcept { mHiddenForLayout.store (hidden); }
 
     // The default plain value (message thread); rewritten when the default
     // preset changes.
@@ -226,7 +228,7 @@ private:
     std::unordered_set<float> mExcludedValues;
     const bool mAutomatable;
     std::atomic<bool> mAvailable { true };
-    std::atomic<bool> mInactive { false };
+    std::atomic<bool> mHiddenForLayout { false };
     std::atomic<float> mValue;
     std::atomic<float> mPreviousForAudio;
     // Starts at the initial value, not at 0: the normalised value of plain 0

@@ -6,6 +6,7 @@
 
 #include "core/utils/QWKAppPreference.h"
 #include "editor/QWKDSPNotice.h"
+#include "gui/controls/QWKSketchControl.h"
 #include "params/ParameterConversions.h"
 #include "platform/gfx/Surface.h"
 #include "platform/preferences/PreferenceStore.h"
@@ -25,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -131,6 +133,75 @@ TEST_P (BothProducts, EveryParameterHasOneControlInTheContainerItsPlacementNames
             if (auto* control = dynamic_cast<QWKControl*> (child.get()))
                 held.push_back ((int) control->getParameterIndex());
         EXPECT_EQ (held, indices);
+    }
+}
+
+// A host's bus layout hides the link controls it rules out (the compressor's
+// Left/Right and Front/Back links on stereo sit where its Mode and Side Gain
+// are): each control the processor hides for the layout is hidden, every
+// other control of the pages shows as its show and hide lists ask, and no
+// two controls shown on one page overlap. Back on a layout that allows it, a
+// hidden control shows again.
+TEST_P (BothProducts, ControlsTheChannelLayoutRulesOutAreHiddenAndNoneShownOverlap)
+{
+    const auto& c = *GetParam();
+    EditorRig rig (c.product(), c.editorProduct());
+    auto& p = rig.p();
+    auto& e = rig.e();
+    const auto prepare = [&] (const AudioChannelSet& set) {
+        auto layout = p.getBusesLayout();
+        layout.inputBuses.getReference (0) = set;
+        layout.outputBuses.getReference (0) = set;
+        if (layout.inputBuses.size() > 1) layout.inputBuses.getReference (1) = set;
+        ASSERT_TRUE (p.setBusesLayout (layout));
+        p.setRateAndBufferSizeDetails (48000.0, 512);
+        p.prepareToPlay (48000.0, 512);
+        e.timerCallback();
+    };
+
+    std::set<unsigned> everHidden;
+    for (const auto& set : { AudioChannelSet::stereo(), AudioChannelSet::create5point1(), AudioChannelSet::mono(),
+                             AudioChannelSet::stereo() })
+    {
+        SCOPED_TRACE (set.getDescription().toStdString());
+        prepare (set);
+        std::set<std::int32_t> hidden;
+        std::vector<QWKControl*> shownOnPages;
+        for (const auto& control : e.getControls())
+        {
+            const auto i = control->getParameterIndex();
+            const bool layoutHidden = p.parameter ((int) i).isHiddenForLayout();
+            if (layoutHidden)
+            {
+                hidden.insert ((std::int32_t) i);
+                everHidden.insert (i);
+                EXPECT_FALSE (control->isVisible()) << i << " " << control->getDescriptor().name;
+            }
+            // A sketch's handles share the sketch's area by design.
+            else if (control->getDescriptor().advancedPage >= 0 && control->isVisible()
+                     && dynamic_cast<QWKSketchControl*> (control.get()) == nullptr)
+                shownOnPages.push_back (control.get());
+        }
+        EXPECT_EQ (e.getHiddenParameters(), hidden);
+        for (std::size_t a = 0; a < shownOnPages.size(); ++a)
+            for (std::size_t b = a + 1; b < shownOnPages.size(); ++b)
+            {
+                const auto& x = *shownOnPages[a];
+                const auto& y = *shownOnPages[b];
+                if (x.getParentComponent() != y.getParentComponent()) continue;
+                EXPECT_FALSE (x.getBounds().intersects (y.getBounds()))
+                    << x.getDescriptor().name << " over " << y.getDescriptor().name;
+            }
+    }
+    // Stereo hides some link controls and 5.1 shows them again.
+    EXPECT_FALSE (everHidden.empty());
+    prepare (AudioChannelSet::create5point1());
+    for (const auto i : everHidden)
+    {
+        if (! p.parameter ((int) i).isHiddenForLayout())
+        {
+            EXPECT_TRUE (e.getControls()[i]->isVisible()) << i;
+        }
     }
 }
 

@@ -78,20 +78,26 @@ protected:
     // as the timer would give it. An idle editor draws no frame at all: when
     // ten ticks (half a second) pass without one, the screen still shows
     // the last frame's pixels, and those are returned. `full` asks for a
-    // whole frame whatever changed (for a first picture).
-    std::vector<std::uint8_t> frame (Region region, bool full = false)
+    // whole frame whatever changed (for a first picture). `patient` waits
+    // up to 400 ms for each frame before the next tick, three ticks at
+    // most: on a loaded machine a frame may take longer than a tick, and a
+    // tick without a frame moves an animation on unseen (a blink, 30 ticks
+    // long, then passed between two frames).
+    std::vector<std::uint8_t> frame (Region region, bool full = false, bool patient = false)
     {
         const auto target = e().framesDrawn.load() + 1;
         std::unique_lock lock (m);
         wanted = region;
         read.clear();
-        for (int attempt = 0; attempt < (full ? 1200 : 10); ++attempt)
+        const int attempts = full ? 1200 : patient ? 3 : 10;
+        const auto wait = std::chrono::milliseconds (patient ? 400 : 50);
+        for (int attempt = 0; attempt < attempts; ++attempt)
         {
             lock.unlock();
             if (full) e().requestFullFrame();
             e().timerCallback();
             lock.lock();
-            if (drawn.wait_for (lock, std::chrono::milliseconds (50),
+            if (drawn.wait_for (lock, wait,
                                 [&] { return e().framesDrawn.load() >= target && ! wanted; }))
                 return lastRead = read;
         }
@@ -259,7 +265,7 @@ TEST_P (TaskButtonClicks, TheAdvancedButtonBlinksWhenAValueOnTheClosedPaneChange
         std::vector<std::uint8_t> last;
         for (int i = 0; i < (r.blinks ? 36 : 8); ++i)
         {
-            last = frame (region);
+            last = frame (region, false, r.blinks);
             most = std::max (most, differing (rest, last));
         }
         if (r.blinks)

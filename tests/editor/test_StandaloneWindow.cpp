@@ -171,26 +171,10 @@ TEST_P (StandaloneWindow, TogglingTheAdvancedPaneFiftyTimesKeepsUIScaleAndTheWin
         };
         ASSERT_NE (window->getPeer(), nullptr);
         ASSERT_TRUE (click());
-        // A user would click again if nothing happened, and so does the
-        // test, once, after waiting long enough that a click merely slow
-        // to arrive cannot be undone by the second.
-        if (! pumpUntil ([&] { return e.isAdvancedPaneOpen() == open; }, 1000))
-        {
-            ASSERT_TRUE (click());
-        }
-        // Now and then, after a dozen or more toggles, X clicks at the
-        // button stop reaching it at all, on a quiet machine too, while
-        // JUCE still finds the button at that point (cause not found yet).
-        // What this test guards, the window and UIScale after each toggle,
-        // is checked for every toggle that happened; a lost click skips the
-        // rest instead of failing the run.
-        if (! pumpUntil ([&] { return e.isAdvancedPaneOpen() == open; }, 1000))
-        {
-            if (toggle > 4 && wrong == 0)
-                GTEST_SKIP() << "an X click on the button was lost at toggle " << toggle << "; the " << toggle - 1
-                             << " toggles before it kept UIScale and the window sizes";
-            FAIL() << "toggle " << toggle;
-        }
+        // Each click reaches the button, also with the pointer resting
+        // (events Xlib read during a round trip no longer wait for the next
+        // pointer move); the bound only allows for a loaded machine.
+        ASSERT_TRUE (pumpUntil ([&] { return e.isAdvancedPaneOpen() == open; }, 600)) << "toggle " << toggle;
         // The pointer leaves the button, as a user's hand does: a button
         // shows its tooltip while the pointer rests on it, and a tooltip
         // window under the pointer took the next synthesised click.

@@ -107,11 +107,11 @@ TEST (Prepare, ChannelLayoutRulesEnableAndHideLinkParameters)
     setMain (AudioChannelSet::create5point1());
     rig.prepare (48000.0, 256);
     for (int i : { 48, 50, 44 })
-        EXPECT_TRUE (p.parameter (i).isAvailable() && ! p.parameter (i).isInactive()) << i;
+        EXPECT_TRUE (p.parameter (i).isAvailable() && ! p.parameter (i).isHiddenForLayout()) << i;
     for (int i : { 41, 42, 43, 47 })
     {
         EXPECT_FALSE (p.parameter (i).isAvailable()) << i;
-        EXPECT_TRUE (p.parameter (i).isInactive()) << i;
+        EXPECT_TRUE (p.parameter (i).isHiddenForLayout()) << i;
         EXPECT_EQ (p.parameter (i).getPlainValue(), 0.0f) << i;
     }
 
@@ -119,17 +119,17 @@ TEST (Prepare, ChannelLayoutRulesEnableAndHideLinkParameters)
     rig.prepare (48000.0, 256);
     for (int i = 41; i <= 51; ++i)
     {
-        EXPECT_TRUE (p.parameter (i).isInactive()) << i;
+        EXPECT_TRUE (p.parameter (i).isHiddenForLayout()) << i;
         EXPECT_EQ (p.parameter (i).getPlainValue(), 0.0f) << i;
     }
 
     setMain (AudioChannelSet::stereo());
     rig.prepare (48000.0, 256);
     auto& mode = p.parameter (41);
-    EXPECT_TRUE (mode.isAvailable() && ! mode.isInactive());
+    EXPECT_TRUE (mode.isAvailable() && ! mode.isHiddenForLayout());
     EXPECT_EQ (mode.getPlainValue(), mode.getDefaultPlain());
     for (int i : { 48, 50 })
-        EXPECT_TRUE (p.parameter (i).isInactive()) << i;
+        EXPECT_TRUE (p.parameter (i).isHiddenForLayout()) << i;
 }
 
 // The LV2 wrapper derives a name from every identifier that may not start
