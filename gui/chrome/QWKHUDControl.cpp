@@ -2,6 +2,7 @@
 
 #include "params/ParameterConversions.h"
 #include "params/ParameterText.h"
+#include "prefs/QWKLanguage.h"
 
 #include <cmath>
 
@@ -76,10 +77,10 @@ QWKHUDControl::~QWKHUDControl() = default;
 void QWKHUDControl::buildDrawings (unsigned language)
 {
     std::string tag = "en";
-    if (language != 0)
+    if (language != (unsigned) QWKLanguage::english)
     {
         if (drawing != nullptr) mergeLanguageDrawing (*drawing);
-        tag = language > 12u ? "" : languageTag ((int) language);
+        tag = language >= (unsigned) QWKLanguage::numLanguages ? "" : languageTag ((int) language);
     }
     const auto document = drawing != nullptr ? drawing->getDocument() : nullptr;
     for (std::size_t j = 0; j < entries.size(); ++j)

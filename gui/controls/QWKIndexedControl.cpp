@@ -10,6 +10,7 @@
 #include "params/ParameterText.h"
 #include "platform/gfx/MaskFilter.h"
 #include "platform/gfx/Paint.h"
+#include "prefs/QWKLanguage.h"
 #include "platform/gfx/RRect.h"
 
 #include <algorithm>
@@ -54,7 +55,7 @@ void loadValueDrawing (QWDrawingItemList& out, QWDrawingJSON& document, int p, i
     out = {};
     if (p < 0 || v < 0) return;
     const char* tag = languageTag (language);
-    if (language != 0) mergeLanguageDrawing (document);
+    if (language != QWKLanguage::english) mergeLanguageDrawing (document);
     const auto doc = document.getDocument();
     if (doc == nullptr) return;
     const std::string style = QWKColourScheme::styleName (scheme);

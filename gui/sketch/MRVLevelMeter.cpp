@@ -202,7 +202,9 @@ void MRVLevelMeter::drawMeter (gfx::Canvas* canvas)
     const float r = thickness * 0.5f;
     const float fullLength = trackLength + (rounded ? thickness : 0.0f);
     const float f = fullLength * t;
-    const bool edgeAligned = track.style == edgeAlignedStyle;
+    // An edge-aligned control's bar sits on the track's bottom (horizontal)
+    // or left (vertical) edge instead of its centre line.
+    const bool edgeAligned = track.style == WidgetStyle::edgeAligned;
 
     float edge, direction, crossCentre;
     if (isHorizontal)

@@ -59,10 +59,6 @@ public:
         roundedEnds = 1
     };
 
-    // The control style whose bar sits on the track's bottom (horizontal)
-    // or left (vertical) edge instead of its centre line.
-    static constexpr int edgeAlignedStyle = 11;
-
     // Without an entry for the sketch id: std::out_of_range "map::at:  key
     // not found". The parameter preset needs the entry's parameter row
     // (std::out_of_range "array::at" otherwise).

@@ -21,7 +21,7 @@ SketchControlTrack controlTrack (const SketchProduct& product, const SketchEleme
 {
     const auto& row = parameterRow (product, index);
     return { row.bounds.x - spec.bounds.x + row.contentRect.x, row.bounds.y - spec.bounds.y + row.contentRect.y,
-             row.contentRect.width, row.contentRect.height, static_cast<int> (row.widgetStyle) };
+             row.contentRect.width, row.contentRect.height, row.widgetStyle };
 }
 
 float parameterRangeStart (const SketchProduct& product, int index)

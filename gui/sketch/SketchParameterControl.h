@@ -7,6 +7,7 @@
 
 #include "core/utils/MRVChecked.h"
 #include "gui/sketch/SketchProduct.h"
+#include "params/ParameterKinds.h"
 
 struct ParameterDescriptor;
 
@@ -15,7 +16,7 @@ struct ParameterDescriptor;
 struct SketchControlTrack
 {
     float left = 0.0f, top = 0.0f, width = 0.0f, height = 0.0f;
-    int style = 0;
+    WidgetStyle style = WidgetStyle::standard;
 };
 
 // The parameter a view stands for: valid when its layout entry names one.
