@@ -9,6 +9,18 @@
 # the libraries load on any processor; the dispatcher picks the kernel build.
 add_compile_options(-ffp-contract=off)
 
+# Links with LLVM's lld where the machine has it (tools/deps.sh installs it):
+# some sixty test executables and the plug-ins each link JUCE, and lld does
+# that in about a third of the time GNU ld takes. OSTREL_LLD=OFF keeps the
+# system's default linker.
+option(OSTREL_LLD "Link with lld when it is installed" ON)
+if(OSTREL_LLD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  find_program(OSTREL_LLD_PROGRAM ld.lld)
+  if(OSTREL_LLD_PROGRAM)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
 # Warnings for our own sources (JUCE, GoogleTest and the system headers are
 # included as system headers and keep their own). A warning fails the build:
 # a shadowed name or a dropped result is a fault waiting to happen, and a

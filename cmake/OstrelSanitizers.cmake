@@ -5,7 +5,8 @@
 #
 #   address  AddressSanitizer with LeakSanitizer and UndefinedBehaviorSanitizer.
 #            Meant for a Debug tree (assertions and precondition checks on),
-#            built as target ostrel_tests: every test executable.
+#            built as target ostrel_tests: every test executable but the NO_ASAN
+#            ones and those whose tests are all slow.
 #   thread   ThreadSanitizer. Built as target tsan_tests: the executables of
 #            tests of code that runs on several threads (ostrel_add_test ...
 #            TSAN), run with ctest -L tsan. JUCE is compiled there only

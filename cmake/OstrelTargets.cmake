@@ -102,6 +102,11 @@ endfunction()
 #                         invalid accesses and undefined behaviour but not
 #                         for leaks (for code whose leaks lie outside ours;
 #                         say why where it is used)
+#   [NO_ASAN]             not built by the address-sanitizer stage: tests of
+#                         drawing, compositing and windows whose inputs are
+#                         our own (the parsers, files, parameters and DSP
+#                         they drive are checked there by their own tests);
+#                         the release stage runs them
 #   [SLOW [<regex>...]]   labels the executable's tests (or those whose CTest
 #                         names match) `slow`, and starts them first
 #   [DISCOVERY_TIMEOUT <seconds>])
@@ -120,7 +125,7 @@ endfunction()
 # precompiled headers, at OSTREL_TEST_OPTIMIZATION; the libraries under test
 # keep their own flags.
 function(ostrel_add_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "OWN_MAIN;TSAN;NO_LEAK_CHECK" "DISCOVERY_TIMEOUT"
+  cmake_parse_arguments(PARSE_ARGV 1 arg "OWN_MAIN;TSAN;NO_LEAK_CHECK;NO_ASAN" "DISCOVERY_TIMEOUT"
     "SOURCES;LINKS;SYSTEM_LINKS;SLOW")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "ostrel_add_test(${name}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
@@ -149,8 +154,9 @@ function(ostrel_add_test name)
   target_link_libraries(${name} PRIVATE ${arg_LINKS} tests_support ${arg_SYSTEM_LINKS} ${main} ostrel_warnings)
   ostrel_test_compilation(${name})
   # The address-sanitizer stage runs no slow test (tools/test.sh), so an
-  # executable whose tests are all slow is not even built there.
-  if(slow AND NOT arg_SLOW AND NOT arg_TSAN AND OSTREL_SANITIZER STREQUAL "address")
+  # executable whose tests are all slow is not even built there; nor is one
+  # declared NO_ASAN.
+  if(((slow AND NOT arg_SLOW) OR arg_NO_ASAN) AND NOT arg_TSAN AND OSTREL_SANITIZER STREQUAL "address")
     set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
     ostrel_check_target(${name})
     return()

@@ -4,8 +4,8 @@
 #   bash tools/build.sh           Release: everything (libraries, tests,
 #                                 benchmarks) into build/
 #   bash tools/build.sh --asan    Debug with address, leak and undefined-
-#                                 behaviour sanitizers: every test executable,
-#                                 into build-asan/
+#                                 behaviour sanitizers: the test executables
+#                                 that stage runs, into build-asan/
 #   bash tools/build.sh --tsan    ThreadSanitizer: the concurrency test
 #                                 executables only, into build-tsan/
 #

@@ -14,6 +14,8 @@ cache=${OSTREL_CACHE_DIR:-$root/.cache}
 
 packages=(
   g++ cmake ninja-build pkgconf make python3
+  # A faster linker for the many executables that link JUCE.
+  lld
   libgtest-dev libbenchmark-dev nlohmann-json3-dev
   libfftw3-dev libsleef-dev
   # The reference implementation the loudness meter is tested against.

@@ -7,9 +7,11 @@
 #   release  the Release build, every test
 #   asan     a Debug build with address, leak and undefined-behaviour
 #            sanitizers, every test but those labelled slow (the long
-#            end-to-end runs of whole editors, hosts and processes, which
-#            the release stage runs); any leak, invalid access or
-#            undefined operation fails its test
+#            end-to-end runs of whole editors, hosts and processes) and
+#            those of executables declared NO_ASAN (drawing, compositing
+#            and windows over our own inputs), which the release stage
+#            runs; any leak, invalid access or undefined operation fails
+#            its test
 #   tsan     a ThreadSanitizer build of the concurrency tests (label tsan)
 #
 # The sanitizer stages run with address-space randomisation off (setarch -R):

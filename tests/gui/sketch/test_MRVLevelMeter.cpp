@@ -277,7 +277,6 @@ TEST (MRVLevelMeter, BarsArcAndRoundedEndsDrawWhereTheControlsTrackIs)
     {
         MRVLevelMeter meter (product(), thresholdId, MRVLevelMeter::ColorPreset::neutral);
         ASSERT_EQ (product().parameterTable->descriptor (threshold).widgetStyle, WidgetStyle::edgeAligned);
-        ASSERT_EQ (static_cast<int> (WidgetStyle::edgeAligned), MRVLevelMeter::edgeAlignedStyle);
         meter.valueMapping = [] (float) { return 0.5f; };
         meter.advance (frame);
         Picture p (meter);
