@@ -37,6 +37,8 @@ set(OSTREL_JUCE_MODULES
   juce_dsp)
 
 add_library(juce_modules STATIC)
+# Not ours to mend: no undefined-behaviour checks (cmake/OstrelSanitizers.cmake).
+set_target_properties(juce_modules PROPERTIES OSTREL_NO_UBSAN ON)
 
 set(juce_module_targets "")
 foreach(m IN LISTS OSTREL_JUCE_MODULES)

@@ -26,7 +26,15 @@ set_property(CACHE OSTREL_SANITIZER PROPERTY STRINGS "" address thread)
 if(OSTREL_SANITIZER STREQUAL "address")
   # Recovery off: an undefined operation fails its test instead of printing.
   set(sanitize -fsanitize=address,undefined -fno-sanitize-recover=undefined)
-  add_compile_options(${sanitize} -fno-omit-frame-pointer)
+  add_compile_options(-fsanitize=address -fno-omit-frame-pointer)
+  # The undefined-behaviour checks instrument our libraries and programs,
+  # not the tests' own files nor JUCE (targets with OSTREL_NO_UBSAN): in a
+  # test file they doubled its compile time (a test's templates and
+  # GoogleTest's macros are most of it) and checked only the test's own
+  # arithmetic, and JUCE is not ours to mend. Templates of ours that only a
+  # test instantiates are checked where a library uses them too.
+  set(ubsan_here $<NOT:$<BOOL:$<TARGET_PROPERTY:OSTREL_NO_UBSAN>>>)
+  add_compile_options($<${ubsan_here}:-fsanitize=undefined> $<${ubsan_here}:-fno-sanitize-recover=undefined>)
   add_link_options(${sanitize})
   # GCC 12's flow analysis sees the instrumentation's extra branches and
   # reports values the standard library's own code initialises (std::regex's

@@ -106,26 +106,48 @@ endfunction()
 #                         drawing, compositing and windows whose inputs are
 #                         our own (the parsers, files, parameters and DSP
 #                         they drive are checked there by their own tests);
-#                         the release stage runs them
-#   [SLOW [<regex>...]]   labels the executable's tests (or those whose CTest
-#                         names match) `slow`, and starts them first
+#                         the release stage runs them; a folder sets
+#                         OSTREL_TESTS_NO_ASAN to leave all its tests out
+#                         of that stage (those of the TSAN stage included)
+#   [SLOW [<regex>...]]   labels the executable's tests (or those whose
+#                         GoogleTest names match) `slow`, and starts them first
+#   [SHARDS <n>]          runs the executable as n CTest entries, each a
+#                         GoogleTest shard (for a long executable whose
+#                         cases may run side by side)
 #   [DISCOVERY_TIMEOUT <seconds>])
 #
-# The executable's tests are registered with CTest one by one, named by
-# GoogleTest's names alone: a parameterised test without a name generator is
-# numbered (Suite/Test.Name/0), never named by its parameter's bytes, which
-# change from build to build. A test that runs for more than about half a
-# minute in the Release tree is declared SLOW: CTest starts it before the
-# short ones (a long test started last would end the run alone), the
-# address-sanitizer stage of tools/test.sh leaves it out (the release stage
-# runs it), and `ctest -LE slow` makes a quick local run.
+# How the tests reach CTest (OSTREL_TEST_PER_CASE):
+#
+# - OFF (the default): one CTest entry per executable (<name>), which runs
+#   all its cases in one process; its slow cases, when only some are, in a
+#   second entry (<name>.slow). Starting a process costs far more than most
+#   cases (a GUI test starts its own X server and JUCE): one process per
+#   case made the release stage's tests take three times as long. A
+#   failure's output names the case; run it alone with
+#   `<executable> --gtest_filter=<Suite.Case>`.
+# - ON: one CTest entry per case, named by GoogleTest's names alone (a
+#   parameterised test without a name generator is numbered,
+#   Suite/Test.Name/0, never named by its parameter's bytes, which change
+#   from build to build), for `ctest -R` on a single case.
+#
+# A test that runs for more than about half a minute in the Release tree is
+# declared SLOW: CTest starts it before the short ones (a long test started
+# last would end the run alone), the address-sanitizer stage of
+# tools/test.sh leaves it out (the release stage runs it), and
+# `ctest -LE slow` makes a quick local run.
 #
 # What compiling the tests costs (cmake/OstrelTestBuild.cmake): a test's own
 # files are compiled in batches (OSTREL_UNITY_TESTS) over shared
 # precompiled headers, at OSTREL_TEST_OPTIMIZATION; the libraries under test
 # keep their own flags.
+option(OSTREL_TEST_PER_CASE "Register each GoogleTest case with CTest (default: each test executable)" OFF)
+# tools/test.sh turns this off in the Release tree when it also runs the
+# address-sanitizer stage, so that each test is compiled and run once.
+option(OSTREL_SANITIZED_TESTS_IN_RELEASE
+  "Build and run in the Release tree the tests the address-sanitizer stage runs too" ON)
+
 function(ostrel_add_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "OWN_MAIN;TSAN;NO_LEAK_CHECK;NO_ASAN" "DISCOVERY_TIMEOUT"
+  cmake_parse_arguments(PARSE_ARGV 1 arg "OWN_MAIN;TSAN;NO_LEAK_CHECK;NO_ASAN" "DISCOVERY_TIMEOUT;SHARDS"
     "SOURCES;LINKS;SYSTEM_LINKS;SLOW")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "ostrel_add_test(${name}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
@@ -155,11 +177,29 @@ function(ostrel_add_test name)
   ostrel_test_compilation(${name})
   # The address-sanitizer stage runs no slow test (tools/test.sh), so an
   # executable whose tests are all slow is not even built there; nor is one
-  # declared NO_ASAN.
-  if(((slow AND NOT arg_SLOW) OR arg_NO_ASAN) AND NOT arg_TSAN AND OSTREL_SANITIZER STREQUAL "address")
+  # declared NO_ASAN, unless the ThreadSanitizer stage runs it too; nor any
+  # of a folder that sets OSTREL_TESTS_NO_ASAN.
+  set(in_asan_stage TRUE)
+  if(OSTREL_TESTS_NO_ASAN OR (((slow AND NOT arg_SLOW) OR arg_NO_ASAN) AND NOT arg_TSAN))
+    set(in_asan_stage FALSE)
+  endif()
+  if(OSTREL_SANITIZER STREQUAL "address" AND NOT in_asan_stage)
     set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
     ostrel_check_target(${name})
     return()
+  endif()
+  # A Release tree built for a run that also has the address-sanitizer
+  # stage leaves that stage's tests to it (each test is built and run once):
+  # only their slow cases, which that stage skips, are run here.
+  set(only_slow FALSE)
+  if(OSTREL_SANITIZER STREQUAL "" AND in_asan_stage AND NOT OSTREL_SANITIZED_TESTS_IN_RELEASE
+     AND NOT OSTREL_TEST_PER_CASE)
+    if(NOT slow)
+      set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+      ostrel_check_target(${name})
+      return()
+    endif()
+    set(only_slow TRUE)
   endif()
   add_dependencies(ostrel_tests ${name})
 
@@ -179,12 +219,80 @@ function(ostrel_add_test name)
   if(arg_NO_LEAK_CHECK AND OSTREL_SANITIZER STREQUAL "address")
     list(APPEND extra ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:halt_on_error=1:strict_string_checks=1")
   endif()
-  list(PREPEND extra PROPERTIES)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT ${arg_DISCOVERY_TIMEOUT} NO_PRETTY_VALUES ${extra})
-  if(slow)
-    _ostrel_label_slow_tests(${name} "${labels}" ${arg_SLOW})
+  if(OSTREL_TEST_PER_CASE)
+    list(PREPEND extra PROPERTIES)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT ${arg_DISCOVERY_TIMEOUT} NO_PRETTY_VALUES ${extra})
+    if(slow)
+      _ostrel_label_slow_tests(${name} "${labels}" ${arg_SLOW})
+    endif()
+  else()
+    _ostrel_add_executable_tests(${name} "${labels}" "${slow}" "${arg_SLOW}" "${arg_SHARDS}" "${arg_NO_LEAK_CHECK}"
+      "${only_slow}")
   endif()
   ostrel_check_target(${name})
+endfunction()
+
+# Registers executable <name> as whole-process CTest entries (see
+# ostrel_add_test): <name>, or <name> and <name>.slow when only the cases
+# matching <slow_patterns> are slow; each entry split into <shards>
+# GoogleTest shards (<entry>/<i>) when more than one is asked for.
+function(_ostrel_add_executable_tests name labels slow slow_patterns shards no_leak_check only_slow)
+  # The slow patterns are regular expressions over case names ("Suite.Case.*",
+  # ".*Part.*"): as GoogleTest filters, ".*" is "*" and "." is itself.
+  set(globs "")
+  foreach(pattern IN LISTS slow_patterns)
+    string(REPLACE ".*" "*" glob "${pattern}")
+    list(APPEND globs "${glob}")
+  endforeach()
+  list(JOIN globs ":" filter)
+
+  set(entries "")
+  if(slow AND filter)
+    if(NOT only_slow)
+      list(APPEND entries "${name}|--gtest_filter=-${filter}|")
+    endif()
+    list(APPEND entries "${name}.slow|--gtest_filter=${filter}|slow")
+  elseif(slow)
+    list(APPEND entries "${name}||slow")
+  else()
+    list(APPEND entries "${name}||")
+  endif()
+  if(NOT shards)
+    set(shards 1)
+  endif()
+
+  set(environment "")
+  if(no_leak_check AND OSTREL_SANITIZER STREQUAL "address")
+    list(APPEND environment "ASAN_OPTIONS=detect_leaks=0:halt_on_error=1:strict_string_checks=1")
+  endif()
+  foreach(entry IN LISTS entries)
+    string(REPLACE "|" ";" fields "${entry}")
+    list(GET fields 0 test)
+    list(GET fields 1 args)
+    list(GET fields 2 slow_label)
+    set(entry_labels ${labels} ${slow_label})
+    math(EXPR last "${shards} - 1")
+    foreach(i RANGE ${last})
+      set(test_name ${test})
+      set(entry_environment ${environment})
+      if(shards GREATER 1)
+        set(test_name ${test}/${i})
+        list(APPEND entry_environment GTEST_TOTAL_SHARDS=${shards} GTEST_SHARD_INDEX=${i})
+      endif()
+      add_test(NAME ${test_name} COMMAND ${name} ${args})
+      # A display no server offers (see ostrel_add_test).
+      set_tests_properties(${test_name} PROPERTIES ENVIRONMENT_MODIFICATION "DISPLAY=set::65500")
+      if(entry_environment)
+        set_tests_properties(${test_name} PROPERTIES ENVIRONMENT "${entry_environment}")
+      endif()
+      if(entry_labels)
+        set_tests_properties(${test_name} PROPERTIES LABELS "${entry_labels}")
+      endif()
+      if(slow_label)
+        set_tests_properties(${test_name} PROPERTIES COST 1000)
+      endif()
+    endforeach()
+  endforeach()
 endfunction()
 
 # Labels the tests of executable <name> whose CTest names match one of the

@@ -72,6 +72,9 @@ endfunction()
 # Compiles the test target's own files as described above.
 function(ostrel_test_compilation target)
   target_compile_options(${target} PRIVATE ${OSTREL_TEST_OPTIMIZATION})
+  # The address-sanitizer tree checks the tests' own files for invalid
+  # accesses only (cmake/OstrelSanitizers.cmake).
+  set_target_properties(${target} PROPERTIES OSTREL_NO_UBSAN ON)
   if(OSTREL_UNITY_TESTS)
     set_target_properties(${target} PROPERTIES
       UNITY_BUILD ON
@@ -105,5 +108,6 @@ function(ostrel_add_test_pch name)
   add_executable(${name} ${PROJECT_SOURCE_DIR}/tests/support/PrecompiledHeaders.cpp)
   target_link_libraries(${name} PRIVATE ${arg_LINKS} GTest::gtest_main ostrel_warnings)
   target_compile_options(${name} PRIVATE ${OSTREL_TEST_OPTIMIZATION})
+  set_target_properties(${name} PROPERTIES OSTREL_NO_UBSAN ON)
   target_precompile_headers(${name} PRIVATE ${arg_HEADERS})
 endfunction()

@@ -41,7 +41,10 @@ case "${1:-}" in
     build_cmd "$build-tsan" -j "$jobs" --target tsan_tests
     ;;
   "")
-    configure "$build" -DCMAKE_BUILD_TYPE=Release
+    # tools/test.sh sets OSTREL_SANITIZED_TESTS_IN_RELEASE=OFF when its
+    # address-sanitizer stage runs those tests (cmake/OstrelTargets.cmake).
+    configure "$build" -DCMAKE_BUILD_TYPE=Release \
+      -DOSTREL_SANITIZED_TESTS_IN_RELEASE="${OSTREL_SANITIZED_TESTS_IN_RELEASE:-ON}"
     build_cmd "$build" -j "$jobs"
     ;;
   *)

@@ -4,14 +4,16 @@
 #
 #   bash tools/test.sh [release] [asan] [tsan]
 #
-#   release  the Release build, every test
-#   asan     a Debug build with address, leak and undefined-behaviour
-#            sanitizers, every test but those labelled slow (the long
-#            end-to-end runs of whole editors, hosts and processes) and
-#            those of executables declared NO_ASAN (drawing, compositing
-#            and windows over our own inputs), which the release stage
-#            runs; any leak, invalid access or undefined operation fails
-#            its test
+#   release  the Release build: the plug-ins, the benchmarks and every
+#            test, but (when the asan stage runs too) those that stage
+#            runs, whose slow cases only are run here
+#   asan     a Debug build with address and leak sanitizers (and undefined-
+#            behaviour checks on our libraries) of the tests of the audio,
+#            state, file and parameter code: every test but the slow ones
+#            and those of the GUI and editor folders and of executables
+#            declared NO_ASAN (drawing, compositing and windows over our
+#            own inputs), which the release stage runs; any leak, invalid
+#            access or undefined operation fails its test
 #   tsan     a ThreadSanitizer build of the concurrency tests (label tsan)
 #
 # The sanitizer stages run with address-space randomisation off (setarch -R):
@@ -35,11 +37,20 @@ norandom() {
   fi
 }
 
+# Each test is built and run once: when the asan stage runs, the Release
+# tree leaves that stage's tests (the audio, state, file and parameter code)
+# to it and builds the rest (the plug-ins, the GUI and editor tests, the
+# slow end-to-end runs, the benchmarks).
+in_release=ON
+for stage in "${stages[@]}"; do
+  [ "$stage" != asan ] || in_release=OFF
+done
+
 for stage in "${stages[@]}"; do
   echo "== test stage: $stage"
   case "$stage" in
     release)
-      bash "$root/tools/build.sh"
+      OSTREL_SANITIZED_TESTS_IN_RELEASE=$in_release bash "$root/tools/build.sh"
       ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600
       ;;
     asan)
