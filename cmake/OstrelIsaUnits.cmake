@@ -26,6 +26,12 @@ function(ostrel_isa_unit target source build family tags)
   target_compile_options(${target} PRIVATE ${OSTREL_FLAGS_${build}} -O3)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ostrel_warnings)
+  # No undefined-behaviour checks here (cmake/OstrelSanitizers.cmake): at
+  # -O3 they made these units the slowest files of the address-sanitizer
+  # tree (the AVX-512 FFT 276 s, 89 s without them) and a long tail of a
+  # two-core build, for straight-line vector arithmetic whose every access
+  # AddressSanitizer still checks.
+  set_target_properties(${target} PROPERTIES OSTREL_NO_UBSAN ON)
   set_property(GLOBAL APPEND PROPERTY OSTREL_ISA_UNITS_${family}
     --unit $<TARGET_OBJECTS:${target}> ${asarch_${build}} "${tags}")
 endfunction()
