@@ -182,7 +182,12 @@ WindowManager::~WindowManager()
     if (pid != 0) stopServer (pid);
 }
 
-bool clickOnScreen (int x, int y)
+namespace
+{
+// Moves the pointer to the screen point (x, y) through XTest and, when
+// `click`, presses and releases the left button there; false when the
+// server or its XTest extension is missing.
+bool fakePointer (int x, int y, bool click)
 {
     Display* display = XOpenDisplay (nullptr);
     if (display == nullptr) return false;
@@ -191,12 +196,21 @@ bool clickOnScreen (int x, int y)
     if (available)
     {
         XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
-        XTestFakeButtonEvent (display, 1, True, CurrentTime);
-        XTestFakeButtonEvent (display, 1, False, CurrentTime);
+        if (click)
+        {
+            XTestFakeButtonEvent (display, 1, True, CurrentTime);
+            XTestFakeButtonEvent (display, 1, False, CurrentTime);
+        }
         XSync (display, False);
     }
     XCloseDisplay (display);
     return available;
+}
+} // namespace
+
+bool clickOnScreen (int x, int y)
+{
+    return fakePointer (x, y, true);
 }
 
 namespace
@@ -225,16 +239,5 @@ bool clickInWindow (void* nativeWindow, int x, int y)
 bool moveInWindow (void* nativeWindow, int x, int y)
 {
     int screenX = 0, screenY = 0;
-    if (! screenPointOf (nativeWindow, x, y, screenX, screenY)) return false;
-    Display* display = XOpenDisplay (nullptr);
-    if (display == nullptr) return false;
-    int event = 0, error = 0, major = 0, minor = 0;
-    const bool available = XTestQueryExtension (display, &event, &error, &major, &minor) != 0;
-    if (available)
-    {
-        XTestFakeMotionEvent (display, -1, screenX, screenY, CurrentTime);
-        XSync (display, False);
-    }
-    XCloseDisplay (display);
-    return available;
+    return screenPointOf (nativeWindow, x, y, screenX, screenY) && fakePointer (screenX, screenY, false);
 }
