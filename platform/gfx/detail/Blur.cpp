@@ -2,6 +2,7 @@
 #include "platform/gfx/detail/BoxLanes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <memory>
 
@@ -135,6 +136,20 @@ void transposeEightRows (float* rows, std::ptrdiff_t rowStride, float* lanes, in
 // The passes along every row: eight lanes are eight rows of one channel, or
 // two rows of four, interleaved into a buffer that stays in the first-level
 // cache.
+// True when the n floats at p are all +0 (a -0 or any other value counts
+// as content).
+bool allZero (const float* p, std::ptrdiff_t n)
+{
+    std::ptrdiff_t i = 0;
+    __m128i bits = _mm_setzero_si128();
+    for (; i + 4 <= n; i += 4)
+        bits = _mm_or_si128 (bits, _mm_castps_si128 (_mm_loadu_ps (p + i)));
+    if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (bits, _mm_setzero_si128())) != 0xFFFF) return false;
+    for (; i < n; ++i)
+        if (std::bit_cast<std::uint32_t> (p[i]) != 0u) return false;
+    return true;
+}
+
 template <int C>
 void blurRows (float* data, int width, int height, const std::array<BoxPass, 3>& passes, bool clamp)
 {
@@ -149,6 +164,8 @@ void blurRows (float* data, int width, int height, const std::array<BoxPass, 3>&
     for (int y0 = 0; y0 < height; y0 += rowsPerGroup)
     {
         const int rows = std::min (rowsPerGroup, height - y0);
+        // Rows of zeros blur to exact zeros, which they already hold.
+        if (allZero (data + y0 * rowFloats, rows * rowFloats)) continue;
         if (C == 1 && rows == rowsPerGroup)
         {
             float* group = data + y0 * rowFloats;
@@ -194,45 +211,78 @@ void blurRows (float* data, int width, int height, const std::array<BoxPass, 3>&
     }
 }
 
+// The three passes down `height` rows of `used` adjacent floats (at most
+// sixteen) starting at `column`, through the scratch lanes a and b.
+void blurColumnRange (float* column, int rowFloats, int height, int used, const std::array<BoxPass, 3>& passes,
+                      bool clamp, float* a, float* b)
+{
+    constexpr int lanes = 16;
+    const int pad = passes[0].radius + 1;
+    for (int y = 0; y < height; ++y)
+    {
+        const float* src = column + static_cast<std::ptrdiff_t> (y) * rowFloats;
+        float* dst = a + static_cast<std::ptrdiff_t> (pad + y) * lanes;
+        if (used == lanes)
+            for (int l = 0; l < lanes; l += 4)
+                _mm_storeu_ps (dst + l, _mm_loadu_ps (src + l));
+        else
+            for (int l = 0; l < lanes; ++l)
+                dst[l] = l < used ? src[l] : 0.0f;
+    }
+
+    const float* result = boxLanes<lanes> (a, b, height, pad, passes, clamp);
+
+    for (int y = 0; y < height; ++y)
+    {
+        const float* src = result + static_cast<std::ptrdiff_t> (pad + y) * lanes;
+        float* dst = column + static_cast<std::ptrdiff_t> (y) * rowFloats;
+        if (used == lanes)
+            for (int l = 0; l < lanes; l += 4)
+                _mm_storeu_ps (dst + l, _mm_loadu_ps (src + l));
+        else
+            std::copy (src, src + used, dst);
+    }
+}
+
 // The passes down every column, sixteen adjacent floats (one cache line) at
 // a time. Sweeping whole rows instead, as a plain vertical pass does, streams
 // the whole picture through memory three times; a picture at display scale 2
 // no longer fits the caches, and that traffic cost more than the arithmetic.
+//
+// Only the rows around a group's content are run through the passes. Above
+// its first non-zero row the running sums hold exact zeros, so starting the
+// passes further down, still in zeros, changes no bit of the rows below;
+// below its last non-zero row the passes would only leave rounding residues
+// of the sums (far below half a level), where the rows keep their zeros.
+// The margin is twice the three passes' reach, so every pass's window and
+// edge rule at the range's ends sees zeros only. A picture whose content is
+// a thin line (the gain-reduction history) blurs a few dozen rows instead of
+// all of them.
 void blurColumns (float* data, int rowFloats, int height, const std::array<BoxPass, 3>& passes, bool clamp)
 {
     constexpr int lanes = 16;
     const int pad = passes[0].radius + 1;
-    const int paddedHeight = height + 2 * pad;
-    float* a = scratch (laneSlot, static_cast<std::size_t> (paddedHeight) * lanes);
-    float* b = scratch (laneResultSlot, static_cast<std::size_t> (paddedHeight) * lanes);
+    const int margin = 6 * pad;
+    float* a = scratch (laneSlot, static_cast<std::size_t> (height + 2 * pad) * lanes);
+    float* b = scratch (laneResultSlot, static_cast<std::size_t> (height + 2 * pad) * lanes);
 
     for (int f0 = 0; f0 < rowFloats; f0 += lanes)
     {
         const int used = std::min (lanes, rowFloats - f0);
-        for (int y = 0; y < height; ++y)
-        {
-            const float* src = data + static_cast<std::ptrdiff_t> (y) * rowFloats + f0;
-            float* dst = a + static_cast<std::ptrdiff_t> (pad + y) * lanes;
-            if (used == lanes)
-                for (int l = 0; l < lanes; l += 4)
-                    _mm_storeu_ps (dst + l, _mm_loadu_ps (src + l));
-            else
-                for (int l = 0; l < lanes; ++l)
-                    dst[l] = l < used ? src[l] : 0.0f;
-        }
-
-        const float* result = boxLanes<lanes> (a, b, height, pad, passes, clamp);
-
-        for (int y = 0; y < height; ++y)
-        {
-            const float* src = result + static_cast<std::ptrdiff_t> (pad + y) * lanes;
-            float* dst = data + static_cast<std::ptrdiff_t> (y) * rowFloats + f0;
-            if (used == lanes)
-                for (int l = 0; l < lanes; l += 4)
-                    _mm_storeu_ps (dst + l, _mm_loadu_ps (src + l));
-            else
-                std::copy (src, src + used, dst);
-        }
+        const auto rowHasContent = [&] (int y) {
+            return ! allZero (data + static_cast<std::ptrdiff_t> (y) * rowFloats + f0, used);
+        };
+        int first = 0;
+        while (first < height && ! rowHasContent (first))
+            ++first;
+        if (first == height) continue;
+        int last = height - 1;
+        while (! rowHasContent (last))
+            --last;
+        const int top = std::max (0, first - margin);
+        const int rowsRun = std::min (height, last + 1 + margin) - top;
+        float* column = data + static_cast<std::ptrdiff_t> (top) * rowFloats + f0;
+        blurColumnRange (column, rowFloats, rowsRun, used, passes, clamp, a, b);
     }
 }
 

@@ -128,6 +128,70 @@ TEST (BlurPlane, MatchesTheThreeBoxesConvolvedInLongDouble)
     }
 }
 
+// A plane that is mostly zeros, as a thin line's picture is: whole groups of
+// rows hold nothing, and each column's content has long runs of zeros above
+// and below it, which the column passes leave out. The result must still be
+// the reference's, with the zeros far from the content kept exactly.
+struct SparseCase
+{
+    int width, height, channels;
+    double sigma;
+    bool clamp;
+    int contentTop, contentRows; // rows [contentTop, contentTop + contentRows) hold values
+};
+
+const SparseCase sparseCases[] = {
+    { 37, 160, 1, 2.5, false, 70, 3 }, { 37, 160, 1, 2.5, true, 70, 3 },   { 21, 200, 4, 5.0, true, 120, 6 },
+    { 21, 200, 4, 5.0, false, 0, 2 },  { 18, 140, 4, 1.5, true, 137, 3 }, { 50, 96, 1, 0.8, false, 40, 1 },
+};
+
+TEST (BlurPlane, SparseContentMatchesTheReference)
+{
+    std::mt19937 rng (23);
+    std::uniform_real_distribution<float> value (0.0f, 255.0f);
+    for (const auto& c : sparseCases)
+    {
+        SCOPED_TRACE (::testing::Message() << c.width << " x " << c.height << " x " << c.channels << ", sigma "
+                                           << c.sigma << (c.clamp ? ", clamped" : ""));
+        const std::size_t rowFloats = static_cast<std::size_t> (c.width * c.channels);
+        std::vector<float> plane (rowFloats * static_cast<std::size_t> (c.height), 0.0f);
+        // A band of rows, and in it a column's content that starts lower
+        // still, so column groups differ in where their content lies.
+        for (int y = c.contentTop; y < c.contentTop + c.contentRows; ++y)
+            for (std::size_t i = 0; i < rowFloats; ++i)
+                if (i >= rowFloats / 2 || y == c.contentTop + c.contentRows - 1)
+                    plane[static_cast<std::size_t> (y) * rowFloats + i] = value (rng);
+        const std::vector<long double> input (plane.begin(), plane.end());
+        const auto expected = referenceBlur (input, c.width, c.height, c.channels, c.sigma, c.sigma, c.clamp);
+
+        gfx::detail::blurPlane (plane.data(), c.width, c.height, c.channels, c.sigma, c.sigma, c.clamp);
+
+        // The three passes reach this far from the content; beyond it the
+        // reference holds exact zeros.
+        int reach = 0;
+        for (const auto& p : gfx::detail::gaussianPasses (c.sigma))
+            reach += p.radius + 1;
+        long double worst = 0.0L;
+        int exactZeros = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (std::size_t i = 0; i < rowFloats; ++i)
+            {
+                const std::size_t k = static_cast<std::size_t> (y) * rowFloats + i;
+                worst = std::max (worst, std::fabs (plane[k] - expected[k]));
+                const bool far = y < c.contentTop - reach || y >= c.contentTop + c.contentRows + reach;
+                if (far)
+                {
+                    ASSERT_EQ (expected[k], 0.0L) << "reference, row " << y;
+                    EXPECT_LT (std::fabs (plane[k]), 1e-3f) << "row " << y;
+                    exactZeros += plane[k] == 0.0f ? 1 : 0;
+                }
+            }
+        EXPECT_LT (worst, 1e-3L);
+        // The case has rows far from its content (the passes leave them out).
+        EXPECT_GT (exactZeros, 0);
+    }
+}
+
 // Premultiplied pixels round each channel, and a colour never exceeds its
 // alpha; widths of 1, 6 and 13 leave pixels after the groups of four.
 TEST (BlurPremultiplied, RoundsTheReferenceAndKeepsColourWithinAlpha)
