@@ -136,20 +136,25 @@ void transposeEightRows (float* rows, std::ptrdiff_t rowStride, float* lanes, in
 // The passes along every row: eight lanes are eight rows of one channel, or
 // two rows of four, interleaved into a buffer that stays in the first-level
 // cache.
-// True when the n floats at p are all +0 (a -0 or any other value counts
-// as content).
-bool allZero (const float* p, std::ptrdiff_t n)
+// The index of the first of the n floats at p that is not +0 (a -0 or any
+// other value counts as content), or n when there is none.
+std::ptrdiff_t firstContent (const float* p, std::ptrdiff_t n)
 {
+    const __m128i zero = _mm_setzero_si128();
     std::ptrdiff_t i = 0;
-    __m128i bits = _mm_setzero_si128();
     for (; i + 4 <= n; i += 4)
-        bits = _mm_or_si128 (bits, _mm_castps_si128 (_mm_loadu_ps (p + i)));
-    if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (bits, _mm_setzero_si128())) != 0xFFFF) return false;
+        if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (_mm_castps_si128 (_mm_loadu_ps (p + i)), zero)) != 0xFFFF) break;
     for (; i < n; ++i)
-        if (std::bit_cast<std::uint32_t> (p[i]) != 0u) return false;
-    return true;
+        if (std::bit_cast<std::uint32_t> (p[i]) != 0u) return i;
+    return n;
 }
 
+// The passes along the rows, a group of rows (eight single floats or two
+// pixels of four) at a time, from a margin before the group's first content
+// on (see blurColumns below); a group of rows of zeros is left as it is.
+// Unlike the columns, the rows run to their end: the rounding residues the
+// passes leave after the content are the column passes' input, and leaving
+// them out would move the columns' sums by a bit and, rarely, a rounded byte.
 template <int C>
 void blurRows (float* data, int width, int height, const std::array<BoxPass, 3>& passes, bool clamp)
 {
@@ -161,17 +166,23 @@ void blurRows (float* data, int width, int height, const std::array<BoxPass, 3>&
     float* b = scratch (laneResultSlot, static_cast<std::size_t> (paddedWidth) * lanes);
     const std::ptrdiff_t rowFloats = static_cast<std::ptrdiff_t> (width) * C;
 
+    const int margin = 6 * pad;
     for (int y0 = 0; y0 < height; y0 += rowsPerGroup)
     {
         const int rows = std::min (rowsPerGroup, height - y0);
-        // Rows of zeros blur to exact zeros, which they already hold.
-        if (allZero (data + y0 * rowFloats, rows * rowFloats)) continue;
+        std::ptrdiff_t first = rowFloats;
+        for (int r = 0; r < rows; ++r)
+            first = std::min (first, firstContent (data + (y0 + r) * rowFloats, rowFloats));
+        if (first == rowFloats) continue;
+        const int left = std::max (0, static_cast<int> (first / C) - margin);
+        const int span = width - left;
+        float* groupStart = data + y0 * rowFloats + left * C;
+
         if (C == 1 && rows == rowsPerGroup)
         {
-            float* group = data + y0 * rowFloats;
-            transposeEightRows (group, rowFloats, a + static_cast<std::ptrdiff_t> (pad) * lanes, width, true);
-            float* result = boxLanes<lanes> (a, b, width, pad, passes, clamp);
-            transposeEightRows (group, rowFloats, result + static_cast<std::ptrdiff_t> (pad) * lanes, width, false);
+            transposeEightRows (groupStart, rowFloats, a + static_cast<std::ptrdiff_t> (pad) * lanes, span, true);
+            float* result = boxLanes<lanes> (a, b, span, pad, passes, clamp);
+            transposeEightRows (groupStart, rowFloats, result + static_cast<std::ptrdiff_t> (pad) * lanes, span, false);
             continue;
         }
 
@@ -181,13 +192,13 @@ void blurRows (float* data, int width, int height, const std::array<BoxPass, 3>&
             float* dst = a + static_cast<std::ptrdiff_t> (pad) * lanes + r * C;
             if (r >= rows)
             {
-                for (int x = 0; x < width; ++x)
+                for (int x = 0; x < span; ++x)
                     for (int c = 0; c < C; ++c)
                         dst[x * lanes + c] = 0.0f;
                 continue;
             }
-            const float* src = data + (y0 + r) * rowFloats;
-            for (int x = 0; x < width; ++x)
+            const float* src = groupStart + r * rowFloats;
+            for (int x = 0; x < span; ++x)
                 if constexpr (C == 4)
                     _mm_storeu_ps (dst + x * lanes, _mm_loadu_ps (src + x * 4));
                 else
@@ -195,13 +206,13 @@ void blurRows (float* data, int width, int height, const std::array<BoxPass, 3>&
                         dst[x * lanes + c] = src[x * C + c];
         }
 
-        const float* result = boxLanes<lanes> (a, b, width, pad, passes, clamp);
+        const float* result = boxLanes<lanes> (a, b, span, pad, passes, clamp);
 
         for (int r = 0; r < rows; ++r)
         {
             const float* src = result + static_cast<std::ptrdiff_t> (pad) * lanes + r * C;
-            float* dst = data + (y0 + r) * rowFloats;
-            for (int x = 0; x < width; ++x)
+            float* dst = groupStart + r * rowFloats;
+            for (int x = 0; x < span; ++x)
                 if constexpr (C == 4)
                     _mm_storeu_ps (dst + x * 4, _mm_loadu_ps (src + x * lanes));
                 else
@@ -270,7 +281,7 @@ void blurColumns (float* data, int rowFloats, int height, const std::array<BoxPa
     {
         const int used = std::min (lanes, rowFloats - f0);
         const auto rowHasContent = [&] (int y) {
-            return ! allZero (data + static_cast<std::ptrdiff_t> (y) * rowFloats + f0, used);
+            return firstContent (data + static_cast<std::ptrdiff_t> (y) * rowFloats + f0, used) < used;
         };
         int first = 0;
         while (first < height && ! rowHasContent (first))
