@@ -48,6 +48,11 @@ if(OSTREL_SANITIZER STREQUAL "address")
 elseif(OSTREL_SANITIZER STREQUAL "thread")
   add_compile_options(-fsanitize=thread)
   add_link_options(-fsanitize=thread)
+  # -O1, not RelWithDebInfo's -O2: the instrumented JUCE compiles a third
+  # faster (juce_gui_basics 90 s against 59 s), which a two-core CI run
+  # feels, and ThreadSanitizer sees the same accesses and orderings.
+  string(APPEND CMAKE_CXX_FLAGS_RELWITHDEBINFO " -O1")
+  string(APPEND CMAKE_C_FLAGS_RELWITHDEBINFO " -O1")
 elseif(NOT OSTREL_SANITIZER STREQUAL "")
   message(FATAL_ERROR "OSTREL_SANITIZER must be empty, address or thread, not '${OSTREL_SANITIZER}'")
 endif()
