@@ -23,14 +23,22 @@ function(ostrel_isa_unit target source build family tags)
     message(FATAL_ERROR "ostrel_isa_unit: unknown instruction-set level ${build}")
   endif()
   add_library(${target} OBJECT ${source})
-  target_compile_options(${target} PRIVATE ${OSTREL_FLAGS_${build}} -O3)
+  # -O3 where the units are measured and shipped; the sanitizer trees keep
+  # their own -O1: at -O3 with AddressSanitizer the AVX-512 FFT unit took
+  # 99 s to compile, at -O1 31 s, and these units were the long tail of a
+  # two-core build.
+  if(OSTREL_SANITIZER)
+    set(isa_optimization)
+  else()
+    set(isa_optimization -O3)
+  endif()
+  target_compile_options(${target} PRIVATE ${OSTREL_FLAGS_${build}} ${isa_optimization})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ostrel_warnings)
-  # No undefined-behaviour checks here (cmake/OstrelSanitizers.cmake): at
-  # -O3 they made these units the slowest files of the address-sanitizer
-  # tree (the AVX-512 FFT 276 s, 89 s without them) and a long tail of a
-  # two-core build, for straight-line vector arithmetic whose every access
-  # AddressSanitizer still checks.
+  # No undefined-behaviour checks here (cmake/OstrelSanitizers.cmake): they
+  # made these units the slowest files of the address-sanitizer tree (the
+  # AVX-512 FFT 276 s at -O3, 89 s without them), for straight-line vector
+  # arithmetic whose every access AddressSanitizer still checks.
   set_target_properties(${target} PROPERTIES OSTREL_NO_UBSAN ON)
   set_property(GLOBAL APPEND PROPERTY OSTREL_ISA_UNITS_${family}
     --unit $<TARGET_OBJECTS:${target}> ${asarch_${build}} "${tags}")

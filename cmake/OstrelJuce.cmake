@@ -33,8 +33,7 @@ set(OSTREL_JUCE_MODULES
   juce_audio_formats
   juce_audio_processors
   juce_audio_devices
-  juce_audio_utils
-  juce_dsp)
+  juce_audio_utils)
 
 add_library(juce_modules STATIC)
 # Not ours to mend: no undefined-behaviour checks (cmake/OstrelSanitizers.cmake).
