@@ -597,15 +597,14 @@ struct Canvas::Impl
         // frame: a kept one replaces the rendering and the blur. Unless the
         // pattern's alpha scales it, the draw reads the kept bytes in place.
         const bool scaled = src.pattern && src.patternAlpha < 1.0;
-        const auto key = s.kind == Shape::Kind::rect ? std::optional (maskKey (s, p, area, sigma, fill, stroke))
-                                                     : std::nullopt;
+        const auto key =
+            s.kind == Shape::Kind::rect ? std::optional (maskKey (s, p, area, sigma, fill, stroke)) : std::nullopt;
         auto& kept = detail::MaskCache::forThisThread();
         const detail::KeptMask* hit = key ? kept.find (*key) : nullptr;
-        CairoSurfaceHandle mask (hit != nullptr && ! scaled
-                                     ? cairo_image_surface_create_for_data (const_cast<std::uint8_t*> (hit->bytes.data()),
-                                                                            CAIRO_FORMAT_A8, area.width, area.height,
-                                                                            hit->rowBytes)
-                                     : cairo_image_surface_create (CAIRO_FORMAT_A8, area.width, area.height));
+        CairoSurfaceHandle mask (
+            hit != nullptr && ! scaled ? cairo_image_surface_create_for_data (
+                const_cast<std::uint8_t*> (hit->bytes.data()), CAIRO_FORMAT_A8, area.width, area.height, hit->rowBytes)
+                                       : cairo_image_surface_create (CAIRO_FORMAT_A8, area.width, area.height));
         if (! mask.ok()) return;
         std::uint8_t* data = cairo_image_surface_get_data (mask.s);
         const int stride = cairo_image_surface_get_stride (mask.s);

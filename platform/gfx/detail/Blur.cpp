@@ -439,8 +439,9 @@ void blurPremultiplied (std::uint32_t* data, int width, int height, int rowPixel
                         bool clampEdges)
 {
     if (data == nullptr || width <= 0 || height <= 0) return;
-    const RowSpan rows = rowsToBlur (reinterpret_cast<const std::uint8_t*> (data), static_cast<std::size_t> (width) * 4u,
-                                     static_cast<std::ptrdiff_t> (rowPixels) * 4, height, sigmaY);
+    const RowSpan rows =
+        rowsToBlur (reinterpret_cast<const std::uint8_t*> (data), static_cast<std::size_t> (width) * 4u,
+                    static_cast<std::ptrdiff_t> (rowPixels) * 4, height, sigmaY);
     if (rows.begin >= rows.end) return;
     data += static_cast<std::ptrdiff_t> (rows.begin) * rowPixels;
     height = rows.end - rows.begin;

@@ -256,9 +256,9 @@ struct BandCase
 };
 
 const BandCase bandCases[] = {
-    { 61, 120, 2.5, 2.5, true, 57, 5 },  { 61, 120, 2.5, 2.5, false, 57, 5 }, { 33, 90, 5.0, 5.0, true, 0, 3 },
+    { 61, 120, 2.5, 2.5, true, 57, 5 }, { 61, 120, 2.5, 2.5, false, 57, 5 }, { 33, 90, 5.0, 5.0, true, 0, 3 },
     { 33, 90, 5.0, 1.0, false, 89, 1 }, { 20, 200, 1.5, 6.0, true, 131, 1 }, { 48, 64, 3.0, 0.0, false, 21, 2 },
-    { 17, 80, 0.0, 2.0, true, 40, 9 },  { 29, 70, 2.0, 2.0, false, 0, 0 },    { 9, 300, 12.0, 12.0, true, 150, 4 },
+    { 17, 80, 0.0, 2.0, true, 40, 9 },  { 29, 70, 2.0, 2.0, false, 0, 0 },   { 9, 300, 12.0, 12.0, true, 150, 4 },
 };
 
 template <typename Pixel, typename Blur>
@@ -289,7 +289,8 @@ void expectBandMatchesFullComputation (const BandCase& c, int stride, Pixel (*ra
 
     for (int y = 0; y < c.height; ++y)
         for (int x = 0; x < stride; ++x)
-            ASSERT_EQ (pixels[static_cast<std::size_t> (y * stride + x)], full[static_cast<std::size_t> (y * stride + x)])
+            ASSERT_EQ (pixels[static_cast<std::size_t> (y * stride + x)],
+                       full[static_cast<std::size_t> (y * stride + x)])
                 << x << ", " << y;
     // The case blurs at all: rows next to the band took content.
     if (c.contentRows > 0 && c.sigmaY > 0.0)
@@ -322,11 +323,10 @@ TEST (BlurAlpha8, RowsAroundTheContentGiveTheFullComputationsBits)
 {
     const auto byte = [] (std::mt19937& rng) -> std::uint8_t { return static_cast<std::uint8_t> (1 + rng() % 255); };
     for (const auto& c : bandCases)
-        expectBandMatchesFullComputation<std::uint8_t> (c, c.width + 5, +byte,
-                                                        [] (std::uint8_t* data, const BandCase& k) {
-                                                            gfx::detail::blurAlpha8 (data, k.width, k.height,
-                                                                                     k.width + 5, k.sigmaX, k.sigmaY);
-                                                        });
+        expectBandMatchesFullComputation<std::uint8_t> (
+            c, c.width + 5, +byte, [] (std::uint8_t* data, const BandCase& k) {
+                gfx::detail::blurAlpha8 (data, k.width, k.height, k.width + 5, k.sigmaX, k.sigmaY);
+            });
 }
 
 // The AVX build is chosen on processors that have AVX; it must give the

@@ -138,7 +138,7 @@ struct KeptMaskStep
 {
     Rect rect;
     float scale;
-    float offset; // a translation along x after the scale
+    float offset;      // a translation along x after the scale
     float strokeWidth; // 0 with fill: filled
     Paint::Join join;
     float sigma;
@@ -151,9 +151,11 @@ const KeptMaskStep keptMaskSteps[] = {
     { Rect::fromLTRB (10, 12, 60, 40), 2.0f, 0.0f, 0.75f, Paint::Join::miter, 2.2f, true, Rect::fromWH (90, 70), 0 },
     { Rect::fromLTRB (10, 12, 60, 40), 2.0f, 0.0f, 1.0f, Paint::Join::miter, 2.2f, true, Rect::fromWH (90, 70), 0 },
     { Rect::fromLTRB (10, 12, 60, 40), 2.0f, 0.0f, 1.0f, Paint::Join::round, 2.2f, true, Rect::fromWH (90, 70), 0 },
-    { Rect::fromLTRB (10.1f, 12, 60.1f, 40), 2.0f, 0.0f, 0.75f, Paint::Join::miter, 2.2f, true, Rect::fromWH (90, 70), 0 },
+    { Rect::fromLTRB (10.1f, 12, 60.1f, 40), 2.0f, 0.0f, 0.75f, Paint::Join::miter, 2.2f, true, Rect::fromWH (90, 70),
+      0 },
     { Rect::fromLTRB (10, 12, 60, 40), 1.5f, 0.0f, 0.75f, Paint::Join::miter, 2.2f, true, Rect::fromWH (90, 70), 0 },
-    { Rect::fromLTRB (10, 12, 60, 40), 2.0f, 0.0f, 0.75f, Paint::Join::miter, 2.2f, true, Rect::fromLTRB (0, 0, 40, 30), 0 },
+    { Rect::fromLTRB (10, 12, 60, 40), 2.0f, 0.0f, 0.75f, Paint::Join::miter, 2.2f, true, Rect::fromLTRB (0, 0, 40, 30),
+      0 },
     { Rect::fromLTRB (10, 12, 60, 40), 2.0f, 0.0f, 0.75f, Paint::Join::miter, 4.0f, true, Rect::fromWH (90, 70), 0 },
     { Rect::fromLTRB (10, 12, 60, 40), 2.0f, 0.0f, 0.75f, Paint::Join::miter, 2.2f, false, Rect::fromWH (90, 70), 0 },
     { Rect::fromLTRB (10, 12, 60, 40), 2.0f, 0.0f, 0.0f, Paint::Join::miter, 2.2f, true, Rect::fromWH (90, 70), 0 },
@@ -176,7 +178,8 @@ void drawKeptMaskStep (Canvas& canvas, const KeptMaskStep& step, const Image& im
     if (step.image != 0)
     {
         if (step.image == 2) p.setAlphaf (0.6f);
-        canvas.drawImageRect (image, Rect::fromWH (static_cast<float> (image.width()), static_cast<float> (image.height())),
+        canvas.drawImageRect (image,
+                              Rect::fromWH (static_cast<float> (image.width()), static_cast<float> (image.height())),
                               step.rect, SamplingOptions::linear(), &p);
     }
     else
