@@ -22,6 +22,7 @@
 #include "platform/gfx/CairoAccess.h"
 #include "platform/gfx/Surface.h"
 #include "platform/gfx/detail/Blur.h"
+#include "platform/gfx/detail/MaskCache.h"
 #include "platform/gfx/detail/Resample.h"
 
 #include <cairo.h>
@@ -563,6 +564,26 @@ struct Canvas::Impl
         cairo_restore (c);
     }
 
+    // What a rectangle's blurred mask depends on.
+    detail::MaskKey maskKey (const Shape& s, const Paint& p, const IRect& area, double sigma, bool fill,
+                             bool stroke) const
+    {
+        detail::MaskKey k;
+        k.rect = s.rect;
+        k.matrix = ctm;
+        k.area = area;
+        k.sigma = sigma;
+        k.strokeWidth = p.strokeWidth();
+        k.strokeMiter = p.strokeMiter();
+        k.cap = p.strokeCap();
+        k.join = p.strokeJoin();
+        k.fillType = s.fill;
+        k.antiAlias = p.isAntiAlias();
+        k.fill = fill;
+        k.stroke = stroke;
+        return k;
+    }
+
     void renderMasked (const Target& t, const Shape& s, const Paint& p, const Source& src, bool fill, bool stroke,
                        const MaskFilter& mf) const
     {
@@ -572,23 +593,45 @@ struct Canvas::Impl
         const IRect area = padded (IRect::covering (b), reach).intersected (padded (clipBounds (t), reach));
         if (area.isEmpty()) return;
 
-        CairoSurfaceHandle mask (cairo_image_surface_create (CAIRO_FORMAT_A8, area.width, area.height));
+        // A rectangle's mask is the same for the same key, frame after
+        // frame: a kept one replaces the rendering and the blur. Unless the
+        // pattern's alpha scales it, the draw reads the kept bytes in place.
+        const bool scaled = src.pattern && src.patternAlpha < 1.0;
+        const auto key =
+            s.kind == Shape::Kind::rect ? std::optional (maskKey (s, p, area, sigma, fill, stroke)) : std::nullopt;
+        auto& kept = detail::MaskCache::forThisThread();
+        const detail::KeptMask* hit = key ? kept.find (*key) : nullptr;
+        CairoSurfaceHandle mask (
+            hit != nullptr && ! scaled ? cairo_image_surface_create_for_data (
+                const_cast<std::uint8_t*> (hit->bytes.data()), CAIRO_FORMAT_A8, area.width, area.height, hit->rowBytes)
+                                       : cairo_image_surface_create (CAIRO_FORMAT_A8, area.width, area.height));
         if (! mask.ok()) return;
-        cairo_t* mc = cairo_create (mask.s);
-        setCairoMatrix (mc,
-                        Matrix::translate (static_cast<float> (-area.x), static_cast<float> (-area.y)).preConcat (ctm));
-        cairo_set_antialias (mc, toAntialias (p.isAntiAlias()));
-        cairo_set_source_rgba (mc, 0, 0, 0, 1);
-        const Target maskTarget { mc, area.x, area.y };
-        appendShape (mc, s, maskTarget);
-        fillAndStroke (mc, p, fill, stroke, s.fill);
-        cairo_destroy (mc);
-
-        cairo_surface_flush (mask.s);
         std::uint8_t* data = cairo_image_surface_get_data (mask.s);
         const int stride = cairo_image_surface_get_stride (mask.s);
-        detail::blurAlpha8 (data, area.width, area.height, stride, sigma, sigma);
-        if (src.pattern && src.patternAlpha < 1.0)
+        if (hit == nullptr)
+        {
+            cairo_t* mc = cairo_create (mask.s);
+            setCairoMatrix (
+                mc, Matrix::translate (static_cast<float> (-area.x), static_cast<float> (-area.y)).preConcat (ctm));
+            cairo_set_antialias (mc, toAntialias (p.isAntiAlias()));
+            cairo_set_source_rgba (mc, 0, 0, 0, 1);
+            const Target maskTarget { mc, area.x, area.y };
+            appendShape (mc, s, maskTarget);
+            fillAndStroke (mc, p, fill, stroke, s.fill);
+            cairo_destroy (mc);
+
+            cairo_surface_flush (mask.s);
+            detail::blurAlpha8 (data, area.width, area.height, stride, sigma, sigma);
+            if (key) kept.keep (*key, data, stride);
+        }
+        else if (scaled)
+        {
+            cairo_surface_flush (mask.s);
+            for (int y = 0; y < area.height; ++y)
+                std::copy_n (hit->bytes.data() + static_cast<std::ptrdiff_t> (y) * hit->rowBytes, area.width,
+                             data + static_cast<std::ptrdiff_t> (y) * stride);
+        }
+        if (scaled)
         {
             for (int y = 0; y < area.height; ++y)
                 for (int x = 0; x < area.width; ++x)

@@ -297,7 +297,66 @@ void blurColumns (float* data, int rowFloats, int height, const std::array<BoxPa
     }
 }
 
+thread_local int fullComputationDepth = 0;
+
+// Any of the n bytes at p is not 0.
+bool anyByteSet (const std::uint8_t* p, std::size_t n)
+{
+    const __m128i zero = _mm_setzero_si128();
+    std::size_t i = 0;
+    for (; i + 64 <= n; i += 64)
+    {
+        const auto at = [p] (std::size_t k) { return _mm_loadu_si128 (reinterpret_cast<const __m128i*> (p + k)); };
+        const __m128i any = _mm_or_si128 (_mm_or_si128 (at (i), at (i + 16)), _mm_or_si128 (at (i + 32), at (i + 48)));
+        if (_mm_movemask_epi8 (_mm_cmpeq_epi8 (any, zero)) != 0xFFFF) return true;
+    }
+    for (; i + 16 <= n; i += 16)
+        if (_mm_movemask_epi8 (_mm_cmpeq_epi8 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (p + i)), zero))
+            != 0xFFFF)
+            return true;
+    for (; i < n; ++i)
+        if (p[i] != 0) return true;
+    return false;
+}
+
+// Rows [begin, end) of a byte plane.
+struct RowSpan
+{
+    int begin = 0;
+    int end = 0;
+};
+
+// The rows of a byte plane a blur has to convert and run through: from the
+// first to the last row holding a byte other than 0, widened by the margin
+// blurColumns keeps around a column group's content, the start moved down
+// to a whole group of rows (eight single floats or two pixels of four), so
+// the row passes group the rows as they do over the whole plane. Rows
+// without content stay exact zeros through the row passes, so no column
+// group's content starts or ends outside these rows, and blurColumns runs
+// every group through the same rows, with the same edges, as over the whole
+// plane: the result is the same bits, and the rows outside keep their 0.
+// Empty when the plane holds nothing but 0 (it blurs to 0).
+RowSpan rowsToBlur (const std::uint8_t* data, std::size_t rowBytes, std::ptrdiff_t stride, int height, double sigmaY)
+{
+    if (FullComputationScope::active()) return { 0, height };
+    const auto rowSet = [&] (int y) { return anyByteSet (data + y * stride, rowBytes); };
+    int first = 0;
+    while (first < height && ! rowSet (first))
+        ++first;
+    if (first == height) return {};
+    int last = height - 1;
+    while (! rowSet (last))
+        --last;
+    const int margin = sigmaY > 0.0 ? 6 * (gaussianPasses (sigmaY)[0].radius + 1) : 0;
+    constexpr int rowGroup = 8;
+    return { std::max (0, first - margin) / rowGroup * rowGroup, std::min (height, last + 1 + margin) };
+}
+
 } // namespace
+
+FullComputationScope::FullComputationScope() { ++fullComputationDepth; }
+FullComputationScope::~FullComputationScope() { --fullComputationDepth; }
+bool FullComputationScope::active() { return fullComputationDepth > 0; }
 
 void blurPlane (float* data, int width, int height, int channels, double sigmaX, double sigmaY, bool clampEdges)
 {
@@ -330,6 +389,10 @@ void blurPlane (float* data, int width, int height, int channels, double sigmaX,
 void blurAlpha8 (std::uint8_t* data, int width, int height, int rowBytes, double sigmaX, double sigmaY)
 {
     if (data == nullptr || width <= 0 || height <= 0) return;
+    const RowSpan rows = rowsToBlur (data, static_cast<std::size_t> (width), rowBytes, height, sigmaY);
+    if (rows.begin >= rows.end) return;
+    data += static_cast<std::ptrdiff_t> (rows.begin) * rowBytes;
+    height = rows.end - rows.begin;
     float* plane = scratch (planeSlot, static_cast<std::size_t> (width) * static_cast<std::size_t> (height));
     for (int y = 0; y < height; ++y)
     {
@@ -376,6 +439,12 @@ void blurPremultiplied (std::uint32_t* data, int width, int height, int rowPixel
                         bool clampEdges)
 {
     if (data == nullptr || width <= 0 || height <= 0) return;
+    const RowSpan rows =
+        rowsToBlur (reinterpret_cast<const std::uint8_t*> (data), static_cast<std::size_t> (width) * 4u,
+                    static_cast<std::ptrdiff_t> (rowPixels) * 4, height, sigmaY);
+    if (rows.begin >= rows.end) return;
+    data += static_cast<std::ptrdiff_t> (rows.begin) * rowPixels;
+    height = rows.end - rows.begin;
     const std::size_t n = static_cast<std::size_t> (width) * static_cast<std::size_t> (height);
     float* plane = scratch (planeSlot, n * 4);
 

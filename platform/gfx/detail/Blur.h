@@ -29,6 +29,12 @@ std::array<BoxPass, 3> gaussianPasses (double sigma);
 // Half-width of the blur's reach in pixels (0 for sigma <= 0).
 int blurReach (double sigma);
 
+// The byte planes below are converted to floats and back only between the
+// first and the last row that hold a byte other than 0, widened by the
+// column passes' margin (see blurColumns in Blur.cpp): the full computation
+// leaves every other row at 0, where it already is. A thin line across a
+// large picture then costs its own rows, not the picture's.
+
 // Blurs an 8-bit alpha plane in place; outside the plane counts as 0.
 void blurAlpha8 (std::uint8_t* data, int width, int height, int rowBytes, double sigmaX, double sigmaY);
 
@@ -36,6 +42,22 @@ void blurAlpha8 (std::uint8_t* data, int width, int height, int rowBytes, double
 // pixels continue beyond the plane, otherwise outside counts as transparent.
 void blurPremultiplied (std::uint32_t* data, int width, int height, int rowPixels, double sigmaX, double sigmaY,
                         bool clampEdges);
+
+// For tests that compare the shortcuts of the drawing layer against the
+// full computation: while one of these lives, the calling thread's blurs
+// convert and blur every row and its canvases neither reuse nor keep
+// blurred masks (Canvas.cpp). Nests.
+class FullComputationScope
+{
+public:
+    FullComputationScope();
+    ~FullComputationScope();
+    FullComputationScope (const FullComputationScope&) = delete;
+    FullComputationScope& operator= (const FullComputationScope&) = delete;
+
+    // A scope is alive on the calling thread.
+    static bool active();
+};
 
 // Separable blur of a float plane with `channels` interleaved channels.
 void blurPlane (float* data, int width, int height, int channels, double sigmaX, double sigmaY, bool clampEdges);

@@ -241,6 +241,94 @@ TEST (BlurPremultiplied, RoundsTheReferenceAndKeepsColourWithinAlpha)
         }
 }
 
+// A byte plane converts and blurs only the rows around its content (a band,
+// one row, content on the first or the last row, none at all); it must give
+// the bits of the full computation, which converts and blurs every row, and
+// which the tests above hold against the long-double reference. The bands
+// start on odd rows and stop short of, or run into, the plane's edges, with
+// both edge rules and sigmas whose margin reaches past the plane.
+struct BandCase
+{
+    int width, height;
+    double sigmaX, sigmaY;
+    bool clamp;
+    int contentTop, contentRows; // no content when contentRows is 0
+};
+
+const BandCase bandCases[] = {
+    { 61, 120, 2.5, 2.5, true, 57, 5 }, { 61, 120, 2.5, 2.5, false, 57, 5 }, { 33, 90, 5.0, 5.0, true, 0, 3 },
+    { 33, 90, 5.0, 1.0, false, 89, 1 }, { 20, 200, 1.5, 6.0, true, 131, 1 }, { 48, 64, 3.0, 0.0, false, 21, 2 },
+    { 17, 80, 0.0, 2.0, true, 40, 9 },  { 29, 70, 2.0, 2.0, false, 0, 0 },   { 9, 300, 12.0, 12.0, true, 150, 4 },
+};
+
+template <typename Pixel, typename Blur>
+void expectBandMatchesFullComputation (const BandCase& c, int stride, Pixel (*random) (std::mt19937&), Blur blur)
+{
+    SCOPED_TRACE (::testing::Message() << c.width << " x " << c.height << ", sigma " << c.sigmaX << "/" << c.sigmaY
+                                       << (c.clamp ? ", clamped" : "") << ", rows " << c.contentTop << " + "
+                                       << c.contentRows);
+    std::mt19937 rng (static_cast<unsigned> (c.width * 1000 + c.contentTop));
+    std::vector<Pixel> pixels (static_cast<std::size_t> (stride * c.height), Pixel { 0 });
+    for (int y = c.contentTop; y < c.contentTop + c.contentRows; ++y)
+        for (int x = 0; x < c.width; ++x)
+            // Part of each row only, so columns differ in where content lies.
+            if ((x + y) % 3 != 0) pixels[static_cast<std::size_t> (y * stride + x)] = random (rng);
+    // The stride's margin holds a value a blur must not touch.
+    for (int y = 0; y < c.height; ++y)
+        for (int x = c.width; x < stride; ++x)
+            pixels[static_cast<std::size_t> (y * stride + x)] = Pixel (0x5A);
+    auto full = pixels;
+
+    blur (pixels.data(), c);
+    {
+        const gfx::detail::FullComputationScope everyRow;
+        ASSERT_TRUE (gfx::detail::FullComputationScope::active());
+        blur (full.data(), c);
+    }
+    ASSERT_FALSE (gfx::detail::FullComputationScope::active());
+
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < stride; ++x)
+            ASSERT_EQ (pixels[static_cast<std::size_t> (y * stride + x)],
+                       full[static_cast<std::size_t> (y * stride + x)])
+                << x << ", " << y;
+    // The case blurs at all: rows next to the band took content.
+    if (c.contentRows > 0 && c.sigmaY > 0.0)
+    {
+        const int below = std::min (c.height - 1, c.contentTop + c.contentRows);
+        const int above = std::max (0, c.contentTop - 1);
+        bool spread = false;
+        for (int x = 0; x < c.width; ++x)
+            spread = spread || full[static_cast<std::size_t> (below * stride + x)] != 0
+                     || full[static_cast<std::size_t> (above * stride + x)] != 0;
+        EXPECT_TRUE (spread);
+    }
+}
+
+TEST (BlurPremultiplied, RowsAroundTheContentGiveTheFullComputationsBits)
+{
+    const auto pixel = [] (std::mt19937& rng) -> std::uint32_t {
+        const std::uint32_t a = 1 + rng() % 255;
+        const auto channel = [&] { return static_cast<std::uint32_t> (rng() % (a + 1)); };
+        return (a << 24) | (channel() << 16) | (channel() << 8) | channel();
+    };
+    for (const auto& c : bandCases)
+        expectBandMatchesFullComputation<std::uint32_t> (
+            c, c.width + 3, +pixel, [] (std::uint32_t* data, const BandCase& k) {
+                gfx::detail::blurPremultiplied (data, k.width, k.height, k.width + 3, k.sigmaX, k.sigmaY, k.clamp);
+            });
+}
+
+TEST (BlurAlpha8, RowsAroundTheContentGiveTheFullComputationsBits)
+{
+    const auto byte = [] (std::mt19937& rng) -> std::uint8_t { return static_cast<std::uint8_t> (1 + rng() % 255); };
+    for (const auto& c : bandCases)
+        expectBandMatchesFullComputation<std::uint8_t> (
+            c, c.width + 5, +byte, [] (std::uint8_t* data, const BandCase& k) {
+                gfx::detail::blurAlpha8 (data, k.width, k.height, k.width + 5, k.sigmaX, k.sigmaY);
+            });
+}
+
 // The AVX build is chosen on processors that have AVX; it must give the
 // baseline's bits, so a picture blurs alike on every machine.
 TEST (BlurBoxLanes, AvxBuildGivesTheBaselineBits)

@@ -1,10 +1,14 @@
 #include "tests/platform/gfx/GfxTestSupport.h"
 
 #include "platform/gfx/MaskFilter.h"
+#include "platform/gfx/Image.h"
+#include "platform/gfx/detail/Blur.h"
+#include "platform/gfx/detail/MaskCache.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 
 using namespace gfx;
 using namespace gfxtest;
@@ -120,3 +124,109 @@ TEST (MaskFilterBlur, EdgeProfileFollowsTheGaussian)
 }
 
 } // namespace
+
+// Rectangles' blurred masks are kept between draws on a thread and reused
+// when a draw's key matches. A sequence of draws, each twice (the second
+// reads a kept mask), interleaving draws that differ in one part of the key
+// only (stroke width, join, position by a fifth of a pixel, matrix, clip,
+// sigma, anti-aliasing, fill or stroke; the first four steps and the last
+// two cover the same device pixels, so only the key tells them apart), and images drawn through a mask
+// with and without the paint's alpha scaling the mask: every draw must give
+// the bits of the same draw under a FullComputationScope, which renders and
+// blurs every mask afresh.
+struct KeptMaskStep
+{
+    Rect rect;
+    float scale;
+    float offset;      // a translation along x after the scale
+    float strokeWidth; // 0 with fill: filled
+    Paint::Join join;
+    float sigma;
+    bool antiAlias;
+    Rect clip;
+    int image; // 0: a drawn rectangle; 1: an image, opaque paint; 2: an image at alpha 0.6
+};
+
+const KeptMaskStep keptMaskSteps[] = {
+    { Rect::fromLTRB (10, 12, 60, 40), 2.0f, 0.0f, 0.75f, Paint::Join::miter, 2.2f, true, Rect::fromWH (90, 70), 0 },
+    { Rect::fromLTRB (10, 12, 60, 40), 2.0f, 0.0f, 1.0f, Paint::Join::miter, 2.2f, true, Rect::fromWH (90, 70), 0 },
+    { Rect::fromLTRB (10, 12, 60, 40), 2.0f, 0.0f, 1.0f, Paint::Join::round, 2.2f, true, Rect::fromWH (90, 70), 0 },
+    { Rect::fromLTRB (10.1f, 12, 60.1f, 40), 2.0f, 0.0f, 0.75f, Paint::Join::miter, 2.2f, true, Rect::fromWH (90, 70),
+      0 },
+    { Rect::fromLTRB (10, 12, 60, 40), 1.5f, 0.0f, 0.75f, Paint::Join::miter, 2.2f, true, Rect::fromWH (90, 70), 0 },
+    { Rect::fromLTRB (10, 12, 60, 40), 2.0f, 0.0f, 0.75f, Paint::Join::miter, 2.2f, true, Rect::fromLTRB (0, 0, 40, 30),
+      0 },
+    { Rect::fromLTRB (10, 12, 60, 40), 2.0f, 0.0f, 0.75f, Paint::Join::miter, 4.0f, true, Rect::fromWH (90, 70), 0 },
+    { Rect::fromLTRB (10, 12, 60, 40), 2.0f, 0.0f, 0.75f, Paint::Join::miter, 2.2f, false, Rect::fromWH (90, 70), 0 },
+    { Rect::fromLTRB (10, 12, 60, 40), 2.0f, 0.0f, 0.0f, Paint::Join::miter, 2.2f, true, Rect::fromWH (90, 70), 0 },
+    { Rect::fromLTRB (5, 6, 55, 36), 2.0f, 0.0f, 0.0f, Paint::Join::miter, 1.1f, true, Rect::fromWH (90, 70), 1 },
+    { Rect::fromLTRB (5, 6, 55, 36), 2.0f, 0.0f, 0.0f, Paint::Join::miter, 1.1f, true, Rect::fromWH (90, 70), 2 },
+    { Rect::fromLTRB (5, 6, 55, 36), 2.0f, 0.0f, 0.0f, Paint::Join::miter, 1.1f, true, Rect::fromWH (90, 70), 1 },
+    { Rect::fromLTRB (10, 12, 60, 40), 2.0f, 0.1f, 0.75f, Paint::Join::miter, 2.2f, true, Rect::fromWH (90, 70), 0 },
+    { Rect::fromLTRB (10, 12, 60, 40), 2.0f, 0.0f, 0.75f, Paint::Join::miter, 2.1f, true, Rect::fromWH (90, 70), 0 },
+};
+
+void drawKeptMaskStep (Canvas& canvas, const KeptMaskStep& step, const Image& image)
+{
+    canvas.save();
+    canvas.scale (step.scale, step.scale);
+    canvas.translate (step.offset, 0.0f);
+    canvas.clipRect (step.clip);
+    Paint p (colorARGB (0xC0, 0x20, 0x80, 0xE0));
+    p.setAntiAlias (step.antiAlias);
+    p.setMaskFilter (MaskFilter::makeBlur (BlurStyle::normal, step.sigma, true));
+    if (step.image != 0)
+    {
+        if (step.image == 2) p.setAlphaf (0.6f);
+        canvas.drawImageRect (image,
+                              Rect::fromWH (static_cast<float> (image.width()), static_cast<float> (image.height())),
+                              step.rect, SamplingOptions::linear(), &p);
+    }
+    else
+    {
+        if (step.strokeWidth > 0.0f)
+        {
+            p.setStyle (Paint::Style::stroke);
+            p.setStrokeWidth (step.strokeWidth);
+            p.setStrokeJoin (step.join);
+        }
+        canvas.drawRect (step.rect, p);
+    }
+    canvas.restore();
+}
+
+TEST (MaskFilterBlur, KeptRectangleMasksDrawAsTheFullComputation)
+{
+    // An image with a gradient of colour and alpha.
+    auto source = makeSurface (24, 16);
+    {
+        Paint g (colorARGB (0xFF, 0xFF, 0x40, 0x00));
+        source->canvas()->drawRect (Rect::fromLTRB (0, 0, 12, 16), g);
+        g.setColor (colorARGB (0x80, 0x00, 0x40, 0xFF));
+        source->canvas()->drawRect (Rect::fromLTRB (12, 0, 24, 16), g);
+    }
+    const auto image = source->makeImageSnapshot();
+    ASSERT_NE (image, nullptr);
+
+    auto kept = makeSurface (180, 140), full = makeSurface (180, 140);
+    for (int round = 0; round < 2; ++round)
+        for (std::size_t i = 0; i < std::size (keptMaskSteps); ++i)
+        {
+            SCOPED_TRACE (::testing::Message() << "round " << round << ", step " << i);
+            const auto& step = keptMaskSteps[i];
+            kept->canvas()->clear (colors::transparent);
+            full->canvas()->clear (colors::transparent);
+            drawKeptMaskStep (*kept->canvas(), step, *image);
+            {
+                const detail::FullComputationScope everyMask;
+                drawKeptMaskStep (*full->canvas(), step, *image);
+            }
+            const long double coverage = totalCoverage (*full);
+            ASSERT_GT (coverage, 10.0L);
+            for (int y = 0; y < kept->height(); ++y)
+                for (int x = 0; x < kept->width(); ++x)
+                    ASSERT_EQ (kept->pixel (x, y), full->pixel (x, y)) << x << ", " << y;
+        }
+    // The draws went through kept masks (the scope keeps none).
+    EXPECT_GT (detail::MaskCache::forThisThread().entryCount(), 0u);
+}
