@@ -186,7 +186,8 @@ struct Plans
         if (level != nullptr)
         {
             const unsigned widest = std::is_same_v<T, float> ? level->maxLanesFloat : level->maxLanesDouble;
-            const unsigned complexLanes = ownLanes<T> ((unsigned) n, widest);
+            const bool halfSquare = std::is_same_v<T, float> && level->halfSquareFloat == (unsigned) n;
+            const unsigned complexLanes = halfSquare ? widest : ownLanes<T> ((unsigned) n, widest);
             const unsigned realLanes = n >= 2 ? ownLanes<T> ((unsigned) n / 2, widest) : 0;
             complexRoutines = &routinesFor (complexLanes, *level, narrower);
             realRoutines = &routinesFor (realLanes, *level, narrower);

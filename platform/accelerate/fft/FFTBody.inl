@@ -153,6 +153,10 @@ __attribute__ ((always_inline)) inline void smallTransform (Cx<V>* z, Emit&& emi
     }
 }
 
+// The register of this level with the given width.
+template <typename T, int Bits>
+using VecOf = Vec<T, A, Bits>;
+
 // Element e of a register array: the register at e·W of each half. Indices
 // are 64-bit so the loops' address arithmetic stays simple.
 template <typename T>
@@ -293,14 +297,35 @@ inline void passWhole (const In x, const Halves<typename V::T> y, const OwnTable
     smallTransform<R, Inv> (z, [&] (int k, Cx<V> v) { put<Inv, Last> (y, (std::size_t) k, v, t); });
 }
 
+// A last pass (n = R, s = M / R): no twiddles, so the R-point transforms of
+// the s interleaved sequences run in registers one after the other.
+template <int R, bool Inv, typename V>
+inline void passFinal (const SplitIn<V> x, const Halves<typename V::T> y, const std::size_t s,
+                       const OwnTables<typename V::T>& t)
+{
+    for (std::size_t q = 0; q < s; ++q)
+    {
+        Cx<V> z[R];
+        for (int j = 0; j < R; ++j)
+            z[j] = x (q + (std::size_t) j * s);
+        smallTransform<R, Inv> (z, [&] (int k, Cx<V> v) { put<Inv, true> (y, q + (std::size_t) k * s, v, t); });
+    }
+}
+
 // The passes across registers for M-point transforms, as a list of radices
 // (2, 4 or 8) whose product is M: with 32 registers one radix-8 pass first,
 // then radix 4, with one radix-2 pass for an odd bit; and an odd count when
 // asked for, by splitting one pass in two. A radix-8 pass pays off only as
 // the first pass, whose inner loop runs once per twiddle set: later ones keep
 // fourteen twiddle registers live across their inner loop and spill, as does
-// any radix-8 pass with 16 registers (measured with bench_fft). M = 8 and
-// M = 16 are one pass of radix M: the only pass has no twiddles to keep.
+// any radix-8 pass with 16 registers (measured with bench_fft), except the
+// last pass: its n is its radix, so it has no twiddles to keep, and with 16
+// registers a last radix-8 pass saves a pass over the work buffer where M is
+// 32 … 256 (an odd bit count), or trades a radix-4 pass for a radix-2 one
+// (even); 8-20 % faster at those lengths in bench_fft. Beyond M = 256
+// (work buffers above 16 KB each) it measured up to 50 % slower, so longer
+// transforms keep the plan below. M = 8 and M = 16 are one pass of
+// radix M: the only pass has no twiddles to keep.
 struct PassPlan
 {
     unsigned radix[16];
@@ -318,6 +343,32 @@ inline PassPlan passPlan (unsigned M, bool odd, bool manyRegisters)
     {
         // One pass, in registers (an odd count).
         add (M);
+        return plan;
+    }
+    if (! manyRegisters && bits >= 5 && bits <= 8)
+    {
+        // 16 registers, M = 32 … 256: the last pass is radix 8 (see above),
+        // after one radix-2 pass first for an even bit count and radix 4.
+        if (bits % 2 == 0)
+        {
+            add (2);
+            bits -= 1;
+        }
+        for (bits -= 3; bits >= 2; bits -= 2)
+            add (4);
+        add (8);
+        if (odd && plan.passes % 2 == 0)
+        {
+            // The first radix-4 pass becomes 2·2.
+            unsigned i = 0;
+            while (plan.radix[i] != 4)
+                ++i;
+            for (unsigned k = plan.passes; k > i; --k)
+                plan.radix[k] = plan.radix[k - 1];
+            plan.radix[i] = 2;
+            plan.radix[i + 1] = 2;
+            ++plan.passes;
+        }
         return plan;
     }
     if (manyRegisters && bits >= 3 && bits != 4)
@@ -382,7 +433,9 @@ void acrossRegisters (const In& first, Halves<typename V::T> last, Halves<typena
     {
         const unsigned radix = plan.radix[i];
         const bool lastPass = i + 1 == plan.passes;
-        if (i == 0)
+        if (i != 0 && lastPass && radix == 8)
+            passFinal<8, Inv, V> (SplitIn<V> { from.re, from.im }, to, s, t);
+        else if (i == 0)
             run (first, radix, lastPass);
         else
             run (SplitIn<V> { from.re, from.im }, radix, lastPass);
@@ -480,6 +533,112 @@ __attribute__ ((always_inline)) inline void squareRun (const In& in, const OwnTa
     });
 }
 
+// Length N = W²/2 with 16 float lanes (N = 128): the whole transform in
+// registers. The general route would need W² ≤ N and so runs this length on
+// 8 lanes, whose sixteen-register pass across registers spills and whose
+// blocks across lanes each cross the work buffer; here the eight registers
+// of 16 lanes hold the signal, so that
+//   X[k2 + 8·k1] = Σ_n1 ω_16^(n1·k1) · ω_N^(n1·k2) · Σ_j x[16j + n1] · ω_8^(j·k2):
+// 8-point transforms across the registers (one per lane n1) and the block
+// twiddles, then a transpose of each 256-bit half as an 8 × 8 block, so that
+// register c holds the 8 values k2 of column n1 = c in its lower half and of
+// n1 = c + 8 in its upper half. The 16-point transforms over n1 then begin
+// with one radix-2 step between the halves (a half swap, the sum below and
+// the difference above, twiddled by ω_16^c) and end in 8-point transforms
+// across the registers, lane by lane, whose result k' holds X[k2 + 8·2k'] below
+// and X[k2 + 8·(2k' + 1)] above: the 16 consecutive results from 16·k', one
+// whole-register store. Every input is loaded before any result is stored, so
+// the output may be the input.
+template <typename V>
+constexpr bool kHalfSquareInRegisters = false;
+
+#if FFT_WIDEST >= 512
+template <>
+constexpr bool kHalfSquareInRegisters<VecOf<float, 512>> = true;
+
+// Rows 0 … 7 of 16 lanes → register c: lanes 0 … 7 column c, lanes 8 … 15
+// column c + 8 (an 8 × 8 transpose in each 256-bit half).
+inline void transposeHalves (__m512* v)
+{
+    __m512 t[8], s[8];
+    for (int i = 0; i < 8; i += 2)
+    {
+        t[i] = _mm512_unpacklo_ps (v[i], v[i + 1]);
+        t[i + 1] = _mm512_unpackhi_ps (v[i], v[i + 1]);
+    }
+    // s[4h + j], 128-bit lane L: column 4L + j of rows 4h … 4h + 3.
+    for (int h = 0; h < 2; ++h)
+    {
+        const int i = 4 * h;
+        s[i] = _mm512_shuffle_ps (t[i], t[i + 2], 0x44);
+        s[i + 1] = _mm512_shuffle_ps (t[i], t[i + 2], 0xEE);
+        s[i + 2] = _mm512_shuffle_ps (t[i + 1], t[i + 3], 0x44);
+        s[i + 3] = _mm512_shuffle_ps (t[i + 1], t[i + 3], 0xEE);
+    }
+    const __m512i even = _mm512_setr_epi32 (0, 1, 2, 3, 16, 17, 18, 19, 8, 9, 10, 11, 24, 25, 26, 27);
+    const __m512i odd = _mm512_setr_epi32 (4, 5, 6, 7, 20, 21, 22, 23, 12, 13, 14, 15, 28, 29, 30, 31);
+    for (int j = 0; j < 4; ++j)
+    {
+        v[j] = _mm512_permutex2var_ps (s[j], even, s[4 + j]);
+        v[4 + j] = _mm512_permutex2var_ps (s[j], odd, s[4 + j]);
+    }
+}
+
+// The radix-2 step between the halves of register c: (lower + upper,
+// (lower − upper) · ω_16^c). The multiplications by ±1 and by 1 + 0i are
+// exact, so each result is rounded as the plain sum, difference and twiddle.
+template <int C, bool Inv, typename V>
+__attribute__ ((always_inline)) inline Cx<V> halvesStep (Cx<V> a)
+{
+    const __m512 sign = _mm512_mask_blend_ps (0xFF00, _mm512_set1_ps (1.0f), _mm512_set1_ps (-1.0f));
+    const Cx<V> swapped { { _mm512_shuffle_f32x4 (a.r.r, a.r.r, 0x4E) },
+                          { _mm512_shuffle_f32x4 (a.i.r, a.i.r, 0x4E) } };
+    const Cx<V> b { vmadd<A> (a.r, V { sign }, swapped.r), vmadd<A> (a.i, V { sign }, swapped.i) };
+    if constexpr (C == 0)
+        return b;
+    else
+    {
+        constexpr float c = (float) cosTurn (C, 16), s = (float) -sinTurn (C, 16);
+        const V wr { _mm512_mask_blend_ps (0xFF00, _mm512_set1_ps (1.0f), _mm512_set1_ps (c)) };
+        const V wi { _mm512_mask_blend_ps (0xFF00, _mm512_setzero_ps(), _mm512_set1_ps (s)) };
+        return twiddle<Inv> (b, wr, wi);
+    }
+}
+
+template <bool Inv, typename V, typename In, typename Out>
+__attribute__ ((always_inline)) inline void halfSquareRun (const In& in, const OwnTables<typename V::T>& t,
+                                                           typename V::T scale, const Out& out)
+{
+    constexpr int R = V::W / 2;
+    Cx<V> z[R];
+    for (int e = 0; e < R; ++e)
+        z[e] = in ((std::size_t) e);
+    __m512 yr[R], yi[R];
+    smallTransform<R, Inv> (z, [&] (int k, Cx<V> v) {
+        v = twiddle<Inv> (v, V::loadu (t.blockRe + k * V::W), V::loadu (t.blockIm + k * V::W));
+        yr[k] = v.r.r;
+        yi[k] = v.i.r;
+    });
+    transposeHalves (yr);
+    transposeHalves (yi);
+    const auto step = [&]<int C>() { z[C] = halvesStep<C, Inv, V> (Cx<V> { { yr[C] }, { yi[C] } }); };
+    step.template operator()<0>();
+    step.template operator()<1>();
+    step.template operator()<2>();
+    step.template operator()<3>();
+    step.template operator()<4>();
+    step.template operator()<5>();
+    step.template operator()<6>();
+    step.template operator()<7>();
+    const bool scaled = scale != typename V::T (1);
+    const V vs = V::set1 (scale);
+    smallTransform<R, Inv> (z, [&] (int k, Cx<V> v) {
+        if (scaled) v = { v.r * vs, v.i * vs };
+        out ((unsigned) (k * V::W), v);
+    });
+}
+#endif
+
 template <bool Inv, typename V>
 void complexRun (const OwnTables<typename V::T>& t, const typename V::T* inRe, const typename V::T* inIm,
                  typename V::T* outRe, typename V::T* outIm, typename V::T scale, typename V::T* work,
@@ -490,6 +649,11 @@ void complexRun (const OwnTables<typename V::T>& t, const typename V::T* inRe, c
     if constexpr (kSquareInRegisters<V>)
         if (t.m == (unsigned) V::W)
             return squareRun<Inv, V> (SplitIn<V> { inRe, inIm }, t, scale, SplitOut<V> { outRe, outIm });
+#if FFT_WIDEST >= 512
+    if constexpr (kHalfSquareInRegisters<V>)
+        if (2 * t.m == (unsigned) V::W)
+            return halfSquareRun<Inv, V> (SplitIn<V> { inRe, inIm }, t, scale, SplitOut<V> { outRe, outIm });
+#endif
     // The passes end in the work buffer; the other buffer is the second work
     // buffer or, without one, the output itself (the first pass always
     // writes the work buffer, so an output that is the input is read first).
@@ -637,9 +801,8 @@ void realInverseRun (const OwnTables<typename V::T>& t, const typename V::T* re,
     acrossLanes<true, V> (buffers.a, t, typename V::T (1), PairedOut<V> { out });
 }
 
-// The register width is chosen per length (W² ≤ N); these dispatch on it.
-template <typename T, int Bits>
-using VecOf = Vec<T, A, Bits>;
+// The register width is chosen per length (W² ≤ N, or W² = 2N where a level
+// has the route above); these dispatch on it.
 
 template <typename T, typename F>
 inline void withWidth (unsigned lanes, F&& f)
@@ -690,6 +853,7 @@ const fft_impl::OwnLevel& level()
     static const fft_impl::OwnLevel l {
         FFT_WIDEST / 32,
         FFT_WIDEST / 64,
+        FFT_WIDEST >= 512 ? (FFT_WIDEST / 32) * (FFT_WIDEST / 32) / 2 : 0,
         { complexEntry<float>, realForwardEntry<float>, realInverseEntry<float> },
         { complexEntry<double>, realForwardEntry<double>, realInverseEntry<double> },
     };

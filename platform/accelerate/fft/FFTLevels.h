@@ -11,14 +11,16 @@
 // x[W·n2 + n1], so W transforms of length M run side by side, one per lane,
 // as a sequence of Stockham passes over whole registers (radix 4, a first
 // radix-8 pass where there are 32 registers, one radix-2 pass for an odd
-// bit): no shuffles, natural order, and the same code for every W. The last
+// bit; with 16 registers and M = 32 … 256 a last radix-8 pass instead): no
+// shuffles, natural order, and the same code for every W. The last
 // pass also twiddles each result M·k1 + k2 by ω_N^(n1·k2); then blocks of W
 // registers are transposed, and a W-point transform across the registers,
 // held in registers, completes X[k2 + M·k1] for W consecutive k2 at once,
 // which are stored as whole registers. Where M is 8 or 16 the passes across
 // registers are one pass of radix M; where M = W (up to 8 lanes) the whole
 // transform runs in one function without the work buffer, transposed through
-// a block on the stack. A real transform of length 2N is the complex
+// a block on the stack; the AVX-512 level also runs N = W²/2 for float (128)
+// in registers with W = 16. A real transform of length 2N is the complex
 // transform of length N of the even (real) and odd (imaginary) samples, with
 // one pass that separates (forward) or joins (inverse) the two halves.
 //
@@ -75,6 +77,10 @@ struct OwnLevel
 {
     int maxLanesFloat; // lanes of the widest register for float and double
     int maxLanesDouble;
+    // Complex float length that runs with the widest float registers although
+    // W² > N (N = W²/2, held in registers), or 0 where the level has no such
+    // route.
+    unsigned halfSquareFloat;
     OwnRoutines<float> f;
     OwnRoutines<double> d;
 };
