@@ -1,4 +1,5 @@
 #include "editor/QWKAudioProcessorEditor.h"
+#include "editor/QWKEditorPlacement.h"
 
 #include "gui/controls/QWKIndexedControl.h"
 #include "gui/controls/QWKNumberControl.h"
@@ -22,20 +23,7 @@ namespace juce
 namespace
 {
 
-// Placement codes of a parameter row: which container holds its control.
-enum Placement : std::int32_t
-{
-    mainArea = 0,
-    taskColumn = 1,
-    advancedPaneItself = 2,
-    advancedPaneStrip = 3,
-    advancedPage = 4,
-};
-
-bool onAdvancedPane (const ParameterDescriptor& row)
-{
-    return row.section == advancedPaneItself || row.section == advancedPaneStrip;
-}
+using namespace editorPlacement;
 
 Rectangle<int> toRectangle (const DescriptorRect& r) { return { (int) r.x, (int) r.y, (int) r.width, (int) r.height }; }
 

@@ -1,16 +1,12 @@
 #include "editor/QWKEditorFocus.h"
+#include "editor/QWKEditorPlacement.h"
 
 #include "params/ParameterRules.h"
 
 namespace juce
 {
 
-namespace
-{
-
-bool onAdvancedPane (const ParameterDescriptor& row) { return row.section == 2 || row.section == 3; }
-
-} // namespace
+using editorPlacement::onAdvancedPane;
 
 std::vector<std::int32_t> QWKAudioProcessorEditor::controlOrder() const { return keyboardFocusOrder (table); }
 

@@ -106,6 +106,14 @@ juce::String unitSymbolText (const juce::String& unit, int mode)
     return found ? juce::String::charToString (glyph) : unit;
 }
 
+juce::String latin1ToString (const char* text)
+{
+    juce::String s;
+    for (auto* p = reinterpret_cast<const unsigned char*> (text); p != nullptr && *p != 0; ++p)
+        s += (juce::juce_wchar) *p;
+    return s;
+}
+
 juce::String curlyQuoted (const juce::String& text)
 {
     return juce::String::charToString (0x201C) + text + juce::String::charToString (0x201D);

@@ -15,6 +15,10 @@ float expSeries (float x);
 // back to the default set; a unit with no glyph is returned unchanged.
 juce::String unitSymbolText (const juce::String& unit, int mode);
 
+// Text whose bytes are Latin-1 characters (the parameter table's names),
+// each byte one character; null gives the empty string.
+juce::String latin1ToString (const char* text);
+
 // The text between typographic double quotes.
 juce::String curlyQuoted (const juce::String& text);
 

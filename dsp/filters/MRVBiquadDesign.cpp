@@ -1,4 +1,5 @@
 #include "dsp/filters/MRVBiquadDesign.h"
+#include "dsp/filters/MRVFilterConstants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +8,8 @@
 namespace
 {
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kDbToLog = 0.11512925464970228; // ln(10) / 20
+using MRVFilterConstants::kPi;
+using MRVFilterConstants::kDbToLog;
 // Smallest 1/Q of a shelf's poles: a shelf's resonance stays at Q 20 or less.
 constexpr double kMinShelfDamping = 0.05;
 

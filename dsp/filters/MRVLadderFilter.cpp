@@ -1,4 +1,5 @@
 #include "dsp/filters/MRVLadderFilter.h"
+#include "dsp/filters/MRVFilterConstants.h"
 
 #include "core/vector/MRVDispatch.h"
 
@@ -10,8 +11,8 @@ namespace
 {
 
 constexpr unsigned kStages = 8;
-constexpr double kPi = std::numbers::pi;
-constexpr double kDbToLog = 0.11512925464970228; // ln(10) / 20
+using MRVFilterConstants::kPi;
+using MRVFilterConstants::kDbToLog;
 // Every control crosses its reference range in 0.5 s at its slope limit; a
 // change takes a quarter of a second of it, 0.125 s at least.
 constexpr double kChangeTime = 0.25;

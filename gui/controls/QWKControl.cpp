@@ -1,4 +1,5 @@
 #include "gui/controls/QWKControl.h"
+#include "gui/controls/QWKControlPainter.h"
 #include "gui/controls/QWKControlColours.h"
 
 #include "core/utils/QWKTextHelpers.h"
@@ -15,21 +16,14 @@ namespace juce
 namespace
 {
 
-constexpr int channelCount = 7;
-constexpr std::size_t valueChannel = 0, inactiveChannel = 1, digitChannel = 2, modalChannel = 3, hoverChannel = 5,
+using controlPainter::painterChannels;
+using controlPainter::valueChannel;
+constexpr std::size_t inactiveChannel = 1, digitChannel = 2, modalChannel = 3, hoverChannel = 5,
                       tapChannel = 6;
 
 bool isDigit (juce_wchar c) { return c >= '0' && c <= '9'; }
 
 std::uint32_t withAlpha (std::uint32_t argb, std::uint32_t alpha) { return (argb & 0x00ffffffu) | (alpha << 24); }
-
-String latin1ToString (const char* text)
-{
-    String s;
-    for (auto* p = reinterpret_cast<const unsigned char*> (text); p != nullptr && *p != 0; ++p)
-        s += (juce_wchar) *p;
-    return s;
-}
 
 std::int64_t systemWallClockMs() { return Time::currentTimeMillis(); }
 double systemSteadyClockMs()
@@ -268,7 +262,7 @@ QWKControl::QWKControl (QWKAudioParameter& parameterIn, unsigned index, Options 
 
     tooltipText = latin1ToString (descriptor.name);
 
-    painter = std::make_shared<Painter> (channelCount, table().descriptor (index), displayedValue.load());
+    painter = std::make_shared<Painter> (painterChannels, table().descriptor (index), displayedValue.load());
     setPainter (painter);
     painter->channel (tapChannel).setDuration (90.0f);
 

@@ -1,4 +1,5 @@
 #include "gui/controls/QWKIndexedControl.h"
+#include "core/utils/QWKTextHelpers.h"
 
 #include "gui/controls/QWKControlColours.h"
 
@@ -27,14 +28,6 @@ std::uint32_t withAlpha (std::uint32_t argb, float alpha)
 {
     const auto a = (std::uint32_t) std::lround (std::clamp (alpha, 0.0f, 1.0f) * 255.0f);
     return (argb & 0x00ffffffu) | (a << 24);
-}
-
-String latin1ToString (const char* text)
-{
-    String s;
-    for (auto* p = reinterpret_cast<const unsigned char*> (text); p != nullptr && *p != 0; ++p)
-        s += (juce_wchar) *p;
-    return s;
 }
 
 gfx::Paint paintOf (std::uint32_t argb, bool stroke = false)

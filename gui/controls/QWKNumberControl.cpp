@@ -1,4 +1,5 @@
 #include "gui/controls/QWKNumberControl.h"
+#include "gui/controls/QWKControlPainter.h"
 
 #include "gui/controls/QWKControlColours.h"
 
@@ -17,8 +18,8 @@ namespace juce
 namespace
 {
 
-constexpr int painterChannels = 7;
-constexpr std::size_t valueChannel = 0;
+using controlPainter::painterChannels;
+using controlPainter::valueChannel;
 
 gfx::Rect valueRectOf (const ParameterDescriptor& row)
 {

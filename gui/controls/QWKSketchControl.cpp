@@ -1,4 +1,5 @@
 #include "gui/controls/QWKSketchControl.h"
+#include "gui/controls/QWKControlPainter.h"
 
 #include "gui/controls/QWKTextRunList.h"
 #include "params/ParameterConversions.h"
@@ -14,7 +15,7 @@ namespace juce
 namespace
 {
 
-constexpr int painterChannels = 7;
+using controlPainter::painterChannels;
 
 float quantised (float c) { return (float) std::lround (std::clamp (c, 0.0f, 1.0f) * 255.0f) / 255.0f; }
 

@@ -1,4 +1,5 @@
 #include "gui/controls/QWKSlider.h"
+#include "gui/controls/QWKControlPainter.h"
 
 #include "gui/controls/QWKControlColours.h"
 
@@ -21,8 +22,8 @@ namespace juce
 namespace
 {
 
-constexpr int painterChannels = 7;
-constexpr std::size_t valueChannel = 0;
+using controlPainter::painterChannels;
+using controlPainter::valueChannel;
 // -44 degrees: the tilt of a horizontal slider's box (not for style 10).
 constexpr float horizontalTilt = -0.76794487f;
 

@@ -8,14 +8,14 @@ namespace juce
 
 namespace
 {
-int roundAway (double v) { return static_cast<int> (std::round (v)); }
+int roundToPixel (double v) { return static_cast<int> (std::round (v)); }
 
 // A wheel delta in units: at least 1 in magnitude when not 0, rounded.
 int wheelUnits (float delta)
 {
     const double v = (double) delta * 224.0;
     if (v == 0.0) return 0;
-    return roundAway (std::copysign (std::max (std::abs (v), 1.0), v));
+    return roundToPixel (std::copysign (std::max (std::abs (v), 1.0), v));
 }
 } // namespace
 
@@ -153,7 +153,7 @@ void QWKViewport::updateLayout()
 
     if (content != nullptr)
         moveContentTo (
-            viewportPosToCompPos ({ roundAway (horizontalBar->visibleStart), roundAway (verticalBar->visibleStart) }));
+            viewportPosToCompPos ({ roundToPixel (horizontalBar->visibleStart), roundToPixel (verticalBar->visibleStart) }));
 }
 
 Point<int> QWKViewport::viewportPosToCompPos (Point<int> pos) const
@@ -173,7 +173,7 @@ Point<int> QWKViewport::viewportPosToCompPos (Point<int> pos) const
 
 void QWKViewport::scrollBarMoved (QWKScrollBar* bar, double newStart)
 {
-    const int n = roundAway (newStart);
+    const int n = roundToPixel (newStart);
     if (bar == horizontalBar.get())
         moveContentTo (viewportPosToCompPos ({ n, lastVisibleArea.y }));
     else

@@ -16,15 +16,10 @@ std::uint32_t pointsFor (float width, float resolution)
     return static_cast<std::uint32_t> (std::trunc (std::fabs (resolution) * width)) + 1u;
 }
 
-void allocate (MRVArray<float>& a, unsigned n)
+void allocateCleared (MRVArray<float>& a, unsigned n)
 {
     if (a.allocateArray (n) != 0 || (n > 0 && a.data() == nullptr)) throw std::bad_alloc();
     a.clear();
-}
-
-void markDirty (MRVSketch::SkiaDrawLayer& layer)
-{
-    if (layer.state == SketchLayerState::clean) layer.state = SketchLayerState::dirty;
 }
 
 } // namespace
@@ -39,11 +34,11 @@ MRVFreqResp::MRVFreqResp (const SketchProduct& productIn, int sketchIdIn, MRVRan
     mGridColour = { c1.red * 0.9f, c1.green * 0.9f, c1.blue * 0.9f, 0.6f };
 
     const unsigned n = mPointCount;
-    allocate (mPointX, n);
-    allocate (mFrequencies, n);
-    allocate (mPathX, n);
-    allocate (mPointY, n);
-    allocate (mSpare, n);
+    allocateCleared (mPointX, n);
+    allocateCleared (mFrequencies, n);
+    allocateCleared (mPathX, n);
+    allocateCleared (mPointY, n);
+    allocateCleared (mSpare, n);
 
     defineSkiaDrawLayer (0, [this] (gfx::Canvas* canvas) { drawReferenceLine (canvas); });
     defineSkiaDrawLayer (1, [this] (gfx::Canvas* canvas) { drawGrid (canvas); });
@@ -61,8 +56,8 @@ MRVFreqResp::MRVFreqResp (const SketchProduct& productIn, int sketchIdIn, MRVRan
     vMRV_vRamp (0.0f, n > 1 ? w / static_cast<float> (n - 1) : 0.0f, mPointX.data(), n);
 
     mReferenceDb = 0.0f;
-    markDirty (layers[0]);
-    markDirty (layers[1]);
+    layers[0].markDirty();
+    layers[1].markDirty();
 
     if (resolution > 0.0f)
     {
@@ -74,11 +69,11 @@ MRVFreqResp::MRVFreqResp (const SketchProduct& productIn, int sketchIdIn, MRVRan
     {
         const std::uint32_t h = mSmoothingWidth / 2;
         mKernelLength = 2 * h + 1;
-        allocate (mSmoothingKernel, mKernelLength);
+        allocateCleared (mSmoothingKernel, mKernelLength);
         const float norm = static_cast<float> ((h + 1) * (h + 1));
         for (std::uint32_t i = 0; i < mKernelLength; ++i)
             mSmoothingKernel[i] = static_cast<float> (i < h ? i + 1 : 2 * h + 1 - i) / norm;
-        allocate (mSmoothingInput, n + mKernelLength - 1);
+        allocateCleared (mSmoothingInput, n + mKernelLength - 1);
     }
 }
 

@@ -20,11 +20,6 @@ double steadySeconds()
     return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-void markDirty (MRVSketch::SkiaDrawLayer& layer)
-{
-    if (layer.state == SketchLayerState::clean) layer.state = SketchLayerState::dirty;
-}
-
 gfx::Color argbOf (gfx::Color4f c)
 {
     return gfx::colorARGB (gfx::unitToByte (c.a), gfx::unitToByte (c.r), gfx::unitToByte (c.g), gfx::unitToByte (c.b));
@@ -129,7 +124,7 @@ void MRVGRHistory::prepare (const OptionMap& given)
         if (! changed) return;
     }
 
-    markDirty (layers[1]);
+    layers[1].markDirty();
     const auto has = [&given] (int key) { return given.find (key) != given.end(); };
 
     for (const int key : { static_cast<int> (fadeOutFrame), static_cast<int> (fadeOutGrids) })
@@ -141,7 +136,7 @@ void MRVGRHistory::prepare (const OptionMap& given)
             {
                 fadedOut[i] = out;
                 fades[i].start();
-                markDirty (layers[0]);
+                layers[0].markDirty();
             }
         }
     if (has (displayRange) || has (topInset) || has (lineWidth))
@@ -295,7 +290,7 @@ void MRVGRHistory::advance (float dt)
         lastBottomValue = padded.lo;
         clearDecorations();
     }
-    markDirty (layers[1]);
+    layers[1].markDirty();
     if (! gradientRange.isValid() || gradientRange.value().lo != padded.lo || gradientRange.value().hi != padded.hi)
     {
         gradientRange = padded;
@@ -414,7 +409,7 @@ void MRVGRHistory::drawData (gfx::Canvas* canvas)
 void MRVGRHistory::clearDecorations()
 {
     decorationsValid = false;
-    if (! layers.empty()) markDirty (layers[0]);
+    if (! layers.empty()) layers[0].markDirty();
 }
 
 void MRVGRHistory::drawDecorations (gfx::Canvas* canvas)

@@ -15,7 +15,7 @@
 namespace
 {
 
-constexpr double decibelsPerNeper = 8.685889638065037; // 20 / ln 10
+constexpr double dbPerNeper = 8.685889638065037; // 20 / ln 10
 
 gfx::Color4f rgba (float r, float g, float b, float a) { return { r, g, b, a }; }
 
@@ -29,11 +29,6 @@ gfx::Color4f relit (const RgbColour& c, float alpha, Rule rule)
     auto out = hslToRgb (hsl.hue, hsl.saturation, rule (hsl.lightness));
     out.a = alpha;
     return out;
-}
-
-void markDirty (MRVSketch::SkiaDrawLayer& layer)
-{
-    if (layer.state == SketchLayerState::clean) layer.state = SketchLayerState::dirty;
 }
 
 // An exponential approach lands on its target once closer than a display
@@ -114,7 +109,7 @@ unsigned MRVLevelMeter::update (const MeterData& data)
         peak = std::max (peak, channelPeak);
     }
     // A silent block reads -infinity dB and is held at the range minimum.
-    const double value = decibels ? std::log (peak) * decibelsPerNeper : peak;
+    const double value = decibels ? std::log (peak) * dbPerNeper : peak;
     targetLevel = std::clamp (static_cast<float> (value), rangeMinimum, rangeMaximum);
     return block.frames;
 }
@@ -160,7 +155,7 @@ void MRVLevelMeter::advance (float dt)
         fullRedrawRequested = true;
     }
 
-    if (movedVisibly (marked, { position, lamp, opacity })) markDirty (layers[0]);
+    if (movedVisibly (marked, { position, lamp, opacity })) layers[0].markDirty();
 }
 
 void MRVLevelMeter::resetMeter() { targetLevel = level = inverted != 0 ? rangeMaximum : rangeMinimum; }
@@ -356,7 +351,7 @@ void MRVLevelIndicator::advance (float dt)
     const float next = fade ? landed ((opacity - goal) * std::exp (-4.0f * dt) + goal, goal) : goal;
     opacity = next * presence;
 
-    if (movedVisibly (marked, { position, opacity })) markDirty (layers[0]);
+    if (movedVisibly (marked, { position, opacity })) layers[0].markDirty();
 }
 
 void MRVLevelIndicator::resetMeter()

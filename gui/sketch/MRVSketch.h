@@ -105,6 +105,13 @@ public:
         // Frees the pixels and drops the surface.
         void releaseSurface();
 
+        // Asks for a repaint at the host's next full frame; a layer already
+        // forced stays forced.
+        void markDirty()
+        {
+            if (state == SketchLayerState::clean) state = SketchLayerState::dirty;
+        }
+
         int surfaceKind = 0;
         std::shared_ptr<gfx::Surface> surface;
         MRVArray<char> rasterPixels;

@@ -17,7 +17,7 @@ constexpr float inf = std::numeric_limits<float>::infinity();
 // ln 10 / 20: dB to nepers.
 constexpr float nepersPerDecibel = 0.115129255f;
 // ln 0.01: 99 % of a step.
-constexpr float lnOnePercent = -4.605171f;
+constexpr float lnOfOnePercent = -4.605171f;
 constexpr float arcSpan = 1.4835298f;     // 85 degrees
 constexpr float halfArcSpan = 0.7417649f; // 42.5 degrees
 constexpr float quarterTurn = 1.5707964f; // 90 degrees
@@ -75,11 +75,6 @@ const std::vector<ModeRow>& modeTable()
 }
 
 float needleRadiusFor (float w, float h) { return std::min (h, (w * 0.5f) / MRVVUMeter::sinHalfArc) - 6.0f; }
-
-void markDirty (MRVSketch::SkiaDrawLayer& layer)
-{
-    if (layer.state == SketchLayerState::clean) layer.state = SketchLayerState::dirty;
-}
 
 juce::QWKTextStyle captionStyleFor (int typefaceId, gfx::Color4f colour, float size,
                                     const juce::QWKVariationCoordinates& variations)
@@ -164,7 +159,7 @@ void MRVVUMeter::setMode (int mode)
     {
         unitText = row.unit;
         captionShaped = false;
-        markDirty (layers[0]);
+        layers[0].markDirty();
     }
 }
 
@@ -189,7 +184,7 @@ void MRVVUMeter::setCaptions (int typefaceId, float captionSize, float labelSize
     captionStyle = captionStyleFor (typefaceId, captionColour, captionSize, captionVariations);
     labelStyle = captionStyleFor (typefaceId, captionColour, labelSize, labelVariations);
     captionShaped = false;
-    markDirty (layers[0]);
+    layers[0].markDirty();
 }
 
 void MRVVUMeter::recomputeDisplayScale()
@@ -221,7 +216,7 @@ void MRVVUMeter::darkModeChanged()
     captionStyle.colour = 0x66FFFFFF;
     labelStyle.colour = 0x66FFFFFF;
     captionShaped = false;
-    markDirty (layers[0]);
+    layers[0].markDirty();
 }
 
 // -------------------------------------------------------------------- meter
@@ -280,7 +275,7 @@ void MRVVUMeter::advance (float dt)
         ring->advance (k);
 
         // 99 % of a step after 300 ms of samples.
-        const float a = std::exp (lnOnePercent / (static_cast<float> (fs) * 0.3f));
+        const float a = std::exp (lnOfOnePercent / (static_cast<float> (fs) * 0.3f));
         for (unsigned c = 0; c < needleCount; ++c)
         {
             float* squares = squaredFrames.getChannel (c);
@@ -349,7 +344,7 @@ void MRVVUMeter::resetMeter()
         if (ring != nullptr) ring->clear();
         hasData = false;
     }
-    if (! layers.empty()) markDirty (layers[0]);
+    if (! layers.empty()) layers[0].markDirty();
 }
 
 // ------------------------------------------------------------------ drawing

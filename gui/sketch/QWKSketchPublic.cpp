@@ -11,7 +11,7 @@
 namespace
 {
 
-std::uint64_t pairOf (float newest, float earlier)
+std::uint64_t packedPair (float newest, float earlier)
 {
     return (static_cast<std::uint64_t> (std::bit_cast<std::uint32_t> (earlier)) << 32)
            | std::bit_cast<std::uint32_t> (newest);
@@ -301,7 +301,7 @@ void QWKSketchPublic::resetAllSketches()
 void QWKSketchPublic::storeParameterPair (unsigned index, float newest, float earlier)
 {
     if (index >= product.parameterCount) return;
-    const auto next = pairOf (newest, earlier);
+    const auto next = packedPair (newest, earlier);
     if (parameterPairs[index].exchange (next) != next) newValues.store (true);
 }
 

@@ -23,11 +23,6 @@ constexpr GridFrequency gridFrequencies[] = { { 20, "20" },     { 50, "50" },   
                                               { 500, "500" },   { 1000, "1K" },  { 2000, "2K" }, { 4000, "4K" },
                                               { 10000, "10K" }, { 20000, "20K" } };
 
-void markDirty (MRVSketch::SkiaDrawLayer& layer)
-{
-    if (layer.state == SketchLayerState::clean) layer.state = SketchLayerState::dirty;
-}
-
 gfx::Color grey (unsigned level) { return gfx::colorARGB (255, level, level, level); }
 
 // Half away from zero.
@@ -71,14 +66,14 @@ MRV0066FilterBackground::~MRV0066FilterBackground() = default;
 
 void MRV0066FilterBackground::advance (float)
 {
-    if (mHighlightFade.active && ! layers.empty()) markDirty (layers[0]);
+    if (mHighlightFade.active && ! layers.empty()) layers[0].markDirty();
 }
 
 void MRV0066FilterBackground::setHalfRangeDb (float decibels)
 {
     if (decibels == mHalfRangeDb) return;
     mHalfRangeDb = decibels;
-    markDirty (layers[0]);
+    layers[0].markDirty();
 }
 
 void MRV0066FilterBackground::setHighlighted (bool highlighted)
@@ -86,7 +81,7 @@ void MRV0066FilterBackground::setHighlighted (bool highlighted)
     if (highlighted == mHighlighted) return;
     mHighlighted = highlighted;
     mHighlightFade.start();
-    markDirty (layers[0]);
+    layers[0].markDirty();
 }
 
 float MRV0066FilterBackground::dbStep (float s) { return s >= 20.0f ? 6.0f : s >= 15.0f ? 3.0f : 1.5f; }

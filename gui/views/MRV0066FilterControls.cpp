@@ -11,11 +11,6 @@
 namespace
 {
 
-void markDirty (MRVSketch::SkiaDrawLayer& layer)
-{
-    if (layer.state == SketchLayerState::clean) layer.state = SketchLayerState::dirty;
-}
-
 constexpr float handleRadius = 18.0f;
 constexpr float slopeSquare = 13.0f;
 constexpr float slopeOffset = 29.0f;
@@ -113,12 +108,12 @@ void MRV0066FilterControls::setHalfRangeDb (float decibels)
 {
     if (decibels == mHalfRangeDb) return;
     mHalfRangeDb = decibels;
-    markDirty (layers[0]);
+    layers[0].markDirty();
 }
 
 void MRV0066FilterControls::setResponseCurve (const float* heights)
 {
-    markDirty (layers[0]);
+    layers[0].markDirty();
     const float w = spec->bounds.width, h = spec->bounds.height;
     const float last = std::trunc (w);
     for (const int g : { lowGroup, highGroup })
@@ -257,7 +252,7 @@ void MRV0066FilterControls::setFocusedControl (int id)
         }
         presentGroup (group == lowGroup ? highGroup : lowGroup, -1);
         focusedControl = id;
-        markDirty (layers[0]);
+        layers[0].markDirty();
         return;
     }
     if (touchesHandles (groupOf (mSelectedIndex).first))
@@ -265,7 +260,7 @@ void MRV0066FilterControls::setFocusedControl (int id)
         presentGroup (lowGroup, -1);
         presentGroup (highGroup, -1);
         focusedControl = id;
-        markDirty (layers[0]);
+        layers[0].markDirty();
         return;
     }
     focusedControl = id;

@@ -9,11 +9,6 @@
 namespace
 {
 
-void markDirty (MRVSketch::SkiaDrawLayer& layer)
-{
-    if (layer.state == SketchLayerState::clean) layer.state = SketchLayerState::dirty;
-}
-
 std::uint32_t opaqueArgb (const SketchRgb& c)
 {
     const auto byte = [] (float v) { return static_cast<unsigned> (std::round (std::clamp (v, 0.0f, 1.0f) * 255.0f)); };
@@ -37,7 +32,7 @@ float MRV0066GRHistoryControls::bandHeight() const { return product.spec (sketch
 
 void MRV0066GRHistoryControls::advance (float)
 {
-    if (mHoverFade.active && ! layers.empty()) markDirty (layers[0]);
+    if (mHoverFade.active && ! layers.empty()) layers[0].markDirty();
 }
 
 bool MRV0066GRHistoryControls::hitTest (float x, float y)
@@ -78,7 +73,7 @@ void MRV0066GRHistoryControls::setDbPerDivision (float decibels)
 {
     if (mDbPerDivision.isValid() && mDbPerDivision.value() == decibels) return;
     mDbPerDivision = decibels;
-    markDirty (layers[0]);
+    layers[0].markDirty();
 }
 
 std::vector<MRV0066GRHistoryControls::Label> MRV0066GRHistoryControls::labels() const

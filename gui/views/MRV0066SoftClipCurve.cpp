@@ -15,11 +15,6 @@ namespace
 // 20 / ln 10: dB from a natural logarithm.
 constexpr float dbPerNeper = 8.685889f;
 
-void markDirty (MRVSketch::SkiaDrawLayer& layer)
-{
-    if (layer.state == SketchLayerState::clean) layer.state = SketchLayerState::dirty;
-}
-
 // A matrix that paints one constant colour with alpha scaled by alphaScale.
 std::shared_ptr<const gfx::ColorFilter> constantColour (gfx::Color4f c, float alphaScale,
                                                         std::shared_ptr<const gfx::ColorFilter> table)
@@ -105,8 +100,8 @@ void MRV0066SoftClipCurve::updatePoints (const MeterData& data)
     }
     mPoints.write (mStaging.getChannels(), 0, k);
 
-    markDirty (layers[1]);
-    markDirty (layers[2]);
+    layers[1].markDirty();
+    layers[2].markDirty();
 }
 
 void MRV0066SoftClipCurve::updatePeaks (const MeterData& data)
@@ -146,8 +141,8 @@ void MRV0066SoftClipCurve::resetMeter()
     // zero: without this the old curve would stay in view after a reset.
     mPoints.clear();
     mTrail.reset();
-    markDirty (layers[1]);
-    markDirty (layers[2]);
+    layers[1].markDirty();
+    layers[2].markDirty();
 }
 
 gfx::Color4f MRV0066SoftClipCurve::namedColour (const char* name) const

@@ -9,11 +9,6 @@
 namespace
 {
 
-void markDirty (MRVSketch::SkiaDrawLayer& layer)
-{
-    if (layer.state == SketchLayerState::clean) layer.state = SketchLayerState::dirty;
-}
-
 // -96 dB: a section that cuts deeper is drawn at this floor, so the log of
 // the product stays finite.
 constexpr float ladderFloor = 1.5848942e-5f;
@@ -194,8 +189,8 @@ bool SketchFilterDisplay::frameUpdate (bool recomputeCurve, const std::vector<Pa
         if (mFreqResp->mDbRange.lo != -r || mFreqResp->mDbRange.hi != r)
         {
             mFreqResp->mDbRange = { -r, r };
-            markDirty (mFreqResp->layers[0]);
-            if (mFreqResp->layers.size() > 1) markDirty (mFreqResp->layers[1]);
+            mFreqResp->layers[0].markDirty();
+            if (mFreqResp->layers.size() > 1) mFreqResp->layers[1].markDirty();
         }
         mFilterBackground->setHalfRangeDb (r);
         mFilterControls->setHalfRangeDb (r);

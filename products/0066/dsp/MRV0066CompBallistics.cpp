@@ -11,7 +11,6 @@ namespace
 {
 
 constexpr double kAmpToDb = 8.685889638065037;   // 20 / ln 10
-constexpr double kDbToLog = 0.11512925464970228; // ln 10 / 20
 constexpr double kCurveExponent = 1.07;          // of the overshoot inside the tanh
 constexpr double kShortestRelease = 0.015;       // τ of a release never falls below it
 constexpr double kReleaseTargetScale = 0.75;     // releases aim less far past the static curve
@@ -77,7 +76,7 @@ void MRV0066CompBallistics::processExact (const Curve& curve, const Controls& co
             over = x - th;
             const double k = curve.limit * std::tanh (curve.scale * std::pow (over, kCurveExponent));
             gr = k + curve.linearBlend * (over - k);
-            gT = std::exp (kDbToLog * -gr);
+            gT = std::exp (recurrence::kDbToLog * -gr);
         }
 
         const double u = levelColumn (over, th);
@@ -107,7 +106,7 @@ void MRV0066CompBallistics::processExact (const Curve& curve, const Controls& co
 
         if (gr < prev)
         {
-            const double e = std::exp (kDbToLog * -prev);
+            const double e = std::exp (recurrence::kDbToLog * -prev);
             const double d = gT - e;
             const double q = std::min (std::min (kFetKnee * d, 1.0) * controls.fetRate[i], d);
             const double fet = std::log (e + q) * -kAmpToDb;
@@ -168,7 +167,7 @@ void MRV0066CompBallistics::prepareLane (const Curve& curve, const double* peak,
         const double k = a * (1.0 - 2.0 / (gT[i] + 1.0));
         gr[i] = k + blend * (gr[i] - k);
     }
-    vMRV_vsMul (gr, -kDbToLog, gT, n);
+    vMRV_vsMul (gr, -recurrence::kDbToLog, gT, n);
     vMRV_vExp (gT, gT, n);
 }
 
