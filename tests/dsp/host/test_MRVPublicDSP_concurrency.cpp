@@ -27,15 +27,21 @@ TEST (PublicDSPConcurrency, TogglingHQWhileProcessingStaysConsistent)
     auto host = makeHost (delayProduct ({ 12, 30 }, probe), { .sidechains = 2 });
 
     std::atomic<bool> done { false };
+    std::atomic<unsigned> reads { 0 };
     std::thread reader ([&] {
         unsigned sink = 0;
         while (! done.load())
         {
             sink += host->getReportedLatency() + (host->isSwitching() ? 1u : 0u) + (host->isHQActive() ? 1u : 0u);
+            reads.fetch_add (1);
             std::this_thread::yield();
         }
         EXPECT_GT (sink, 0u);
     });
+    // On a loaded machine the reader may not be scheduled before the blocks
+    // below are done; wait for its first read so it really overlaps them.
+    while (reads.load() == 0)
+        std::this_thread::yield();
 
     MRVAudioBuffer<float> in (2, 64), out (2, 64), sidechain (2, 64);
     for (unsigned c = 0; c < 2; ++c)
