@@ -182,6 +182,15 @@ public:
     void defineSkiaDrawLayer (unsigned index, std::function<void (gfx::Canvas*)> drawFunction);
     // The layer repaints every frame.
     void defineSkiaDrawLayerAnimatesContinuously (unsigned index);
+    // Forces every layer whose animates() says so to repaint at the next
+    // draw. The host calls it at the start of each frame; tests and
+    // benchmarks that stand in for the host call it too, so they cannot drift
+    // from what the host repaints.
+    void forceAnimatingLayers()
+    {
+        for (auto& layer : layers)
+            if (layer.animates && layer.animates()) layer.state = SketchLayerState::forced;
+    }
     // Makes the layer's surface when it has none: the target's size and
     // matrix, on the target's GPU context when there is one (4 samples, then
     // none, then in memory), else in memory.

@@ -467,8 +467,7 @@ void QWKSketchAbstract::composite (juce::QWKOpenGLContext* context, QWKRenderTar
 
         try
         {
-            for (auto& layer : sketch.layers)
-                if (layer.animates && layer.animates()) layer.state = SketchLayerState::forced;
+            sketch.forceAnimatingLayers();
             if (sketchNeedsRedraw (sketch))
             {
                 redrawSketch (sketch, *backing);

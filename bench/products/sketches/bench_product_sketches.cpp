@@ -131,8 +131,7 @@ struct Frame
             start = BenchClock::now();
             auto& s = *host.sketches[k];
             s.advance (QWKSketchAbstract::frameStep);
-            for (auto& layer : s.layers)
-                if (layer.animates && layer.animates()) layer.state = SketchLayerState::forced;
+            s.forceAnimatingLayers();
             auto* canvas = targets[k]->canvas();
             canvas->drawColor (gfx::colors::transparent, gfx::BlendMode::src);
             s.draw (canvas, false);

@@ -31,8 +31,7 @@ public:
     // the host does.
     void draw (bool all = false)
     {
-        for (auto& layer : sketch.layers)
-            if (layer.animates && layer.animates()) layer.state = SketchLayerState::forced;
+        sketch.forceAnimatingLayers();
         surface->canvas()->drawColor (gfx::colors::transparent, gfx::BlendMode::src);
         sketch.draw (surface->canvas(), all);
         surface->flush();

@@ -101,8 +101,7 @@ struct DrawnSketch
         {
             auto& s = *sketch->sketches[i];
             s.advance (QWKSketchAbstract::frameStep);
-            for (auto& layer : s.layers)
-                if (layer.animates && layer.animates()) layer.state = SketchLayerState::forced;
+            s.forceAnimatingLayers();
             auto* canvas = targets[i]->canvas();
             canvas->drawColor (gfx::colors::transparent, gfx::BlendMode::src);
             s.draw (canvas, false);
