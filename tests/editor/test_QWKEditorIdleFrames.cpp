@@ -17,10 +17,18 @@
 #include <functional>
 #include <thread>
 
+// Own namespace: this file is compiled in a batch with its executable's
+// other test files, whose file-local names it would otherwise clash with.
+namespace test_QWKEditorIdleFrames
+{
+
 namespace
 {
 
 using namespace editor_test;
+// Taken by name: another file of the batch has its own of each.
+using editor_test::OnScreen;
+using editor_test::ProductCase;
 using juce::QWKAudioProcessorEditor;
 
 // Ticks of the editor's own period.
@@ -148,3 +156,5 @@ INSTANTIATE_TEST_SUITE_P (Editor, IdleFrames, ::testing::Values (&compressorCase
                           productCaseName<ProductCase>);
 
 } // namespace
+
+} // namespace test_QWKEditorIdleFrames

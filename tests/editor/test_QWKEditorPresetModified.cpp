@@ -15,6 +15,11 @@
 #include <optional>
 #include <string>
 
+// Own namespace: this file is compiled in a batch with its executable's
+// other test files, whose file-local names it would otherwise clash with.
+namespace test_QWKEditorPresetModified
+{
+
 using namespace juce;
 using editor_test::EditorRig;
 using editor_test::ShownMenu;
@@ -142,3 +147,5 @@ TEST_P (PresetModified, TheDefaultPresetOpensUnmodifiedAndFollowsAChangeAndItsRe
         EXPECT_FALSE (s.resetOffered);
     }
 }
+
+} // namespace test_QWKEditorPresetModified

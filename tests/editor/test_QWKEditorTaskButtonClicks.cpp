@@ -20,6 +20,11 @@
 #include <string>
 #include <vector>
 
+// Own namespace: this file is compiled in a batch with its executable's
+// other test files, whose file-local names it would otherwise clash with.
+namespace test_QWKEditorTaskButtonClicks
+{
+
 using namespace juce;
 using editor_test::EditorRig;
 using editor_test::ProductCase;
@@ -275,3 +280,5 @@ TEST_P (TaskButtonClicks, TheAdvancedButtonBlinksWhenAValueOnTheClosedPaneChange
         EXPECT_EQ (differing (rest, last), 0) << "the button did not come back to rest";
     }
 }
+
+} // namespace test_QWKEditorTaskButtonClicks

@@ -9,6 +9,11 @@
 #include <utility>
 #include <vector>
 
+// Own namespace: this file is compiled in a batch with its executable's
+// other test files, whose file-local names it would otherwise clash with.
+namespace test_QWKParameterLinks
+{
+
 using namespace params_test;
 
 namespace
@@ -271,3 +276,5 @@ TEST_F (ParameterLinks, LinkWorkOffTheMessageThreadIsHandedOver)
 }
 
 } // namespace
+
+} // namespace test_QWKParameterLinks

@@ -11,6 +11,11 @@
 #include <thread>
 #include <vector>
 
+// Own namespace: this file is compiled in a batch with its executable's
+// other test files, whose file-local names it would otherwise clash with.
+namespace test_QWKParameterManager
+{
+
 using namespace params_test;
 
 namespace
@@ -468,3 +473,5 @@ TEST_F (LinkedParameters, ALinkPastTheTableThrowsOutOfTheGesture)
 }
 
 } // namespace
+
+} // namespace test_QWKParameterManager

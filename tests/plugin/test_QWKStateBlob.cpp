@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+// Own namespace: this file is compiled in a batch with its executable's
+// other test files, whose file-local names it would otherwise clash with.
+namespace test_QWKStateBlob
+{
+
 namespace
 {
 
@@ -491,3 +496,5 @@ TEST (StateBlob, MutatedBlobsLeaveAConsistentState)
 }
 
 } // namespace
+
+} // namespace test_QWKStateBlob

@@ -10,6 +10,11 @@
 #include <cmath>
 #include <cstdio>
 
+// Own namespace: this file is compiled in a batch with its executable's
+// other test files, whose file-local names it would otherwise clash with.
+namespace test_QWKPresetController
+{
+
 namespace
 {
 
@@ -419,3 +424,5 @@ TEST_F (PresetApplying, SelectingByUuidRestoresSelectionAndFlagWithoutTouchingPa
 }
 
 } // namespace
+
+} // namespace test_QWKPresetController

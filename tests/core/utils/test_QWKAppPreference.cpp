@@ -8,6 +8,11 @@
 #include <string>
 #include <type_traits>
 
+// Own namespace: this file is compiled in a batch with its executable's
+// other test files, whose file-local names it would otherwise clash with.
+namespace test_QWKAppPreference
+{
+
 namespace
 {
 
@@ -154,3 +159,5 @@ TEST_F (QWKAppPreferenceTest, GetStringReportsATextThatDoesNotFit)
 }
 
 } // namespace
+
+} // namespace test_QWKAppPreference

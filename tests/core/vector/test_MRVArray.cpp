@@ -7,6 +7,11 @@
 #include <cstdint>
 #include <stdexcept>
 
+// Own namespace: this file is compiled in a batch with its executable's
+// other test files, whose file-local names it would otherwise clash with.
+namespace test_MRVArray
+{
+
 namespace
 {
 
@@ -151,3 +156,5 @@ TEST (Array, PointerConversionAndIteration)
 }
 
 } // namespace
+
+} // namespace test_MRVArray

@@ -14,6 +14,11 @@
 #include <random>
 #include <vector>
 
+// Own namespace: this file is compiled in a batch with its executable's
+// other test files, whose file-local names it would otherwise clash with.
+namespace test_api_arith
+{
+
 namespace
 {
 using L = long double;
@@ -479,3 +484,5 @@ TEST (ApiArith, IntegerForms)
 }
 
 } // namespace
+
+} // namespace test_api_arith

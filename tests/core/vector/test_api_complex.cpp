@@ -15,6 +15,11 @@
 #include <random>
 #include <vector>
 
+// Own namespace: this file is compiled in a batch with its executable's
+// other test files, whose file-local names it would otherwise clash with.
+namespace test_api_complex
+{
+
 namespace
 {
 using L = long double;
@@ -281,3 +286,5 @@ TYPED_TEST (APIComplex, StorageConversions)
 }
 
 } // namespace
+
+} // namespace test_api_complex

@@ -13,6 +13,11 @@
 #include <numeric>
 #include <vector>
 
+// Own namespace: this file is compiled in a batch with its executable's
+// other test files, whose file-local names it would otherwise clash with.
+namespace test_api_copy
+{
+
 namespace
 {
 
@@ -223,3 +228,5 @@ TEST_F (ApiControl, SetDAZFTZSwitchesBothBitsOfThisThread)
 }
 
 } // namespace
+
+} // namespace test_api_copy

@@ -16,6 +16,11 @@
 #include <string>
 #include <vector>
 
+// Own namespace: this file is compiled in a batch with its executable's
+// other test files, whose file-local names it would otherwise clash with.
+namespace test_api_elementary
+{
+
 namespace
 {
 using L = long double;
@@ -411,3 +416,5 @@ TYPED_TEST (APIElementary, ZeroCountWritesNothing)
 }
 
 } // namespace
+
+} // namespace test_api_elementary

@@ -10,6 +10,11 @@
 #include <functional>
 #include <vector>
 
+// Own namespace: this file is compiled in a batch with its executable's
+// other test files, whose file-local names it would otherwise clash with.
+namespace test_api_empty
+{
+
 namespace
 {
 
@@ -171,3 +176,5 @@ TEST (ApiZeroLength, NothingIsReadOrWritten)
 }
 
 } // namespace
+
+} // namespace test_api_empty

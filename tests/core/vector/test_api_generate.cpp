@@ -13,6 +13,11 @@
 #include <stdexcept>
 #include <vector>
 
+// Own namespace: this file is compiled in a batch with its executable's
+// other test files, whose file-local names it would otherwise clash with.
+namespace test_api_generate
+{
+
 namespace
 {
 using L = long double;
@@ -239,3 +244,5 @@ TYPED_TEST (APIGenerate, FilterResponsesAtTheCornerAndAgainstTheFormula)
 }
 
 } // namespace
+
+} // namespace test_api_generate

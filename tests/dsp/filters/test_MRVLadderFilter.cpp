@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+// Own namespace: this file is compiled in a batch with its executable's
+// other test files, whose file-local names it would otherwise clash with.
+namespace test_MRVLadderFilter
+{
+
 using namespace biquad_reference;
 using test_support::noise;
 
@@ -311,3 +316,5 @@ TEST (LadderFilter, ChannelsComeOutAsIfFilteredAlone)
             EXPECT_EQ (y[c][0], x[c]) << "channel " << c;
     }
 }
+
+} // namespace test_MRVLadderFilter

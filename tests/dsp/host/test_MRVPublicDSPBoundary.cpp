@@ -14,6 +14,11 @@
 #include <stdexcept>
 #include <vector>
 
+// Own namespace: this file is compiled in a batch with its executable's
+// other test files, whose file-local names it would otherwise clash with.
+namespace test_MRVPublicDSPBoundary
+{
+
 using namespace host_test;
 
 namespace
@@ -228,3 +233,5 @@ TEST (PublicDSP, ResetServesAnHQChangeThatCameDuringTheSwitch)
 }
 
 } // namespace
+
+} // namespace test_MRVPublicDSPBoundary

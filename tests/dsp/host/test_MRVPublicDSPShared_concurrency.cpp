@@ -10,6 +10,11 @@
 #include <thread>
 #include <vector>
 
+// Own namespace: this file is compiled in a batch with its executable's
+// other test files, whose file-local names it would otherwise clash with.
+namespace test_MRVPublicDSPShared_concurrency
+{
+
 using namespace host_test;
 
 namespace
@@ -116,3 +121,5 @@ TEST (PublicDSPShared, ReferencesTakenDuringSwapsStayValid)
 }
 
 } // namespace
+
+} // namespace test_MRVPublicDSPShared_concurrency

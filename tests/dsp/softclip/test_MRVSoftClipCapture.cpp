@@ -8,6 +8,11 @@
 #include <cmath>
 #include <vector>
 
+// Own namespace: this file is compiled in a batch with its executable's
+// other test files, whose file-local names it would otherwise clash with.
+namespace test_MRVSoftClipCapture
+{
+
 namespace
 {
 
@@ -231,3 +236,5 @@ TEST (MRVSoftClipCapture, PushesPointsAndPeaksWithoutAllocating)
 }
 
 } // namespace
+
+} // namespace test_MRVSoftClipCapture

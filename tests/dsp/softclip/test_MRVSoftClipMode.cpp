@@ -9,6 +9,11 @@
 #include <limits>
 #include <string>
 
+// Own namespace: this file is compiled in a batch with its executable's
+// other test files, whose file-local names it would otherwise clash with.
+namespace test_MRVSoftClipMode
+{
+
 namespace
 {
 
@@ -148,3 +153,5 @@ TEST (SoftClipMode, SelectionTruncatesTowardZero)
 }
 
 } // namespace
+
+} // namespace test_MRVSoftClipMode

@@ -6,6 +6,11 @@
 #include <memory>
 #include <vector>
 
+// Own namespace: this file is compiled in a batch with its executable's
+// other test files, whose file-local names it would otherwise clash with.
+namespace test_MRVSoftClipSection
+{
+
 namespace
 {
 
@@ -80,3 +85,5 @@ TEST (DetectorLinks, TrimsReachOnlyTheirChannels)
     for (unsigned i = 0; i < B; ++i)
         ASSERT_EQ (original->getChannel (0)[i], mono.getChannel (0)[i]);
 }
+
+} // namespace test_MRVSoftClipSection

@@ -11,6 +11,11 @@
 #include <string>
 #include <vector>
 
+// Own namespace: this file is compiled in a batch with its executable's
+// other test files, whose file-local names it would otherwise clash with.
+namespace test_MRVXformerOversampling
+{
+
 namespace
 {
 
@@ -355,3 +360,5 @@ TEST (XformerOversampling, BlocksAllocateNothing)
 }
 
 } // namespace
+
+} // namespace test_MRVXformerOversampling

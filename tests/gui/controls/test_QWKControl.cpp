@@ -15,6 +15,11 @@
 
 #include <cmath>
 
+// Own namespace: this file is compiled in a batch with its executable's
+// other test files, whose file-local names it would otherwise clash with.
+namespace test_QWKControl
+{
+
 using namespace juce;
 using controls_test::Rig;
 using Key = QWKInputMap::Key;
@@ -699,3 +704,5 @@ TEST (Control, ChangingModifiersDuringADragMovesTheReference)
     rig.control.mouseUp (mouseEvent (rig.control, {}, 1100));
     EXPECT_TRUE (rig.gesturesBalanced());
 }
+
+} // namespace test_QWKControl

@@ -14,6 +14,11 @@
 #include <cmath>
 #include <functional>
 
+// Own namespace: this file is compiled in a batch with its executable's
+// other test files, whose file-local names it would otherwise clash with.
+namespace test_QWKIndexedControl
+{
+
 using namespace juce;
 
 namespace
@@ -465,3 +470,5 @@ TEST (IndexedControl, PillStylesFillAsTheirValueAsks)
             }
         }
 }
+
+} // namespace test_QWKIndexedControl

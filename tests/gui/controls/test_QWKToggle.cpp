@@ -13,6 +13,11 @@
 #include <algorithm>
 #include <cmath>
 
+// Own namespace: this file is compiled in a batch with its executable's
+// other test files, whose file-local names it would otherwise clash with.
+namespace test_QWKToggle
+{
+
 using namespace juce;
 
 namespace
@@ -250,3 +255,5 @@ TEST (Toggle, SwitchLookDrawsKnobRingAndBar)
         EXPECT_EQ (off->pixel (2 * 30, 2 * 12) >> 24, 0u);        // the on position is empty
     }
 }
+
+} // namespace test_QWKToggle

@@ -9,6 +9,11 @@
 
 #include <memory>
 
+// Own namespace: this file is compiled in a batch with its executable's
+// other test files, whose file-local names it would otherwise clash with.
+namespace test_QWKDiagnosticsReport
+{
+
 namespace
 {
 
@@ -248,3 +253,5 @@ TEST (DiagnosticsReport, CopyCollectsTheFullFormAtTheClick)
     EXPECT_TRUE (clipboard.endsWith ("Prefs Test: Passed\n"));
     EXPECT_EQ (rig.store.texts.size(), 1u);
 }
+
+} // namespace test_QWKDiagnosticsReport

@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+// Own namespace: this file is compiled in a batch with its executable's
+// other test files, whose file-local names it would otherwise clash with.
+namespace test_QWKLayoutComponent
+{
+
 using namespace juce;
 using Json = nlohmann::json;
 
@@ -173,3 +178,5 @@ TEST (QWKLayoutComponent, DamagedListDrawsNothingAndPaintGoesOn)
     EXPECT_TRUE (damagedArm.layer->getArmItems().items.empty());
     EXPECT_EQ (damagedArm.paintAndProbe (5), red);
 }
+
+} // namespace test_QWKLayoutComponent

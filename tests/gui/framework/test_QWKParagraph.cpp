@@ -8,6 +8,11 @@
 
 #include <stdexcept>
 
+// Own namespace: this file is compiled in a batch with its executable's
+// other test files, whose file-local names it would otherwise clash with.
+namespace test_QWKParagraph
+{
+
 using juce::QWKParagraph;
 using juce::QWKTextStyle;
 
@@ -200,3 +205,5 @@ TEST (QWKParagraph, AppendStyledText)
     ASSERT_EQ (list.size(), 1u);
     EXPECT_FALSE (list[0].isEmpty);
 }
+
+} // namespace test_QWKParagraph

@@ -10,6 +10,11 @@
 
 #include <stdexcept>
 
+// Own namespace: this file is compiled in a batch with its executable's
+// other test files, whose file-local names it would otherwise clash with.
+namespace test_QWKTextRun
+{
+
 using juce::QWKTextStyle;
 
 namespace
@@ -226,3 +231,5 @@ TEST (QWKTextRun, GlyphOutlinesIntoOnePath)
     EXPECT_NEAR (collected.bounds().left, one.bounds().left + 1.0f, 1e-3);
     EXPECT_NEAR (collected.bounds().top, one.bounds().top + 2.0f, 1e-3);
 }
+
+} // namespace test_QWKTextRun

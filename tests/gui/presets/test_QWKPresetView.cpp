@@ -10,6 +10,11 @@
 
 #include <gtest/gtest.h>
 
+// Own namespace: this file is compiled in a batch with its executable's
+// other test files, whose file-local names it would otherwise clash with.
+namespace test_QWKPresetView
+{
+
 using namespace juce;
 
 namespace
@@ -369,3 +374,5 @@ TEST_F (PresetViewTest, BackgroundIsThePanelColourAlmostOpaque)
     for (int shift : { 16, 8, 0 })
         EXPECT_NEAR (channelOf (p, shift), channelOf (panel, shift) * 0xf2 / 255.0, 1.0);
 }
+
+} // namespace test_QWKPresetView

@@ -20,6 +20,11 @@
 #include <stdexcept>
 #include <typeinfo>
 
+// Own namespace: this file is compiled in a batch with its executable's
+// other test files, whose file-local names it would otherwise clash with.
+namespace test_MRVColorBars
+{
+
 using namespace meter_test;
 
 namespace
@@ -329,3 +334,5 @@ TEST (MRVColorBars, TheBandInItsClip)
     EXPECT_EQ (p.alphaAt (60.0f, 200.0f), 0u);
     EXPECT_EQ (p.alphaAt (250.0f, 200.0f), 0u);
 }
+
+} // namespace test_MRVColorBars

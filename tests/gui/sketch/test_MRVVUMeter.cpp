@@ -17,6 +17,11 @@
 #include <numbers>
 #include <typeinfo>
 
+// Own namespace: this file is compiled in a batch with its executable's
+// other test files, whose file-local names it would otherwise clash with.
+namespace test_MRVVUMeter
+{
+
 using namespace meter_test;
 
 namespace
@@ -414,3 +419,5 @@ TEST (MRVVUMeter, CaptionIsInvisibleUntilASchemeIsApplied)
     EXPECT_EQ (view.captionStyle.colour, 0x66FFFFFFu);
     EXPECT_EQ (view.labelStyle.colour, 0x66FFFFFFu);
 }
+
+} // namespace test_MRVVUMeter

@@ -8,6 +8,11 @@
 
 #include <cmath>
 
+// Own namespace: this file is compiled in a batch with its executable's
+// other test files, whose file-local names it would otherwise clash with.
+namespace test_QWKSketchAbstract
+{
+
 using namespace sketch_test;
 using K = SketchMouseEventKind;
 
@@ -313,3 +318,5 @@ TEST (SketchHostKeys, KeysGoToTheSketchThatTookThePress)
     EXPECT_TRUE (host.keyDown (escape)) << "Escape is still offered to the sketch";
     EXPECT_EQ (keySketch->keys, (std::vector<int> { 'a', juce::KeyPress::escapeKey }));
 }
+
+} // namespace test_QWKSketchAbstract

@@ -15,6 +15,11 @@
 #include <chrono>
 #include <string>
 
+// Own namespace: this file is compiled in a batch with its executable's
+// other test files, whose file-local names it would otherwise clash with.
+namespace test_SketchFrame
+{
+
 using namespace sketch_test;
 using namespace compositing_test;
 
@@ -269,3 +274,5 @@ TEST (SketchFrame, ReleasedGraphicsAreMadeAgainAtTheNextFrame)
     EXPECT_NE (w.host().gpuContext, nullptr);
     EXPECT_TRUE (pixelNear (w.at (80, 35), premultiplied (0xFFFF0000)));
 }
+
+} // namespace test_SketchFrame

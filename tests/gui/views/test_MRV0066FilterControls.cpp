@@ -23,6 +23,11 @@
 #include <string>
 #include <vector>
 
+// Own namespace: this file is compiled in a batch with its executable's
+// other test files, whose file-local names it would otherwise clash with.
+namespace test_MRV0066FilterControls
+{
+
 using namespace view_test;
 using K = SketchMouseEventKind;
 
@@ -513,3 +518,5 @@ TEST (MRV0067FilterControls, TheSameHandlesServeTheSoftClipPluginsEmphasisFilter
     EXPECT_NEAR (actions[0].normalisedValue, nFrequency (125.0L), 2e-5L);
     EXPECT_EQ (actions[3].parameterIndex, 22);
 }
+
+} // namespace test_MRV0066FilterControls

@@ -13,6 +13,11 @@
 #include <cmath>
 #include <vector>
 
+// Own namespace: this file is compiled in a batch with its executable's
+// other test files, whose file-local names it would otherwise clash with.
+namespace test_SketchFilterDisplay
+{
+
 using view_test::configuration;
 using view_test::product;
 
@@ -191,3 +196,5 @@ TEST (SketchFilterDisplay, ParameterPastTheViewsIsReported)
     Views shortViews (30);
     EXPECT_THROW (display.computeCurve (shortViews.entries), std::out_of_range);
 }
+
+} // namespace test_SketchFilterDisplay

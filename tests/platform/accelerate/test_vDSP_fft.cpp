@@ -29,6 +29,11 @@
 #include <type_traits>
 #include <vector>
 
+// Own namespace: this file is compiled in a batch with its executable's
+// other test files, whose file-local names it would otherwise clash with.
+namespace test_vDSP_fft
+{
+
 using namespace accelerate;
 
 namespace
@@ -331,3 +336,5 @@ TEST (StandInFFTLevel, DefaultIsTheProcessorsBestAndHigherLevelsAreRefused)
 }
 
 } // namespace
+
+} // namespace test_vDSP_fft

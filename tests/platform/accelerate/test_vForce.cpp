@@ -20,6 +20,11 @@
 #include <string>
 #include <vector>
 
+// Own namespace: this file is compiled in a batch with its executable's
+// other test files, whose file-local names it would otherwise clash with.
+namespace test_vForce
+{
+
 using namespace accelerate;
 
 namespace
@@ -501,3 +506,5 @@ TYPED_TEST (VForce, EveryLengthTouchesExactlyItsElementsAndMayWorkInPlace)
 }
 
 } // namespace
+
+} // namespace test_vForce

@@ -22,6 +22,11 @@ namespace juce
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce
 
+// Own namespace: this file is compiled in a batch with its executable's
+// other test files, whose file-local names it would otherwise clash with.
+namespace test_PluginSampleRates
+{
+
 namespace
 {
 
@@ -159,3 +164,5 @@ INSTANTIATE_TEST_SUITE_P (Built, UnsupportedRate, ::testing::ValuesIn (plugins),
                           hosting_test::builtPluginName<RateCase>);
 
 } // namespace
+
+} // namespace test_PluginSampleRates

@@ -18,6 +18,11 @@
 #include <string>
 #include <vector>
 
+// Own namespace: this file is compiled in a batch with its executable's
+// other test files, whose file-local names it would otherwise clash with.
+namespace test_QWKAudioProcessorPrepare
+{
+
 namespace
 {
 
@@ -310,3 +315,5 @@ std::string productName (const ::testing::TestParamInfo<Product>& p)
 INSTANTIATE_TEST_SUITE_P (BothProducts, RealProduct, ::testing::ValuesIn (products), productName);
 
 } // namespace
+
+} // namespace test_QWKAudioProcessorPrepare

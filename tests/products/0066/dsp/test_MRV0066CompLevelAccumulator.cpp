@@ -9,6 +9,11 @@
 #include <numbers>
 #include <vector>
 
+// Own namespace: this file is compiled in a batch with its executable's
+// other test files, whose file-local names it would otherwise clash with.
+namespace test_MRV0066CompLevelAccumulator
+{
+
 namespace
 {
 
@@ -168,3 +173,5 @@ TEST (LevelAccumulator, ProcessAllocatesNothing)
 }
 
 } // namespace
+
+} // namespace test_MRV0066CompLevelAccumulator

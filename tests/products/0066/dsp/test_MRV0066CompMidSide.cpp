@@ -10,6 +10,11 @@
 #include <numbers>
 #include <vector>
 
+// Own namespace: this file is compiled in a batch with its executable's
+// other test files, whose file-local names it would otherwise clash with.
+namespace test_MRV0066CompMidSide
+{
+
 namespace
 {
 
@@ -201,3 +206,5 @@ TEST (CompMidSide, BlocksAllocateNothing)
 }
 
 } // namespace
+
+} // namespace test_MRV0066CompMidSide

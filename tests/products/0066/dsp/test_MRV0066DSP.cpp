@@ -13,6 +13,11 @@
 #include <set>
 #include <vector>
 
+// Own namespace: this file is compiled in a batch with its executable's
+// other test files, whose file-local names it would otherwise clash with.
+namespace test_MRV0066DSP
+{
+
 namespace
 {
 
@@ -520,3 +525,5 @@ TEST (MRV0066DSP, PublishesOneMinusTheBlocksTotalGain)
 }
 
 } // namespace
+
+} // namespace test_MRV0066DSP

@@ -20,6 +20,11 @@
 #include <random>
 #include <vector>
 
+// Own namespace: this file is compiled in a batch with its executable's
+// other test files, whose file-local names it would otherwise clash with.
+namespace test_MRV0066DSPChain
+{
+
 namespace
 {
 
@@ -536,3 +541,5 @@ TEST (NonFinite, InputSamplesCountAsZero)
 }
 
 } // namespace
+
+} // namespace test_MRV0066DSPChain

@@ -14,6 +14,11 @@
 #include <random>
 #include <vector>
 
+// Own namespace: this file is compiled in a batch with its executable's
+// other test files, whose file-local names it would otherwise clash with.
+namespace test_MRV0066DSPHost
+{
+
 namespace
 {
 
@@ -207,3 +212,5 @@ TEST_P (SteadyProduct0066, BlocksNeitherAllocateNorLock)
 INSTANTIATE_TEST_SUITE_P (HQ, SteadyProduct0066, ::testing::Bool());
 
 } // namespace
+
+} // namespace test_MRV0066DSPHost

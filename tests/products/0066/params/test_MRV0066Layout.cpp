@@ -14,6 +14,11 @@
 #include <string>
 #include <vector>
 
+// Own namespace: this file is compiled in a batch with its executable's
+// other test files, whose file-local names it would otherwise clash with.
+namespace test_MRV0066Layout
+{
+
 namespace
 {
 
@@ -255,3 +260,5 @@ TEST (CompressorIdentity, InstalledFilesMapBelowTheSupportFolder)
 }
 
 } // namespace
+
+} // namespace test_MRV0066Layout
