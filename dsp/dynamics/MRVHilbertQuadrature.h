@@ -53,9 +53,9 @@ inline void run (const double* x, const double* c, unsigned terms, unsigned N, c
     for (unsigned t = 0; t < terms; ++t)
     {
         const unsigned m = 2 * t + 1;
-        V ct;
-        for (unsigned l = 0; l < W; ++l)
-            ct[l] = c[t];
+        // A scalar operand: one broadcast (filling the lanes one by one
+        // compiled to eight masked broadcasts per term).
+        const double ct = c[t];
         for (unsigned k = 0; k < R; ++k)
             acc[k] = acc[k] + ct * (loadUnaligned<V> (centre + m + k * W) - loadUnaligned<V> (centre - m + k * W));
     }
@@ -125,9 +125,9 @@ inline void headRun (const double* x, const double* g, unsigned terms, unsigned 
     V acc[R] = {};
     for (unsigned t = 0; t < terms; ++t)
     {
-        V gt;
-        for (unsigned l = 0; l < W; ++l)
-            gt[l] = g[t];
+        // A scalar operand: one broadcast (filling the lanes one by one
+        // compiled to eight masked broadcasts per term).
+        const double gt = g[t];
         for (unsigned k = 0; k < R; ++k)
             acc[k] = acc[k] + gt * loadUnaligned<V> (centre - 2 * t + k * W);
     }

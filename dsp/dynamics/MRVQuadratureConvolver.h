@@ -37,23 +37,23 @@ public:
     // sample and the tail about L/B complex ones per bin pair, least near
     // B = 2·sqrt(L); the two transforms of 2B points per block pull it
     // upwards. Measured one channel (bench_detector BM_HilbertQuadrature,
-    // ns per frame at block 32, partitions 16/32/64/128/256): L = 237:
-    // 9.3/7.2/5.9/8.5/13.4; L = 769: 17.1/9.8/7.0/9.2/16.9; L = 1537:
-    // 29.1/16.9/11.5/12.3/18.7; L = 3073: 76.6/42.1/22.9/16.6/22.4;
-    // L = 6145: 150/79/40/24.9/23.9.
+    // AVX-512, medians of 3, ns per frame at block 32, partitions
+    // 32/64/128/256): L = 237: 6.7/4.9/6.4/6.5; L = 385: 7.4/5.1/6.8/9.7;
+    // L = 769: 9.4/5.8/7.7/9.8; L = 1537: 19.0/10.3/10.3/11.2;
+    // L = 3073: 43.0/21.2/14.4/14.7; L = 6145: 78.8/39.5/23.6/18.0.
     static unsigned partitionFor (unsigned numTaps);
 
     // Whether the partitioned form beats the direct odd-symmetric one
     // ((N + 1)/2 multiply-adds per sample in vector lanes) for a half length
-    // N. Measured one channel (BM_HilbertQuadrature, medians of 3, AVX-512,
+    // N. Measured one channel (BM_HilbertQuadrature, AVX-512, medians of 3,
     // ns per frame at block 32 / 512), direct against partitioned:
-    // N = 59: 4.7/3.4 against 5.9/5.9; N = 80: 6.2/4.7 against 6.0/5.5;
-    // N = 96: 7.8/5.4 against 5.9/6.1; N = 118: 9.8/6.3 against 5.9/5.9;
-    // N = 192: 15.7/10.5 against 6.3/6.0; N = 384: 27.6/22.4 against
-    // 7.0/6.7. The partitioned form never costs much under 5.5 ns (two
+    // N = 59: 2.9/2.6 against 4.7/4.3; N = 80: 4.3/4.0 against 4.9/4.6;
+    // N = 96: 5.0/4.9 against 5.4/4.7; N = 118: 5.6/6.1 against 5.3/5.2;
+    // N = 192: 9.1/9.3 against 5.7/5.3; N = 384: 18.9/18.3 against
+    // 6.4/5.6. The partitioned form never costs much under 4.5 ns (two
     // transforms of 2B points per block of B), so the direct one keeps the
     // short kernels (the detector's at the host rates up to 48 kHz) and
-    // hands over from N = 100 on.
+    // hands over from N = 100 on, about where the two meet.
     static bool worthwhileFor (unsigned halfLength);
     static constexpr unsigned kMinimumHalfLength = 100;
 
