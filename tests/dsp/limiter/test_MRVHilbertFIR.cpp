@@ -30,7 +30,7 @@ TEST (HilbertFIR, EqualsTheFullConvolution)
         bool inPlace;
     };
     for (const Row row : { Row { 192, 2, 2, false }, Row { 177, 2, 2, true }, Row { 1, 1, 1, false },
-                           Row { 2, 2, 1, false }, Row { 354, 3, 3, true } })
+                           Row { 2, 2, 1, false }, Row { 354, 3, 3, true }, Row { 192, 2, 1, true } })
     {
         SCOPED_TRACE ("N " + std::to_string (row.halfLength) + ", channels " + std::to_string (row.channels));
         const unsigned block = 64;
