@@ -1,4 +1,6 @@
+#include "core/vector/MRVDispatch.h"
 #include "dsp/dynamics/MRVHilbert.h"
+#include "dsp/dynamics/MRVHilbertQuadrature.h"
 #include "dsp/dynamics/MRVQuadratureConvolver.h"
 
 #include "tests/support/AllocationCounter.h"
@@ -6,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -235,6 +238,78 @@ TEST (QuadratureConvolver, ProcessAndClearAllocateNothing)
                    }
                    q.clear();
                }));
+}
+
+// Every build of the head and of the spectral sum this processor runs
+// (baseline, AVX2 with fused multiply-adds, AVX-512F), not only the one the
+// dispatcher picks here, against their formulas in long double: the head for
+// both parities of its first tap, with and without an in-phase part, and for
+// lengths that leave every partial register; the sum over 1 … 24 slots with
+// DC and Nyquist multiplied on their own.
+TEST (QuadratureConvolver, EveryBuildOfItsKernelsMatchesItsFormula)
+{
+    struct KernelBuild
+    {
+        const char* name;
+        HilbertPartitionKernels kernels;
+    };
+    const int level = MRVCPUDetect::instrset_detect();
+    const bool fma = MRVCPUDetect::hasFMA3();
+    std::vector<KernelBuild> builds { { "baseline", { hilbertHeadBaseline, hilbertSpectralSumBaseline } } };
+    if (level >= 8 && fma) builds.push_back ({ "AVX2FMA", { hilbertHeadAVX2FMA, hilbertSpectralSumAVX2FMA } });
+    if (level >= 9 && fma) builds.push_back ({ "AVX512F", { hilbertHeadAVX512F, hilbertSpectralSumAVX512F } });
+
+    std::mt19937 rng (5);
+    std::normal_distribution<double> d (0, 1);
+    for (const auto& build : builds)
+    {
+        SCOPED_TRACE (build.name);
+        for (const unsigned k0 : { 0u, 1u })
+            for (const bool withInPhase : { false, true })
+                for (const unsigned n : { 1u, 3u, 8u, 13u, 16u, 31u, 32u, 33u, 64u })
+                {
+                    const unsigned terms = 32, past = 2 * terms + 1, pad = 8;
+                    std::vector<double> x (past + n + pad), g (terms), tail (n + pad), p (n), y (n);
+                    for (auto* v : { &x, &g, &tail, &p })
+                        for (auto& e : *v)
+                            e = d (rng);
+                    build.kernels.head (x.data() + past, g.data(), terms, k0, tail.data(),
+                                        withInPhase ? p.data() : nullptr, y.data(), n);
+                    for (unsigned i = 0; i < n; ++i)
+                    {
+                        LD q = tail[i];
+                        for (unsigned t = 0; t < terms; ++t)
+                            q += (LD) g[t] * (LD) x[past + i - k0 - 2 * t];
+                        const LD expected = withInPhase ? std::sqrt ((LD) p[i] * p[i] + q * q) : q;
+                        ASSERT_NEAR ((double) expected, y[i], 1e-13) << "k0 " << k0 << " n " << n << " i " << i;
+                    }
+                }
+        for (const unsigned bins : { 16u, 32u, 128u })
+            for (const unsigned slots : { 1u, 6u, 24u })
+            {
+                std::vector<double> h (slots * 2 * bins), x (slots * 2 * bins), re (bins), im (bins);
+                for (auto* v : { &h, &x })
+                    for (auto& e : *v)
+                        e = d (rng);
+                build.kernels.spectralSum (h.data(), x.data(), slots, bins, re.data(), im.data());
+                for (unsigned b = 0; b < bins; ++b)
+                {
+                    std::complex<LD> sum = 0;
+                    LD dc = 0, nyquist = 0;
+                    for (unsigned q = 0; q < slots; ++q)
+                    {
+                        const double* hq = h.data() + q * 2 * bins;
+                        const double* xq = x.data() + q * 2 * bins;
+                        sum += std::complex<LD> (hq[b], hq[bins + b]) * std::complex<LD> (xq[b], xq[bins + b]);
+                        dc += (LD) hq[0] * xq[0];
+                        nyquist += (LD) hq[bins] * xq[bins];
+                    }
+                    ASSERT_NEAR ((double) (b == 0 ? dc : sum.real()), re[b], 1e-13) << bins << " " << slots << " " << b;
+                    ASSERT_NEAR ((double) (b == 0 ? nyquist : sum.imag()), im[b], 1e-13)
+                        << bins << " " << slots << " " << b;
+                }
+            }
+    }
 }
 
 } // namespace
