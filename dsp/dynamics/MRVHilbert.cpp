@@ -49,7 +49,9 @@ MRVHilbert<T>::MRVHilbert (const MRVAudioSetup& setup, unsigned oversamplingFact
       mHalfLength (halfLengthFor (setup.sampleRate, oversamplingFactor, designTime)),
       mInPhase (setup.channelCount, setup.blockSize), mStaging (setup.channelCount, setup.blockSize), mKernel (mTaps),
       mOddTaps ((mHalfLength + 1) / 2, true),
-      mHistory (setup.channelCount, 2 * mHalfLength + std::max (setup.blockSize, kHistorySlack))
+      mHistory (setup.channelCount, MRVQuadratureConvolver::worthwhileFor (mHalfLength)
+                                        ? 1
+                                        : 2 * mHalfLength + std::max (setup.blockSize, kHistorySlack))
 {
     mAlign.setup (setup, mHalfLength);
     designKernel (mKernel.taps.data(), mHalfLength, kaiserBeta);
@@ -57,6 +59,8 @@ MRVHilbert<T>::MRVHilbert (const MRVAudioSetup& setup, unsigned oversamplingFact
     for (unsigned t = 0; t < mOddTaps.size(); ++t)
         mOddTaps[t] = mKernel.taps[mHalfLength - (2 * t + 1)];
     mEnvelope = hilbertEnvelopeKernel();
+    if (MRVQuadratureConvolver::worthwhileFor (mHalfLength))
+        mPartitioned = std::make_unique<MRVQuadratureConvolver> (setup.channelCount, mKernel.taps.data(), mTaps);
 }
 
 template <typename T>
@@ -81,6 +85,12 @@ void MRVHilbert<T>::process (const MRVAudioBuffer<T>& in, MRVAudioBuffer<T>& env
 
     mAlign.write (*source, n);
     mAlign.read (mHalfLength, mInPhase, n);
+    if (mPartitioned != nullptr)
+    {
+        for (unsigned c = 0; c < channels; ++c)
+            mPartitioned->process (c, source->getChannel (c), mInPhase.getChannel (c), envelope.getChannel (c), n);
+        return;
+    }
     const unsigned past = 2 * mHalfLength;
     if (mStart + past + n > mHistory.getNumFrames())
     {
@@ -103,6 +113,7 @@ void MRVHilbert<T>::reset()
 {
     mHistory.clear (mHistory.getNumFrames());
     mStart = 0;
+    if (mPartitioned != nullptr) mPartitioned->clear();
 }
 
 void hilbertEnvelopeBaseline (const double* x, const double* c, unsigned terms, unsigned N, const double* p, double* y,

@@ -3,7 +3,10 @@
 #include "dsp/base/MRVAudioBase.h"
 #include "dsp/buffers/MRVAudioBuffer.h"
 #include "dsp/delay/MRVDelay.h"
+#include "dsp/dynamics/MRVQuadratureConvolver.h"
 #include "dsp/fir/MRVFIRKernel.h"
+
+#include <memory>
 
 // Envelope of multichannel audio as the magnitude of its analytic signal:
 // every channel is split into an in-phase part (the input delayed by N) and a
@@ -18,10 +21,13 @@
 // centre (0 at the even ones) under a Kaiser window; the compressor uses a
 // half length of 2.45 ms and β = 3.45, the lookahead limiter 8 ms and β = 2.7.
 //
-// The transformer uses only the kernel's non-zero taps and its odd symmetry:
-// (N + 1)/2 multiplications per sample instead of 2N + 1, in vector lanes
-// (AVX2 with fused multiply-adds where the processor has them), results
-// within rounding of the direct convolution.
+// Short transformers use only the kernel's non-zero taps and its odd
+// symmetry: (N + 1)/2 multiplications per sample instead of 2N + 1, in vector
+// lanes (AVX2 with fused multiply-adds where the processor has them). Longer
+// ones (MRVQuadratureConvolver::worthwhileFor: oversampled detectors) run by
+// latency-free partitioned FFT convolution, which costs a fraction of that
+// and adds no delay. Either way the results are within rounding of the
+// direct convolution, and do not depend on how the stream is cut into calls.
 //
 // Everything is allocated by the constructor; process and reset allocate
 // nothing. The envelope lags the input by getHalfLength() samples.
@@ -68,6 +74,8 @@ public:
     double getDesignTime() const { return mDesignTime; }
     unsigned getHalfLength() const { return mHalfLength; }
     unsigned getNumTaps() const { return mTaps; }
+    // Whether the quadrature part runs by partitioned FFT convolution.
+    bool isPartitioned() const { return mPartitioned != nullptr; }
     const MRVFIRKernel<T>& kernel() const { return mKernel; }
 
 private:
@@ -80,12 +88,14 @@ private:
     MRVDelay<T> mAlign;
     MRVFIRKernel<T> mKernel;
     MRVArray<T> mOddTaps; // h[N − m] at the odd offsets m = 1, 3, …
-    // Per channel a window that slides along: the 2N samples before the
-    // block, then the block, from mStart on. The last 2N samples move back to
-    // the front only when the next block would run past the end, so a short
-    // block does not pay for moving the whole history.
+    // The direct form's history, per channel a window that slides along: the
+    // 2N samples before the block, then the block, from mStart on. The last
+    // 2N samples move back to the front only when the next block would run
+    // past the end, so a short block does not pay for moving the whole
+    // history. One frame when the partitioned form runs instead.
     MRVAudioBuffer<T> mHistory;
     unsigned mStart = 0;
+    std::unique_ptr<MRVQuadratureConvolver> mPartitioned; // null: the direct form
     void (*mEnvelope) (const T*, const T*, unsigned, unsigned, const T*, T*, unsigned) = nullptr;
 };
 

@@ -8,3 +8,15 @@ void hilbertEnvelopeAVX512F (const double* x, const double* c, unsigned terms, u
 {
     hilbert::envelope<__m512d> (x, c, terms, N, p, y, n);
 }
+
+void hilbertHeadAVX512F (const double* x, const double* g, unsigned terms, unsigned k0, const double* tail,
+                         const double* p, double* y, unsigned n)
+{
+    hilbert::head<__m512d> (x, g, terms, k0, tail, p, y, n);
+}
+
+void hilbertSpectralSumAVX512F (const double* h, const double* x, unsigned slots, unsigned bins, double* accRe,
+                                double* accIm)
+{
+    hilbert::spectralSum<__m512d> (h, x, slots, bins, accRe, accIm);
+}

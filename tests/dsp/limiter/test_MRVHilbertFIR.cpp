@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -29,7 +30,7 @@ TEST (HilbertFIR, EqualsTheFullConvolution)
         bool inPlace;
     };
     for (const Row row : { Row { 192, 2, 2, false }, Row { 177, 2, 2, true }, Row { 1, 1, 1, false },
-                           Row { 2, 2, 1, false }, Row { 354, 3, 3, true } })
+                           Row { 2, 2, 1, false }, Row { 354, 3, 3, true }, Row { 192, 2, 1, true } })
     {
         SCOPED_TRACE ("N " + std::to_string (row.halfLength) + ", channels " + std::to_string (row.channels));
         const unsigned block = 64;
@@ -82,6 +83,72 @@ TEST (HilbertFIR, EqualsTheFullConvolution)
             }
             start += n;
         }
+    }
+}
+
+// The limiter's transformer at the half lengths its rates and oversampling
+// factors give (N = f · ceil(fs · 8 ms / (2f))), long enough to run by
+// partitioned FFT convolution, against the long-double convolution within
+// 1e-14 (a tenth of the bound above; the errors seen stay below 2e-15):
+// random call lengths with 1 and 32 among them, a clearHistory in
+// mid-stream (the sum restarts from silence), stereo and in place.
+TEST (HilbertFIR, PartitionedFormEqualsTheFullConvolutionAcrossACleared)
+{
+    struct PartitionedRow
+    {
+        double rate;
+        unsigned factor;
+        unsigned block;
+        bool inPlace;
+    };
+    for (const PartitionedRow row : { PartitionedRow { 44100, 1, 32, false }, PartitionedRow { 48000, 1, 512, true },
+                                      PartitionedRow { 96000, 2, 128, false }, PartitionedRow { 48000, 4, 64, true },
+                                      PartitionedRow { 48000, 8, 512, false } })
+    {
+        const double rate = row.rate * row.factor;
+        const unsigned f = row.factor;
+        const auto N = f * (unsigned) std::ceil (rate * 0.008 / (2.0 * f));
+        SCOPED_TRACE ("N " + std::to_string (N));
+        MRVHilbertFIR fir (2, row.block, N, 2.7);
+        ASSERT_TRUE (fir.isPartitioned());
+        const auto taps = test_limiter::hilbertTaps (N, 2.7L);
+
+        std::mt19937 rng (N);
+        std::normal_distribution<double> d (0.0, 1.0);
+        std::uniform_int_distribution<unsigned> any (1, row.block), pick (0, 3);
+        const std::size_t length = std::max<std::size_t> (4000, 3 * taps.size());
+        std::vector<std::vector<double>> x (2, std::vector<double> (length)), y = x;
+        for (auto& channel : x)
+            for (auto& v : channel)
+                v = d (rng);
+
+        MRVAudioBuffer<double> in (2, row.block), out (2, row.block);
+        std::size_t clearedAt = 0;
+        for (std::size_t start = 0; start < length;)
+        {
+            const unsigned choices[] = { 1u, std::min (32u, row.block), row.block, any (rng) };
+            const auto n = (unsigned) std::min<std::size_t> (choices[pick (rng)], length - start);
+            if (clearedAt == 0 && start >= length / 2)
+            {
+                fir.clearHistory();
+                clearedAt = start;
+            }
+            for (unsigned c = 0; c < 2; ++c)
+                std::copy_n (x[c].begin() + (long) start, n, in.getChannel (c));
+            fir.process (in, row.inPlace ? in : out, n);
+            for (unsigned c = 0; c < 2; ++c)
+                std::copy_n ((row.inPlace ? in : out).getChannel (c), n, y[c].begin() + (long) start);
+            start += n;
+        }
+        for (unsigned c = 0; c < 2; ++c)
+            for (std::size_t k = 0; k < length; ++k)
+            {
+                const std::size_t since = k >= clearedAt ? clearedAt : 0;
+                LD expected = 0;
+                for (std::size_t t = 0; t < taps.size() && t <= k - since; ++t)
+                    expected += taps[t] * (LD) x[c][k - t];
+                ASSERT_NEAR ((double) expected, y[c][k], 1e-14) << "k " << k << " channel " << c;
+            }
     }
 }
 
