@@ -15,6 +15,11 @@
 #include <random>
 #include <vector>
 
+// Own namespace: this file is compiled in a batch with its executable's
+// other test files, whose file-local names it would otherwise clash with.
+namespace test_MRVHilbert
+{
+
 namespace
 {
 
@@ -354,3 +359,5 @@ TEST (Hilbert, EveryBuildOfTheEnvelopeKernelMatchesTheDirectForm)
             }
         }
 }
+
+} // namespace test_MRVHilbert

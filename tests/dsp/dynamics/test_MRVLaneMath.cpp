@@ -6,6 +6,11 @@
 #include <limits>
 #include <random>
 
+// Own namespace: this file is compiled in a batch with its executable's
+// other test files, whose file-local names it would otherwise clash with.
+namespace test_MRVLaneMath
+{
+
 namespace
 {
 
@@ -76,3 +81,5 @@ TEST (LaneMath, EdgesOfTheRange)
 }
 
 } // namespace
+
+} // namespace test_MRVLaneMath
