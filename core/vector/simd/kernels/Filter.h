@@ -97,6 +97,42 @@ inline T firSequential (const T* x, const T* f, int strideF, int taps)
     return s;
 }
 
+// The outputs past the last block, for NIn inputs: each summed tap by tap
+// from zero as firSequential sums it, but up to kTailChains of them advance
+// together, one tap at a time. Every output keeps its own chain of
+// multiply-adds in tap order, so the results are those of firSequential to
+// the bit; the chains are independent, and the processor overlaps them
+// where one after the other each output would wait out the latency of every
+// multiply-add (a block of 31 outputs, 15 of them here, took longer than
+// the 16 in the block before it).
+template <typename A, int NIn, typename T>
+inline void firTail (const T* const (&src)[NIn], std::ptrdiff_t step, const T* f, int strideF, T* const (&dst)[NIn],
+                     int first, int n, int taps)
+{
+    constexpr int kTailChains = 16;
+    for (int i = first; i < n; i += kTailChains)
+    {
+        const int r = std::min (kTailChains, n - i);
+        T s[NIn][kTailChains];
+        for (int c = 0; c < NIn; ++c)
+            for (int j = 0; j < kTailChains; ++j)
+                s[c][j] = T (0);
+        for (int p = 0; p < taps; ++p)
+        {
+            const T h = f[(std::ptrdiff_t) p * strideF];
+            for (int c = 0; c < NIn; ++c)
+            {
+                const T* x = src[c] + i * step + p;
+                for (int j = 0; j < r; ++j)
+                    s[c][j] = madd<A> (x[j * step], h, s[c][j]);
+            }
+        }
+        for (int c = 0; c < NIn; ++c)
+            for (int j = 0; j < r; ++j)
+                dst[c][i + j] = s[c][j];
+    }
+}
+
 // out_c[i] = Σ_p src_c[i · step + p] · f[p · strideF] for NIn inputs.
 template <typename A, typename V, int NIn, FilterRead Read, typename T>
 inline void firRun (const T* const (&src)[NIn], std::ptrdiff_t step, const T* f, int strideF, T* const (&dst)[NIn],
@@ -131,9 +167,7 @@ inline void firRun (const T* const (&src)[NIn], std::ptrdiff_t step, const T* f,
         }
         firOutputs<A, V, 1, NIn, Read> (s, step, f, strideF, q, taps, d);
     }
-    for (; i < n; ++i)
-        for (int c = 0; c < NIn; ++c)
-            dst[c][i] = firSequential<A> (src[c] + i * step, f, strideF, taps);
+    if (i < n) firTail<A, NIn> (src, step, f, strideF, dst, i, n, taps);
 }
 
 // Correlation (strideF = 1) or convolution (strideF = −1, f pointing at the
