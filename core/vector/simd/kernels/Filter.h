@@ -103,11 +103,10 @@ inline T firSequential (const T* x, const T* f, int strideF, int taps)
 // multiply-adds in tap order, so the results are those of firSequential to
 // the bit; the chains are independent, and the processor overlaps them
 // where one after the other each output would wait out the latency of every
-// multiply-add (a block of 31 outputs, 15 of them here, took longer than
-// the 16 in the block before it).
+// multiply-add.
 template <typename A, int NIn, typename T>
-inline void firTail (const T* const (&src)[NIn], std::ptrdiff_t step, const T* f, int strideF, T* const (&dst)[NIn],
-                     int first, int n, int taps)
+inline void firTailChains (const T* const (&src)[NIn], std::ptrdiff_t step, const T* f, int strideF,
+                           T* const (&dst)[NIn], int first, int n, int taps)
 {
     constexpr int kTailChains = 16;
     for (int i = first; i < n; i += kTailChains)
@@ -130,6 +129,75 @@ inline void firTail (const T* const (&src)[NIn], std::ptrdiff_t step, const T* f
         for (int c = 0; c < NIn; ++c)
             for (int j = 0; j < r; ++j)
                 dst[c][i + j] = s[c][j];
+    }
+}
+
+// The same r < W outputs (first … n − 1) with output first + j in lane j of
+// one register per input: lane j runs output first + j's chain, tap after
+// tap, the very operations firSequential does, so every output keeps its
+// bits. Tap p = step·q + φ of output first + j reads
+// src[(first + j + q)·step + φ], element j + q of phase φ's sequence; the
+// phases are copied, a run of kSpan taps per phase at a time, into local
+// rows from which one unaligned load gives the tap's W lanes. Lanes at or
+// past r read copied values (or zeros past the inputs' end) and are not
+// stored. The inputs' chains are interleaved. A short tail of a down-sampler
+// (up to 15 outputs in single precision on 512-bit registers) otherwise
+// took longer than the whole block before it.
+template <typename A, typename V, int NIn, typename T>
+inline void firTail (const T* const (&src)[NIn], std::ptrdiff_t step, const T* f, int strideF, T* const (&dst)[NIn],
+                     int first, int n, int taps)
+{
+    constexpr int W = V::W;
+    constexpr int kMaxStep = 16;
+    constexpr int kSpan = 32;
+    const int r = n - first;
+    if (step < 1 || step > kMaxStep || r <= 0 || r >= W)
+    {
+        firTailChains<A, NIn> (src, step, f, strideF, dst, first, n, taps);
+        return;
+    }
+    const int s = (int) step;
+    const std::ptrdiff_t inputs = (std::ptrdiff_t) (n - 1) * s + taps; // readable elements of each input
+    V acc[NIn];
+    for (auto& a : acc)
+        a = V::zero();
+    alignas (64) T rows[NIn][kMaxStep][kSpan + W];
+    for (int q0 = 0; q0 * s < taps; q0 += kSpan)
+    {
+        const int qs = std::min (kSpan, (taps - q0 * s + s - 1) / s);
+        const int length = qs + W - 1;
+        for (int phase = 0; phase < s; ++phase)
+        {
+            // Elements at or past the inputs' end feed only unstored lanes.
+            const std::ptrdiff_t start = (std::ptrdiff_t) (first + q0) * s + phase;
+            const std::ptrdiff_t available = start < inputs ? (inputs - start + s - 1) / s : 0;
+            const int valid = (int) std::min<std::ptrdiff_t> (length, available);
+            for (int c = 0; c < NIn; ++c)
+            {
+                const T* from = src[c] + start;
+                T* row = rows[c][phase];
+                for (int k = 0; k < valid; ++k)
+                    row[k] = from[(std::ptrdiff_t) k * s];
+                for (int k = valid; k < length; ++k)
+                    row[k] = T (0);
+            }
+        }
+        for (int q = 0; q < qs; ++q)
+            for (int phase = 0; phase < s; ++phase)
+            {
+                const int p = (q0 + q) * s + phase;
+                if (p >= taps) break;
+                const V h = V::set1 (f[(std::ptrdiff_t) p * strideF]);
+                for (int c = 0; c < NIn; ++c)
+                    acc[c] = mulAdd<A> (V::loadu (rows[c][phase] + q), h, acc[c]);
+            }
+    }
+    for (int c = 0; c < NIn; ++c)
+    {
+        alignas (64) T lanes[W];
+        acc[c].storeu (lanes);
+        for (int j = 0; j < r; ++j)
+            dst[c][first + j] = lanes[j];
     }
 }
 
@@ -167,7 +235,7 @@ inline void firRun (const T* const (&src)[NIn], std::ptrdiff_t step, const T* f,
         }
         firOutputs<A, V, 1, NIn, Read> (s, step, f, strideF, q, taps, d);
     }
-    if (i < n) firTail<A, NIn> (src, step, f, strideF, dst, i, n, taps);
+    if (i < n) firTail<A, V, NIn> (src, step, f, strideF, dst, i, n, taps);
 }
 
 // Correlation (strideF = 1) or convolution (strideF = −1, f pointing at the
