@@ -238,6 +238,73 @@ inline void firRun (const T* const (&src)[NIn], std::ptrdiff_t step, const T* f,
     if (i < n) firTail<A, V, NIn> (src, step, f, strideF, dst, i, n, taps);
 }
 
+// The block outputs of vConv two blocks of W at a time on 512-bit registers,
+// with the 256-bit lanes' results to the bit: one 512-bit load at a + j + g
+// holds group g of output j in its lower half and of output j + W in its
+// upper half, and the filter group sits in both halves, so every lane does
+// the very multiply-add of the 256-bit kernel. The halves are then summed as
+// the 256-bit registers are (the same groups of four outputs), the leftover
+// taps added one by one as there. Half the multiply-adds issue: a 256-tap
+// filter run directly on every output (the zero-latency convolver's head,
+// whenever a call is shorter than its partition) otherwise costs more than
+// the rest of an equaliser. Returns the outputs done, a multiple of 2W from
+// the first (0 for filters longer than it keeps a copy of).
+template <typename A, typename T>
+inline unsigned convPairedBlocks (const T* a, const T* f, int strideF, T* out, unsigned count, unsigned tapCount)
+{
+    using H = Vec256<T, A>;
+    using V = Vec<T, A, 512>;
+    constexpr int W = H::W;
+    constexpr int R = 4;
+    constexpr int kMaxTaps = 512;
+    static_assert (V::W == 2 * W && W % R == 0);
+    const int n = (int) count, taps = (int) tapCount;
+    const int q = (taps / W) * W;
+    const int m = (n / W) * W;
+    const int paired = (m / (2 * W)) * (2 * W);
+    if (paired == 0 || q == 0 || taps > kMaxTaps) return 0;
+
+    // Group g's W values, twice: lane l of either half is f[(g + l) · strideF].
+    alignas (64) T doubled[2 * kMaxTaps];
+    for (int g = 0; g < q; g += W)
+        for (int l = 0; l < W; ++l)
+            doubled[2 * g + l] = doubled[2 * g + W + l] = f[(std::ptrdiff_t) (g + l) * strideF];
+
+    for (int i = 0; i < paired; i += 2 * W)
+        for (int j = i; j < i + W; j += R)
+        {
+            V acc[R];
+            for (auto& v : acc)
+                v = V::zero();
+            for (int g = 0; g < q; g += W)
+            {
+                const V h = V::load (doubled + 2 * g);
+#pragma GCC unroll 4
+                for (int k = 0; k < R; ++k)
+                    acc[k] = mulAdd<A> (V::loadu (a + j + k + g), h, acc[k]);
+            }
+            alignas (64) T lanes[R][2 * W];
+            for (int k = 0; k < R; ++k)
+                acc[k].store (lanes[k]);
+            for (int half = 0; half < 2; ++half)
+            {
+                const int o = half * W;
+                T sums[R];
+                H::sum4 (H::load (lanes[0] + o), H::load (lanes[1] + o), H::load (lanes[2] + o), H::load (lanes[3] + o),
+                         sums);
+                for (int k = 0; k < R; ++k)
+                {
+                    const T* x = a + j + o + k;
+                    T s = sums[k];
+                    for (int p = q; p < taps; ++p)
+                        s = madd<A> (x[p], f[(std::ptrdiff_t) p * strideF], s);
+                    out[j + o + k] = s;
+                }
+            }
+        }
+    return (unsigned) paired;
+}
+
 // Correlation (strideF = 1) or convolution (strideF = −1, f pointing at the
 // last tap): out[i] = Σ_p a[i + p] · f[p · strideF]. Any other filter stride
 // is read the same way, tap p at f[p · strideF], in the blocks as in the
@@ -247,8 +314,11 @@ template <typename A, typename T>
 inline void vConv (const T* a, int, const T* f, int strideF, T* out, int, unsigned n, unsigned taps)
 {
     using V = Vec256<T, A>;
-    const T* const src[1] = { a };
-    T* const dst[1] = { out };
+    unsigned done = 0;
+    if constexpr (A::kBits >= 512) done = convPairedBlocks<A> (a, f, strideF, out, n, taps);
+    const T* const src[1] = { a + done };
+    T* const dst[1] = { out + done };
+    n -= done;
     if (strideF == 1)
         firRun<A, V, 1, FilterRead::forwards> (src, 1, f, strideF, dst, n, taps);
     else if (strideF == -1)
