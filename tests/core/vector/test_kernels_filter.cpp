@@ -87,8 +87,9 @@ protected:
     {
         const int w = lanes<T>();
         const bool fold = GetParam().align == 64;
-        // 16: the clip gain's down-sampler steps by 16.
-        for (int factor : { 1, 2, 3, 16 })
+        // 16: the clip gain's down-sampler steps by 16; 17: past the largest
+        // step whose phases the remainder copies into register rows.
+        for (int factor : { 1, 2, 3, 16, 17 })
             // 203 taps: outputs past the last block are summed in runs of
             // taps (64 per phase of the step), so a long filter crosses runs.
             for (int taps : { 0, 1, w - 1, w, w + 1, 2 * w + 3, 37, 203 })
