@@ -31,7 +31,7 @@ bool MRVCircularBuffer<T>::append (unsigned n, Source&& copyInto)
     if (K - (mFill - dropped) < n) return false;
     if (dropped > 0)
     {
-        mRead = (mRead + dropped) % K;
+        mRead = wrapped (mRead + dropped);
         mFill -= dropped;
     }
     if (n == 0) return true;
@@ -58,7 +58,7 @@ bool MRVCircularBuffer<T>::append (unsigned n, Source&& copyInto)
             copyInto (c, W + K, 0u, K - W);
             if (r > 0) copyInto (c, 0, n - r, r);
         }
-        mLastWriteStart = W % K;
+        mLastWriteStart = W; // below K, as every write position
         mWrite = r;
     }
     mFill += n;
@@ -108,7 +108,7 @@ template <typename T>
 void MRVCircularBuffer<T>::advance (unsigned n)
 {
     const unsigned m = std::min (mFill, n);
-    if (mCapacity != 0) mRead = (mRead + m) % mCapacity;
+    if (mCapacity != 0) mRead = wrapped (mRead + m);
     mFill -= m;
 }
 

@@ -57,6 +57,10 @@ public:
 private:
     template <typename Source>
     bool append (unsigned n, Source&& copyInto);
+    // A position below K plus at most K frames (no more than the fill is
+    // ever dropped), brought back below K: a subtraction where a remainder
+    // would cost an integer division on every write of every delay.
+    unsigned wrapped (unsigned position) const { return position >= mCapacity ? position - mCapacity : position; }
 
     unsigned mChannels;
     unsigned mCapacity;

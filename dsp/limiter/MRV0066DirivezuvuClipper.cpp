@@ -7,7 +7,9 @@
 #include "dsp/history/MRVHistoryBuffer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <type_traits>
 
@@ -119,7 +121,11 @@ struct KneeShape
     {
         if (t <= l) return 1.0;
         if (t >= 1.0) return 1.0 / (h * t);
-        return std::fmin ((((c3 * v + c2) * v + 0.0) * v + h) / h, 1.0);
+        // min(g, 1) as std::fmin gives it (a NaN g gives 1), written as the
+        // comparison so that it compiles to one instruction instead of a
+        // library call per sample.
+        const double g = (((c3 * v + c2) * v + 0.0) * v + h) / h;
+        return g < 1.0 ? g : 1.0;
     }
 };
 
@@ -162,6 +168,8 @@ void steadyKneeGains (const KneeShape& knee, double ceiling, const double* x, do
             t[i] = (i >= first && i < last) ? knee.gainFromPower (t[i], v[i]) : knee.gainFromPower (t[i], 0.0);
     }
 }
+
+bool sameBits (double a, double b) { return std::bit_cast<std::uint64_t> (a) == std::bit_cast<std::uint64_t> (b); }
 
 // The knee value and start at the first and the last rendered frame of a
 // ramp, between which computeKneeGain interpolates.
@@ -242,7 +250,8 @@ MRV0066DirivezuvuClipper::MRV0066DirivezuvuClipper (const MRVAudioSetup& mainSet
       mTruePeakHeld (mTruePeakResampler ? mChannelCount : 0u, mTruePeakHold - 1 + mBlockSize),
       mTruePeakRuns (mTruePeakResampler ? 2 * mBlockSize + 2 * kTruePeakReach : 0u, true),
       mTruePeakNegated (mTruePeakResampler ? mTruePeakHold - 1 + mBlockSize : 0u, true),
-      mSlidingMaximum (mTruePeakResampler ? mBlockSize : 0u, mTruePeakHold)
+      mSlidingMaximum (mTruePeakResampler ? mBlockSize : 0u, mTruePeakHold),
+      mTallyGain (mChannelCount, 1.0), mTallyDb (mChannelCount, 20.0 * std::log10 (1.0))
 {
     mLimiterMixFade.setFadeTime (kMixFadeMilliseconds);
     mLimiterMixFade.jumpTo ({ 0.0, false });
@@ -362,6 +371,17 @@ void MRV0066DirivezuvuClipper::reset()
             std::fill_n (mTruePeakHeld.getChannel (c), history, 1.0);
         }
     }
+}
+
+double MRV0066DirivezuvuClipper::kneeStartOf (double h) const
+{
+    if (! mKneeStartKnown || ! sameBits (h, mKneeStartKey))
+    {
+        mKneeStartValue = kneeStart (h);
+        mKneeStartKey = h;
+        mKneeStartKnown = true;
+    }
+    return mKneeStartValue;
 }
 
 // --- Settings -----------------------------------------------------------------------------
@@ -625,8 +645,17 @@ void MRV0066DirivezuvuClipper::release (unsigned n)
     k.dropScale = kDbPerNeper * 48000.0 / (5.0 * mSampleRate);
     k.floor = kReleaseRateFloor;
     k.decay = -kFortyDb / (mReleaseTime * mReleaseSlew * mSampleRate);
-    k.floorRatio = std::exp (kReleaseRateFloor / k.dropScale);
-    k.floorFactor = std::exp (kReleaseRateFloor * k.decay);
+    // The two exponentials follow from the decay alone (the rate is fixed);
+    // they are taken again only when it changes.
+    if (! mReleaseConstantsKnown || ! sameBits (k.decay, mReleaseDecayKey))
+    {
+        mReleaseFloorRatio = std::exp (kReleaseRateFloor / k.dropScale);
+        mReleaseFloorFactor = std::exp (kReleaseRateFloor * k.decay);
+        mReleaseDecayKey = k.decay;
+        mReleaseConstantsKnown = true;
+    }
+    k.floorRatio = mReleaseFloorRatio;
+    k.floorFactor = mReleaseFloorFactor;
     for (unsigned c = 0; c < mChannelCount; ++c)
         vMRV_vLog (mEnvelope.getChannel (c), mLinkRatio.getChannel (c), n);
     mRelease (mEnvelope.getChannels(), mLinkRatio.getChannels(), mReleaseState.data(), mChannelCount, n, k);
@@ -679,7 +708,7 @@ void MRV0066DirivezuvuClipper::secondStage (unsigned n)
         const bool ramping = mKneeDrive.isRamping();
         const double ceiling = mCeiling;
         const double h = validKneeValue (mKneeDrive.getOutput());
-        const KneeShape steady (h, kneeStart (h));
+        const KneeShape steady (h, kneeStartOf (h));
         const double positionScale = 1.0 / (double) (produced > 1 ? produced - 1 : 1);
         auto rampGain = [&] (const KneeRamp& ramp, double level, unsigned index) {
             const double p = index < tail ? 0.0 : (double) (index - tail) * positionScale;
@@ -866,8 +895,13 @@ float MRV0066DirivezuvuClipper::tallyGainReduction (unsigned channels, unsigned 
     {
         double smallest = 0.0;
         vMRV_min (mGainOut.getChannel (c), &smallest, n);
+        if (! sameBits (smallest, mTallyGain[c]))
+        {
+            mTallyDb[c] = 20.0 * std::log10 (smallest);
+            mTallyGain[c] = smallest;
+        }
         // A bypassed section reduces nothing, whatever its limiter computed.
-        const double gr = weight == 0.0 ? 0.0 : 20.0 * std::log10 (smallest) * weight;
+        const double gr = weight == 0.0 ? 0.0 : mTallyDb[c] * weight;
         mHeldGainReductionDb = std::min (mHeldGainReductionDb, (float) gr);
         lowest = std::min (lowest, gr);
     }
@@ -898,7 +932,7 @@ void computeKneeGain (const MRV0066DirivezuvuClipper& limiter, const MRVAudioBuf
     }
 
     const double h = validKneeValue (drive.getOutput());
-    const KneeShape knee (h, kneeStart (h));
+    const KneeShape knee (h, limiter.kneeStartOf (h));
     for (unsigned c = 0; c < channels; ++c)
         steadyKneeGains (knee, ceiling, in.getChannel (c), out.getChannel (c), count);
 }

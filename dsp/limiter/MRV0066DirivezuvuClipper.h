@@ -241,6 +241,11 @@ public:
     const MRVAudioBuffer<double>& getFirstStageGain() const { return mFirstGain; }
     const MRVAudioBuffer<double>& getEnvelope() const { return mEnvelope; }
 
+    // The soft knee's start for a knee value h ≥ 1 (see computeKneeGain):
+    // a power and a logarithm, which a steady knee value would pay twice a
+    // block; the last value asked for is remembered, bit for bit.
+    double kneeStartOf (double h) const;
+
     const MRVCrossfaded<double, MixState>& mixFade() const { return mLimiterMixFade; }
     const MRVEasingFloat<double>& kneeDrive() const { return mKneeDrive; }
     const MRVEasingFloat<double>& detectTrim() const { return mDetectTrim; }
@@ -360,6 +365,22 @@ private:
     MRVConsecMax<double> mSlidingMaximum;
 
     float mHeldGainReductionDb = 0.0f;
+
+    // Memo of kneeStartOf: the knee value and its start (the knee value
+    // itself is never NaN once validKneeValue took it).
+    mutable bool mKneeStartKnown = false;
+    mutable double mKneeStartKey = 0.0;
+    mutable double mKneeStartValue = 0.0;
+    // Memo of the release's constants: the decay they were computed for and
+    // the constants; they change only with the release time or slew.
+    bool mReleaseConstantsKnown = false;
+    double mReleaseDecayKey = 0.0;
+    double mReleaseFloorRatio = 0.0;
+    double mReleaseFloorFactor = 0.0;
+    // Per channel: the smallest gain of the last tally and its 20·log10, so
+    // a gain that stays put (1 while nothing is over) costs no logarithm.
+    std::vector<double> mTallyGain;
+    std::vector<double> mTallyDb;
 };
 
 // Soft knee of the limiter, per sample and channel: t = |x| / c (c the

@@ -4,10 +4,13 @@
 #include "core/vector/vMRV.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <numbers>
+#include <type_traits>
 
 namespace
 {
@@ -30,6 +33,14 @@ unsigned toCount (double v)
 }
 
 const auto& kernel() { return *vMRV_simdInstance; }
+
+// Same bits: the memo's key comparison.
+template <typename T>
+bool sameBits (T a, T b)
+{
+    using Bits = std::conditional_t<sizeof (T) == 8, std::uint64_t, std::uint32_t>;
+    return std::bit_cast<Bits> (a) == std::bit_cast<Bits> (b);
+}
 } // namespace
 
 template <typename T>
@@ -181,7 +192,7 @@ void MRVEasingFloat<T>::clampBuffer (unsigned n)
 }
 
 template <typename T>
-void MRVEasingFloat<T>::process (unsigned n)
+void MRVEasingFloat<T>::processBlock (unsigned n)
 {
     if (n == 0) return;
 
@@ -225,9 +236,8 @@ void MRVEasingFloat<T>::process (unsigned n)
 }
 
 template <typename T>
-bool MRVEasingFloat<T>::isRamping() const
+bool MRVEasingFloat<T>::anyOperandRamping() const
 {
-    if (mRamping) return true;
     for (const auto& op : mBinary)
         if (op.operand->isRamping()) return true;
     return false;
@@ -247,6 +257,7 @@ void MRVEasingFloat<T>::addUnaryTransform (int code)
 {
     mChain.push_back ({ false, (int) mUnary.size() });
     mUnary.push_back (code);
+    mChainMemoValid = false;
 }
 
 template <typename T>
@@ -257,6 +268,7 @@ void MRVEasingFloat<T>::addBinaryTransform (int code, MRVEasingFloat* operand)
     if (operand == nullptr || operand->dependsOn (this)) return;
     mChain.push_back ({ true, (int) mBinary.size() });
     mBinary.push_back ({ code, operand });
+    mChainMemoValid = false;
 }
 
 template <typename T>
@@ -335,19 +347,14 @@ void MRVEasingFloat<T>::applyChain (unsigned n)
         mBufferIsConstant = false;
     }
 
-    for (const auto& e : mChain)
-    {
-        if (moving)
-            applyVector (e, n);
-        else
-            applyScalar (e);
-    }
-
     if (moving)
     {
+        for (const auto& e : mChain)
+            applyVector (e, n);
         mOutput = mBuffer[n - 1];
         return;
     }
+    applySteadyChain();
     // A steady value refills its buffer only when the constant or the length
     // it was filled for no longer fits.
     if (n > 0 && ! (mBufferIsConstant && mCachedValue == mOutput && mCachedCount >= n))
@@ -357,6 +364,30 @@ void MRVEasingFloat<T>::applyChain (unsigned n)
         mCachedCount = n;
         mBufferIsConstant = true;
     }
+}
+
+template <typename T>
+void MRVEasingFloat<T>::applySteadyChain()
+{
+    if (mChain.empty()) return;
+    auto operandsKept = [this] {
+        for (const auto& op : mBinary)
+            if (! sameBits (op.operand->getOutput(), op.memoOperand)) return false;
+        return true;
+    };
+    if (mChainMemoValid && sameBits (mOutput, mChainMemoIn) && operandsKept())
+    {
+        mOutput = mChainMemoOut;
+        return;
+    }
+    const T in = mOutput;
+    for (const auto& e : mChain)
+        applyScalar (e);
+    for (auto& op : mBinary)
+        op.memoOperand = op.operand->getOutput();
+    mChainMemoIn = in;
+    mChainMemoOut = mOutput;
+    mChainMemoValid = true;
 }
 
 template <typename T>

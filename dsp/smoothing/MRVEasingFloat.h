@@ -70,10 +70,26 @@ public:
     // Renders the next n values (n ≤ block size) and applies the transforms.
     // Operands of binary transforms must have been processed for the same n
     // first. A call with n = 0 renders and changes nothing.
-    void process (unsigned n);
+    //
+    // Most values sit still most of the time and are processed every block,
+    // so a steady value without transforms whose buffer already holds its
+    // value for n samples returns here, inline, having set exactly what the
+    // full path would set: at block sizes of 32 and below the full path's
+    // call and checks cost more than the block's own samples.
+    void process (unsigned n)
+    {
+        if (n != 0 && ! mRamping && mChain.empty() && mBufferIsConstant && mCachedValue == mCurrent
+            && mCachedCount >= n)
+        {
+            mPrevious = mOutput = mCurrent;
+            mResetPending = false;
+            return;
+        }
+        processBlock (n);
+    }
 
     // This value or any operand (recursively) is ramping.
-    bool isRamping() const;
+    bool isRamping() const { return mRamping || (! mBinary.empty() && anyOperandRamping()); }
 
     // Unknown codes are ignored. A binary transform is ignored when the
     // operand is null or would make the value depend on itself.
@@ -118,6 +134,8 @@ private:
     {
         int code;
         MRVEasingFloat* operand;
+        // The operand's output the steady chain's memo was computed with.
+        T memoOperand = 0;
     };
     struct ChainEntry
     {
@@ -125,6 +143,9 @@ private:
         int index;
     };
 
+    void processBlock (unsigned n);
+    bool anyOperandRamping() const;
+    void applySteadyChain();
     void retarget (unsigned requestedLength, T value);
     void jump (T value);
     void applyChain (unsigned n);
@@ -157,6 +178,14 @@ private:
     std::vector<int> mUnary;
     std::vector<BinaryOperation> mBinary;
     std::vector<ChainEntry> mChain;
+    // The steady chain's last result and the input it came from: the chain
+    // is a pure function of its input and the operands' outputs, so while
+    // those keep their bits the transcendental calls (a power, an
+    // exponential) are not made again every block. Bitwise, so that a
+    // signed zero or a NaN is never served another input's result.
+    bool mChainMemoValid = false;
+    T mChainMemoIn = 0;
+    T mChainMemoOut = 0;
 };
 
 extern template class MRVEasingFloat<float>;

@@ -3,6 +3,7 @@
 #include "core/vector/vMRV.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace MRVSoftClip
 {
@@ -23,13 +24,8 @@ constexpr double dBToNeper = 0.11512925464970228;
 
 } // namespace
 
-void computeClipGain (const double* in, double* out, unsigned n, const XFadeData& s, double*, double*)
+MRVAtanPairCurve atanPairCurveOf (const XFadeData& s)
 {
-    if (s.curveBypass == 1.0)
-    {
-        vMRV_vFill (out, 1.0, n);
-        return;
-    }
     // Per curve k (atan((u + o)/k) − atan(o/k)), the curve times u; one
     // division by u serves both curves, and 1/k is a multiply, as divisions
     // cost several times more at the oversampled rate. u is never 0 (the
@@ -37,7 +33,7 @@ void computeClipGain (const double* in, double* out, unsigned n, const XFadeData
     const double scale = s.inputScale;
     const double k1 = s.ceiling1 * twoOverPi;
     const double k2 = s.ceiling2 * twoOverPi;
-    const MRVAtanPairCurve curve {
+    return MRVAtanPairCurve {
         scale,
         minimumCurveInput,
         s.offset1,
@@ -51,7 +47,40 @@ void computeClipGain (const double* in, double* out, unsigned n, const XFadeData
         -k2 * std::atan (s.offset2 / k2),
         std::exp (s.gain2Db * dBToNeper) * scale,
     };
-    vMRV_vAtanPairGain (in, curve, out, n);
+}
+
+// The key is compared as bytes: eight doubles, nothing between them.
+static_assert (sizeof (XFadeData) == 8 * sizeof (double));
+
+const MRVAtanPairCurve& ClipCurveMemo::curveOf (const XFadeData& state)
+{
+    if (! mKnown || std::memcmp (&state, &mKey, sizeof (XFadeData)) != 0)
+    {
+        mCurve = atanPairCurveOf (state);
+        mKey = state;
+        mKnown = true;
+    }
+    return mCurve;
+}
+
+void computeClipGain (const double* in, double* out, unsigned n, const XFadeData& s, double*, double*)
+{
+    if (s.curveBypass == 1.0)
+    {
+        vMRV_vFill (out, 1.0, n);
+        return;
+    }
+    vMRV_vAtanPairGain (in, atanPairCurveOf (s), out, n);
+}
+
+void computeClipGain (const double* in, double* out, unsigned n, const XFadeData& s, ClipCurveMemo& memo)
+{
+    if (s.curveBypass == 1.0)
+    {
+        vMRV_vFill (out, 1.0, n);
+        return;
+    }
+    vMRV_vAtanPairGain (in, memo.curveOf (s), out, n);
 }
 
 } // namespace MRVSoftClip

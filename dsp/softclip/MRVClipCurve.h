@@ -17,6 +17,7 @@
 // its own (using XFadeData = MRVSoftClip::XFadeData, and a computeClipGain
 // member that hands over the DSP's two scratch arrays).
 
+#include "core/vector/MRVTypes.h"
 #include "dsp/softclip/MRVSoftClipMode.h"
 
 namespace MRVSoftClip
@@ -56,5 +57,27 @@ inline constexpr double minimumCurveInput = 1.0000000000000012e-06;
 // The scratch arrays are not used; out may be in. Allocates nothing.
 void computeClipGain (const double* in, double* out, unsigned n, const XFadeData& state, double* scratchU,
                       double* scratchV);
+
+// The per-sample constants of a state's curve: two arc tangents and two
+// exponentials, which a state held block after block would otherwise pay on
+// every call, per channel.
+MRVAtanPairCurve atanPairCurveOf (const XFadeData& state);
+
+// The curve constants of the last state asked for, recomputed only when a
+// field's bits change (bitwise, so that a signed zero or a NaN never gets
+// another state's constants). One per state a caller keeps in play.
+class ClipCurveMemo
+{
+public:
+    const MRVAtanPairCurve& curveOf (const XFadeData& state);
+
+private:
+    bool mKnown = false;
+    XFadeData mKey;
+    MRVAtanPairCurve mCurve {};
+};
+
+// The same gains as above, the curve constants taken from memo.
+void computeClipGain (const double* in, double* out, unsigned n, const XFadeData& state, ClipCurveMemo& memo);
 
 } // namespace MRVSoftClip

@@ -88,7 +88,7 @@ unsigned XformerOversampling::upsampleDetector (const MRVAudioBuffer<double>& de
     return produced;
 }
 
-void XformerOversampling::computeClipGains (unsigned channels, unsigned n, double* scratchU, double* scratchV)
+void XformerOversampling::computeClipGains (unsigned channels, unsigned n, double* /*scratchU*/, double* /*scratchV*/)
 {
     mCurveFade.advance (n);
     channels = std::min (channels, mOversampledDetector.getNumChannels());
@@ -97,7 +97,7 @@ void XformerOversampling::computeClipGains (unsigned channels, unsigned n, doubl
     {
         for (unsigned c = 0; c < channels; ++c)
             computeClipGain (mOversampledDetector.getChannel (c), mOversampledGainA.getChannel (c), n, current,
-                             scratchU, scratchV);
+                             mCurrentCurve);
         return;
     }
 
@@ -109,8 +109,8 @@ void XformerOversampling::computeClipGains (unsigned channels, unsigned n, doubl
     {
         double* oldGain = mOversampledGainA.getChannel (c);
         double* newGain = mOversampledGainB.getChannel (c);
-        computeClipGain (mOversampledDetector.getChannel (c), oldGain, n, current, scratchU, scratchV);
-        computeClipGain (mOversampledDetector.getChannel (c), newGain, n, target, scratchU, scratchV);
+        computeClipGain (mOversampledDetector.getChannel (c), oldGain, n, current, mCurrentCurve);
+        computeClipGain (mOversampledDetector.getChannel (c), newGain, n, target, mNextCurve);
         if (ramping)
             vMRV_vCrossfade (newGain, oldGain, weight.getBuffer(), oldGain, n);
         else if (t == 1.0)

@@ -113,6 +113,9 @@ public:
     // Gains of the current curve (the block's result) and of the fade target.
     MRVAudioBuffer<double> mOversampledGainA;
     MRVAudioBuffer<double> mOversampledGainB;
+    // The curve constants of the current state and of the fade target.
+    ClipCurveMemo mCurrentCurve;
+    ClipCurveMemo mNextCurve;
 };
 
 } // namespace MRVSoftClip

@@ -132,6 +132,15 @@ public:
         MRVArray<double> mScratch; // the block's sum of squares (each a float)
         MRVArray<double> mPowers;  // c^(B − 1) … c^0
         float mPowersOf = -1.0f;   // the c they were made for
+        // The per-block factors, each an exponential of the block length (and
+        // of the ramp), taken again only when those change: at a steady
+        // block size they are the same block after block.
+        float mPole;                       // c, from the rate alone
+        unsigned mHeldDecayFrames = 0;     // n and ramp of mHeldDecay
+        float mHeldDecayRamp = 0.0f;
+        float mHeldDecay = 0.0f;
+        unsigned mSmoothingFrames = 0;     // n of mSmoothing
+        float mSmoothing = 0.0f;
         float mHighPass[5] = {};   // b0, b1, b2, a1, a2
         MRVArray<float> mState;    // s0, s1 of every channel, four channels per group of eight
         unsigned mChannels;

@@ -3,11 +3,14 @@
 #include "core/vector/vMRV.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 MRV0066Comp::LevelAccumulator::LevelAccumulator (double sampleRate, unsigned blockSize, unsigned channels)
     : mSampleRate (sampleRate), mChannelDivisor (std::max (1u, channels)), mScratch (blockSize, true),
-      mPowers (blockSize, true), mState (8 * ((channels + 3) / 4), true), mChannels (channels)
+      mPowers (blockSize, true), mPole (std::exp (-4.605171f / ((float) sampleRate * 0.3f))),
+      mState (8 * ((channels + 3) / 4), true), mChannels (channels)
 {
     // The high-pass of the loudness meter's K-weighting: 38.1 Hz, Q 0.5003,
     // +0.032 dB, without the shelf.
@@ -35,8 +38,17 @@ void MRV0066Comp::LevelAccumulator::process (const MRVAudioBuffer<double>& in, u
     const float blocksPerSecond = fs / (float) n;
 
     if (restart) mRamp = 0.01f;
-    if (mHeldValid) mHeld = (mHeld - kFloor) * std::exp (-2.8134108f / (blocksPerSecond * mRamp * 10.0f)) + kFloor;
-    const float c = std::exp (-4.605171f / (fs * 0.3f));
+    if (mHeldValid)
+    {
+        if (n != mHeldDecayFrames || std::bit_cast<std::uint32_t> (mRamp) != std::bit_cast<std::uint32_t> (mHeldDecayRamp))
+        {
+            mHeldDecay = std::exp (-2.8134108f / (blocksPerSecond * mRamp * 10.0f));
+            mHeldDecayFrames = n;
+            mHeldDecayRamp = mRamp;
+        }
+        mHeld = (mHeld - kFloor) * mHeldDecay + kFloor;
+    }
+    const float c = mPole;
 
     // The scratch becomes the sum of the squares of every high-passed
     // channel the input feeds, four channels at a time.
@@ -114,7 +126,15 @@ void MRV0066Comp::LevelAccumulator::process (const MRVAudioBuffer<double>& in, u
     }
 
     float out = mHeld;
-    if (mSmoothedValid) out = mHeld + (mSmoothed - mHeld) * std::exp (-4.605171f / blocksPerSecond);
+    if (mSmoothedValid)
+    {
+        if (n != mSmoothingFrames)
+        {
+            mSmoothing = std::exp (-4.605171f / blocksPerSecond);
+            mSmoothingFrames = n;
+        }
+        out = mHeld + (mSmoothed - mHeld) * mSmoothing;
+    }
     mSmoothed = out;
     mSmoothedValid = true;
 

@@ -158,4 +158,10 @@ private:
     // for the VU meter while the section does not limit.
     MRVAudioBuffer<float> mSilentSidechain;
     MRVAudioBuffer<double> mUnityGain;
+    // The host meter's value and the reduction in dB it was computed from:
+    // the reduction holds still for long stretches (0 while nothing is
+    // reduced), and its conversion, an exponential, is then not taken again.
+    bool mHostMeterKnown = false;
+    float mHostMeterReductionDb = 0.0f;
+    float mHostMeterValue = 0.0f;
 };

@@ -14,8 +14,10 @@
 #include "products/0066/dsp/MRV0066ParameterIndex.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 
 using namespace MRV0066Param;
 
@@ -110,9 +112,14 @@ void MRV0066DSP::process (MRVAudioBuffer<float>* input, MRVAudioBuffer<float>* o
 
     output->copyFrom (mSection.mWorkBuffer, n);
 
-    const float g = std::exp ((mSection.mHostMeterManager.mCompressorGrDb + mSection.mHostMeterManager.mLimiterGrDb)
-                              * kDbToLogFloat);
-    getHostMeterValues()[0] = 1.0f - g;
+    const float reduction = mSection.mHostMeterManager.mCompressorGrDb + mSection.mHostMeterManager.mLimiterGrDb;
+    if (! mHostMeterKnown || std::bit_cast<std::uint32_t> (reduction) != std::bit_cast<std::uint32_t> (mHostMeterReductionDb))
+    {
+        mHostMeterValue = 1.0f - std::exp (reduction * kDbToLogFloat);
+        mHostMeterReductionDb = reduction;
+        mHostMeterKnown = true;
+    }
+    getHostMeterValues()[0] = mHostMeterValue;
 }
 
 void MRV0066DSP::pushFirstMeterGroup (MeterMessaging& meters, unsigned n)

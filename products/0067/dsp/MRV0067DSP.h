@@ -215,4 +215,10 @@ private:
     MRVAudioBuffer<float> mNoSidechain;
     // The VU source while Emphasis Listen is on: no reduction.
     MRVAudioBuffer<float> mVuUnity;
+    // The host meter's value and the reduction in dB it was computed from:
+    // the reduction holds still for long stretches (0 while nothing is
+    // reduced), and its conversion, an exponential, is then not taken again.
+    bool mHostMeterKnown = false;
+    float mHostMeterReductionDb = 0.0f;
+    float mHostMeterValue = 0.0f;
 };

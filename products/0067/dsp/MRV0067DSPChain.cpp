@@ -11,8 +11,10 @@
 #include "products/0067/dsp/MRV0067ParameterIndex.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 
 using namespace MRV0067Param;
 
@@ -75,7 +77,13 @@ void MRV0067DSP::process (MRVAudioBuffer<float>* input, MRVAudioBuffer<float>* o
     output->copyFrom (mSection.mWorkBuffer, frames);
     // 0 with no reduction, towards 1 with deep ones, in single precision.
     const float reduction = mSection.mHostMeterManager.mCompressorGrDb + mSection.mHostMeterManager.mLimiterGrDb;
-    getHostMeterValues()[0] = 1.0f - std::pow (10.0f, reduction / 20.0f);
+    if (! mHostMeterKnown || std::bit_cast<std::uint32_t> (reduction) != std::bit_cast<std::uint32_t> (mHostMeterReductionDb))
+    {
+        mHostMeterValue = 1.0f - std::pow (10.0f, reduction / 20.0f);
+        mHostMeterReductionDb = reduction;
+        mHostMeterKnown = true;
+    }
+    getHostMeterValues()[0] = mHostMeterValue;
 }
 
 void MRV0067DSP::applyListenCrossfade (unsigned n)

@@ -59,7 +59,9 @@ protected:
     {
         const int w = lanes256<T>();
         for (int stride : { 1, -1, 3 })
-            for (int taps : { 0, 1, w - 1, w, w + 1, 2 * w + 3, 37 })
+            // 203 taps: outputs past the last block are summed in runs of
+            // taps (64 per phase of the step), so a long filter crosses runs.
+            for (int taps : { 0, 1, w - 1, w, w + 1, 2 * w + 3, 37, 203 })
                 for (unsigned n : lengthsAround (w, w))
                     for (std::size_t offset : { std::size_t (0), std::size_t (1) })
                     {
@@ -85,8 +87,12 @@ protected:
     {
         const int w = lanes<T>();
         const bool fold = GetParam().align == 64;
-        for (int factor : { 1, 2, 3 })
-            for (int taps : { 0, 1, w - 1, w, w + 1, 2 * w + 3, 37 })
+        // 16: the clip gain's down-sampler steps by 16; 17: past the largest
+        // step whose phases the remainder copies into register rows.
+        for (int factor : { 1, 2, 3, 16, 17 })
+            // 203 taps: outputs past the last block are summed in runs of
+            // taps (64 per phase of the step), so a long filter crosses runs.
+            for (int taps : { 0, 1, w - 1, w, w + 1, 2 * w + 3, 37, 203 })
                 for (unsigned n : lengthsAround (w, w))
                     for (std::size_t offset : { std::size_t (0), std::size_t (1) })
                     {

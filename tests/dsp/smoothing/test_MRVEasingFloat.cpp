@@ -350,6 +350,41 @@ TYPED_TEST (EasingFloat, BinaryTransformsFollowTheOperand)
     }
 }
 
+// A steady value's chain is kept from block to block; it must be taken
+// again whenever its input or an operand's output changes, also by a jump
+// (no ramp) and by a change of sign of a zero only.
+TYPED_TEST (EasingFloat, SteadyChainFollowsEveryChangeOfItsInputs)
+{
+    using T = TypeParam;
+    MRVEasingFloat<T> y (32, 1000.0), z (32, 1000.0);
+    y.addBinaryTransform (MRVEasingFloat<T>::toThePowerOf, &z);
+    struct Step
+    {
+        T input, operand;
+    };
+    const Step steps[] = {
+        { (T) 1.5, (T) 0.5 }, { (T) 1.5, (T) 0.5 }, { (T) 1.5, (T) 3 },   { (T) 2, (T) 3 },
+        { (T) 1.5, (T) 0.5 }, { (T) 0, (T) 1 },     { (T) -0.0, (T) 1 }, { (T) 0, (T) 1 },
+    };
+    for (const auto& step : steps)
+    {
+        z.jumpTo (step.operand);
+        y.jumpTo (step.input);
+        for (int block = 0; block < 2; ++block)
+        {
+            z.process (32);
+            y.process (32);
+            EXPECT_FALSE (y.isRamping());
+            const LD ref = std::pow ((LD) step.input, (LD) step.operand);
+            ASSERT_NEAR (ref, (LD) y.getOutput(), ulps<T> (ref, 16)) << step.input << "^" << step.operand;
+            // pow(±0, 1) keeps the zero's sign.
+            ASSERT_EQ (std::signbit (step.input), std::signbit (y.getOutput())) << step.input;
+            for (unsigned i = 0; i < 32; ++i)
+                ASSERT_EQ (y.getOutput(), y.getBuffer()[i]) << i;
+        }
+    }
+}
+
 TYPED_TEST (EasingFloat, OperandsThatLeadBackAreIgnored)
 {
     using T = TypeParam;

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -206,6 +209,33 @@ TEST (ClipCurve, ComputesInPlaceAndAllocatesNothing)
         [&] { computeClipGain (buffer.data(), buffer.data(), (unsigned) buffer.size(), s, u.data(), v.data()); });
     EXPECT_EQ (0u, allocations);
     EXPECT_EQ (expected, buffer);
+}
+
+// The memo the oversampling stage keeps per curve state gives, call after
+// call, the gains of the state it is handed now: through changes of mode,
+// back to an earlier state, and a field whose zero only changes its sign
+// (an offset of −0 gives its arc tangent term the other sign).
+TEST (ClipCurve, MemoisedCurveFollowsEveryChangeOfState)
+{
+    const auto x = detectorValues();
+    XFadeData signedZero = modeState (0);
+    signedZero.offset1 = 0.0;
+    XFadeData negativeZero = signedZero;
+    negativeZero.offset1 = -0.0;
+    const XFadeData states[] = { modeState (0), modeState (0), modeState (1), modeState (2), modeState (0),
+                                 signedZero,    negativeZero,  signedZero,    modeState (3) };
+    MRVSoftClip::ClipCurveMemo memo;
+    for (const auto& s : states)
+    {
+        std::vector<double> out (x.size());
+        MRVSoftClip::computeClipGain (x.data(), out.data(), (unsigned) x.size(), s, memo);
+        const auto expected = gains (s, x);
+        for (std::size_t i = 0; i < x.size(); ++i)
+            ASSERT_EQ (std::bit_cast<std::uint64_t> (expected[i]), std::bit_cast<std::uint64_t> (out[i]))
+                << "x=" << x[i] << " offset1=" << s.offset1;
+        const auto curve = memo.curveOf (s), fresh = MRVSoftClip::atanPairCurveOf (s);
+        EXPECT_EQ (0, std::memcmp (&curve, &fresh, sizeof curve));
+    }
 }
 
 } // namespace

@@ -97,6 +97,110 @@ inline T firSequential (const T* x, const T* f, int strideF, int taps)
     return s;
 }
 
+// The outputs past the last block, for NIn inputs: each summed tap by tap
+// from zero as firSequential sums it, but up to kTailChains of them advance
+// together, one tap at a time. Every output keeps its own chain of
+// multiply-adds in tap order, so the results are those of firSequential to
+// the bit; the chains are independent, and the processor overlaps them
+// where one after the other each output would wait out the latency of every
+// multiply-add.
+template <typename A, int NIn, typename T>
+inline void firTailChains (const T* const (&src)[NIn], std::ptrdiff_t step, const T* f, int strideF,
+                           T* const (&dst)[NIn], int first, int n, int taps)
+{
+    constexpr int kTailChains = 16;
+    for (int i = first; i < n; i += kTailChains)
+    {
+        const int r = std::min (kTailChains, n - i);
+        T s[NIn][kTailChains];
+        for (int c = 0; c < NIn; ++c)
+            for (int j = 0; j < kTailChains; ++j)
+                s[c][j] = T (0);
+        for (int p = 0; p < taps; ++p)
+        {
+            const T h = f[(std::ptrdiff_t) p * strideF];
+            for (int c = 0; c < NIn; ++c)
+            {
+                const T* x = src[c] + i * step + p;
+                for (int j = 0; j < r; ++j)
+                    s[c][j] = madd<A> (x[j * step], h, s[c][j]);
+            }
+        }
+        for (int c = 0; c < NIn; ++c)
+            for (int j = 0; j < r; ++j)
+                dst[c][i + j] = s[c][j];
+    }
+}
+
+// The same r < W outputs (first … n − 1) with output first + j in lane j of
+// one register per input: lane j runs output first + j's chain, tap after
+// tap, the very operations firSequential does, so every output keeps its
+// bits. Tap p = step·q + φ of output first + j reads
+// src[(first + j + q)·step + φ], element j + q of phase φ's sequence; the
+// phases are copied, a run of kSpan taps per phase at a time, into local
+// rows from which one unaligned load gives the tap's W lanes. Lanes at or
+// past r read copied values (or zeros past the inputs' end) and are not
+// stored. The inputs' chains are interleaved. A short tail of a down-sampler
+// (up to 15 outputs in single precision on 512-bit registers) otherwise
+// took longer than the whole block before it.
+template <typename A, typename V, int NIn, typename T>
+inline void firTail (const T* const (&src)[NIn], std::ptrdiff_t step, const T* f, int strideF, T* const (&dst)[NIn],
+                     int first, int n, int taps)
+{
+    constexpr int W = V::W;
+    constexpr int kMaxStep = 16;
+    constexpr int kSpan = 32;
+    const int r = n - first;
+    if (step < 1 || step > kMaxStep || r <= 0 || r >= W)
+    {
+        firTailChains<A, NIn> (src, step, f, strideF, dst, first, n, taps);
+        return;
+    }
+    const int s = (int) step;
+    const std::ptrdiff_t inputs = (std::ptrdiff_t) (n - 1) * s + taps; // readable elements of each input
+    V acc[NIn];
+    for (auto& a : acc)
+        a = V::zero();
+    alignas (64) T rows[NIn][kMaxStep][kSpan + W];
+    for (int q0 = 0; q0 * s < taps; q0 += kSpan)
+    {
+        const int qs = std::min (kSpan, (taps - q0 * s + s - 1) / s);
+        const int length = qs + W - 1;
+        for (int phase = 0; phase < s; ++phase)
+        {
+            // Elements at or past the inputs' end feed only unstored lanes.
+            const std::ptrdiff_t start = (std::ptrdiff_t) (first + q0) * s + phase;
+            const std::ptrdiff_t available = start < inputs ? (inputs - start + s - 1) / s : 0;
+            const int valid = (int) std::min<std::ptrdiff_t> (length, available);
+            for (int c = 0; c < NIn; ++c)
+            {
+                const T* from = src[c] + start;
+                T* row = rows[c][phase];
+                for (int k = 0; k < valid; ++k)
+                    row[k] = from[(std::ptrdiff_t) k * s];
+                for (int k = valid; k < length; ++k)
+                    row[k] = T (0);
+            }
+        }
+        for (int q = 0; q < qs; ++q)
+            for (int phase = 0; phase < s; ++phase)
+            {
+                const int p = (q0 + q) * s + phase;
+                if (p >= taps) break;
+                const V h = V::set1 (f[(std::ptrdiff_t) p * strideF]);
+                for (int c = 0; c < NIn; ++c)
+                    acc[c] = mulAdd<A> (V::loadu (rows[c][phase] + q), h, acc[c]);
+            }
+    }
+    for (int c = 0; c < NIn; ++c)
+    {
+        alignas (64) T lanes[W];
+        acc[c].storeu (lanes);
+        for (int j = 0; j < r; ++j)
+            dst[c][first + j] = lanes[j];
+    }
+}
+
 // out_c[i] = Σ_p src_c[i · step + p] · f[p · strideF] for NIn inputs.
 template <typename A, typename V, int NIn, FilterRead Read, typename T>
 inline void firRun (const T* const (&src)[NIn], std::ptrdiff_t step, const T* f, int strideF, T* const (&dst)[NIn],
@@ -131,9 +235,74 @@ inline void firRun (const T* const (&src)[NIn], std::ptrdiff_t step, const T* f,
         }
         firOutputs<A, V, 1, NIn, Read> (s, step, f, strideF, q, taps, d);
     }
-    for (; i < n; ++i)
-        for (int c = 0; c < NIn; ++c)
-            dst[c][i] = firSequential<A> (src[c] + i * step, f, strideF, taps);
+    if (i < n) firTail<A, V, NIn> (src, step, f, strideF, dst, i, n, taps);
+}
+
+// The block outputs of vConv two blocks of W at a time on 512-bit registers,
+// with the 256-bit lanes' results to the bit: one 512-bit load at a + j + g
+// holds group g of output j in its lower half and of output j + W in its
+// upper half, and the filter group sits in both halves, so every lane does
+// the very multiply-add of the 256-bit kernel. The halves are then summed as
+// the 256-bit registers are (the same groups of four outputs), the leftover
+// taps added one by one as there. Half the multiply-adds issue: a 256-tap
+// filter run directly on every output (the zero-latency convolver's head,
+// whenever a call is shorter than its partition) otherwise costs more than
+// the rest of an equaliser. Returns the outputs done, a multiple of 2W from
+// the first (0 for filters longer than it keeps a copy of).
+template <typename A, typename T>
+inline unsigned convPairedBlocks (const T* a, const T* f, int strideF, T* out, unsigned count, unsigned tapCount)
+{
+    using H = Vec256<T, A>;
+    using V = Vec<T, A, 512>;
+    constexpr int W = H::W;
+    constexpr int R = 4;
+    constexpr int kMaxTaps = 512;
+    static_assert (V::W == 2 * W && W % R == 0);
+    const int n = (int) count, taps = (int) tapCount;
+    const int q = (taps / W) * W;
+    const int m = (n / W) * W;
+    const int paired = (m / (2 * W)) * (2 * W);
+    if (paired == 0 || q == 0 || taps > kMaxTaps) return 0;
+
+    // Group g's W values, twice: lane l of either half is f[(g + l) · strideF].
+    alignas (64) T doubled[2 * kMaxTaps];
+    for (int g = 0; g < q; g += W)
+        for (int l = 0; l < W; ++l)
+            doubled[2 * g + l] = doubled[2 * g + W + l] = f[(std::ptrdiff_t) (g + l) * strideF];
+
+    for (int i = 0; i < paired; i += 2 * W)
+        for (int j = i; j < i + W; j += R)
+        {
+            V acc[R];
+            for (auto& v : acc)
+                v = V::zero();
+            for (int g = 0; g < q; g += W)
+            {
+                const V h = V::load (doubled + 2 * g);
+#pragma GCC unroll 4
+                for (int k = 0; k < R; ++k)
+                    acc[k] = mulAdd<A> (V::loadu (a + j + k + g), h, acc[k]);
+            }
+            alignas (64) T lanes[R][2 * W];
+            for (int k = 0; k < R; ++k)
+                acc[k].store (lanes[k]);
+            for (int half = 0; half < 2; ++half)
+            {
+                const int o = half * W;
+                T sums[R];
+                H::sum4 (H::load (lanes[0] + o), H::load (lanes[1] + o), H::load (lanes[2] + o), H::load (lanes[3] + o),
+                         sums);
+                for (int k = 0; k < R; ++k)
+                {
+                    const T* x = a + j + o + k;
+                    T s = sums[k];
+                    for (int p = q; p < taps; ++p)
+                        s = madd<A> (x[p], f[(std::ptrdiff_t) p * strideF], s);
+                    out[j + o + k] = s;
+                }
+            }
+        }
+    return (unsigned) paired;
 }
 
 // Correlation (strideF = 1) or convolution (strideF = −1, f pointing at the
@@ -145,8 +314,11 @@ template <typename A, typename T>
 inline void vConv (const T* a, int, const T* f, int strideF, T* out, int, unsigned n, unsigned taps)
 {
     using V = Vec256<T, A>;
-    const T* const src[1] = { a };
-    T* const dst[1] = { out };
+    unsigned done = 0;
+    if constexpr (A::kBits >= 512) done = convPairedBlocks<A> (a, f, strideF, out, n, taps);
+    const T* const src[1] = { a + done };
+    T* const dst[1] = { out + done };
+    n -= done;
     if (strideF == 1)
         firRun<A, V, 1, FilterRead::forwards> (src, 1, f, strideF, dst, n, taps);
     else if (strideF == -1)
