@@ -349,3 +349,12 @@ MRV_SIMD_OP (void, zvMulAdd2,
 
 MRV_SIMD_OP (void, vAtanPairGain, (const double* x, const MRVAtanPairCurve* curve, double* out, unsigned n),
              k::vAtanPairGain, (x, curve, out, n))
+
+MRV_SIMD_OP (void, vBiquadProcessPair,
+             (float* a, float* b, unsigned n, const float* coefficientsA, const float* coefficientsB, float* stateA,
+              float* stateB, unsigned sections),
+             k::vBiquadProcessPair, (a, b, n, coefficientsA, coefficientsB, stateA, stateB, sections))
+MRV_SIMD_OP (void, vBiquadProcessPair,
+             (double* a, double* b, unsigned n, const double* coefficientsA, const double* coefficientsB,
+              double* stateA, double* stateB, unsigned sections),
+             k::vBiquadProcessPair, (a, b, n, coefficientsA, coefficientsB, stateA, stateB, sections))

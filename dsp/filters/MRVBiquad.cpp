@@ -119,6 +119,21 @@ void MRVBiquad<T>::process (T* buffer, unsigned n)
 }
 
 template <typename T>
+void MRVBiquad<T>::processPair (MRVBiquad& a, T* bufferA, MRVBiquad& b, T* bufferB, unsigned n)
+{
+    if (! a.isSteady() || ! b.isSteady())
+    {
+        a.process (bufferA, n);
+        b.process (bufferB, n);
+        return;
+    }
+    vMRV_biquad::Biquad<T>::processPair (a.mCurrent, bufferA, b.mCurrent, bufferB, n);
+    // What processCrossfaded does after filtering a steady block.
+    for (MRVBiquad* f : { &a, &b })
+        if (f->mCrossfade) f->mRamp->process (1);
+}
+
+template <typename T>
 void MRVBiquad<T>::processCrossfaded (T* buffer, unsigned n)
 {
     MRVEasingFloat<T>& ramp = *mRamp;

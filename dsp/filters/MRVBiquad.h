@@ -45,6 +45,10 @@ public:
 
     // Filters n samples in place, loading staged coefficients first.
     void process (T* buffer, unsigned n);
+    // a.process (bufferA, n) and b.process (bufferB, n), to the bit. While
+    // neither loads nor fades (every block but those of a change) the two
+    // cascades run side by side, which costs about what one did.
+    static void processPair (MRVBiquad& a, T* bufferA, MRVBiquad& b, T* bufferB, unsigned n);
 
     // Silences the filter; staged and loaded coefficients stay, and the next
     // load takes effect at once.
@@ -67,6 +71,9 @@ public:
     bool isFading() const { return mRamp && mRamp->isRamping(); }
 
 private:
+    // Nothing to load and no fade running: process only runs the current
+    // filter (and, with crossfade, steps the idle fade weight).
+    bool isSteady() const { return ! mChanged && ! isFading(); }
     void stageIdentity();
     void processCrossfaded (T* buffer, unsigned n);
 

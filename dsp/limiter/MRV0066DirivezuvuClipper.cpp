@@ -480,8 +480,14 @@ void MRV0066DirivezuvuClipper::process (const MRVAudioBuffer<double>& saturated,
     shapeEnvelope (n);
     link (n);
     release (n);
-    for (unsigned c = 0; c < channels; ++c)
-        mReleaseFilter[c].process (mEnvelope.getChannel (c), n);
+    // Channel pairs side by side (the same bits as one at a time).
+    {
+        unsigned c = 0;
+        for (; c + 1 < channels; c += 2)
+            MRVBiquad<double>::processPair (mReleaseFilter[c], mEnvelope.getChannel (c), mReleaseFilter[c + 1],
+                                            mEnvelope.getChannel (c + 1), n);
+        if (c < channels) mReleaseFilter[c].process (mEnvelope.getChannel (c), n);
+    }
 
     computeKneeGain (*this, mEnvelope, mFirstGain, n, EasingLength (n));
     for (unsigned c = 0; c < channels; ++c)

@@ -123,7 +123,14 @@ void MRVLoudnessMeter::measure (const MRVAudioBuffer<double>& block, unsigned of
             vMRV_vClr (k, n);
         else
             vMRV_vCopy (block.getChannel ((unsigned) s) + offset, k, n);
-        mKWeighting[c].process (k, n);
+    }
+    // Channel pairs side by side (the same bits as one at a time).
+    {
+        unsigned c = 0;
+        for (; c + 1 < mChannels; c += 2)
+            vMRV_biquad::Biquad<float>::processPair (mKWeighting[c], mKWeighted.getChannel (c), mKWeighting[c + 1],
+                                                     mKWeighted.getChannel (c + 1), n);
+        if (c < mChannels) mKWeighting[c].process (mKWeighted.getChannel (c), n);
     }
 
     // Sum the squares sub-block by sub-block; a sub-block may span calls.

@@ -84,6 +84,20 @@ void Biquad<T>::process (T* data, unsigned int n)
 }
 
 template <typename T>
+void Biquad<T>::processPair (Biquad& a, T* dataA, Biquad& b, T* dataB, unsigned int n)
+{
+    const unsigned int sections = a.mActiveSections;
+    if (sections == 0 || b.mActiveSections != sections)
+    {
+        a.process (dataA, n);
+        b.process (dataB, n);
+        return;
+    }
+    vMRV_simdInstance->vBiquadProcessPair (dataA, dataB, n, a.mCoefficients.data(), b.mCoefficients.data(),
+                                           a.mDelays.data(), b.mDelays.data(), sections);
+}
+
+template <typename T>
 void Biquad<T>::setCoefficients (unsigned int count, const double* values)
 {
     if (count != mActiveSections)

@@ -64,6 +64,10 @@ public:
     virtual void setCoefficients (unsigned int count, const double* values);
     // Filters one sample in place through the active sections.
     virtual void processSample (T* sample);
+    // a.process (dataA, n) and b.process (dataB, n), to the bit; engines with
+    // as many active sections run side by side (two recursions in flight
+    // instead of one: a stereo pair in about the time of one channel).
+    static void processPair (Biquad& a, T* dataA, Biquad& b, T* dataB, unsigned int n);
 
     unsigned int getMaxDelayLength() const { return 2 * mMaxSections; }
     unsigned int getDelayLength() const { return 2 * mActiveSections; }

@@ -262,6 +262,45 @@ TEST_P (FilterKernels, BiquadIsTransposedDirectFormTwo)
     checkBiquadReference<double> (*simd, fma());
 }
 
+// Two channels side by side, each with its own sections and state: each
+// channel bit for bit the literal cascade, guards intact. Section counts
+// cover the runs of two and the odd last section.
+template <typename T>
+void checkBiquadPairReference (const MRVSIMD& k, bool fused)
+{
+    for (unsigned sections : { 0u, 1u, 2u, 3u, 4u, 5u })
+        for (unsigned n : { 0u, 1u, 7u, 64u, 1037u })
+        {
+            const auto ca = randomSections<T> (sections, 200 + sections);
+            const auto cb = randomSections<T> (sections, 300 + sections);
+            const auto xa = data<T> (n, 5, false, T (-1), T (1));
+            const auto xb = data<T> (n, 6, false, T (-1), T (1));
+            const auto sa = data<T> (2 * sections, 7, false, T (-0.5), T (0.5));
+            const auto sb = data<T> (2 * sections, 9, false, T (-0.5), T (0.5));
+            Buffer<T> a (n, 1), b (n, 1), stateA (2 * sections, 0), stateB (2 * sections, 0);
+            std::copy (xa.begin(), xa.end(), a.data());
+            std::copy (xb.begin(), xb.end(), b.data());
+            std::copy (sa.begin(), sa.end(), stateA.data());
+            std::copy (sb.begin(), sb.end(), stateB.data());
+            std::vector<T> refA = xa, refB = xb, refStateA = sa, refStateB = sb;
+            k.vBiquadProcessPair (a.data(), b.data(), n, ca.data(), cb.data(), stateA.data(), stateB.data(), sections);
+            refBiquad (fused, refA.data(), n, ca.data(), refStateA.data(), sections);
+            refBiquad (fused, refB.data(), n, cb.data(), refStateB.data(), sections);
+            const auto where = ::testing::Message() << sections << " sections, n=" << n;
+            EXPECT_TRUE (sameArrays (refA.data(), a.data(), n, true)) << where;
+            EXPECT_TRUE (sameArrays (refB.data(), b.data(), n, true)) << where;
+            EXPECT_TRUE (sameArrays (refStateA.data(), stateA.data(), 2 * sections, true)) << where;
+            EXPECT_TRUE (sameArrays (refStateB.data(), stateB.data(), 2 * sections, true)) << where;
+            EXPECT_TRUE (a.guardIntact() && b.guardIntact() && stateA.guardIntact() && stateB.guardIntact());
+        }
+}
+
+TEST_P (FilterKernels, BiquadPairIsEachChannelsCascade)
+{
+    checkBiquadPairReference<float> (*simd, fma());
+    checkBiquadPairReference<double> (*simd, fma());
+}
+
 template <typename T>
 void checkBiquadSplit (const MRVSIMD& k)
 {

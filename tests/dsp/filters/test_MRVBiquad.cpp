@@ -376,3 +376,56 @@ TEST (BiquadM, ChannelsFilterApartAndResetTogether)
     MRVBiquadM<float> plain (makeSetup (2, resetter), 1);
     EXPECT_FALSE (plain[1].hasCrossfade());
 }
+
+// A pair filtered side by side gives each channel's own bits, whatever each
+// is doing: steady, loading, fading (changes staged on each channel at
+// different blocks, one ending its fade while the other starts), or running
+// a different number of sections; with and without crossfade, both sample
+// types, blocks of uneven lengths.
+TYPED_TEST (Biquad, APairFilteredTogetherMatchesEachChannelAlone)
+{
+    using T = TypeParam;
+    struct Change
+    {
+        std::size_t block;
+        unsigned channel;
+        std::vector<MRVBiquadSpec> specs;
+    };
+    const std::vector<Change> changes {
+        { 0, 0, { spec (10, 500) } },
+        { 0, 1, { spec (10, 500) } },
+        { 3, 0, { spec (11, 2000, 0, 1) } },
+        { 5, 1, { spec (0, 1000, 0, 0.7, 4), spec (6, 3000, 6, 2) } }, // three sections against one
+        { 140, 0, { spec (12, 300, 3, 1) } },
+        { 250, 1, { spec (10, 800, 0, 2) } },
+    };
+    for (const bool crossfade : { false, true })
+    {
+        SCOPED_TRACE (crossfade);
+        const auto inputA = noise<T> (400 * kBlock, 2), inputB = noise<T> (400 * kBlock, 3);
+        MRVBiquad<T> pairA (makeSetup(), 3, crossfade), pairB (makeSetup(), 3, crossfade);
+        MRVBiquad<T> aloneA (makeSetup(), 3, crossfade), aloneB (makeSetup(), 3, crossfade);
+        auto a = inputA, b = inputB, refA = inputA, refB = inputB;
+        bool paired = false;
+        std::size_t offset = 0;
+        for (std::size_t block = 0; offset < a.size(); ++block)
+        {
+            for (const auto& c : changes)
+                if (c.block == block)
+                {
+                    (c.channel == 0 ? pairA : pairB).setFilters (c.specs);
+                    (c.channel == 0 ? aloneA : aloneB).setFilters (c.specs);
+                }
+            const unsigned n = (unsigned) std::min<std::size_t> (1 + (block * 37) % kBlock, a.size() - offset);
+            paired = paired || (! pairA.isFading() && ! pairB.isFading() && ! pairA.hasPendingChange()
+                                && ! pairB.hasPendingChange());
+            MRVBiquad<T>::processPair (pairA, a.data() + offset, pairB, b.data() + offset, n);
+            aloneA.process (refA.data() + offset, n);
+            aloneB.process (refB.data() + offset, n);
+            offset += n;
+        }
+        EXPECT_TRUE (paired) << "some blocks ran side by side";
+        EXPECT_EQ (refA, a);
+        EXPECT_EQ (refB, b);
+    }
+}

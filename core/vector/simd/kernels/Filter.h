@@ -579,4 +579,60 @@ inline void vBiquadProcess (T* data, unsigned count, const T* coefficients, T* s
     }
 }
 
+// Two channels' cascades side by side: each sample of a passes through a's
+// sections and each of b through b's, by the same operations in the same
+// order as vBiquadProcess on each alone, so every output keeps its bits. The
+// recursions wait on their own multiply-adds; two independent ones in one
+// loop let the processor run the second while the first waits (a stereo pair
+// costs about what one channel did). Two sections at a time keep both
+// channels' coefficients and states in registers.
+template <typename A, int S, typename T>
+inline void biquadSectionsPair (T* a, T* b, int n, const T* coefficientsA, const T* coefficientsB, T* stateA,
+                                T* stateB)
+{
+    T ca[6 * S], cb[6 * S], sa[2 * S], sb[2 * S];
+    for (int j = 0; j < 6 * S; ++j)
+    {
+        ca[j] = coefficientsA[j];
+        cb[j] = coefficientsB[j];
+    }
+    for (int j = 0; j < 2 * S; ++j)
+    {
+        sa[j] = stateA[j];
+        sb[j] = stateB[j];
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        T x = a[i], y = b[i];
+#pragma GCC unroll 2
+        for (int k = 0; k < S; ++k)
+        {
+            x = biquadSection<A> (x, ca + 6 * k, sa[2 * k], sa[2 * k + 1]);
+            y = biquadSection<A> (y, cb + 6 * k, sb[2 * k], sb[2 * k + 1]);
+        }
+        a[i] = x;
+        b[i] = y;
+    }
+    for (int j = 0; j < 2 * S; ++j)
+    {
+        stateA[j] = sa[j];
+        stateB[j] = sb[j];
+    }
+}
+
+template <typename A, typename T>
+inline void vBiquadProcessPair (T* a, T* b, unsigned count, const T* coefficientsA, const T* coefficientsB,
+                                T* stateA, T* stateB, unsigned sections)
+{
+    const int n = (int) count;
+    if (n <= 0) return;
+    int k = 0;
+    for (; k + 2 <= (int) sections; k += 2)
+        biquadSectionsPair<A, 2> (a, b, n, coefficientsA + 6 * k, coefficientsB + 6 * k, stateA + 2 * k,
+                                  stateB + 2 * k);
+    if (k < (int) sections)
+        biquadSectionsPair<A, 1> (a, b, n, coefficientsA + 6 * k, coefficientsB + 6 * k, stateA + 2 * k,
+                                  stateB + 2 * k);
+}
+
 } // namespace mrv::simd::k
