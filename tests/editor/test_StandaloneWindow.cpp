@@ -77,6 +77,25 @@ void pumpFor (int ms)
     pumpUntil ([&] { return juce::Time::getMillisecondCounter() >= end; }, ms / 5 + 1);
 }
 
+// Runs the message loop until c's bounds on screen stayed the same for
+// 100 ms; false when they did not settle within `rounds` rounds.
+bool waitForSteadyScreenBounds (juce::Component& c, int rounds = 1000)
+{
+    auto last = c.getScreenBounds();
+    auto since = juce::Time::getMillisecondCounter();
+    return pumpUntil (
+        [&] {
+            const auto now = c.getScreenBounds();
+            if (now != last)
+            {
+                last = now;
+                since = juce::Time::getMillisecondCounter();
+            }
+            return juce::Time::getMillisecondCounter() - since >= 100;
+        },
+        rounds);
+}
+
 // Records the mouse-downs that reach the editor or any component inside it.
 struct ClickRecorder : public juce::MouseListener
 {
@@ -130,6 +149,10 @@ TEST_P (StandaloneWindow, TheEditorSitsBelowTheMutedInputBarAndTakesClicksTenPix
     ClickRecorder recorder;
     e.addMouseListener (&recorder, true);
     pumpFor (300);
+    // On a loaded machine the window manager's last move can come later
+    // still; a user clicks where the window is, so the click waits until the
+    // editor's place on screen has held for 100 ms.
+    ASSERT_TRUE (waitForSteadyScreenBounds (e));
     // 10 px below the editor's top edge, over the first panel's title (the
     // sidebar's logo there opens the product's web page).
     const int x = e.getScreenX() + 40, y = e.getScreenY() + 10;
