@@ -4,6 +4,7 @@
 // drew (or showed its notice) in a host's window.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace hosting_test
@@ -20,7 +21,7 @@ std::vector<std::uint32_t> screenPixels (unsigned long window);
 bool differs (std::uint32_t a, std::uint32_t b);
 
 // Whether a pixel shows the OpenGL notice's backdrop or its box (the
-// notice's own colours), within a rounding step.
+// notice's own colours, which no part of the interface has).
 bool isNoticeColour (std::uint32_t p);
 
 // Most pixels show the notice.
@@ -28,5 +29,9 @@ bool showsNotice (const std::vector<std::uint32_t>& pixels);
 
 // The interface drew: most pixels lit and few in the notice's colours.
 bool showsInterface (const std::vector<std::uint32_t>& pixels);
+
+// How many pixels there are, how many are lit and how many show the
+// notice's colours, for a failure's message.
+std::string describePixels (const std::vector<std::uint32_t>& pixels);
 
 } // namespace hosting_test

@@ -21,10 +21,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <sys/wait.h>
 
@@ -81,13 +84,15 @@ public:
                 loop.runUntil ([&] { return window.width() == e.closedWidth && window.height() == 436; }, 10000))
                 << window.width() << " x " << window.height();
             // The first frame comes late on a loaded machine.
+            std::vector<std::uint32_t> pixels;
             const bool shown = loop.runUntil (
                 [&] {
-                    const auto pixels = hosting_test::screenPixels (window.id());
+                    pixels = hosting_test::screenPixels (window.id());
                     return notice ? hosting_test::showsNotice (pixels) : hosting_test::showsInterface (pixels);
                 },
                 30000);
-            EXPECT_TRUE (shown) << (notice ? "the notice did not show" : "the interface did not draw");
+            EXPECT_TRUE (shown) << (notice ? "the notice did not show: " : "the interface did not draw: ")
+                                << hosting_test::describePixels (pixels);
             editor.reset();
             loop.runFor (50);
         }
