@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+#include <X11/Xlib.h>
+
 #include <sys/wait.h>
 
 namespace
@@ -70,6 +72,8 @@ public:
             manager.emplace();
             ASSERT_TRUE (manager->running()) << "openbox did not start";
         }
+        // Xlib's default handler, read back by setting it again.
+        const auto defaultHandler = XSetErrorHandler (nullptr);
         plain_x11_host::RunLoop loop;
         for (const auto& e : hosting_test::hostedEditors)
         {
@@ -93,6 +97,7 @@ public:
                 30000);
             EXPECT_TRUE (shown) << (notice ? "the notice did not show: " : "the interface did not draw: ")
                                 << hosting_test::describePixels (pixels);
+            EXPECT_EQ (XSetErrorHandler (nullptr), defaultHandler) << "the host's X error handler was replaced";
             editor.reset();
             loop.runFor (50);
         }
