@@ -122,8 +122,8 @@ Configs chooseConfigs (::Display* display, const OpenGLPixelFormat& format, bool
         Configs configs (glXChooseFBConfig (display, screen, all.data(), &count));
         return count > 0 ? std::move (configs) : Configs();
     };
-    if (auto withSamples = choose ({ GLX_SAMPLE_BUFFERS, multisampling ? 1 : 0, GLX_SAMPLES,
-                                     format.multisamplingLevel }))
+    if (auto withSamples =
+            choose ({ GLX_SAMPLE_BUFFERS, multisampling ? 1 : 0, GLX_SAMPLES, format.multisamplingLevel }))
         return withSamples;
     return choose ({});
 }
@@ -143,7 +143,7 @@ GLXContext createContextLikeJuce (::Display* display, GLXFBConfig config, OpenGL
     }
     using CreateContextAttribs = GLXContext (*) (::Display*, GLXFBConfig, GLXContext, Bool, const int*);
     const auto create = major > 0 ? reinterpret_cast<CreateContextAttribs> (
-                                        OpenGLHelpers::getExtensionFunction ("glXCreateContextAttribsARB"))
+                            OpenGLHelpers::getExtensionFunction ("glXCreateContextAttribsARB"))
                                   : nullptr;
     if (create != nullptr)
     {

@@ -63,10 +63,10 @@ void RunLoop::runOnce (int timeoutMs)
         fds.push_back ({ w.fd, POLLIN, 0 });
     const auto now = Clock::now();
     for (const auto& t : timers)
-        timeoutMs = std::min (
-            timeoutMs,
-            (int) std::max<std::int64_t> (
-                0, std::chrono::duration_cast<std::chrono::milliseconds> (t.next - now).count()));
+    {
+        const auto untilDue = std::chrono::duration_cast<std::chrono::milliseconds> (t.next - now).count();
+        timeoutMs = (int) std::clamp<std::int64_t> (untilDue, 0, timeoutMs);
+    }
     ::poll (fds.data(), fds.size(), timeoutMs);
 
     const auto registered = [] (const auto& list, std::uint64_t id) {
@@ -105,9 +105,9 @@ HostWindow::HostWindow (RunLoop& loopIn) : loop (loopIn)
     display = XOpenDisplay (nullptr);
     if (display == nullptr) return;
     const int screen = DefaultScreen (display);
-    window = XCreateSimpleWindow (display, RootWindow (display, screen), 0, 0, (unsigned) currentWidth,
-                                  (unsigned) currentHeight, 0, BlackPixel (display, screen),
-                                  BlackPixel (display, screen));
+    window =
+        XCreateSimpleWindow (display, RootWindow (display, screen), 0, 0, (unsigned) currentWidth,
+                             (unsigned) currentHeight, 0, BlackPixel (display, screen), BlackPixel (display, screen));
     XSelectInput (display, window, StructureNotifyMask | ExposureMask);
     XMapWindow (display, window);
     XSync (display, False);
@@ -145,15 +145,9 @@ using namespace Steinberg;
 
 // The host's objects live as long as the editor that uses them: no
 // reference counting.
-#define PLAIN_HOST_NO_REFCOUNT                                                                                         \
-    uint32 PLUGIN_API addRef() override                                                                                \
-    {                                                                                                                  \
-        return 1;                                                                                                      \
-    }                                                                                                                  \
-    uint32 PLUGIN_API release() override                                                                               \
-    {                                                                                                                  \
-        return 1;                                                                                                      \
-    }
+#define PLAIN_HOST_NO_REFCOUNT                        \
+    uint32 PLUGIN_API addRef() override { return 1; } \
+    uint32 PLUGIN_API release() override { return 1; }
 
 bool is (const TUID asked, const FUID& interface) { return FUnknownPrivate::iidEqual (asked, interface.toTUID()); }
 
@@ -296,7 +290,8 @@ public:
         {
             PClassInfo info {};
             if (factory->getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, kVstAudioEffectClass) == 0)
-                factory->createInstance (info.cid, Vst::IComponent::iid.toTUID(), reinterpret_cast<void**> (&component));
+                factory->createInstance (info.cid, Vst::IComponent::iid.toTUID(),
+                                         reinterpret_cast<void**> (&component));
         }
         if (component == nullptr || component->initialize (&application) != kResultOk)
             return fail (error, "no audio component");
@@ -424,7 +419,7 @@ public:
         LilvUIs* uis = lilv_plugin_get_uis (plugin);
         const LilvUI* ui = nullptr;
         LILV_FOREACH (uis, i, uis)
-            if (lilv_ui_is_a (lilv_uis_get (uis, i), x11)) ui = lilv_uis_get (uis, i);
+        if (lilv_ui_is_a (lilv_uis_get (uis, i), x11)) ui = lilv_uis_get (uis, i);
         lilv_node_free (x11);
         const bool opened = ui != nullptr && instantiate (ui, uri, error);
         if (ui == nullptr) error = "no X11 UI";
@@ -471,8 +466,8 @@ private:
         uiFeatures.insert (uiFeatures.end(), { &parent, &access, &resizeFeature, nullptr });
         LV2UI_Widget widget = nullptr;
         handle = descriptor->instantiate (
-            descriptor, uri.c_str(), bundle, [] (LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {},
-            this, &widget, uiFeatures.data());
+            descriptor, uri.c_str(), bundle, [] (LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {}, this,
+            &widget, uiFeatures.data());
         lilv_free (bundle);
         if (handle == nullptr) return fail (error, "the UI does not instantiate");
         if (descriptor->extension_data != nullptr)

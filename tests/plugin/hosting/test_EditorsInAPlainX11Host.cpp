@@ -44,11 +44,16 @@ struct PlainHostCase
     bool notice;               // the editors show the notice instead of drawing
 };
 
+// clang-format off
 const PlainHostCase plainHostCases[] = {
-    { "Bare", false, nullptr, false },         { "BareOpenGL2_1", false, "2.1", true },
-    { "BareOpenGL1_4", false, "1.4", true },   { "BareOpenGL3_1", false, "3.1", true },
-    { "Openbox", true, nullptr, false },       { "OpenboxOpenGL2_1", true, "2.1", true },
+    { "Bare",             false, nullptr, false },
+    { "BareOpenGL2_1",    false, "2.1",   true },
+    { "BareOpenGL1_4",    false, "1.4",   true },
+    { "BareOpenGL3_1",    false, "3.1",   true },
+    { "Openbox",          true,  nullptr, false },
+    { "OpenboxOpenGL2_1", true,  "2.1",   true },
 };
+// clang-format on
 
 void PrintTo (const PlainHostCase& c, std::ostream* os) { *os << c.name; }
 
@@ -61,8 +66,7 @@ std::string scenarioOf (const PlainHostCase& c)
 class EditorsInAPlainX11Host : public ::testing::Test
 {
 public:
-    EditorsInAPlainX11Host (bool windowManagerIn, bool noticeIn) : windowManager (windowManagerIn), notice (noticeIn)
-    {}
+    EditorsInAPlainX11Host (bool windowManagerIn, bool noticeIn) : windowManager (windowManagerIn), notice (noticeIn) {}
 
     void TestBody() override
     {
