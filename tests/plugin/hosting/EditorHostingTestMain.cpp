@@ -42,7 +42,9 @@ int main (int argc, char** argv)
     if (const char* scenario = std::getenv (plainX11HostVariable))
     {
         registerEditorsInAPlainX11HostTest (scenario);
-        VirtualDisplay display;
+        // Stopped at exit also when an X error ends the process through
+        // Xlib's default handler (exit(), which unwinds nothing).
+        static VirtualDisplay display;
         result = RUN_ALL_TESTS();
     }
     else

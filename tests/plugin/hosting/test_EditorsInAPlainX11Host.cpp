@@ -70,7 +70,9 @@ public:
 
     void TestBody() override
     {
-        std::optional<WindowManager> manager;
+        // Static: stopped at exit also when an X error ends the process
+        // (Xlib's default handler calls exit(), which unwinds nothing).
+        static std::optional<WindowManager> manager;
         if (windowManager)
         {
             manager.emplace();
