@@ -9,6 +9,7 @@
 #include "gui/framework/QWKQueuedWindowEvents.h"
 #include "gui/framework/QWDrawingJSON.h"
 #include "gui/framework/QWKColourScheme.h"
+#include "gui/framework/QWKDisplayCheck.h"
 #include "gui/presets/QWKPresetView.h"
 #include "params/ParameterConversions.h"
 
@@ -94,6 +95,10 @@ QWKAudioProcessorEditor::QWKAudioProcessorEditor (QWKAudioProcessor& processorIn
 
 void QWKAudioProcessorEditor::construct()
 {
+    // Before any window of ours goes on the display (the host puts the
+    // editor there once it is built).
+    createMissingWindowAtoms();
+
     // The parsed drawing description is large: the processor keeps it for
     // as long as the instance lives, so reopening the window does not parse
     // it again.

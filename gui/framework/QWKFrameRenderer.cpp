@@ -1,5 +1,7 @@
 #include "gui/framework/QWKFrameRenderer.h"
 
+#include "gui/framework/QWKDisplayCheck.h"
+
 #include <chrono>
 #include <cmath>
 
@@ -101,16 +103,19 @@ void QWKFrameRenderer::attachContext()
 {
     OpenGLPixelFormat format (8, 8, 16, 0);
     format.multisamplingLevel = 4;
+    constexpr bool multisampling = true;
+    constexpr auto version = OpenGLContext::openGL3_2;
     context.setPixelFormat (format);
-    context.setMultisamplingEnabled (true);
+    context.setMultisamplingEnabled (multisampling);
     context.setComponentPaintingEnabled (false);
-    context.setOpenGLVersionRequired (OpenGLContext::openGL3_2);
+    context.setOpenGLVersionRequired (version);
     context.setContinuousRepainting (false);
     context.setRenderer (this);
-    if (! displayOffersOpenGL (format))
+    if (! displayOffersOpenGL (format, multisampling, version))
     {
         // Failed before it began: the next tick covers the owner with the
-        // notice, as after a failed version check.
+        // notice, as after a failed version check, and nothing of OpenGL
+        // reaches the display.
         glState.store (glFailed);
         return;
     }

@@ -62,8 +62,9 @@ public:
     // ----------------------------------------------------------- message thread
     // RGBA 8/8/8/8, depth 16, 4 samples, OpenGL 3.2 core, JUCE's component
     // painting off, no continuous repainting; this object is the renderer.
-    // On a display without GLX (or without a fitting framebuffer) nothing
-    // is attached and GL counts as failed: the next tick shows the notice.
+    // On a display that cannot make that context (no GLX, no fitting
+    // framebuffer, an older OpenGL: displayOffersOpenGL) nothing is
+    // attached and GL counts as failed: the next tick shows the notice.
     void attachContext();
     void detachContext();
 

@@ -74,11 +74,4 @@ bool isGLVersionAtLeast3_2 (const char* versionText);
 // Whether an OpenGL context is current on this thread (JUCE's or any other).
 bool isGLContextCurrent();
 
-// Whether JUCE's X display can give a context of the pixel format: the
-// server offers GLX and a framebuffer configuration that fits. JUCE's
-// context takes both for granted and crashes on its render thread without
-// them (a remote or virtual server started without GLX), so the frame asks
-// before it attaches one. Message thread.
-bool displayOffersOpenGL (const OpenGLPixelFormat& format);
-
 } // namespace juce

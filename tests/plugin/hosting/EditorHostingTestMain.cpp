@@ -2,10 +2,12 @@
 // plug-ins open windows; without GLX in the second process one test starts,
 // see EditorHostingWithoutGLX.h), Xlib set up for JUCE's threads, the
 // preferences in a fresh folder (the editors read and repair them), JUCE's
-// GUI.
+// GUI. A plain-X11 host process (PlainX11HostTest.h) gets the server and the
+// preferences only: no JUCE of its own and no X error handler.
 
 #include "tests/gui/support/GuiDisplay.h"
 #include "tests/plugin/hosting/EditorHostingWithoutGLX.h"
+#include "tests/plugin/hosting/PlainX11HostTest.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +39,15 @@ int main (int argc, char** argv)
         registerEditorsWithoutGLXTest();
     }
     int result = 0;
+    if (const char* scenario = std::getenv (plainX11HostVariable))
+    {
+        registerEditorsInAPlainX11HostTest (scenario);
+        // Stopped at exit also when an X error ends the process through
+        // Xlib's default handler (exit(), which unwinds nothing).
+        static VirtualDisplay display;
+        result = RUN_ALL_TESTS();
+    }
+    else
     {
         VirtualDisplay display (serverOptions);
         prepareXlibForJuce();

@@ -11,42 +11,29 @@
 #include "tests/gui/support/MessageLoop.h"
 #include "tests/plugin/hosting/BuiltPlugins.h"
 #include "tests/plugin/hosting/EditorHostingWithoutGLX.h"
+#include "tests/plugin/hosting/HostedEditors.h"
+#include "tests/plugin/hosting/ScreenPixels.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <spawn.h>
 #include <sys/wait.h>
-
-extern char** environ;
 
 namespace
 {
 
-struct EditorUnderTest
-{
-    hosting_test::BuiltPlugin plugin;
-    int closedWidth;
-};
+using hosting_test::differs;
 
-const EditorUnderTest editors[] = {
-    { hosting_test::compressorVST3, 562 },
-    { hosting_test::compressorLV2, 562 },
-    { hosting_test::softClipperVST3, 486 },
-    { hosting_test::softClipperLV2, 486 },
-};
+using hosting_test::EditorUnderTest;
+constexpr const auto& editors = hosting_test::hostedEditors;
 
 // Runs the host's message loop until `done` holds, in rounds of 5 ms.
 template <typename Done>
@@ -55,42 +42,10 @@ bool pumpUntil (Done&& done, int rounds = 400)
     return gui_test::pumpMessagesUntil (done, rounds, 5);
 }
 
-// The window's pixels as the X server shows them, read from the root window
-// so that the editor's own child windows (OpenGL draws into one, which a
-// component snapshot does not see) are included.
+// What the screen shows of a host's window.
 std::vector<std::uint32_t> screenPixels (juce::Component& window)
 {
-    std::vector<std::uint32_t> pixels;
-    Display* display = XOpenDisplay (nullptr);
-    if (display == nullptr) return pixels;
-    const auto handle = (::Window) (juce::pointer_sized_uint) window.getPeer()->getNativeHandle();
-    const ::Window root = DefaultRootWindow (display);
-    XWindowAttributes attributes {};
-    int x = 0, y = 0;
-    ::Window child = 0;
-    if (XGetWindowAttributes (display, handle, &attributes) != 0
-        && XTranslateCoordinates (display, handle, root, 0, 0, &x, &y, &child) != 0)
-    {
-        if (XImage* image = XGetImage (display, root, x, y, (unsigned) attributes.width, (unsigned) attributes.height,
-                                       AllPlanes, ZPixmap))
-        {
-            pixels.reserve ((std::size_t) attributes.width * (std::size_t) attributes.height);
-            for (int row = 0; row < attributes.height; ++row)
-                for (int column = 0; column < attributes.width; ++column)
-                    pixels.push_back ((std::uint32_t) XGetPixel (image, column, row));
-            XDestroyImage (image);
-        }
-    }
-    XCloseDisplay (display);
-    return pixels;
-}
-
-// Whether red, green or blue differ by more than a rounding step.
-bool differs (std::uint32_t a, std::uint32_t b)
-{
-    for (const int shift : { 0, 8, 16 })
-        if (std::abs ((int) ((a >> shift) & 0xff) - (int) ((b >> shift) & 0xff)) > 8) return true;
-    return false;
+    return hosting_test::screenPixels ((unsigned long) (juce::pointer_sized_uint) window.getPeer()->getNativeHandle());
 }
 
 // Pixels that `after` changed from `before` and `control` did not: what the
@@ -223,11 +178,7 @@ TEST_P (HostedEditorWithAudio, LiveViewsMoveWhileAudioRuns)
 
     // The first frame comes late on a loaded machine: until then the
     // window reads black.
-    const auto drawn = [&] {
-        const auto pixels = screenPixels (window);
-        const auto lit = std::count_if (pixels.begin(), pixels.end(), [] (std::uint32_t p) { return differs (p, 0); });
-        return ! pixels.empty() && lit > (std::ptrdiff_t) pixels.size() / 2;
-    };
+    const auto drawn = [&] { return hosting_test::showsInterface (screenPixels (window)); };
     for (int chunk = 0; chunk < 100 && ! drawn(); ++chunk)
         run (5, false);
     ASSERT_TRUE (drawn());
@@ -255,10 +206,6 @@ TEST_P (HostedEditorWithAudio, LiveViewsMoveWhileAudioRuns)
 
 namespace
 {
-
-// Whether a pixel shows the notice's backdrop or its box (the notice's own
-// colours), within a rounding step.
-bool isNoticeColour (std::uint32_t p) { return ! differs (p, 0x202124) || ! differs (p, 0x3c3f44); }
 
 // One host process on an X server without GLX: each plug-in's editor opens
 // in a host window while audio runs, shows the notice that it cannot draw,
@@ -310,9 +257,7 @@ public:
                 // manager (see above): its pixels say nothing.
                 if (std::string (e.plugin.format) == "VST3")
                 {
-                    const auto pixels = screenPixels (host.window);
-                    const auto notice = std::count_if (pixels.begin(), pixels.end(), isNoticeColour);
-                    EXPECT_GT (notice, (std::ptrdiff_t) pixels.size() / 2) << "of " << pixels.size() << " pixels";
+                    EXPECT_TRUE (hosting_test::showsNotice (screenPixels (host.window)));
                 }
             }
             pumpUntil ([] { return false; }, 20);
@@ -337,21 +282,9 @@ void registerEditorsWithoutGLXTest()
 // a crash there ends that process, not this one, and is reported here.
 TEST (HostedEditorWithoutGLX, TheNoticeShowsAndTheHostSurvives)
 {
-    const std::string self = std::filesystem::read_symlink ("/proc/self/exe").string();
-    const std::string filter = "--gtest_filter=EditorsWithoutGLX.*";
-    char* argv[] = { const_cast<char*> (self.c_str()), const_cast<char*> (filter.c_str()), nullptr };
-    std::vector<std::string> environment { std::string (withoutGLXVariable) + "=1" };
-    for (char** v = environ; *v != nullptr; ++v)
-        if (std::string (*v).rfind (std::string (withoutGLXVariable) + "=", 0) != 0) environment.emplace_back (*v);
-    std::vector<char*> envp;
-    for (auto& v : environment)
-        envp.push_back (v.data());
-    envp.push_back (nullptr);
-
-    pid_t child = 0;
-    ASSERT_EQ (::posix_spawn (&child, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
-    int status = 0;
-    ASSERT_EQ (::waitpid (child, &status, 0), child);
+    const int status = hosting_test::runThisExecutable ("EditorsWithoutGLX.*", { withoutGLXVariable },
+                                                        { std::string (withoutGLXVariable) + "=1" });
+    ASSERT_NE (status, -1) << "the host process did not start";
     ASSERT_FALSE (WIFSIGNALED (status)) << "the host died of signal " << WTERMSIG (status);
     ASSERT_TRUE (WIFEXITED (status));
     EXPECT_EQ (WEXITSTATUS (status), 0) << "the host's checks failed (its output is above)";

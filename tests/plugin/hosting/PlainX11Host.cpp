@@ -1,0 +1,509 @@
+#include "tests/plugin/hosting/PlainX11Host.h"
+
+#include "tests/plugin/hosting/Lv2Features.h"
+
+#include <X11/Xlib.h>
+
+#include <lilv/lilv.h>
+#include <lv2/instance-access/instance-access.h>
+#include <lv2/ui/ui.h>
+
+// The VST3 interfaces, as JUCE carries them (they shadow names).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/gui/iplugview.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivsthostapplication.h>
+#include <pluginterfaces/vst/ivstmessage.h>
+#pragma GCC diagnostic pop
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+#include <dlfcn.h>
+#include <poll.h>
+
+namespace plain_x11_host
+{
+
+// ---- Run loop ------------------------------------------------------------
+
+void RunLoop::watch (const void* owner, int fd, std::function<void()> ready)
+{
+    watches.push_back ({ nextId++, owner, fd, std::move (ready) });
+}
+
+void RunLoop::every (const void* owner, int intervalMs, std::function<void()> due)
+{
+    const auto interval = std::chrono::milliseconds (std::max (1, intervalMs));
+    timers.push_back ({ nextId++, owner, interval, Clock::now() + interval, std::move (due) });
+}
+
+void RunLoop::forgetWatches (const void* owner)
+{
+    std::erase_if (watches, [owner] (const Watch& w) { return w.owner == owner; });
+}
+
+void RunLoop::forgetTimers (const void* owner)
+{
+    std::erase_if (timers, [owner] (const Timer& t) { return t.owner == owner; });
+}
+
+void RunLoop::runOnce (int timeoutMs)
+{
+    // Callbacks change the lists: each round works on a copy and calls an
+    // entry only while it is still registered.
+    const auto watching = watches;
+    std::vector<pollfd> fds;
+    for (const auto& w : watching)
+        fds.push_back ({ w.fd, POLLIN, 0 });
+    const auto now = Clock::now();
+    for (const auto& t : timers)
+    {
+        const auto untilDue = std::chrono::duration_cast<std::chrono::milliseconds> (t.next - now).count();
+        timeoutMs = (int) std::clamp<std::int64_t> (untilDue, 0, timeoutMs);
+    }
+    ::poll (fds.data(), fds.size(), timeoutMs);
+
+    const auto registered = [] (const auto& list, std::uint64_t id) {
+        return std::any_of (list.begin(), list.end(), [id] (const auto& e) { return e.id == id; });
+    };
+    for (std::size_t i = 0; i < watching.size(); ++i)
+        if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0 && registered (watches, watching[i].id))
+            watching[i].ready();
+
+    const auto due = timers;
+    for (const auto& t : due)
+    {
+        if (Clock::now() < t.next || ! registered (timers, t.id)) continue;
+        for (auto& live : timers)
+            if (live.id == t.id) live.next = Clock::now() + live.interval;
+        t.due();
+    }
+}
+
+bool RunLoop::runUntil (const std::function<bool()>& done, int ms)
+{
+    const auto end = Clock::now() + std::chrono::milliseconds (ms);
+    for (;;)
+    {
+        if (done()) return true;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (end - Clock::now()).count();
+        if (left <= 0) return false;
+        runOnce ((int) std::min<std::int64_t> (left, 10));
+    }
+}
+
+// ---- Host window -----------------------------------------------------------
+
+HostWindow::HostWindow (RunLoop& loopIn) : loop (loopIn)
+{
+    display = XOpenDisplay (nullptr);
+    if (display == nullptr) return;
+    const int screen = DefaultScreen (display);
+    window =
+        XCreateSimpleWindow (display, RootWindow (display, screen), 0, 0, (unsigned) currentWidth,
+                             (unsigned) currentHeight, 0, BlackPixel (display, screen), BlackPixel (display, screen));
+    XSelectInput (display, window, StructureNotifyMask | ExposureMask);
+    XMapWindow (display, window);
+    XSync (display, False);
+    loop.watch (this, ConnectionNumber (display), [this] {
+        while (XPending (display) > 0)
+        {
+            XEvent event;
+            XNextEvent (display, &event);
+        }
+    });
+}
+
+HostWindow::~HostWindow()
+{
+    loop.forgetWatches (this);
+    if (display == nullptr) return;
+    XDestroyWindow (display, window);
+    XCloseDisplay (display);
+}
+
+void HostWindow::resize (int w, int h)
+{
+    currentWidth = std::max (1, w);
+    currentHeight = std::max (1, h);
+    XResizeWindow (display, window, (unsigned) currentWidth, (unsigned) currentHeight);
+    XSync (display, False);
+}
+
+// ---- VST3 ------------------------------------------------------------------
+
+namespace
+{
+
+using namespace Steinberg;
+
+// The host's objects live as long as the editor that uses them: no
+// reference counting.
+#define PLAIN_HOST_NO_REFCOUNT                        \
+    uint32 PLUGIN_API addRef() override { return 1; } \
+    uint32 PLUGIN_API release() override { return 1; }
+
+bool is (const TUID asked, const FUID& interface) { return FUnknownPrivate::iidEqual (asked, interface.toTUID()); }
+
+class HostApplication : public Vst::IHostApplication
+{
+public:
+    tresult PLUGIN_API getName (Vst::String128 name) override
+    {
+        const char* text = "Plain X11 host";
+        std::size_t i = 0;
+        for (; text[i] != 0; ++i)
+            name[i] = (Vst::TChar) text[i];
+        name[i] = 0;
+        return kResultOk;
+    }
+    tresult PLUGIN_API createInstance (TUID, TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return kResultFalse;
+    }
+    tresult PLUGIN_API queryInterface (const TUID asked, void** obj) override
+    {
+        if (is (asked, FUnknown::iid) || is (asked, Vst::IHostApplication::iid))
+        {
+            *obj = this;
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    PLAIN_HOST_NO_REFCOUNT
+};
+
+class ComponentHandler : public Vst::IComponentHandler
+{
+public:
+    tresult PLUGIN_API beginEdit (Vst::ParamID) override { return kResultOk; }
+    tresult PLUGIN_API performEdit (Vst::ParamID, Vst::ParamValue) override { return kResultOk; }
+    tresult PLUGIN_API endEdit (Vst::ParamID) override { return kResultOk; }
+    tresult PLUGIN_API restartComponent (int32) override { return kResultOk; }
+    tresult PLUGIN_API queryInterface (const TUID asked, void** obj) override
+    {
+        if (is (asked, FUnknown::iid) || is (asked, Vst::IComponentHandler::iid))
+        {
+            *obj = this;
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    PLAIN_HOST_NO_REFCOUNT
+};
+
+// The view's frame: resizes the host window, and is the host's run loop.
+class Frame : public IPlugFrame, public Linux::IRunLoop
+{
+public:
+    Frame (HostWindow& w, RunLoop& l) : window (w), loop (l) {}
+
+    tresult PLUGIN_API resizeView (IPlugView* view, ViewRect* size) override
+    {
+        if (view == nullptr || size == nullptr) return kInvalidArgument;
+        window.resize (size->getWidth(), size->getHeight());
+        view->onSize (size);
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
+    {
+        loop.watch (handler, fd, [handler, fd] { handler->onFDIsSet (fd); });
+        return kResultTrue;
+    }
+    tresult PLUGIN_API unregisterEventHandler (Linux::IEventHandler* handler) override
+    {
+        loop.forgetWatches (handler);
+        return kResultTrue;
+    }
+    tresult PLUGIN_API registerTimer (Linux::ITimerHandler* handler, Linux::TimerInterval ms) override
+    {
+        loop.every (handler, (int) ms, [handler] { handler->onTimer(); });
+        return kResultTrue;
+    }
+    tresult PLUGIN_API unregisterTimer (Linux::ITimerHandler* handler) override
+    {
+        loop.forgetTimers (handler);
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API queryInterface (const TUID asked, void** obj) override
+    {
+        if (is (asked, FUnknown::iid) || is (asked, IPlugFrame::iid))
+        {
+            *obj = static_cast<IPlugFrame*> (this);
+            return kResultOk;
+        }
+        if (is (asked, Linux::IRunLoop::iid))
+        {
+            *obj = static_cast<Linux::IRunLoop*> (this);
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    PLAIN_HOST_NO_REFCOUNT
+
+private:
+    HostWindow& window;
+    RunLoop& loop;
+};
+
+template <typename Interface>
+Interface* queryFrom (FUnknown* object)
+{
+    void* found = nullptr;
+    if (object == nullptr || object->queryInterface (Interface::iid.toTUID(), &found) != kResultOk) return nullptr;
+    return static_cast<Interface*> (found);
+}
+
+class VST3Editor : public OpenEditor
+{
+public:
+    VST3Editor (HostWindow& w, RunLoop& l) : frame (w, l) {}
+
+    bool open (const std::string& bundle, HostWindow& window, std::string& error)
+    {
+        namespace fs = std::filesystem;
+        const fs::path folder = fs::weakly_canonical (bundle);
+        const fs::path binary = folder / "Contents" / "x86_64-linux" / (folder.stem().string() + ".so");
+        library = ::dlopen (binary.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) return fail (error, std::string ("dlopen: ") + ::dlerror());
+        using Entry = bool (*) (void*);
+        if (auto* entry = reinterpret_cast<Entry> (::dlsym (library, "ModuleEntry")))
+            if (! entry (library)) return fail (error, "ModuleEntry failed");
+        enteredModule = true;
+        using GetFactory = IPluginFactory* (*) ();
+        auto* getFactory = reinterpret_cast<GetFactory> (::dlsym (library, "GetPluginFactory"));
+        if (getFactory == nullptr || (factory = getFactory()) == nullptr) return fail (error, "no plug-in factory");
+
+        for (int32 i = 0; i < factory->countClasses() && component == nullptr; ++i)
+        {
+            PClassInfo info {};
+            if (factory->getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, kVstAudioEffectClass) == 0)
+                factory->createInstance (info.cid, Vst::IComponent::iid.toTUID(),
+                                         reinterpret_cast<void**> (&component));
+        }
+        if (component == nullptr || component->initialize (&application) != kResultOk)
+            return fail (error, "no audio component");
+        TUID controllerId {};
+        controller = queryFrom<Vst::IEditController> (component);
+        if (controller == nullptr && component->getControllerClassId (controllerId) == kResultOk)
+            factory->createInstance (controllerId, Vst::IEditController::iid.toTUID(),
+                                     reinterpret_cast<void**> (&controller));
+        if (controller == nullptr) return fail (error, "no edit controller");
+        static const TUID none {};
+        separateController = ! FUnknownPrivate::iidEqual (controllerId, none);
+        if (separateController && controller->initialize (&application) != kResultOk)
+            return fail (error, "the edit controller does not initialise");
+        controller->setComponentHandler (&handler);
+
+        componentPoint = queryFrom<Vst::IConnectionPoint> (component);
+        controllerPoint = queryFrom<Vst::IConnectionPoint> (controller);
+        if (componentPoint != nullptr && controllerPoint != nullptr)
+        {
+            componentPoint->connect (controllerPoint);
+            controllerPoint->connect (componentPoint);
+        }
+
+        view = controller->createView (Vst::ViewType::kEditor);
+        if (view == nullptr || view->isPlatformTypeSupported (kPlatformTypeX11EmbedWindowID) != kResultTrue)
+            return fail (error, "no editor for an X11 window");
+        view->setFrame (&frame);
+        ViewRect size {};
+        if (view->getSize (&size) == kResultOk) window.resize (size.getWidth(), size.getHeight());
+        if (view->attached (reinterpret_cast<void*> (window.id()), kPlatformTypeX11EmbedWindowID) != kResultOk)
+            return fail (error, "the editor does not attach");
+        attached = true;
+        return true;
+    }
+
+    ~VST3Editor() override
+    {
+        if (view != nullptr)
+        {
+            if (attached) view->removed();
+            view->setFrame (nullptr);
+            view->release();
+        }
+        if (componentPoint != nullptr && controllerPoint != nullptr)
+        {
+            componentPoint->disconnect (controllerPoint);
+            controllerPoint->disconnect (componentPoint);
+        }
+        if (componentPoint != nullptr) componentPoint->release();
+        if (controllerPoint != nullptr) controllerPoint->release();
+        if (controller != nullptr)
+        {
+            controller->setComponentHandler (nullptr);
+            if (separateController) controller->terminate();
+            controller->release();
+        }
+        if (component != nullptr)
+        {
+            component->terminate();
+            component->release();
+        }
+        if (factory != nullptr) factory->release();
+        using Exit = bool (*)();
+        if (enteredModule)
+            if (auto* exit = reinterpret_cast<Exit> (::dlsym (library, "ModuleExit"))) exit();
+    }
+
+private:
+    static bool fail (std::string& error, std::string reason)
+    {
+        error = std::move (reason);
+        return false;
+    }
+
+    HostApplication application;
+    ComponentHandler handler;
+    Frame frame;
+    void* library = nullptr;
+    bool enteredModule = false;
+    IPluginFactory* factory = nullptr;
+    Vst::IComponent* component = nullptr;
+    Vst::IEditController* controller = nullptr;
+    bool separateController = false;
+    Vst::IConnectionPoint* componentPoint = nullptr;
+    Vst::IConnectionPoint* controllerPoint = nullptr;
+    IPlugView* view = nullptr;
+    bool attached = false;
+};
+
+} // namespace
+
+std::unique_ptr<OpenEditor> openVST3Editor (const std::string& bundle, HostWindow& window, RunLoop& loop,
+                                            std::string& error)
+{
+    auto editor = std::make_unique<VST3Editor> (window, loop);
+    if (! editor->open (bundle, window, error)) return {};
+    return editor;
+}
+
+// ---- LV2 -------------------------------------------------------------------
+
+namespace
+{
+
+class LV2Editor : public OpenEditor
+{
+public:
+    LV2Editor (HostWindow& w, RunLoop& l) : window (w), loop (l) {}
+
+    bool open (const std::string& folder, const std::string& uri, std::string& error)
+    {
+        world = lilv_world_new();
+        LilvNode* path = lilv_new_string (world, folder.c_str());
+        lilv_world_set_option (world, LILV_OPTION_LV2_PATH, path);
+        lilv_node_free (path);
+        lilv_world_load_all (world);
+        LilvNode* pluginUri = lilv_new_uri (world, uri.c_str());
+        const LilvPlugin* plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), pluginUri);
+        lilv_node_free (pluginUri);
+        if (plugin == nullptr) return fail (error, "no plug-in " + uri);
+        instance = lilv_plugin_instantiate (plugin, 48000.0, features.get());
+        if (instance == nullptr) return fail (error, "the plug-in does not instantiate");
+
+        LilvNode* x11 = lilv_new_uri (world, LV2_UI__X11UI);
+        LilvUIs* uis = lilv_plugin_get_uis (plugin);
+        const LilvUI* ui = nullptr;
+        LILV_FOREACH (uis, i, uis)
+        if (lilv_ui_is_a (lilv_uis_get (uis, i), x11)) ui = lilv_uis_get (uis, i);
+        lilv_node_free (x11);
+        const bool opened = ui != nullptr && instantiate (ui, uri, error);
+        if (ui == nullptr) error = "no X11 UI";
+        lilv_uis_free (uis);
+        return opened;
+    }
+
+    ~LV2Editor() override
+    {
+        loop.forgetTimers (this);
+        if (handle != nullptr) descriptor->cleanup (handle);
+        if (instance != nullptr) lilv_instance_free (instance);
+        if (world != nullptr) lilv_world_free (world);
+    }
+
+private:
+    bool instantiate (const LilvUI* ui, const std::string& uri, std::string& error)
+    {
+        char* binary = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_binary_uri (ui)), nullptr);
+        char* bundle = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_bundle_uri (ui)), nullptr);
+        const std::string uiUri = lilv_node_as_uri (lilv_ui_get_uri (ui));
+        void* library = ::dlopen (binary, RTLD_NOW | RTLD_LOCAL);
+        lilv_free (binary);
+        using Lookup = const LV2UI_Descriptor* (*) (uint32_t);
+        auto* lookup = library != nullptr ? reinterpret_cast<Lookup> (::dlsym (library, "lv2ui_descriptor")) : nullptr;
+        for (uint32_t i = 0; lookup != nullptr && descriptor == nullptr; ++i)
+        {
+            const LV2UI_Descriptor* d = lookup (i);
+            if (d == nullptr) break;
+            if (uiUri == d->URI) descriptor = d;
+        }
+        if (descriptor == nullptr)
+        {
+            lilv_free (bundle);
+            return fail (error, "no UI descriptor " + uiUri);
+        }
+
+        std::vector<const LV2_Feature*> uiFeatures;
+        for (auto* const* f = features.get(); *f != nullptr; ++f)
+            uiFeatures.push_back (*f);
+        LV2_Feature parent { LV2_UI__parent, reinterpret_cast<void*> (window.id()) };
+        LV2_Feature access { LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle (instance) };
+        LV2_Feature resizeFeature { LV2_UI__resize, &resize };
+        uiFeatures.insert (uiFeatures.end(), { &parent, &access, &resizeFeature, nullptr });
+        LV2UI_Widget widget = nullptr;
+        handle = descriptor->instantiate (
+            descriptor, uri.c_str(), bundle, [] (LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {}, this,
+            &widget, uiFeatures.data());
+        lilv_free (bundle);
+        if (handle == nullptr) return fail (error, "the UI does not instantiate");
+        if (descriptor->extension_data != nullptr)
+            if (auto* idle =
+                    static_cast<const LV2UI_Idle_Interface*> (descriptor->extension_data (LV2_UI__idleInterface)))
+                loop.every (this, 16, [this, idle] { idle->idle (handle); });
+        return true;
+    }
+
+    static bool fail (std::string& error, std::string reason)
+    {
+        error = std::move (reason);
+        return false;
+    }
+
+    HostWindow& window;
+    RunLoop& loop;
+    hosting_test::Lv2Features features { 512, 48000.0f };
+    LV2UI_Resize resize { this, [] (LV2UI_Feature_Handle self, int width, int height) {
+                             static_cast<LV2Editor*> (self)->window.resize (width, height);
+                             return 0;
+                         } };
+    LilvWorld* world = nullptr;
+    LilvInstance* instance = nullptr;
+    const LV2UI_Descriptor* descriptor = nullptr;
+    LV2UI_Handle handle = nullptr;
+};
+
+} // namespace
+
+std::unique_ptr<OpenEditor> openLV2Editor (const std::string& folder, const std::string& uri, HostWindow& window,
+                                           RunLoop& loop, std::string& error)
+{
+    auto editor = std::make_unique<LV2Editor> (window, loop);
+    if (! editor->open (folder, uri, error)) return {};
+    return editor;
+}
+
+} // namespace plain_x11_host

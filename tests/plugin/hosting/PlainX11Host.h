@@ -1,0 +1,111 @@
+#pragma once
+
+// A plug-in host built on plain Xlib, as hosts that are not JUCE
+// applications are (lv2lint's UI test among them): its window is an X
+// window of its own on a connection of its own, a plug-in's editor is
+// embedded in it, and the host's loop drives the plug-in's events. It
+// installs no X error handler: an X error of anything in the process ends
+// it with Xlib's message, as the default handler does.
+//
+// VST3: the module's factory, its component and edit controller connected
+// to each other, the controller's view attached to the window, with a frame
+// that resizes the window and offers the host's run loop (the plug-in's
+// file descriptors and timers are served from this loop, on this thread).
+// LV2: the plug-in instantiated through lilv, its X11 UI instantiated from
+// the UI binary with ui:parent, instance access and ui:resize, and called
+// idle from the loop.
+//
+// The plug-in's binary stays loaded until the process ends: unloading is
+// not what this host is for.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace plain_x11_host
+{
+
+// Callbacks on file descriptors and timers, run on the thread that runs the
+// loop. A callback may register or forget others.
+class RunLoop
+{
+public:
+    void watch (const void* owner, int fd, std::function<void()> ready);
+    void every (const void* owner, int intervalMs, std::function<void()> due);
+    void forgetWatches (const void* owner);
+    void forgetTimers (const void* owner);
+
+    // Serves the callbacks until `done` holds (checked between rounds of at
+    // most 10 ms) or `ms` have passed; whether `done` held.
+    bool runUntil (const std::function<bool()>& done, int ms);
+    void runFor (int ms)
+    {
+        runUntil ([] { return false; }, ms);
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Watch
+    {
+        std::uint64_t id;
+        const void* owner;
+        int fd;
+        std::function<void()> ready;
+    };
+    struct Timer
+    {
+        std::uint64_t id;
+        const void* owner;
+        Clock::duration interval;
+        Clock::time_point next;
+        std::function<void()> due;
+    };
+    void runOnce (int timeoutMs);
+
+    std::vector<Watch> watches;
+    std::vector<Timer> timers;
+    std::uint64_t nextId = 1;
+};
+
+// A top-level X window of the host, mapped, with a black background, on a
+// connection of its own (DISPLAY). Its events are drained from the loop.
+class HostWindow
+{
+public:
+    explicit HostWindow (RunLoop& loop);
+    ~HostWindow();
+    HostWindow (const HostWindow&) = delete;
+    HostWindow& operator= (const HostWindow&) = delete;
+
+    unsigned long id() const { return window; }
+    void resize (int width, int height);
+    int width() const { return currentWidth; }
+    int height() const { return currentHeight; }
+
+private:
+    RunLoop& loop;
+    struct _XDisplay* display = nullptr;
+    unsigned long window = 0;
+    int currentWidth = 100, currentHeight = 100;
+};
+
+// An editor open in a host window; closing it (destruction) detaches it
+// and releases everything the host made for it.
+class OpenEditor
+{
+public:
+    virtual ~OpenEditor() = default;
+};
+
+// Null with the reason in `error` when the bundle does not load or has no
+// editor for an X11 window.
+std::unique_ptr<OpenEditor> openVST3Editor (const std::string& bundle, HostWindow& window, RunLoop& loop,
+                                            std::string& error);
+// `folder` holds the LV2 bundle.
+std::unique_ptr<OpenEditor> openLV2Editor (const std::string& folder, const std::string& uri, HostWindow& window,
+                                           RunLoop& loop, std::string& error);
+
+} // namespace plain_x11_host
