@@ -233,6 +233,7 @@ TEST_F (Files, RefusalsSayWhy)
         { with ("ok.wav", [] (MRVRenderOptions& o) { o.blockSize = 0; }), "block size" },
         { with ("ok.wav", [] (MRVRenderOptions& o) { o.sampleRate = 100.0; }), "cannot run" },
         { with ("ok.wav", [&] (MRVRenderOptions& o) { o.outputPath = path ("no/such/dir/out.wav"); }), "cannot write" },
+        { with ("ok.wav", [&] (MRVRenderOptions& o) { o.outputPath = o.inputPath; }), "is the input file" },
     };
     for (const auto& row : rows)
     {
