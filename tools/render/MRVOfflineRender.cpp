@@ -1,4 +1,5 @@
 #include "tools/render/MRVOfflineRender.h"
+#include "tools/render/MRVRenderFiles.h"
 
 #include "dsp/buffers/MRVAudioBuffer.h"
 #include "dsp/host/MRVPublicDSP.h"
@@ -35,6 +36,13 @@ MRVRenderResult failed (std::string why)
     MRVRenderResult r;
     r.error = std::move (why);
     return r;
+}
+
+// "in.wav is cut short: its header claims 375000 frames, the file holds 24989"
+std::string cutShort (const std::string& path, std::uint64_t claimed, std::uint64_t found)
+{
+    return path + " is cut short: its header claims " + std::to_string (claimed) + " frames, the file holds "
+           + std::to_string (found);
 }
 
 // JUCE's channel types of the layouts a file maps to (mono is the centre).
@@ -139,6 +147,9 @@ MRVRenderResult renderFile (const MRVRenderOptions& options)
     for (const auto& [index, value] : options.parameters)
         if (std::string why = checkSetting (*product, index, value); ! why.empty()) return failed (std::move (why));
 
+    if (std::string why = outputIsInput (options.inputPath, options.outputPath); ! why.empty())
+        return failed (std::move (why));
+
     SF_INFO inInfo {};
     SndFile in (sf_open (options.inputPath.c_str(), SFM_READ, &inInfo));
     if (! in) return failed ("cannot read " + options.inputPath + ": " + sf_strerror (nullptr));
@@ -148,7 +159,18 @@ MRVRenderResult renderFile (const MRVRenderOptions& options)
 
     const unsigned channels = (unsigned) inInfo.channels;
     const double rate = options.sampleRate.value_or ((double) inInfo.samplerate);
-    const std::size_t frames = (std::size_t) inInfo.frames;
+    const std::size_t frames = (std::size_t) std::max<sf_count_t> (inInfo.frames, 0);
+    // libsndfile reports the frames present, not those the header claims: a
+    // file cut short would render as the part that is left, with success.
+    const std::optional<std::uint64_t> claimed = headerFrames (options.inputPath);
+    if (claimed && *claimed > frames)
+        return failed (cutShort (options.inputPath, *claimed, frames) + "; nothing rendered");
+    if (frames == 0) return failed (options.inputPath + " holds no frames (its header claims 0); nothing to render");
+
+    // Opened before the DSP host starts its work thread, so that only this
+    // thread can take a signal while the temporary file is being made.
+    MRVPendingOutput output;
+    if (std::string why = output.open (options.outputPath); ! why.empty()) return failed (std::move (why));
 
     std::unique_ptr<MRVPublicDSP> host;
     try
@@ -188,14 +210,9 @@ MRVRenderResult renderFile (const MRVRenderOptions& options)
                       .format = SF_FORMAT_WAV | SF_FORMAT_FLOAT,
                       .sections = 0,
                       .seekable = 0 };
-    SndFile out (sf_open (options.outputPath.c_str(), SFM_WRITE, &outInfo));
+    SndFile out (output.directPath().empty() ? sf_open_fd (output.descriptor(), SFM_WRITE, &outInfo, SF_FALSE)
+                                             : sf_open (output.directPath().c_str(), SFM_WRITE, &outInfo));
     if (! out) return failed ("cannot write " + options.outputPath + ": " + sf_strerror (nullptr));
-    // A render that fails half-way leaves no file that looks finished.
-    auto abandon = [&] (std::string why) {
-        out.reset();
-        std::remove (options.outputPath.c_str());
-        return failed (std::move (why));
-    };
 
     // The first `latency` output frames precede the input's first frame and
     // are dropped; the input is followed by as much silence, so its last
@@ -213,7 +230,10 @@ MRVRenderResult renderFile (const MRVRenderOptions& options)
         {
             const sf_count_t got =
                 sf_readf_float (in.get(), interleaved.data(), (sf_count_t) std::min<std::size_t> (n, frames - read));
-            if (got <= 0) return abandon ("cannot read " + options.inputPath + ": " + sf_strerror (in.get()));
+            // A coded file (FLAC, Ogg) shows that it is cut short only here.
+            if (got <= 0)
+                return failed (cutShort (options.inputPath, frames, read) + " (" + sf_strerror (in.get())
+                               + "); nothing rendered");
             read += (std::size_t) got;
         }
         for (unsigned c = 0; c < channels; ++c)
@@ -230,9 +250,13 @@ MRVRenderResult renderFile (const MRVRenderOptions& options)
             for (unsigned i = 0; i < keep; ++i)
                 interleaved[(std::size_t) i * channels + c] = outBuffer.getChannel (c)[skip + i];
         if (keep > 0 && sf_writef_float (out.get(), interleaved.data(), keep) != (sf_count_t) keep)
-            return abandon ("cannot write " + options.outputPath + ": " + sf_strerror (out.get()));
+            return failed ("cannot write " + options.outputPath + ": " + sf_strerror (out.get()));
         written += keep;
     }
+    // libsndfile writes the header's sizes when it closes the file.
+    if (const int error = sf_close (out.release()); error != 0)
+        return failed ("cannot write " + options.outputPath + ": " + sf_error_number (error));
+    if (std::string why = output.commit(); ! why.empty()) return failed (std::move (why));
 
     result.latency = latency;
     result.channels = channels;

@@ -67,5 +67,9 @@ struct MRVRenderResult
 };
 
 // Reads the input (any format libsndfile reads, 1 or 2 channels), writes a
-// 32-bit float WAV of the same length, aligned with the input.
+// 32-bit float WAV of the same length, aligned with the input. An input
+// holding no frames or fewer than its header claims, and an output that is
+// the input, are refused; the render goes to a temporary file that replaces
+// the output only when the render is complete (MRVRenderFiles.h), so a
+// failed render leaves any file there as it was.
 MRVRenderResult renderFile (const MRVRenderOptions& options);

@@ -2,17 +2,24 @@
 //
 //   ostrel_render --product 0066|0067 --in in.wav --out out.wav
 //                 [--rate 48000] [--block 512] [--hq] [--set INDEX=VALUE]...
+//   ostrel_render --help
 //
 // Prints the reported latency (the output is already aligned with the
 // input) and the product's readouts at the end of the file. A --set value
 // is a plain value within the parameter's range; anything else (an index
 // past the table, a value out of range, nan, inf, text) is refused with the
-// parameter's range and exit status 2, before any file is written.
+// parameter's range and exit status 2, before any file is written, as is an
+// output that is the input. An input that cannot be rendered (unreadable,
+// cut short, empty) ends with exit status 1 and no output. The output
+// replaces an existing file only once complete: a failed render, or one
+// ended by SIGINT, SIGTERM, SIGHUP or SIGQUIT, leaves it as it was.
 // --set 53=1 (0066) or 36=1 (0067) renders exactly as --hq.
 
 #include "tools/render/MRVOfflineRender.h"
+#include "tools/render/MRVRenderFiles.h"
 
 #include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -21,14 +28,37 @@
 namespace
 {
 
+constexpr const char* usageText =
+    "usage: ostrel_render --product ID --in FILE --out FILE [--rate HZ] [--block N] [--hq]\n"
+    "                     [--set INDEX=VALUE]...\n";
+
 int usage (const char* why)
 {
-    std::fprintf (stderr,
-                  "ostrel_render: %s\n"
-                  "usage: ostrel_render --product ID --in FILE --out FILE [--rate HZ] [--block N] [--hq]\n"
-                  "                     [--set INDEX=VALUE]...\n",
-                  why);
+    std::fprintf (stderr, "ostrel_render: %s\n%s", why, usageText);
     return 2;
+}
+
+// Removes the unfinished output, then ends the process by the signal as it
+// would have ended without this handler (SA_RESETHAND restored the default).
+extern "C" void onTerminationSignal (int signal)
+{
+    removePendingOutput();
+    std::raise (signal);
+}
+
+void removeOutputOnTermination()
+{
+    for (const int signal : { SIGINT, SIGTERM, SIGHUP, SIGQUIT })
+    {
+        struct sigaction action {};
+        // A signal the caller ignores (nohup) stays ignored.
+        if (sigaction (signal, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) continue;
+        action = {};
+        action.sa_handler = onTerminationSignal;
+        action.sa_flags = SA_RESETHAND;
+        sigemptyset (&action.sa_mask);
+        sigaction (signal, &action, nullptr);
+    }
 }
 
 template <typename T>
@@ -50,6 +80,11 @@ int main (int argc, char** argv)
     {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
+        if (arg == "--help" || arg == "-h")
+        {
+            std::fputs (usageText, stdout);
+            return 0;
+        }
         if (arg == "--hq")
             options.hq = true;
         else if (! hasValue)
@@ -88,6 +123,10 @@ int main (int argc, char** argv)
         options.parameters.emplace_back (setting.index, setting.value);
     }
 
+    if (const std::string why = outputIsInput (options.inputPath, options.outputPath); ! why.empty())
+        return usage (why.c_str());
+
+    removeOutputOnTermination();
     const MRVRenderResult r = renderFile (options);
     if (! r.error.empty())
     {

@@ -3,9 +3,9 @@
 #include "tools/render/MRVOfflineRender.h"
 #include "products/0066/dsp/MRV0066ParameterIndex.h"
 #include "products/0067/dsp/MRV0067ParameterIndex.h"
+#include "tests/tools/render/WavFiles.h"
 
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <cmath>
 #include <filesystem>
@@ -19,13 +19,7 @@ namespace
 
 namespace fs = std::filesystem;
 
-struct Sound
-{
-    int rate = 0;
-    int channels = 0;
-    std::vector<float> interleaved;
-    std::size_t frames() const { return interleaved.size() / (std::size_t) channels; }
-};
+using wavfiles::Sound;
 
 // A stereo 1 kHz sine of 0.1 (−20 dBFS) peak on both channels.
 Sound stereoSine (int rate, std::size_t frames)
@@ -62,31 +56,8 @@ protected:
 
     std::string path (const char* name) const { return (dir / name).string(); }
 
-    static void write (const std::string& file, const Sound& s)
-    {
-        SF_INFO info { .frames = 0,
-                       .samplerate = s.rate,
-                       .channels = s.channels,
-                       .format = SF_FORMAT_WAV | SF_FORMAT_FLOAT,
-                       .sections = 0,
-                       .seekable = 0 };
-        SNDFILE* f = sf_open (file.c_str(), SFM_WRITE, &info);
-        ASSERT_NE (nullptr, f) << sf_strerror (nullptr);
-        ASSERT_EQ ((sf_count_t) s.frames(), sf_writef_float (f, s.interleaved.data(), (sf_count_t) s.frames()));
-        sf_close (f);
-    }
-
-    static Sound read (const std::string& file)
-    {
-        SF_INFO info {};
-        SNDFILE* f = sf_open (file.c_str(), SFM_READ, &info);
-        EXPECT_NE (nullptr, f) << sf_strerror (nullptr);
-        if (f == nullptr) return {};
-        Sound s { info.samplerate, info.channels, std::vector<float> ((std::size_t) (info.frames * info.channels)) };
-        EXPECT_EQ (info.frames, sf_readf_float (f, s.interleaved.data(), info.frames));
-        sf_close (f);
-        return s;
-    }
+    static void write (const std::string& file, const Sound& s) { wavfiles::write (file, s); }
+    static Sound read (const std::string& file) { return wavfiles::read (file); }
 
     fs::path dir;
 };
@@ -233,6 +204,7 @@ TEST_F (Files, RefusalsSayWhy)
         { with ("ok.wav", [] (MRVRenderOptions& o) { o.blockSize = 0; }), "block size" },
         { with ("ok.wav", [] (MRVRenderOptions& o) { o.sampleRate = 100.0; }), "cannot run" },
         { with ("ok.wav", [&] (MRVRenderOptions& o) { o.outputPath = path ("no/such/dir/out.wav"); }), "cannot write" },
+        { with ("ok.wav", [&] (MRVRenderOptions& o) { o.outputPath = o.inputPath; }), "is the input file" },
     };
     for (const auto& row : rows)
     {

@@ -1,18 +1,29 @@
 // The renderer binary as a user runs it: what it refuses on its command line
-// and that HQ Mode set through --set renders exactly as --hq, run after run.
+// and that HQ Mode set through --set renders exactly as --hq, run after run;
+// what it does to files: an output that is the input, damaged inputs,
+// outputs it replaces, renders it fails or is stopped in.
+
+#include "tests/tools/render/WavFiles.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <numbers>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,6 +45,94 @@ std::string slurp (const fs::path& file)
 {
     std::ifstream in (file, std::ios::binary);
     return { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
+}
+
+void spill (const fs::path& file, const std::string& bytes)
+{
+    std::ofstream out (file, std::ios::binary | std::ios::trunc);
+    out.write (bytes.data(), (std::streamsize) bytes.size());
+}
+
+// Header fields, written by hand from the format descriptions so that the
+// frame counts the tests expect do not come from the code under test.
+void littleEndian (std::string& to, std::uint64_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        to.push_back ((char) ((v >> (8 * i)) & 0xFF));
+}
+
+void bigEndian (std::string& to, std::uint64_t v, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i)
+        to.push_back ((char) ((v >> (8 * i)) & 0xFF));
+}
+
+// A canonical WAV of 16-bit PCM or 32-bit float (tag 1 or 3) whose data
+// chunk says it holds `claimedBytes` and is followed by `frames` frames of
+// a slow ramp. A 64-bit RF64 file keeps its claim in the ds64 chunk.
+std::string waveFile (int tag, int channels, std::uint64_t frames, std::uint64_t claimedBytes, bool rf64 = false)
+{
+    const int bytesPerSample = tag == 1 ? 2 : 4;
+    const int blockAlign = channels * bytesPerSample;
+    std::string data;
+    for (std::uint64_t i = 0; i < frames * (std::uint64_t) channels; ++i)
+    {
+        const double x = 0.5 * std::sin (0.01 * (double) i);
+        if (tag == 1)
+            littleEndian (data, (std::uint64_t) (std::int16_t) (x * 32767.0), 2);
+        else
+        {
+            const float f = (float) x;
+            std::uint32_t bits = 0;
+            std::memcpy (&bits, &f, 4);
+            littleEndian (data, bits, 4);
+        }
+    }
+    std::string body = "WAVE";
+    if (rf64)
+    {
+        body += "ds64";
+        littleEndian (body, 28, 4);
+        littleEndian (body, 0, 8);                                         // RIFF size (unread)
+        littleEndian (body, claimedBytes, 8);                              // data size
+        littleEndian (body, claimedBytes / (std::uint64_t) blockAlign, 8); // frames
+        littleEndian (body, 0, 4);                                         // no table
+    }
+    body += "fmt ";
+    littleEndian (body, 16, 4);
+    littleEndian (body, (std::uint64_t) tag, 2);
+    littleEndian (body, (std::uint64_t) channels, 2);
+    littleEndian (body, 48000, 4);
+    littleEndian (body, 48000u * (std::uint64_t) blockAlign, 4);
+    littleEndian (body, (std::uint64_t) blockAlign, 2);
+    littleEndian (body, (std::uint64_t) bytesPerSample * 8, 2);
+    body += "data";
+    littleEndian (body, rf64 ? 0xFFFFFFFFu : claimedBytes, 4);
+    std::string file = rf64 ? "RF64" : "RIFF";
+    littleEndian (file, rf64 ? 0xFFFFFFFFu : std::min<std::uint64_t> (body.size() + claimedBytes, 0xFFFFFFFFu), 4);
+    return file + body + data;
+}
+
+// An AIFF of 16-bit stereo at 48 kHz whose COMM chunk says it holds
+// `claimedFrames` and whose sound data holds `frames`.
+std::string aiffFile (std::uint64_t claimedFrames, std::uint64_t frames)
+{
+    std::string comm = "COMM";
+    bigEndian (comm, 18, 4);
+    bigEndian (comm, 2, 2);
+    bigEndian (comm, claimedFrames, 4);
+    bigEndian (comm, 16, 2);
+    // 48000 as an 80-bit extended float: exponent 16383 + 15, mantissa 0xBB80 << 48.
+    bigEndian (comm, 16383 + 15, 2);
+    bigEndian (comm, 0xBB80ull << 48, 8);
+    std::string ssnd = "SSND";
+    bigEndian (ssnd, 8 + claimedFrames * 4, 4);
+    bigEndian (ssnd, 0, 8); // offset, block size
+    for (std::uint64_t i = 0; i < frames * 2; ++i)
+        bigEndian (ssnd, (std::uint64_t) (std::int16_t) (10000.0 * std::sin (0.01 * (double) i)), 2);
+    std::string file = "FORM";
+    bigEndian (file, 4 + comm.size() + 8 + claimedFrames * 4 + 8, 4);
+    return file + "AIFF" + comm + ssnd;
 }
 
 class RendererBinary : public ::testing::Test
@@ -62,39 +161,20 @@ protected:
                                               + 0.3 * std::sin (2.0 * std::numbers::pi * 2900.0 * t));
             x[2 * (std::size_t) i + 1] = (float) (0.7 * std::sin (2.0 * std::numbers::pi * 330.0 * t));
         }
-        SF_INFO info { .frames = 0,
-                       .samplerate = rate,
-                       .channels = 2,
-                       .format = SF_FORMAT_WAV | SF_FORMAT_FLOAT,
-                       .sections = 0,
-                       .seekable = 0 };
-        SNDFILE* f = sf_open (input().c_str(), SFM_WRITE, &info);
-        ASSERT_NE (nullptr, f) << sf_strerror (nullptr);
-        ASSERT_EQ (frames, sf_writef_float (f, x.data(), frames));
-        sf_close (f);
+        wavfiles::write (input(), { rate, 2, x });
     }
 
     std::string input() const { return (dir / "in.wav").string(); }
 
     // The samples of a rendered file (the file's bytes also hold the time
     // it was written at, in its peak chunk).
-    static std::vector<float> samples (const std::string& file)
-    {
-        SF_INFO info {};
-        SNDFILE* f = sf_open (file.c_str(), SFM_READ, &info);
-        EXPECT_NE (nullptr, f) << sf_strerror (nullptr);
-        if (f == nullptr) return {};
-        std::vector<float> x ((std::size_t) (info.frames * info.channels));
-        EXPECT_EQ (info.frames, sf_readf_float (f, x.data(), info.frames));
-        sf_close (f);
-        return x;
-    }
+    static std::vector<float> samples (const std::string& file) { return wavfiles::read (file).interleaved; }
 
-    // Runs the renderer with the arguments, its output and errors caught in
-    // files of the test's folder.
-    Outcome render (const std::vector<std::string>& args) const
+    // Starts the renderer with the arguments, its output and errors caught
+    // in files of the test's folder, with the default action for every
+    // signal a test sends (whatever the test runner ignores).
+    pid_t start (const std::vector<std::string>& args) const
     {
-        const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
         std::vector<std::string> all { OSTREL_RENDER_BINARY };
         all.insert (all.end(), args.begin(), args.end());
         std::vector<char*> argv;
@@ -104,20 +184,50 @@ protected:
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_addopen (&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen (&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = 0;
-        Outcome run;
-        if (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
-        {
-            int status = 0;
-            waitpid (pid, &status, 0);
-            run.status = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
-        }
+        posix_spawn_file_actions_addopen (&actions, 1, stdoutFile().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen (&actions, 2, stderrFile().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init (&attributes);
+        sigset_t signals;
+        sigemptyset (&signals);
+        posix_spawnattr_setsigmask (&attributes, &signals);
+        for (const int s : { SIGINT, SIGTERM, SIGHUP, SIGQUIT })
+            sigaddset (&signals, s);
+        posix_spawnattr_setsigdefault (&attributes, &signals);
+        posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        pid_t pid = -1;
+        if (posix_spawn (&pid, argv[0], &actions, &attributes, argv.data(), environ) != 0) pid = -1;
+        posix_spawnattr_destroy (&attributes);
         posix_spawn_file_actions_destroy (&actions);
-        run.out = slurp (out);
-        run.err = slurp (err);
+        return pid;
+    }
+
+    Outcome finish (pid_t pid) const
+    {
+        Outcome run;
+        int status = 0;
+        if (pid > 0 && waitpid (pid, &status, 0) == pid)
+            run.status = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+        run.out = slurp (stdoutFile());
+        run.err = slurp (stderrFile());
         return run;
+    }
+
+    // Runs the renderer with the arguments to its end.
+    Outcome render (const std::vector<std::string>& args) const { return finish (start (args)); }
+
+    fs::path stdoutFile() const { return dir / "stdout.txt"; }
+    fs::path stderrFile() const { return dir / "stderr.txt"; }
+
+    // The names in the test's folder but the caught output and errors:
+    // what a run left behind.
+    std::set<std::string> filesLeft() const
+    {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator (dir))
+            if (entry.path() != stdoutFile() && entry.path() != stderrFile())
+                names.insert (entry.path().filename().string());
+        return names;
     }
 
     fs::path dir;
@@ -205,6 +315,249 @@ TEST_F (RendererBinary, HQModeSetThroughSetRendersExactlyAsTheHQOption)
             for (std::size_t i = 0; i < got.size(); ++i)
                 ASSERT_EQ (expected[i], got[i]) << "sample " << i;
         }
+    }
+}
+
+// --help and -h print the usage on standard output and end with status 0,
+// wherever they stand among the arguments; nothing is read or written.
+TEST_F (RendererBinary, HelpPrintsTheUsage)
+{
+    const std::vector<std::vector<std::string>> rows = {
+        { "-h" },
+        { "--product", "0066", "--in", input(), "--out", (dir / "out.wav").string(), "--help" },
+    };
+    for (const auto& args : rows)
+    {
+        SCOPED_TRACE (args.back());
+        const Outcome run = render (args);
+        EXPECT_EQ (0, run.status);
+        EXPECT_EQ (0u, run.out.find ("usage: ostrel_render --product ID --in FILE --out FILE")) << run.out;
+        EXPECT_EQ ("", run.err);
+        EXPECT_EQ (std::set<std::string> { "in.wav" }, filesLeft());
+    }
+}
+
+// An output that is the input, by its own name or through symbolic and hard
+// links, is refused with status 2 before anything is opened for writing:
+// the input keeps every byte and the links stay as they were.
+TEST_F (RendererBinary, RefusesAnOutputThatIsTheInput)
+{
+    const std::string original = slurp (input());
+    fs::create_symlink ("in.wav", dir / "link.wav");
+    fs::create_symlink (dir / "link.wav", dir / "link-to-link.wav");
+    fs::create_hard_link (input(), dir / "hard.wav");
+    const std::set<std::string> files { "in.wav", "link.wav", "link-to-link.wav", "hard.wav" };
+    const struct
+    {
+        const char* what;
+        const char* product;
+        std::string in, out;
+    } rows[] = {
+        { "the same name", "0066", input(), input() },
+        { "a link to a link to it", "0067", input(), (dir / "link-to-link.wav").string() },
+        { "a hard link", "0066", input(), (dir / "hard.wav").string() },
+        { "a hard link, the input read through a link", "0067", (dir / "link.wav").string(),
+          (dir / "hard.wav").string() },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (testing::Message() << row.what << ", " << row.product);
+        const Outcome run = render ({ "--product", row.product, "--in", row.in, "--out", row.out, "--hq" });
+        EXPECT_EQ (2, run.status) << run.err;
+        EXPECT_NE (std::string::npos, run.err.find ("--out " + row.out + " is the input file")) << run.err;
+        EXPECT_EQ ("", run.out);
+        EXPECT_TRUE (slurp (input()) == original) << "the input changed";
+        EXPECT_EQ (files, filesLeft());
+        EXPECT_TRUE (fs::is_symlink (dir / "link.wav"));
+        EXPECT_EQ (2u, fs::hard_link_count (input()));
+    }
+}
+
+// An input holding fewer frames than its header claims, or none, is refused
+// with status 1 and both counts, and nothing is written: no output appears,
+// and a file already at the output keeps every byte. The coded file (FLAC)
+// shows its damage only when read, half-way through the render.
+TEST_F (RendererBinary, RefusesAnInputHoldingFewerFramesThanItsHeaderClaims)
+{
+    // 1.5 MB of 16-bit stereo, then its first 100 kB.
+    std::string cut = waveFile (1, 2, 375000, 375000 * 4);
+    cut.resize (100000);
+    // FLAC, written whole by libsndfile and cut to a third.
+    std::string flac;
+    {
+        const fs::path whole = dir / "whole.flac";
+        SF_INFO info { .frames = 0,
+                       .samplerate = 48000,
+                       .channels = 2,
+                       .format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16,
+                       .sections = 0,
+                       .seekable = 0 };
+        SNDFILE* f = sf_open (whole.c_str(), SFM_WRITE, &info);
+        ASSERT_NE (nullptr, f) << sf_strerror (nullptr);
+        std::vector<float> noise (2 * 48000);
+        std::uint32_t state = 1;
+        for (float& x : noise)
+            x = (float) ((state = state * 1664525u + 1013904223u) >> 8) / 16777216.0f - 0.5f;
+        ASSERT_EQ (48000, sf_writef_float (f, noise.data(), 48000));
+        sf_close (f);
+        flac = slurp (whole);
+        flac.resize (flac.size() / 3);
+        fs::remove (whole);
+    }
+    constexpr std::int64_t unknown = -1;
+    const struct
+    {
+        const char* what;
+        const char* name;
+        std::string bytes;
+        std::int64_t claimed, found;
+        bool outputExists; // an earlier render at the output
+    } rows[] = {
+        { "a WAV cut short", "cut.wav", cut, 375000, (100000 - 44) / 4, false },
+        { "a header claiming 4 GB", "huge.wav", waveFile (3, 2, 4800, 0xFFFFFFF0u), 0xFFFFFFF0u / 8, 4800, true },
+        { "a header claiming frames it has none of", "empty-data.wav", waveFile (3, 1, 0, 8000), 2000, 0, false },
+        { "no frames", "none.wav", waveFile (3, 2, 0, 0), 0, 0, true },
+        { "an RF64 cut short", "cut-rf64.wav", waveFile (3, 2, 4800, 9600 * 8, true), 9600, 4800, false },
+        { "an AIFF cut short", "cut.aiff", aiffFile (48000, 12000), 48000, 12000, true },
+        { "a FLAC cut short", "cut.flac", flac, 48000, unknown, false },
+        { "a FLAC cut short, over an earlier render", "cut.flac", flac, 48000, unknown, true },
+    };
+    const fs::path output = dir / "out.wav";
+    const std::string previous = "a render made earlier";
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        spill (dir / row.name, row.bytes);
+        if (row.outputExists) spill (output, previous);
+        const Outcome run =
+            render ({ "--product", "0067", "--in", (dir / row.name).string(), "--out", output.string() });
+        EXPECT_EQ (1, run.status) << run.err;
+        const std::string says = row.claimed == 0 ? std::string ("holds no frames (its header claims 0)")
+                                                  : "its header claims " + std::to_string (row.claimed) + " frames";
+        EXPECT_NE (std::string::npos, run.err.find (says)) << run.err;
+        if (row.found != unknown && row.claimed != 0)
+        {
+            EXPECT_NE (std::string::npos, run.err.find ("the file holds " + std::to_string (row.found))) << run.err;
+        }
+        EXPECT_NE (std::string::npos, run.err.find ("nothing")) << run.err;
+
+        std::set<std::string> expected { "in.wav", row.name };
+        if (row.outputExists)
+        {
+            expected.insert ("out.wav");
+            EXPECT_TRUE (slurp (output) == previous) << "the earlier file changed";
+        }
+        EXPECT_EQ (expected, filesLeft());
+        fs::remove (dir / row.name);
+        fs::remove (output);
+    }
+}
+
+// A render replaces the file at the output only when complete: the file
+// keeps its permissions, a symbolic link keeps pointing where it did (the
+// file it names gets the render, as when written through the link), a new
+// file gets the mode the user's umask leaves, and no temporary file stays.
+TEST_F (RendererBinary, ReplacesTheOutputKeepingItsModeAndLinks)
+{
+    const mode_t umaskNow = ::umask (0);
+    ::umask (umaskNow);
+    const fs::path out = dir / "out.wav", elsewhere = dir / "elsewhere.wav";
+    enum class Before
+    {
+        nothing,
+        file,
+        linkToFile,   // out.wav -> elsewhere.wav, relative
+        linkToNothing // out.wav -> /…/elsewhere.wav, which does not exist yet
+    };
+    const struct
+    {
+        const char* what;
+        Before before;
+        mode_t mode; // of the file there before
+    } rows[] = {
+        { "a new file", Before::nothing, 0 },
+        { "a file of mode 0640", Before::file, 0640 },
+        { "a link to a file of mode 0600", Before::linkToFile, 0600 },
+        { "a link to no file yet", Before::linkToNothing, 0 },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        const bool linked = row.before == Before::linkToFile || row.before == Before::linkToNothing;
+        const fs::path rendered = linked ? elsewhere : out; // the file that must hold the render
+        if (row.before == Before::file || row.before == Before::linkToFile)
+        {
+            spill (rendered, "old");
+            fs::permissions (rendered, fs::perms (row.mode));
+        }
+        if (linked) fs::create_symlink (row.before == Before::linkToFile ? fs::path ("elsewhere.wav") : elsewhere, out);
+
+        const Outcome run = render ({ "--product", "0066", "--in", input(), "--out", out.string() });
+        EXPECT_EQ (0, run.status) << run.err;
+        EXPECT_EQ (linked, fs::is_symlink (out));
+        EXPECT_EQ (2u * 12000, samples (rendered.string()).size());
+        struct stat st {};
+        ASSERT_EQ (0, ::stat (rendered.c_str(), &st));
+        const mode_t expected = row.mode != 0 ? row.mode : 0666 & ~umaskNow;
+        EXPECT_EQ (expected, st.st_mode & 07777) << std::oct << (st.st_mode & 07777);
+        std::set<std::string> files { "in.wav", "out.wav" };
+        if (linked) files.insert ("elsewhere.wav");
+        EXPECT_EQ (files, filesLeft());
+        fs::remove (out);
+        fs::remove (elsewhere);
+    }
+}
+
+// A render stopped by a signal (a user's ^C, a session's end) ends by that
+// signal and leaves the output as it was: an earlier file keeps every byte,
+// and no file appears where there was none. The input is 46 minutes of
+// silence (a sparse file), far longer than the test waits.
+TEST_F (RendererBinary, AStoppedRenderLeavesTheOutputAsItWas)
+{
+    const fs::path longInput = dir / "long.wav", out = dir / "out.wav";
+    {
+        const std::uint64_t frames = 134217728; // 1 GiB of stereo float
+        std::string header = waveFile (3, 2, 0, frames * 8);
+        spill (longInput, header);
+        fs::resize_file (longInput, header.size() + frames * 8);
+    }
+    const std::string previous = "a render made earlier";
+    const struct
+    {
+        int signal;
+        bool outputExists;
+    } rows[] = { { SIGINT, true }, { SIGTERM, true }, { SIGTERM, false } };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (testing::Message() << "signal " << row.signal << (row.outputExists ? ", over a file" : ""));
+        if (row.outputExists) spill (out, previous);
+        const pid_t pid = start ({ "--product", "0067", "--in", longInput.string(), "--out", out.string() });
+        ASSERT_GT (pid, 0);
+
+        // Until the render writes: a temporary file appears beside the
+        // output (or, written in place, the output itself changes).
+        auto writing = [&] {
+            for (const auto& name : filesLeft())
+                if (name.starts_with (".out.wav.")) return true;
+            return row.outputExists ? slurp (out) != previous : fs::exists (out);
+        };
+        int status = 0;
+        bool ended = false;
+        while (! writing() && ! (ended = waitpid (pid, &status, WNOHANG) == pid))
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        ASSERT_FALSE (ended) << "the render ended before it wrote";
+        ::kill (pid, row.signal);
+        const Outcome run = finish (pid);
+        EXPECT_EQ (128 + row.signal, run.status) << run.err;
+
+        std::set<std::string> expected { "in.wav", "long.wav" };
+        if (row.outputExists)
+        {
+            expected.insert ("out.wav");
+            EXPECT_TRUE (slurp (out) == previous) << "the earlier file changed";
+        }
+        EXPECT_EQ (expected, filesLeft());
+        fs::remove (out);
     }
 }
 
