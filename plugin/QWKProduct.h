@@ -6,6 +6,7 @@
 
 #include "dsp/productbase/MRVHostedProduct.h"
 #include "params/ParameterTable.h"
+#include "params/ProductLayout.h"
 #include "presets/QWKPresetProduct.h"
 
 #include <cstdint>
@@ -33,5 +34,15 @@ struct QWKProduct
     // DSP host.
     std::function<MRVHostedProduct()> hosted;
 };
+
+// A product's description from its table and its identity record
+// (parameter_table.toml): the names hosts see are the record's, one list of
+// names whoever asks, and its state URLs start with the product page the
+// record names, one address wherever it is shown or copied. presets gives
+// the product's preset constants for its table; HQ Mode is the hosted
+// product's; the version is this build's. The table and the identity must
+// outlive the description.
+QWKProduct makeProduct (const ParameterTable& table, const ProductIdentity& identity,
+                        QWKPresetProduct (*presets) (const ParameterTable&), std::function<MRVHostedProduct()> hosted);
 
 } // namespace juce

@@ -21,12 +21,16 @@ MRVSIMD* GetSIMDFor (int level, bool fma)
     return nullptr;
 }
 
+void vMRV_createSIMDFor (int level, bool fma, MRVSIMD** target)
+{
+    *target = GetSIMDFor (level, fma);
+    // The lowest build is SSE4.1 (level 5): the message names what is missing.
+    if (*target == nullptr) throw std::runtime_error ("vMRV: CPU does not support SSE4.1");
+}
+
 void vMRV_createSIMD (MRVSIMD** target)
 {
-    const int level = MRVCPUDetect::instrset_detect();
-    const bool fma = MRVCPUDetect::hasFMA3();
-    *target = GetSIMDFor (level, fma);
-    if (*target == nullptr) throw std::runtime_error ("vMRV: CPU does not support SSE3");
+    vMRV_createSIMDFor (MRVCPUDetect::instrset_detect(), MRVCPUDetect::hasFMA3(), target);
 }
 
 bool vMRV_vSSETestInit (int level, bool fma)

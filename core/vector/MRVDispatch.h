@@ -12,8 +12,12 @@
 extern MRVSIMD* vMRV_simdInstance;
 
 // Creates the build for the detected processor into *target; below level 5
-// stores null and throws std::runtime_error.
+// (SSE4.1) stores null and throws std::runtime_error saying that the
+// processor lacks SSE4.1.
 void vMRV_createSIMD (MRVSIMD** target);
+
+// The same for a processor of the given level and FMA3 flag.
+void vMRV_createSIMDFor (int level, bool fma, MRVSIMD** target);
 
 // A new object of the build the choice table gives for (level, fma), without
 // asking the processor; null below level 5. The caller owns it.

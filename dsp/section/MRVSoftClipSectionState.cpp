@@ -7,13 +7,24 @@
 #include "dsp/softclip/MRVSoftClipSection.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace
 {
 
 // The loudness values the readouts show.
 const std::vector<int> kLoudnessKinds { MRVLoudnessMeter::longTerm, MRVLoudnessMeter::loudnessRange };
+
+// The saturation shelf's two kinds of section (biquad design types), its
+// corner and its slope.
+constexpr int32_t kLowShelf = 4;
+constexpr int32_t kPlainGain = 9;
+constexpr double kShelfFrequency = 80.0;
+constexpr double kShelfSlope = 0.5;
+
+const std::vector<MRVBiquadSpec> kNoBands;
 
 } // namespace
 
@@ -120,6 +131,93 @@ void MRVSoftClipSectionState::setSaturationSlew (double slewPercent)
 {
     mSlewAmount = MRVSoftClip::slewAmount (slewPercent);
     mSlewFrequency = MRVSoftClip::slewFrequency (mSlewAmount);
+}
+
+void MRVSoftClipSectionState::setSaturationShelf (float slewPercent)
+{
+    const float cut = MRVSoftClip::saturationShelfCutDb (slewPercent);
+    if (cut == 0.0f)
+    {
+        loadEmphasisBands (mSlewShelf, kNoBands);
+        return;
+    }
+    const MRVBiquadSpec shelf { kShelfFrequency, -(double) cut, kShelfSlope, 0.0, kLowShelf, false };
+    const MRVBiquadSpec lift { 0.0, (double) cut / 3.0, 0.0, 0.0, kPlainGain, false };
+    for (std::size_t i = 0; i < mShelfBands.size(); ++i)
+        mShelfBands[i] = i % 2 == 0 ? shelf : lift;
+    loadEmphasisBands (mSlewShelf, mShelfBands);
+}
+
+void MRVSoftClipSectionState::setDrive (double drivePercent, bool manual, double driveFraction)
+{
+    mDriveGain.setTarget (MRVSoftClip::driveGainDb (drivePercent), 0.25);
+    MRVSoftClip::applyDriveTilt (mDriveCurveEQ,
+                                 MRVSoftClip::driveTiltDb (*mSoftClipMode, MRVSoftClip::drivePosition (drivePercent)));
+    mDriveCompExponent.setTarget (manual ? 0.0 : MRVSoftClip::kAutoGainCompExponent, 0.25);
+    mLimiter.setDriveCompensation (driveFraction, manual);
+}
+
+bool MRVSoftClipSectionState::applyModeSettings (const std::vector<MRVParameterState>& p, const Parameters& ids)
+{
+    if (p[ids.limiterLink].changed)
+        mLimiter.setLinkMode (MRV0066DirivezuvuClipper::linkModeFor (p[ids.limiterLink].value));
+    if (p[ids.saturationSlew].changed) setSaturationShelf (p[ids.saturationSlew].value);
+    if (p[ids.limiterSlew].changed)
+        mLimiter.setReleaseSlew (MRV0066DirivezuvuClipper::releaseSlewFor (p[ids.limiterSlew].value));
+    if (p[ids.mode].changed) selectMode (p[ids.mode].value);
+    return mSoftClipMode != nullptr;
+}
+
+void MRVSoftClipSectionState::setMix (double mix, bool saturating, bool heard, bool limiterOn, bool brickwall)
+{
+    mSectionOn.setTarget (heard ? 1.0 : 0.0, 0.25);
+    mMixCurve.setTarget (mix, 0.25);
+    mSaturationAmount.setTarget (saturating ? mix : 0.0, 0.25);
+    mLimiter.setMixState (mix, limiterOn, brickwall);
+}
+
+void MRVSoftClipSectionState::applyLevelSettings (const std::vector<MRVParameterState>& p, const Parameters& ids)
+{
+    auto changed = [&p] (unsigned i) { return p[i].changed; };
+    auto value = [&p] (unsigned i) { return p[i].value; };
+
+    if (changed (ids.input))
+    {
+        mInputGain.setTarget (value (ids.input), 0.25);
+        mLimiter.setInputGainDb (value (ids.input));
+    }
+    if (changed (ids.output)) mOutputGain.setTarget (value (ids.output), 0.25);
+    if (changed (ids.mode) || changed (ids.drive) || changed (ids.gainComp))
+    {
+        const double drive = value (ids.drive);
+        setDrive (drive, value (ids.gainComp) != 0.0f, ids.driveFraction (drive));
+    }
+    if (changed (ids.saturationSlew)) setSaturationSlew (value (ids.saturationSlew));
+    if (mSideLinkGain != nullptr && changed (ids.sideLinkGain))
+        mSideLinkGain->setTarget (value (ids.sideLinkGain), 0.25);
+    if (mCentreLinkTrim != nullptr)
+    {
+        if (changed (ids.centreLinkTrim)) mCentreLinkTrim->setTarget (value (ids.centreLinkTrim), 0.25);
+        if (changed (ids.centreLinkAmount)) mLimiter.setCentreLinkAmount (value (ids.centreLinkAmount) / 100.0);
+    }
+    if (mLfeLinkTrim != nullptr)
+    {
+        if (changed (ids.lfeLinkTrim)) mLfeLinkTrim->setTarget (value (ids.lfeLinkTrim), 0.25);
+        if (changed (ids.lfeLinkAmount)) mLimiter.setLfeLinkAmount (value (ids.lfeLinkAmount) / 100.0);
+    }
+}
+
+float MRVSoftClipSectionState::hostMeterValue (float (*toGain) (float reductionDb))
+{
+    const float reduction = mHostMeterManager.mCompressorGrDb + mHostMeterManager.mLimiterGrDb;
+    if (! mHostMeterKnown
+        || std::bit_cast<std::uint32_t> (reduction) != std::bit_cast<std::uint32_t> (mHostMeterReductionDb))
+    {
+        mHostMeterValue = 1.0f - toGain (reduction);
+        mHostMeterReductionDb = reduction;
+        mHostMeterKnown = true;
+    }
+    return mHostMeterValue;
 }
 
 // ---- Per block ----------------------------------------------------------------------------

@@ -12,13 +12,14 @@
 //   reset()         the section's signal state (capture, slew, input delay,
 //                   drive curve equaliser) that no resetter reaches
 //   resetMeters()   the held limiter reduction and the loudness meter
-//   selectMode, setSaturationSlew                        settings
+//   applyModeSettings, setMix, applyLevelSettings        settings from the
+//                                                        block's parameters
 //   processEasings, processClipGain, applySectionGain,
 //   processHostRate                                      per block
 //
-// What a product does differently stays with the product: which parameter
-// drives which value, the shelf's bands, the detector's source, the VU
-// meter's unity block, the brickwall's on condition.
+// What a product does differently stays with the product: the indices of
+// its parameters, what makes the section heard and its mix, the detector's
+// source, the VU meter's unity block, the brickwall's on condition.
 //
 // The members are public: the products' chains read and set them directly,
 // as they did their own. Threads: built, given channel groups and destroyed
@@ -28,6 +29,7 @@
 
 #include "core/vector/MRVArray.h"
 #include "dsp/base/MRVAudioBase.h"
+#include "dsp/base/MRVParameterState.h"
 #include "dsp/buffers/MRVAudioBuffer.h"
 #include "dsp/delay/MRVDelay.h"
 #include "dsp/filters/MRVBiquad.h"
@@ -43,8 +45,13 @@
 #include "dsp/softclip/MRVSoftClipCapture.h"
 #include "dsp/softclip/MRVSoftClipMode.h"
 #include "dsp/softclip/MRVXformerOversampling.h"
+#include "params/ParameterShortInfo.h"
 
+#include <cstdint>
 #include <memory>
+#include <span>
+#include <stdexcept>
+#include <string_view>
 #include <vector>
 
 class MRVSoftClipSectionState
@@ -89,11 +96,70 @@ public:
 
     // ---- Settings (audio thread) --------------------------------------------------------
 
+    // Where a product's table keeps the section's own parameters, and how
+    // its drive compensation takes Soft Clip Drive d in %: d / 200, as each
+    // product has always computed it (the two ways differ in the last bit,
+    // and the renders with them).
+    struct Parameters
+    {
+        unsigned limiterLink, saturationSlew, limiterSlew, mode;
+        unsigned input, output, drive, gainComp;
+        unsigned sideLinkGain, centreLinkTrim, centreLinkAmount, lfeLinkTrim, lfeLinkAmount;
+        double (*driveFraction) (double drivePercent);
+    };
+    // The section's parameters in a product's table, found by the short
+    // codes both products give them. In a constant expression a table that
+    // lacks one does not compile.
+    static constexpr Parameters parametersOf (std::span<const ParameterShortInfo> table,
+                                              double (*driveFraction) (double drivePercent))
+    {
+        const auto row = [table] (std::string_view code) {
+            const std::int32_t index = findShortCode (table, code);
+            if (index < 0) throw std::invalid_argument ("the table has no row for a soft-clip section parameter");
+            return (unsigned) index;
+        };
+        // clang-format off
+        return { .limiterLink = row ("scll"), .saturationSlew = row ("scss"), .limiterSlew = row ("scls"),
+                 .mode = row ("scmo"), .input = row ("sci"), .output = row ("sco"), .drive = row ("scd"),
+                 .gainComp = row ("scgc"), .sideLinkGain = row ("sclsg"),
+                 .centreLinkTrim = row ("ctrlt"), .centreLinkAmount = row ("ctrla"),
+                 .lfeLinkTrim = row ("lfelt"), .lfeLinkAmount = row ("lfela"), .driveFraction = driveFraction };
+        // clang-format on
+    }
+
+    // The settings that come first, from the block's changed parameters: the
+    // limiter's link mode, the saturation shelf, the limiter's release slew
+    // and the Soft Clip Mode. False while no mode has been selected: the
+    // section then does nothing, and the later settings wait.
+    bool applyModeSettings (const std::vector<MRVParameterState>& p, const Parameters& ids);
+    // The section's mix (the shaped mix), whether saturation acts, whether
+    // the section is heard, and the limiter's mix state; the easings glide.
+    void setMix (double mix, bool saturating, bool heard, bool limiterOn, bool brickwall);
+    // The settings after the mix, from the block's changed parameters: input
+    // and output gains, the drive, the saturation slew, the side gain and the
+    // centre and LFE trims and amounts where their channels exist.
+    void applyLevelSettings (const std::vector<MRVParameterState>& p, const Parameters& ids);
+
     // The Soft Clip Mode for a parameter value: its emphasis and gain bands
     // (the banks glide to them) and its clip curve (crossfaded).
     void selectMode (double modeValue);
+    // The saturation shelf for Sat Slew in %: each pair of its sections a low
+    // shelf cutting a dB below 80 Hz and a lift of a/3 dB everywhere (so one
+    // pair takes 2a/3 dB off the lows and adds a/3 dB to the highs). No cut is
+    // no filter at all.
+    void setSaturationShelf (float slewPercent);
     // The saturation slew's amount and corner for Sat Slew in %.
     void setSaturationSlew (double slewPercent);
+    // The drive for Soft Clip Drive in % and Gain Comp (manual or auto): the
+    // drive gain, the drive tilt, the compensation's exponent and the
+    // limiter's drive compensation from driveFraction.
+    void setDrive (double drivePercent, bool manual, double driveFraction);
+
+    // The host's gain-reduction meter for the block: 1 − the gain of the
+    // block's reduction (compressor and section, in dB) as toGain converts
+    // it. The reduction holds still for long stretches (0 while nothing is
+    // reduced): the conversion, an exponential, is then not taken again.
+    float hostMeterValue (float (*toGain) (float reductionDb));
 
     // ---- Per block (audio thread) ------------------------------------------------------
 
@@ -198,4 +264,8 @@ public:
 private:
     MRVAudioSetup mSetup; // the DSP-rate setup, for link trims made later
     unsigned mOutputChannels;
+    // The host meter's value and the reduction it was computed from.
+    bool mHostMeterKnown = false;
+    float mHostMeterReductionDb = 0.0f;
+    float mHostMeterValue = 0.0f;
 };

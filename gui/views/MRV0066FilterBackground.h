@@ -23,6 +23,8 @@
 void drawCentredLabel (gfx::Canvas* canvas, const char* utf8, std::uint32_t argb, float fontSize, float left, float top,
                        float right, float bottom);
 
+// Both products use it: the soft-clip plug-in as MRV0067FilterBackground
+// (gui/views/MRV0067Views.h).
 class MRV0066FilterBackground : public MRVSketch
 {
 public:

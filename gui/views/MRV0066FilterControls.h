@@ -67,6 +67,8 @@ struct FilterPointer
     juce::ModifierKeys raw;
 };
 
+// Both products use it: the soft-clip plug-in as MRV0067FilterControls
+// (gui/views/MRV0067Views.h).
 class MRV0066FilterControls : public MRVSketch, public juce::QWKKeyHandler
 {
 public:

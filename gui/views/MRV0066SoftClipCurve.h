@@ -26,6 +26,8 @@
 #include <cstdint>
 #include <memory>
 
+// Both products use it: the soft-clip plug-in as MRV0067SoftClipCurve
+// (gui/views/MRV0067Views.h).
 class MRV0066SoftClipCurve : public MRVSketch
 {
 public:

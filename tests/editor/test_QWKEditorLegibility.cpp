@@ -21,30 +21,29 @@
 
 #include "gui/controls/QWKSlider.h"
 #include "params/ParameterConversions.h"
+#include "tools/screenshots/FrameCapture.h"
 
 #include OSTREL_PRODUCT_EDITOR_HEADER
 #include OSTREL_PRODUCT_HEADER
 
-#include <juce_opengl/juce_opengl.h>
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 using namespace juce;
 using editor_test::EditorRig;
+using frame_capture::drawFrame;
 using Json = nlohmann::json;
 
 namespace
@@ -128,37 +127,9 @@ double contrastOf (double a, double b) { return (std::max (a, b) + 0.05) / (std:
 
 // ---- The frame -------------------------------------------------------------------------
 
-struct Frame
+// The window's frame, read back, and the contrast of what it shows.
+struct Frame : frame_capture::FrameCapture
 {
-    std::mutex m;
-    std::condition_variable drawn;
-    bool wanted = false;
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> rgba; // rows bottom-up
-
-    void afterFrame()
-    {
-        const std::lock_guard lock (m);
-        if (wanted)
-        {
-            GLint viewport[4] {};
-            gl::glGetIntegerv (gl::GL_VIEWPORT, viewport);
-            width = viewport[2];
-            height = viewport[3];
-            rgba.assign ((std::size_t) (width * height * 4), 0);
-            gl::glBindFramebuffer (gl::GL_FRAMEBUFFER, 0);
-            gl::glPixelStorei (gl::GL_PACK_ALIGNMENT, 4);
-            gl::glReadPixels (0, 0, width, height, gl::GL_RGBA, gl::GL_UNSIGNED_BYTE, rgba.data());
-            wanted = false;
-        }
-        drawn.notify_all();
-    }
-
-    const std::uint8_t* at (int x, int y) const
-    {
-        return rgba.data() + ((std::size_t) (height - 1 - y) * (std::size_t) width + (std::size_t) x) * 4;
-    }
-
     // The contrast of what is drawn in the rectangle (editor units, scale
     // s): the ground is the colour most of its pixels show, the ink the
     // pixel whose contrast with the ground is highest.
@@ -187,24 +158,6 @@ struct Frame
         return best;
     }
 };
-
-bool drawFrame (QWKAudioProcessorEditor& e, Frame& frame, bool read)
-{
-    const auto target = e.framesDrawn.load() + 1;
-    std::unique_lock lock (frame.m);
-    frame.wanted = read;
-    for (int attempt = 0; attempt < 1200; ++attempt)
-    {
-        lock.unlock();
-        e.requestFullFrame();
-        e.timerCallback();
-        lock.lock();
-        if (frame.drawn.wait_for (lock, std::chrono::milliseconds (50),
-                                  [&] { return e.framesDrawn.load() >= target && ! frame.wanted; }))
-            return true;
-    }
-    return false;
-}
 
 // ---- The artwork ---------------------------------------------------------------------
 

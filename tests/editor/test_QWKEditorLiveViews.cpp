@@ -7,7 +7,6 @@
 // Under a virtual X server, on screen.
 
 #include "tests/editor/EditorRig.h"
-#include "tests/editor/FrameCapture.h"
 
 #include "params/ParameterConversions.h"
 
@@ -15,6 +14,7 @@
 #include "products/0066/plugin/MRV0066Product.h"
 #include "products/0067/editor/MRV0067Editor.h"
 #include "products/0067/plugin/MRV0067Product.h"
+#include "tools/screenshots/FrameCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,9 +24,9 @@
 #include <vector>
 
 using namespace juce;
-using editor_test::drawFrame;
 using editor_test::EditorRig;
-using editor_test::FrameCapture;
+using frame_capture::drawFrame;
+using frame_capture::FrameCapture;
 
 namespace
 {

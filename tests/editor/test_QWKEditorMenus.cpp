@@ -6,13 +6,17 @@
 
 #include "tests/editor/EditorRig.h"
 
+#include "dsp/dynamics/MRV0066Sidechain.h"
 #include "gui/framework/QWKPopupMenu.h"
 #include "params/ParameterConversions.h"
 #include "params/QWChannelSet.h"
 #include "platform/paths/PluginFolders.h"
 #include "platform/system/Clipboard.h"
 #include "platform/system/WebBrowser.h"
+#include "products/0066/dsp/MRV0066ParameterIndex.h"
 #include "products/0066/editor/MRV0066Editor.h"
+#include "products/0066/params/MRV0066HostParameters.h"
+#include "products/0066/params/MRV0066Parameters.h"
 #include "products/0066/plugin/MRV0066Product.h"
 #include "products/0067/editor/MRV0067Editor.h"
 #include "products/0067/plugin/MRV0067Product.h"
@@ -29,9 +33,20 @@ using namespace juce;
 using editor_test::EditorRig;
 using Editor = QWKAudioProcessorEditor;
 using Command = Editor::MenuCommand;
+using MRV0066Param::kRatio;
+using MRV0066Param::kThreshold;
 
 namespace
 {
+
+// The compressor plug-in's rows these tests reach, by the product's names;
+// those its DSP does not read by their short codes.
+constexpr unsigned byShortCode (const char* code)
+{
+    return (unsigned) findShortCode (MRV0066::parameterShortInfos, code);
+}
+constexpr unsigned grMeterRange = byShortCode ("grmr"), advPage = byShortCode ("ap");
+constexpr unsigned sidechainRow (unsigned row) { return MRV0066Param::kSidechainFilterOnOff + row; }
 
 // One top-level entry of a menu as a user sees it.
 struct Entry
@@ -91,7 +106,7 @@ std::vector<Entry> subMenu (const std::vector<Entry>& entries, const String& tex
 long long cantor (long long c, long long a) { return (c + a) * (c + a + 1) / 2 + a; }
 
 // Three factory presets of our own beside the plug-in: the product's
-// default and two others, storing parameters 1 and 3 at their defaults,
+// default and two others, storing Ratio and Threshold at their defaults,
 // their minimums and their maximums (values the parameters hold exactly).
 void installFactoryPresets (QWKAudioProcessor& p)
 {
@@ -106,7 +121,8 @@ void installFactoryPresets (QWKAudioProcessor& p)
     for (int k = 0; k < 3; ++k)
     {
         presets += std::string (k > 0 ? "," : "") + R"({"name": ")" + names[k] + R"(", "uuid": ")" + uuids[k]
-                   + R"(", "values": {"1": )" + plain (1, k) + R"(, "3": )" + plain (3, k) + "}}";
+                   + R"(", "values": {")" + std::to_string (kRatio) + R"(": )" + plain (kRatio, k) + R"(, ")"
+                   + std::to_string (kThreshold) + R"(": )" + plain (kThreshold, k) + "}}";
     }
     const auto file = pluginfolders::bundleFolder() / "Contents" / "Resources" / "QWPresets.json";
     std::filesystem::create_directories (file.parent_path());
@@ -153,7 +169,17 @@ struct Rig : EditorRig
     } };
 };
 
-constexpr unsigned resetMeters = 54, masterOnOff = 0, sidechainFirst = 32;
+constexpr unsigned resetMeters = MRV0066Param::kResetMeters;
+const unsigned masterOnOff = (unsigned) kCompressorHostParameters.power;
+// The filter graph's group, its first control first.
+constexpr unsigned sidechainFirst = sidechainRow (MRV0066Sidechain::rowSlopeLow);
+constexpr unsigned sidechainGroup[] = { sidechainFirst,
+                                        sidechainRow (MRV0066Sidechain::rowFreqLow),
+                                        sidechainRow (MRV0066Sidechain::rowResonanceLow),
+                                        sidechainRow (MRV0066Sidechain::rowFreqHigh),
+                                        sidechainRow (MRV0066Sidechain::rowResonanceHigh),
+                                        sidechainRow (MRV0066Sidechain::rowSlopeHigh),
+                                        sidechainRow (MRV0066Sidechain::rowScale) };
 
 } // namespace
 
@@ -250,9 +276,9 @@ TEST (ParameterMenu, TheFilterGraphAwayFromItsHandlesStandsForItsWholeGroup)
     Rig rig ([] (QWKAudioProcessor& p, QWKUserPrefs& prefs) {
         prefs.alwaysOpenAdvPane.set (QWKUserPrefs::AlwaysOpenAdvPane::enabled);
         // The page that shows the filter graph.
-        auto& page = p.parameter (52);
-        page.setValueNotifyingHost (plainToNormalised (page.getTable(), 52, 1.0f));
-        std::vector<bool> locks (57, false);
+        auto& page = p.parameter ((int) advPage);
+        page.setValueNotifyingHost (plainToNormalised (page.getTable(), advPage, 1.0f));
+        std::vector<bool> locks (MRV0066Param::kParameterCount, false);
         locks[sidechainFirst] = true;
         p.pluginState.setParameterLockStates (locks);
     });
@@ -275,21 +301,17 @@ TEST (ParameterMenu, TheFilterGraphAwayFromItsHandlesStandsForItsWholeGroup)
     // six others lock.
     rig.choose (Command::ToggleLock);
     const auto locks = rig.p().pluginState.getParameterLockStates();
-    for (int q : { 32, 30, 31, 33, 34, 35, 36 })
-        EXPECT_EQ ((bool) locks[(std::size_t) q], q != 32) << q;
+    for (unsigned q : sidechainGroup)
+        EXPECT_EQ ((bool) locks[q], q != sidechainFirst) << q;
 
     // All seven return to their defaults, and undo does not bring them back.
     const auto& table = rig.p().product().table;
-    for (int q : { 32, 30, 31, 33, 34, 35, 36 })
-        rig.setValue ((unsigned) q,
-                      plainToNormalised (table, (unsigned) q, table.descriptor ((unsigned) q).minValue) == 0.0f ? 1.0f
-                                                                                                                : 0.0f);
+    for (unsigned q : sidechainGroup)
+        rig.setValue (q, plainToNormalised (table, q, table.descriptor (q).minValue) == 0.0f ? 1.0f : 0.0f);
     const bool couldUndo = rig.p().undoManager.canUndo();
     rig.choose (Command::ResetToDefault);
-    for (int q : { 32, 30, 31, 33, 34, 35, 36 })
-        EXPECT_FLOAT_EQ (rig.value ((unsigned) q),
-                         plainToNormalised (table, (unsigned) q, table.descriptor ((unsigned) q).defaultValue))
-            << q;
+    for (unsigned q : sidechainGroup)
+        EXPECT_FLOAT_EQ (rig.value (q), plainToNormalised (table, q, table.descriptor (q).defaultValue)) << q;
     EXPECT_EQ (rig.p().undoManager.canUndo(), couldUndo);
 
     rig.choose (Command::ShowInManual);
@@ -339,7 +361,7 @@ TEST (ParameterMenu, ThePresetItemsNameTheRecordedPresetAndFollowTheModifiedStat
     EXPECT_FALSE (find (menu, update)->enabled);
     EXPECT_TRUE (find (menu, "Create New Preset")->enabled);
 
-    rig.setValue (1, rig.value (1) > 0.5f ? 0.1f : 0.9f);
+    rig.setValue (kRatio, rig.value (kRatio) > 0.5f ? 0.1f : 0.9f);
     rig.e().timerCallback();
     ASSERT_TRUE (presets.mModified);
     menu = rig.menuAt ({ 1, 1 });
@@ -451,9 +473,9 @@ TEST (PreferencesMenu, ACustomWindowSizeEndsTheSizesWithADisabledTickedItem)
 TEST (MidiLearnMenu, NamesEachMappingAndRemovesOneOrAll)
 {
     Rig rig ([] (QWKAudioProcessor& p, QWKUserPrefs&) {
-        p.pluginState.setMidiMap ({ { { QWKMidiMessageType::note, 61 }, 2u },
-                                    { { QWKMidiMessageType::controller, 7 }, 1u },
-                                    { { QWKMidiMessageType::pitchBend, -1 }, 3u } });
+        p.pluginState.setMidiMap ({ { { QWKMidiMessageType::note, 61 }, grMeterRange },
+                                    { { QWKMidiMessageType::controller, 7 }, kRatio },
+                                    { { QWKMidiMessageType::pitchBend, -1 }, kThreshold } });
     });
     const auto& table = rig.p().product().table;
     const auto name = [&] (unsigned i) { return String (table.descriptor (i).name); };
@@ -464,8 +486,8 @@ TEST (MidiLearnMenu, NamesEachMappingAndRemovesOneOrAll)
     EXPECT_EQ (menu[3].id, 435);
     EXPECT_FALSE (menu[3].ticked);
     const auto mapped = subMenu (menu, "Mapped (3) ");
-    EXPECT_EQ (texts (mapped),
-               (std::vector<String> { "Pitch Bend: " + name (3), "CC #7: " + name (1), "Note Db4: " + name (2) }));
+    EXPECT_EQ (texts (mapped), (std::vector<String> { "Pitch Bend: " + name (kThreshold), "CC #7: " + name (kRatio),
+                                                      "Note Db4: " + name (grMeterRange) }));
     for (const auto& m : mapped)
         EXPECT_TRUE (m.ticked && m.enabled && m.id == 0);
 
@@ -532,7 +554,7 @@ TEST (MenuCommands, ResetAllKeepsLockedValuesThenClearsEveryLockInOneUndoStep)
     auto& presets = *rig.p().presetController;
     ASSERT_FALSE (presets.mPresets.empty());
     presets.loadPreset (presets.mDefaultIndex, true, true);
-    constexpr unsigned locked = 1, free = 3;
+    constexpr unsigned locked = kRatio, free = kThreshold;
     const float defaultFree = rig.value (free);
     rig.setValue (locked, rig.value (locked) > 0.5f ? 0.1f : 0.9f);
     rig.setValue (free, defaultFree > 0.5f ? 0.1f : 0.9f);
@@ -664,7 +686,7 @@ TEST (TaskButtons, PreviousAndNextPresetWrapAround)
 TEST (TaskButtons, TheCompareButtonsSwitchAndCopyTheSlots)
 {
     Rig rig;
-    constexpr unsigned p = 1;
+    constexpr unsigned p = kRatio;
     rig.setValue (p, 0.2f);
     const float a = rig.value (p);
     ASSERT_EQ (rig.p().parameterManager.getABSlot(), 0);
@@ -709,14 +731,14 @@ TEST (TaskButtons, AltClickOnThePresetNameRevertsToTheRecordedPresetAsOneStep)
     auto& presets = *rig.p().presetController;
     ASSERT_FALSE (presets.mPresets.empty());
     presets.loadPreset (presets.mDefaultIndex, true, true);
-    const float stored = rig.value (1);
-    rig.setValue (1, stored > 0.5f ? 0.1f : 0.9f);
-    const float changed = rig.value (1);
+    const float stored = rig.value (kRatio);
+    rig.setValue (kRatio, stored > 0.5f ? 0.1f : 0.9f);
+    const float changed = rig.value (kRatio);
     rig.e().timerCallback();
     rig.e().handleTaskButtonReset (QWTaskButtonId::presetName);
-    EXPECT_FLOAT_EQ (rig.value (1), stored);
+    EXPECT_FLOAT_EQ (rig.value (kRatio), stored);
     rig.p().undoManager.undo();
-    EXPECT_FLOAT_EQ (rig.value (1), changed);
+    EXPECT_FLOAT_EQ (rig.value (kRatio), changed);
 }
 
 TEST (TaskButtons, TheAdvancedButtonOpensAndClosesThePane)

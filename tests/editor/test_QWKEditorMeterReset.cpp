@@ -21,7 +21,6 @@
 // screen; the screen itself is compared too, around every widget.
 
 #include "tests/editor/EditorRig.h"
-#include "tests/editor/FrameCapture.h"
 
 #include "products/0066/editor/MRV0066Editor.h"
 #include "products/0066/plugin/MRV0066Product.h"
@@ -29,6 +28,7 @@
 #include "products/0067/editor/MRV0067Editor.h"
 #include "products/0067/plugin/MRV0067Product.h"
 #include "products/0067/view/MRV0067QWKSketch.h"
+#include "tools/screenshots/FrameCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -45,8 +45,8 @@
 
 using namespace juce;
 using editor_test::EditorRig;
-using editor_test::FrameCapture;
-using editor_test::Screen;
+using frame_capture::FrameCapture;
+using frame_capture::Screen;
 
 namespace
 {
@@ -258,7 +258,7 @@ protected:
     QWKAudioProcessorEditor& e() { return rig->e(); }
     QWKSketchPublic& host() { return e().getSketchHost(); }
 
-    bool drawFrame (bool read) { return editor_test::drawFrame (e(), capture, read); }
+    bool drawFrame (bool read) { return frame_capture::drawFrame (e(), capture, read); }
 
     // One frame: a frame's worth of audio (none when amplitude is negative:
     // the host stopped calling), then the frame.

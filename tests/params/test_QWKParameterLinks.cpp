@@ -1,5 +1,6 @@
 #include "params/ParameterConversions.h"
 #include "params/host/QWKAudioParameter.h"
+#include "products/0066/dsp/MRV0066ParameterIndex.h"
 #include "products/0066/params/MRV0066Parameters.h"
 #include "tests/params/ParameterModelRig.h"
 
@@ -19,7 +20,13 @@ using namespace params_test;
 namespace
 {
 
-constexpr int kThreshold = 3, kMakeup = 5, kApply = 6, kLinkSwitch = 22, kSoftClipInput = 23, kSoftClipOutput = 27;
+// The rows the links join, by the product's names; Soft Clip In/Out Link,
+// which its DSP does not read, by its short code.
+constexpr int kThreshold = (int) MRV0066Param::kThreshold, kMakeup = (int) MRV0066Param::kMakeupGain,
+              kApply = (int) MRV0066Param::kApply, kSoftClipInput = (int) MRV0066Param::kSoftClipInput,
+              kSoftClipOutput = (int) MRV0066Param::kSoftClipOutput;
+constexpr int kLinkSwitch = findShortCode (MRV0066::parameterShortInfos, "sciol");
+static_assert (kLinkSwitch >= 0);
 
 // Soft Clip Input and Output share the symmetric -30 … 30 dB scale, so the
 // mirrored output is the negated input: normalised 1 - n.

@@ -4,19 +4,18 @@
 #include "platform/paths/PluginFolders.h"
 #include "platform/paths/SupportFolder.h"
 #include "prefs/QWKUserPrefs.h"
+#include "tools/screenshots/FrameCapture.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_opengl/juce_opengl.h>
 
 #include <X11/Xlib.h>
 
-#include <chrono>
-#include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include <unistd.h>
@@ -31,70 +30,28 @@ namespace
 
 int ignoreXError (Display*, XErrorEvent*) { return 0; }
 
-// The frame the render thread drew last, read back from the window.
-struct Capture
+using frame_capture::FrameCapture;
+
+// The frame as a picture, rows top-down.
+Image toImage (const frame_capture::Screen& screen)
 {
-    std::mutex m;
-    std::condition_variable drawn;
-    bool wanted = false;
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> rgba; // rows bottom-up
-
-    // Render thread, after a frame.
-    void afterFrame()
-    {
-        const std::lock_guard lock (m);
-        if (wanted)
+    Image image (Image::ARGB, jmax (1, screen.width), jmax (1, screen.height), true);
+    const Image::BitmapData bits (image, Image::BitmapData::writeOnly);
+    for (int y = 0; y < screen.height; ++y)
+        for (int x = 0; x < screen.width; ++x)
         {
-            GLint viewport[4] {};
-            glGetIntegerv (GL_VIEWPORT, viewport);
-            width = viewport[2];
-            height = viewport[3];
-            rgba.assign ((std::size_t) (width * height * 4), 0);
-            glBindFramebuffer (GL_FRAMEBUFFER, 0);
-            glPixelStorei (GL_PACK_ALIGNMENT, 4);
-            glReadPixels (0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-            wanted = false;
+            const std::uint8_t* p = screen.at (x, y);
+            bits.setPixelColour (x, y, Colour (p[0], p[1], p[2], p[3]));
         }
-        drawn.notify_all();
-    }
-
-    Image toImage() const
-    {
-        Image image (Image::ARGB, jmax (1, width), jmax (1, height), true);
-        const Image::BitmapData bits (image, Image::BitmapData::writeOnly);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-            {
-                const auto i = (std::size_t) (((height - 1 - y) * width + x) * 4);
-                bits.setPixelColour (x, y, Colour (rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]));
-            }
-        return image;
-    }
-};
+    return image;
+}
 
 // Ticks the editor until the render thread has drawn `frames` frames (the
 // last one read back when capturing). False when no frame comes.
-bool drawFrames (QWKAudioProcessorEditor& editor, Capture& capture, int frames, bool read)
+bool drawFrames (QWKAudioProcessorEditor& editor, FrameCapture& capture, int frames, bool read)
 {
     for (int f = 0; f < frames; ++f)
-    {
-        const auto target = editor.framesDrawn.load() + 1;
-        std::unique_lock lock (capture.m);
-        capture.wanted = read && f == frames - 1;
-        bool done = false;
-        for (int attempt = 0; attempt < 400 && ! done; ++attempt)
-        {
-            lock.unlock();
-            // A tick draws nothing while nothing changed: this one must.
-            editor.requestFullFrame();
-            editor.timerCallback();
-            lock.lock();
-            done = capture.drawn.wait_for (lock, std::chrono::milliseconds (50),
-                                           [&] { return editor.framesDrawn.load() >= target && ! capture.wanted; });
-        }
-        if (! done) return false;
-    }
+        if (! frame_capture::drawFrame (editor, capture, read && f == frames - 1)) return false;
     return true;
 }
 
@@ -107,7 +64,7 @@ bool hasLiveViews (QWKAudioProcessorEditor& editor)
 
 // Ticks frames until the product's live views exist. False when they never
 // come (a product without views, or one whose views fail to build).
-bool drawUntilViewsExist (QWKAudioProcessorEditor& editor, Capture& capture)
+bool drawUntilViewsExist (QWKAudioProcessorEditor& editor, FrameCapture& capture)
 {
     for (int f = 0; f < 120; ++f)
     {
@@ -160,7 +117,7 @@ int run (const QWKProduct& product, EditorFactory makeEditor, int argc, char** a
                 auto* editor = dynamic_cast<QWKAudioProcessorEditor*> (base.get());
                 if (editor == nullptr) return 1;
 
-                Capture capture;
+                FrameCapture capture;
                 editor->afterFrame = [&capture] { capture.afterFrame(); };
                 editor->addToDesktop (0);
                 editor->setVisible (true);
@@ -183,7 +140,7 @@ int run (const QWKProduct& product, EditorFactory makeEditor, int argc, char** a
                     file.deleteFile();
                     FileOutputStream stream (file);
                     PNGImageFormat png;
-                    if (! stream.openedOk() || ! png.writeImageToStream (capture.toImage(), stream))
+                    if (! stream.openedOk() || ! png.writeImageToStream (toImage (capture), stream))
                     {
                         std::cerr << name << ": cannot write " << file.getFullPathName() << "\n";
                         ++failures;

@@ -17,23 +17,19 @@
 
 #include "dsp/buffers/MRVAudioBuffer.h"
 #include "dsp/meters/MeterMessaging.h"
-#include "params/ParameterConversions.h"
-#include "params/ParameterTable.h"
 #include "platform/gfx/Surface.h"
 #include "products/0066/view/MRV0066QWKSketch.h"
 #include "products/0066/view/MRV0066SketchView.h"
 #include "products/0067/view/MRV0067QWKSketch.h"
 #include "products/0067/view/MRV0067SketchView.h"
+#include "tests/gui/views/ProductSketchDriver.h"
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
 #include <cxxabi.h>
 #include <cmath>
-#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <numbers>
@@ -62,28 +58,14 @@ std::string className (const std::type_info& type)
 
 const QWSketchAudioParams audio { 512, 512, 48000.0, 48000.0, 2, 2, 0, 1, 1 };
 
-// The host's parameter update at the defaults, once.
-void startParameters (QWKSketchAbstract& host)
-{
-    const auto& table = *host.product.parameterTable;
-    const unsigned n = host.product.parameterCount;
-    auto pairs = std::make_unique<std::atomic<std::uint64_t>[]> (n);
-    for (unsigned i = 0; i < n; ++i)
-    {
-        const float v = plainToNormalised (table, i, plainDefault (table, i));
-        std::uint32_t bits;
-        std::memcpy (&bits, &v, sizeof bits);
-        pairs[i].store ((std::uint64_t (bits) << 32) | bits);
-    }
-    host.updateParameters (true, pairs.get());
-    host.advancedPaneChanged();
-    host.frameUpdate (QWKSketchAbstract::frameStep);
-}
-
 struct Frame
 {
-    Frame (QWKSketchAbstract& hostIn, MeterMessaging& hubIn, float scale) : host (hostIn), hub (hubIn)
+    Frame (QWKSketchAbstract& hostIn, MeterMessaging& hubIn, float scale) : host (hostIn), driver (hostIn), hub (hubIn)
     {
+        // The host's first parameter update at the defaults, with the pane
+        // just opened, and its frame.
+        host.advancedPaneChanged();
+        driver.start();
         for (auto& s : host.sketches)
         {
             const auto& b = s->spec->bounds;
@@ -116,15 +98,8 @@ struct Frame
         deliverMicros += microsecondsSince (start);
         start = BenchClock::now();
         if (movingParameter >= 0)
-        {
-            const auto i = static_cast<unsigned> (movingParameter);
-            host.displayedPlain[i] = host.latestPlain[i] = (frames % 2 == 0) ? 3.0f : -3.0f;
-            host.displayedChanged[i] = host.latestChanged[i] = true;
-        }
-        host.frameUpdate (QWKSketchAbstract::frameStep);
-        if (movingParameter >= 0)
-            host.displayedChanged[static_cast<unsigned> (movingParameter)] =
-                host.latestChanged[static_cast<unsigned> (movingParameter)] = false;
+            driver.set (static_cast<unsigned> (movingParameter), (frames % 2 == 0) ? 3.0f : -3.0f);
+        driver.frame();
         updateMicros += microsecondsSince (start);
         for (std::size_t k = 0; k < host.sketches.size(); ++k)
         {
@@ -155,6 +130,7 @@ struct Frame
     }
 
     QWKSketchAbstract& host;
+    view_test::ProductSketchDriver driver;
     MeterMessaging& hub;
     std::vector<std::shared_ptr<gfx::Surface>> targets;
     std::vector<double> widgetMicros = std::vector<double> (host.sketches.size(), 0.0);
@@ -178,7 +154,6 @@ void sketch0066 (benchmark::State& state, int movingParameter)
 {
     MeterMessaging hub (10);
     MRV0066QWKSketch sketch (MRV0066::sketchProduct(), { 946, 436, false }, audio, &hub);
-    startParameters (sketch);
     Frame frame (sketch, hub, static_cast<float> (state.range (0)));
     MRVAudioBuffer<float> block (2, 512);
     MRVAudioBuffer<double> detector (2, 512);
@@ -215,7 +190,6 @@ void sketch0067 (benchmark::State& state, int movingParameter)
 {
     MeterMessaging hub (4);
     MRV0067QWKSketch sketch (MRV0067::sketchProduct(), { 870, 436, false }, audio, &hub);
-    startParameters (sketch);
     Frame frame (sketch, hub, static_cast<float> (state.range (0)));
     MRVAudioBuffer<float> block (2, 512);
     MRVAudioBuffer<float> points (2, 40);

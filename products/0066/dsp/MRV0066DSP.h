@@ -120,8 +120,6 @@ public:
     const MRVEasingFloat<double>* centreLinkTrim() const { return mSection.mCentreLinkTrim.get(); }
     const MRVEasingFloat<double>* lfeLinkTrim() const { return mSection.mLfeLinkTrim.get(); }
     const MRVEasingFloat<double>& driveGain() const { return mSection.mDriveGain; }
-    const MRVEasingFloat<double>& inputGain() const { return mSection.mInputGain; }
-    const MRVEasingFloat<double>& outputGain() const { return mSection.mOutputGain; }
     const MRVBiquadM<double>& emphasisFilters() const { return mSection.mEmphasisFilters; }
     const MRVBiquadM<double>& gainFilters() const { return mSection.mGainFilters; }
     const MRVBiquadM<double>& slewShelf() const { return mSection.mSlewShelf; }
@@ -138,8 +136,6 @@ private:
     void processSoftClip (MRVAudioBuffer<double>& work, unsigned n);
     // The section's settings from the parameters that changed in this block.
     void applySoftClipSettings();
-    void updateSlewShelf (float slewPercent);
-    void updateDrive();
     void measureMakeup (MeterMessaging& meters, unsigned n);
     void mixSidechainListen (unsigned n);
     void pushFirstMeterGroup (MeterMessaging& meters, unsigned n);
@@ -158,10 +154,4 @@ private:
     // for the VU meter while the section does not limit.
     MRVAudioBuffer<float> mSilentSidechain;
     MRVAudioBuffer<double> mUnityGain;
-    // The host meter's value and the reduction in dB it was computed from:
-    // the reduction holds still for long stretches (0 while nothing is
-    // reduced), and its conversion, an exponential, is then not taken again.
-    bool mHostMeterKnown = false;
-    float mHostMeterReductionDb = 0.0f;
-    float mHostMeterValue = 0.0f;
 };

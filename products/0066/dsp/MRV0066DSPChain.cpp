@@ -5,16 +5,14 @@
 #include "core/vector/vMRV.h"
 #include "dsp/limiter/MRVSectionGain.h"
 #include "dsp/meters/MeterMessaging.h"
-#include "dsp/softclip/MRVDriveCurve.h"
-#include "dsp/softclip/MRVEmphasisBands.h"
 #include "dsp/softclip/MRVSoftClipSection.h"
 #include "params/QWKMetaParameter.h"
 #include "products/0066/dsp/MRV0066DSP.h"
 #include "products/0066/dsp/MRV0066Meters.h"
 #include "products/0066/dsp/MRV0066ParameterIndex.h"
+#include "products/0066/params/MRV0066Parameters.h"
 
 #include <algorithm>
-#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -33,12 +31,11 @@ constexpr float kLogToDbFloat = 8.685889f;
 constexpr float kMeasureFloor = 0.00025118867f;
 constexpr float kMakeupCeilingDb = 30.0f;
 
-constexpr int32_t kLowShelf = 4;
-constexpr int32_t kPlainGain = 9;
-constexpr double kShelfFrequency = 80.0;
-constexpr double kShelfSlope = 0.5;
+// The drive compensation's fraction of Soft Clip Drive, d / 200, computed
+// by way of d / 100 − 1.
+double driveFraction (double drivePercent) { return ((drivePercent / 100.0 - 1.0) + 1.0) * 0.5; }
 
-const std::vector<MRVBiquadSpec> kNoBands;
+constexpr auto kSectionParameters = MRVSoftClipSectionState::parametersOf (MRV0066::parameterShortInfos, driveFraction);
 
 // An infinite or not-a-number host sample becomes 0. The compressor's gain
 // recursion and every filter would otherwise carry it for good, long after
@@ -112,14 +109,8 @@ void MRV0066DSP::process (MRVAudioBuffer<float>* input, MRVAudioBuffer<float>* o
 
     output->copyFrom (mSection.mWorkBuffer, n);
 
-    const float reduction = mSection.mHostMeterManager.mCompressorGrDb + mSection.mHostMeterManager.mLimiterGrDb;
-    if (! mHostMeterKnown || std::bit_cast<std::uint32_t> (reduction) != std::bit_cast<std::uint32_t> (mHostMeterReductionDb))
-    {
-        mHostMeterValue = 1.0f - std::exp (reduction * kDbToLogFloat);
-        mHostMeterReductionDb = reduction;
-        mHostMeterKnown = true;
-    }
-    getHostMeterValues()[0] = mHostMeterValue;
+    getHostMeterValues()[0] =
+        mSection.hostMeterValue ([] (float reductionDb) { return std::exp (reductionDb * kDbToLogFloat); });
 }
 
 void MRV0066DSP::pushFirstMeterGroup (MeterMessaging& meters, unsigned n)
@@ -247,13 +238,8 @@ void MRV0066DSP::mixSidechainListen (unsigned n)
 
 void MRV0066DSP::applySoftClipSettings()
 {
-    if (changed (kSoftClipLimiterLink))
-        mSection.mLimiter.setLinkMode (MRV0066DirivezuvuClipper::linkModeFor (value (kSoftClipLimiterLink)));
-    if (changed (kSoftClipSatSlew)) updateSlewShelf (value (kSoftClipSatSlew));
-    if (changed (kSoftClipLimiterSlew))
-        mSection.mLimiter.setReleaseSlew (MRV0066DirivezuvuClipper::releaseSlewFor (value (kSoftClipLimiterSlew)));
-    if (changed (kSoftClipMode)) mSection.selectMode (value (kSoftClipMode));
-    if (mSection.mSoftClipMode == nullptr) return;
+    const auto& p = getParameterStates();
+    if (! mSection.applyModeSettings (p, kSectionParameters)) return;
 
     if (changed (kSidechainListen) || changed (kCompListen) || changed (kSoftClipOnOff) || changed (kMasterMix)
         || changed (kSoftClipMix) || changed (kSoftClipLimiterBrickwall) || changed (kSoftClipDrive)
@@ -263,62 +249,10 @@ void MRV0066DSP::applySoftClipSettings()
             value (kSidechainListen) == 0.0f && value (kCompListen) == 0.0f && value (kSoftClipOnOff) != 0.0f;
         // The master mix and the section's own mix multiply.
         const double c = MRVSoftClip::shapedMix ((double) value (kMasterMix) * (double) value (kSoftClipMix) / 100.0);
-        const bool saturating = value (kSoftClipDrive) != 0.0f && value (kSoftClipSaturationOnOff) != 0.0f;
-        mSection.mSectionOn.setTarget (audible ? 1.0 : 0.0, 0.25);
-        mSection.mMixCurve.setTarget (c, 0.25);
-        mSection.mSaturationAmount.setTarget (saturating ? c : 0.0, 0.25);
-        mSection.mLimiter.setMixState (c, value (kSoftClipLimiterOnOff) == 1.0f,
-                                       value (kSoftClipLimiterBrickwall) == 1.0f);
+        mSection.setMix (c, value (kSoftClipDrive) != 0.0f && value (kSoftClipSaturationOnOff) != 0.0f, audible,
+                         value (kSoftClipLimiterOnOff) == 1.0f, value (kSoftClipLimiterBrickwall) == 1.0f);
     }
-    if (changed (kSoftClipInput))
-    {
-        mSection.mInputGain.setTarget (value (kSoftClipInput), 0.25);
-        mSection.mLimiter.setInputGainDb (value (kSoftClipInput));
-    }
-    if (changed (kSoftClipOutput)) mSection.mOutputGain.setTarget (value (kSoftClipOutput), 0.25);
-    if (changed (kSoftClipMode) || changed (kSoftClipDrive) || changed (kSoftClipGainComp)) updateDrive();
-    if (changed (kSoftClipSatSlew)) mSection.setSaturationSlew (value (kSoftClipSatSlew));
-    if (mSection.mSideLinkGain != nullptr && changed (kSoftClipLinkSideGain))
-        mSection.mSideLinkGain->setTarget (value (kSoftClipLinkSideGain), 0.25);
-    if (mSection.mCentreLinkTrim != nullptr)
-    {
-        if (changed (kCenterLinkTrim)) mSection.mCentreLinkTrim->setTarget (value (kCenterLinkTrim), 0.25);
-        if (changed (kCenterLinkAmount)) mSection.mLimiter.setCentreLinkAmount (value (kCenterLinkAmount) / 100.0);
-    }
-    if (mSection.mLfeLinkTrim != nullptr)
-    {
-        if (changed (kLfeLinkTrim)) mSection.mLfeLinkTrim->setTarget (value (kLfeLinkTrim), 0.25);
-        if (changed (kLfeLinkAmount)) mSection.mLimiter.setLfeLinkAmount (value (kLfeLinkAmount) / 100.0);
-    }
-}
-
-void MRV0066DSP::updateSlewShelf (float slewPercent)
-{
-    // Twice: a low shelf cutting a dB below 80 Hz, lifted by a/3 dB
-    // everywhere, so the lows lose 4a/3 dB and the highs gain 2a/3 dB. No
-    // cut is no filter at all.
-    const float cut = MRVSoftClip::saturationShelfCutDb (slewPercent);
-    if (cut == 0.0f)
-    {
-        loadEmphasisBands (mSection.mSlewShelf, kNoBands);
-        return;
-    }
-    const MRVBiquadSpec shelf { kShelfFrequency, -(double) cut, kShelfSlope, 0.0, kLowShelf, false };
-    const MRVBiquadSpec lift { 0.0, (double) cut / 3.0, 0.0, 0.0, kPlainGain, false };
-    mSection.mShelfBands[0] = mSection.mShelfBands[2] = shelf;
-    mSection.mShelfBands[1] = mSection.mShelfBands[3] = lift;
-    loadEmphasisBands (mSection.mSlewShelf, mSection.mShelfBands);
-}
-
-void MRV0066DSP::updateDrive()
-{
-    const double drive = value (kSoftClipDrive);
-    const bool manual = value (kSoftClipGainComp) != 0.0f;
-    mSection.mDriveGain.setTarget (MRVSoftClip::driveGainDb (drive), 0.25);
-    MRVSoftClip::applyDriveTilt (
-        mSection.mDriveCurveEQ, MRVSoftClip::driveTiltDb (*mSection.mSoftClipMode, MRVSoftClip::drivePosition (drive)));
-    mSection.mDriveCompExponent.setTarget (manual ? 0.0 : MRVSoftClip::kAutoGainCompExponent, 0.25);
-    mSection.mLimiter.setDriveCompensation (((drive / 100.0 - 1.0) + 1.0) * 0.5, manual);
+    mSection.applyLevelSettings (p, kSectionParameters);
 }
 
 void MRV0066DSP::processSoftClip (MRVAudioBuffer<double>& work, unsigned n)

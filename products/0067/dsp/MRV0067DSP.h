@@ -172,10 +172,6 @@ public:
     const HostMeterManager& hostMeterManager() const { return mSection.mHostMeterManager; }
 
     const MRVEasingFloat<double>& driveGain() const { return mSection.mDriveGain; }
-    const MRVEasingFloat<double>& mixShape() const { return mSection.mMixCurve; }
-    const MRVEasingFloat<double>& clipMix() const { return mSection.mSaturationAmount; }
-    const MRVEasingFloat<double>& inputGain() const { return mSection.mInputGain; }
-    const MRVEasingFloat<double>& outputGain() const { return mSection.mOutputGain; }
     const MRVEasingFloat<double>& listenFade() const { return mSection.mSectionOn; }
     const MRVEasingFloat<double>& gainCompExponent() const { return mSection.mDriveCompExponent; }
     const MRVEasingFloat<double>& brickwallFade() const { return mSection.mBrickwallMix; }
@@ -196,8 +192,6 @@ private:
     // The block's parameter updates; false while no Soft Clip Mode has been
     // selected (the core then leaves the block alone).
     bool applyParameterChanges();
-    void updateSaturationShelf (float slewPercent);
-    void updateDrive();
     void buildDetector (const MRVAudioBuffer<double>& main, const MRVAudioBuffer<float>& sidechain,
                         bool sidechainPresent, unsigned n);
     void applyListenCrossfade (unsigned n);
@@ -215,10 +209,4 @@ private:
     MRVAudioBuffer<float> mNoSidechain;
     // The VU source while Emphasis Listen is on: no reduction.
     MRVAudioBuffer<float> mVuUnity;
-    // The host meter's value and the reduction in dB it was computed from:
-    // the reduction holds still for long stretches (0 while nothing is
-    // reduced), and its conversion, an exponential, is then not taken again.
-    bool mHostMeterKnown = false;
-    float mHostMeterReductionDb = 0.0f;
-    float mHostMeterValue = 0.0f;
 };

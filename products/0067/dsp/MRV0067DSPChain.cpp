@@ -4,29 +4,24 @@
 
 #include "core/vector/vMRV.h"
 #include "dsp/limiter/MRVSectionGain.h"
-#include "dsp/softclip/MRVDriveCurve.h"
-#include "dsp/softclip/MRVEmphasisBands.h"
 #include "dsp/softclip/MRVSoftClipSection.h"
 #include "products/0067/dsp/MRV0067DSP.h"
 #include "products/0067/dsp/MRV0067ParameterIndex.h"
+#include "products/0067/params/MRV0067Parameters.h"
 
 #include <algorithm>
-#include <bit>
 #include <cfloat>
 #include <cmath>
-#include <cstdint>
 
 using namespace MRV0067Param;
 
 namespace
 {
 
-constexpr int32_t kLowShelf = 4;
-constexpr int32_t kPlainGain = 9;
-constexpr double kShelfFrequency = 80.0;
-constexpr double kShelfSlope = 0.5;
+// The drive compensation's fraction of Soft Clip Drive, d / 200.
+double driveFraction (double drivePercent) { return drivePercent / 200.0; }
 
-const std::vector<MRVBiquadSpec> kNoBands;
+constexpr auto kSectionParameters = MRVSoftClipSectionState::parametersOf (MRV0067::parameterShortInfos, driveFraction);
 
 // An infinite or not-a-number input sample becomes 0, as in the compressor
 // plug-in: the detector's filters, the clipper's recursions and the meters
@@ -76,14 +71,8 @@ void MRV0067DSP::process (MRVAudioBuffer<float>* input, MRVAudioBuffer<float>* o
     pushVuSource (frames);
     output->copyFrom (mSection.mWorkBuffer, frames);
     // 0 with no reduction, towards 1 with deep ones, in single precision.
-    const float reduction = mSection.mHostMeterManager.mCompressorGrDb + mSection.mHostMeterManager.mLimiterGrDb;
-    if (! mHostMeterKnown || std::bit_cast<std::uint32_t> (reduction) != std::bit_cast<std::uint32_t> (mHostMeterReductionDb))
-    {
-        mHostMeterValue = 1.0f - std::pow (10.0f, reduction / 20.0f);
-        mHostMeterReductionDb = reduction;
-        mHostMeterKnown = true;
-    }
-    getHostMeterValues()[0] = mHostMeterValue;
+    getHostMeterValues()[0] =
+        mSection.hostMeterValue ([] (float reductionDb) { return std::pow (10.0f, reductionDb / 20.0f); });
 }
 
 void MRV0067DSP::applyListenCrossfade (unsigned n)
@@ -178,74 +167,19 @@ bool MRV0067DSP::applyParameterChanges()
     auto changed = [&p] (unsigned i) { return p[i].changed; };
     auto value = [&p] (unsigned i) { return p[i].value; };
 
-    if (changed (kLimiterLink))
-        mSection.mLimiter.setLinkMode (MRV0067DirivezuvuClipper::linkModeFor (value (kLimiterLink)));
-    if (changed (kSatSlew)) updateSaturationShelf (value (kSatSlew));
-    if (changed (kLimiterSlew))
-        mSection.mLimiter.setReleaseSlew (MRV0067DirivezuvuClipper::releaseSlewFor (value (kLimiterSlew)));
-    if (changed (kSoftClipMode)) mSection.selectMode (value (kSoftClipMode));
-    if (mSection.mSoftClipMode == nullptr) return false;
+    if (! mSection.applyModeSettings (p, kSectionParameters)) return false;
 
     if (changed (kEmphasisListen) || changed (kSoftClipMix) || changed (kLimiterBrickwall) || changed (kSoftClipDrive)
         || changed (kSoftClipMode) || changed (kSaturationOnOff) || changed (kLimiterOnOff))
     {
-        const double mix = shapedMix (value (kSoftClipMix));
-        const bool saturating = value (kSoftClipDrive) != 0.0f && value (kSaturationOnOff) != 0.0f;
-        mSection.mMixCurve.setTarget (mix, 0.25);
-        mSection.mSaturationAmount.setTarget (saturating ? mix : 0.0, 0.25);
-        mSection.mSectionOn.setTarget (value (kEmphasisListen) != 0.0f ? 0.0 : 1.0, 0.25);
-        mSection.mLimiter.setMixState (mix, value (kLimiterOnOff) == 1.0f, value (kLimiterBrickwall) == 1.0f);
+        mSection.setMix (
+            shapedMix (value (kSoftClipMix)), value (kSoftClipDrive) != 0.0f && value (kSaturationOnOff) != 0.0f,
+            value (kEmphasisListen) == 0.0f, value (kLimiterOnOff) == 1.0f, value (kLimiterBrickwall) == 1.0f);
     }
-    if (changed (kSoftClipInput))
-    {
-        mSection.mInputGain.setTarget (value (kSoftClipInput), 0.25);
-        mSection.mLimiter.setInputGainDb (value (kSoftClipInput));
-    }
-    if (changed (kSoftClipOutput)) mSection.mOutputGain.setTarget (value (kSoftClipOutput), 0.25);
-    if (changed (kSoftClipMode) || changed (kSoftClipDrive) || changed (kGainComp)) updateDrive();
-    if (changed (kSatSlew)) mSection.setSaturationSlew (value (kSatSlew));
-
-    if (mSection.mSideLinkGain != nullptr && changed (kLinkSideGain))
-        mSection.mSideLinkGain->setTarget (value (kLinkSideGain), 0.25);
-    if (mSection.mCentreLinkTrim != nullptr)
-    {
-        if (changed (kCenterLinkTrim)) mSection.mCentreLinkTrim->setTarget (value (kCenterLinkTrim), 0.25);
-        if (changed (kCenterLinkAmount)) mSection.mLimiter.setCentreLinkAmount (value (kCenterLinkAmount) / 100.0);
-    }
-    if (mSection.mLfeLinkTrim != nullptr)
-    {
-        if (changed (kLfeLinkTrim)) mSection.mLfeLinkTrim->setTarget (value (kLfeLinkTrim), 0.25);
-        if (changed (kLfeLinkAmount)) mSection.mLimiter.setLfeLinkAmount (value (kLfeLinkAmount) / 100.0);
-    }
+    mSection.applyLevelSettings (p, kSectionParameters);
 
     mEmphasis.applyFilterParameterChanges (p, kEmphasisFilterOnOff);
     return true;
-}
-
-void MRV0067DSP::updateSaturationShelf (float slewPercent)
-{
-    // A low shelf cutting a dB below 80 Hz, lifted by a/3 dB everywhere: the
-    // lows lose 2a/3, the highs gain a/3. No cut is no filter at all.
-    const float cut = saturationShelfCutDb (slewPercent);
-    if (cut == 0.0f)
-    {
-        loadEmphasisBands (mSection.mSlewShelf, kNoBands);
-        return;
-    }
-    mSection.mShelfBands[0] = MRVBiquadSpec { kShelfFrequency, -(double) cut, kShelfSlope, 0.0, kLowShelf, false };
-    mSection.mShelfBands[1] = MRVBiquadSpec { 0.0, (double) cut / 3.0, 0.0, 0.0, kPlainGain, false };
-    loadEmphasisBands (mSection.mSlewShelf, mSection.mShelfBands);
-}
-
-void MRV0067DSP::updateDrive()
-{
-    const double drive = getParameterState (kSoftClipDrive).value;
-    const bool manual = getParameterState (kGainComp).value != 0.0f;
-    mSection.mDriveGain.setTarget (driveGainDb (drive), 0.25);
-    MRVSoftClip::applyDriveTilt (mSection.mDriveCurveEQ,
-                                 MRVSoftClip::driveTiltDb (*mSection.mSoftClipMode, drivePosition (drive)));
-    mSection.mDriveCompExponent.setTarget (manual ? 0.0 : kAutoGainCompExponent, 0.25);
-    mSection.mLimiter.setDriveCompensation (drive / 200.0, manual);
 }
 
 void MRV0067DSP::buildDetector (const MRVAudioBuffer<double>& main, const MRVAudioBuffer<float>& sidechain,

@@ -4,6 +4,7 @@
 #include "tests/core/vector/KernelTestSupport.h"
 
 #include <map>
+#include <stdexcept>
 #include <typeinfo>
 #include <xmmintrin.h>
 
@@ -96,6 +97,53 @@ TEST (CPUDetect, LevelFromProcessorDescriptions)
     FakeCpu withFmaBelowAvx { 0xD, sse42 | fma, base, 0, 0, 0 };
     gFake = &withFmaBelowAvx;
     EXPECT_FALSE (MRVCPUDetect::fma3From (MRVCPUQuery { fakeCpuid, fakeXgetbv }, 6)) << "FMA3 counts only from level 7";
+}
+
+// A processor without SSE4.1 gets no build, and the library says what it
+// lacks: the lowest build's instruction set, not an older one the processor
+// may well have.
+TEST (Dispatch, RefusesAProcessorWithoutSSE41AndNamesIt)
+{
+    constexpr unsigned base = 0x3808001u | (1u << 26); // x87 … SSE, SSE2
+    constexpr unsigned sse3 = 1u, ssse3 = sse3 | (1u << 9), sse41 = ssse3 | (1u << 19);
+    struct Row
+    {
+        const char* what;
+        FakeCpu cpu;
+        bool refused;
+    };
+    const Row rows[] = {
+        { "SSE2 only", { 0xD, 0, base, 0, 0, 0 }, true },
+        { "SSE3", { 0xD, sse3, base, 0, 0, 0 }, true },
+        { "SSSE3", { 0xD, ssse3, base, 0, 0, 0 }, true },
+        { "SSE4.1", { 0xD, sse41, base, 0, 0, 0 }, false },
+    };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.what);
+        const int level = levelOf (r.cpu);
+        // The target is overwritten, also with null.
+        const std::unique_ptr<MRVSIMD> before (GetSIMDFor (5, false));
+        MRVSIMD* made = before.get();
+        if (! r.refused)
+        {
+            vMRV_createSIMDFor (level, false, &made);
+            ASSERT_NE (nullptr, made);
+            EXPECT_EQ (typeid (MRVSSE41), typeid (*made));
+            delete made;
+            continue;
+        }
+        try
+        {
+            vMRV_createSIMDFor (level, false, &made);
+            ADD_FAILURE() << "no exception at level " << level;
+        }
+        catch (const std::runtime_error& e)
+        {
+            EXPECT_STREQ ("vMRV: CPU does not support SSE4.1", e.what());
+        }
+        EXPECT_EQ (nullptr, made);
+    }
 }
 
 TEST (Dispatch, ChoiceTable)

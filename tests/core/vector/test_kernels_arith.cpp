@@ -179,6 +179,9 @@ TEST_P (ArithKernels, SwapExchangesAndLeavesOneArrayAlone)
     }
 }
 
+// A count of 0 reads and writes nothing: null arrays are never touched (a
+// kernel that touched one would end the run), and arrays of no elements,
+// whose first element would be their guard, keep every guard as it was.
 TEST_P (ArithKernels, ZeroCountTouchesNoArrayNotEvenANullOne)
 {
     float* none = nullptr;
@@ -191,6 +194,24 @@ TEST_P (ArithKernels, ZeroCountTouchesNoArrayNotEvenANullOne)
     simd->vsAdd ((const int*) nullptr, 1, (int*) nullptr, 0);
     simd->vTabi (none, 1.0f, 0.0f, none, 0, none, 0);
     simd->vTabiExtrp (none, 1.0f, 0.0f, none, 0, none, 0);
+
+    Buffer<float> a (0, 0), b (0, 1), c (0, 2), d (0, 3);
+    Buffer<int> i (0, 1), j (0, 2);
+    simd->vSub (a.data(), b.data(), c.data(), 0);
+    simd->vCrossfade (a.data(), b.data(), c.data(), d.data(), 0);
+    simd->vsMulsMulAdd (a.data(), 1.0f, b.data(), 2.0f, c.data(), 0);
+    simd->vSq (d.data(), 0);
+    simd->vSwap (a.data(), b.data(), 0);
+    simd->vThreshSignedConst (c.data(), 0.0f, 1.0f, d.data(), 0);
+    simd->vsAdd (i.data(), 1, j.data(), 0);
+    simd->vTabi (a.data(), 1.0f, 0.0f, b.data(), 0, c.data(), 0);
+    simd->vTabiExtrp (b.data(), 1.0f, 0.0f, c.data(), 0, d.data(), 0);
+    EXPECT_TRUE (a.guardIntact());
+    EXPECT_TRUE (b.guardIntact());
+    EXPECT_TRUE (c.guardIntact());
+    EXPECT_TRUE (d.guardIntact());
+    EXPECT_TRUE (i.guardIntact());
+    EXPECT_TRUE (j.guardIntact());
 }
 
 INSTANTIATE_TEST_SUITE_P (Builds, ArithKernels, testing::ValuesIn (builds()), buildName);

@@ -118,16 +118,34 @@ struct LowPassReference
 };
 
 // The soft knee at t = |x| / ceiling for knee value h (below 1 taken as 1):
-// 1 up to l, the cubic ((c3 v + c2) v² + h) / h in v = ((t − l)/(1 − l))^0.98
-// below 1 but never above 1, 1/(h t) from 1 on;
-// l = max(0.1, 0.9432 − 0.3028 (20 log10 h)^1.296).
+// 1 up to its start l, 1/(h t) from the ceiling on, and between them a
+// cubic in v = ((t − l)/(1 − l))^0.98, never above 1. The cubic joins both
+// neighbours: h g(v) = c3 v³ + c2 v² + h starts at h without slope, and at
+// v = 1 meets 1/t at 1 with the slope of 1/t, −1 per unit of t or −(1 − l)
+// per unit of v (were the exponent 1).
+struct KneeCubic
+{
+    LD c3, c2;
+};
+
+inline KneeCubic kneeCubicFor (LD h, LD l)
+{
+    // c3 + c2 = 1 − h and 3 c3 + 2 c2 = −(1 − l), solved.
+    const LD value = 1 - h, slope = -(1 - l);
+    const LD c3 = slope - 2 * value;
+    return { c3, value - c3 };
+}
+
 inline LD kneeCubic (LD t, LD h, LD l)
 {
     const LD v = std::pow ((t - l) / (1 - l), 0.98L);
-    const LD c3 = 2 * h + l - 3, c2 = 4 - 3 * h - l;
+    const auto [c3, c2] = kneeCubicFor (h, l);
     return ((c3 * v + c2) * v * v + h) / h;
 }
 
+// The knee's start by its definition: 0.9432 at a knee value of 0 dB,
+// falling by 0.3028 times the knee value in dB raised to 1.296, and never
+// below 0.1 (0.10000000000000007 as the limiter holds it).
 inline LD kneeStart (LD h)
 {
     const LD db = 20 * std::log10 (std::max (h, 1.0L));
@@ -144,17 +162,19 @@ inline LD kneeGain (LD t, LD h, LD l)
 
 inline LD kneeGain (LD t, LD h) { return kneeGain (t, h, kneeStart (h)); }
 
-// The brickwall's fixed knee at t = |y| / (1.0996766410009446 c).
-constexpr LD kFixedScale = 1.0996766410009446L;
-constexpr LD kFixedStart = 0.7071060696603892L;
-constexpr LD kFixedOut = 0.9093582265144623L;
+// The brickwall's fixed knee is the soft knee at a knee value of 0.8253 dB
+// scaled up by that value, so that its output stands at the ceiling from
+// t = |y| / (scale c) = 1 on: 1 up to the soft knee's start there, the
+// cubic, then (1 / scale) / t. Its cubic stays below 1 (c2 < 0).
+inline const LD kFixedScale = std::pow (10.0L, 0.8253L / 20);
+inline const LD kFixedStart = kneeStart (kFixedScale);
+inline const LD kFixedOut = 1 / kFixedScale;
 
 inline LD fixedKneeGain (LD t)
 {
     if (t <= kFixedStart) return 1;
     if (t >= 1) return kFixedOut / t;
-    const LD v = std::pow ((t - kFixedStart) / (1 - kFixedStart), 0.98L);
-    return ((-0.09354064833772147L * v - 0.006135992663223178L) * v * v + kFixedScale) * kFixedOut;
+    return kneeCubic (t, kFixedScale, kFixedStart);
 }
 
 // The channel links on one sample's envelopes. roles: 0 other, 1 centre,

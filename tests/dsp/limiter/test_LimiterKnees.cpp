@@ -226,6 +226,18 @@ TEST (LimiterKnees, FixedKneeMatchesItsFormulaAndHoldsTheCeiling)
             ASSERT_NEAR ((double) expected, out.getChannel (0)[i], 4e-15) << "i " << i;
             ASSERT_LE (std::fabs (y * out.getChannel (0)[i]), c * (1 + 4e-16)) << "i " << i;
         }
+        // Densely around the knee's start, where the gain leaves 1 by less
+        // than a millionth: a start a millionth off shows here.
+        constexpr unsigned kNear = 64;
+        MRVAudioBuffer<double> near (1, kNear), nearGain (1, kNear);
+        for (unsigned i = 0; i < kNear; ++i)
+            near.getChannel (0)[i] = (double) ((LD) scale * kFixedStart * (1 + ((LD) i - 16) * 1e-6L));
+        computeFixedKneeGain (limiter, near, nearGain, kNear);
+        for (unsigned i = 0; i < kNear; ++i)
+        {
+            const LD expected = fixedKneeGain (std::fabs ((LD) near.getChannel (0)[i]) / ((LD) c * kFixedScale));
+            ASSERT_NEAR ((double) expected, nearGain.getChannel (0)[i], 1e-15) << "i " << i;
+        }
         // Continuity at the knee's start and at the scale.
         for (const double eps : { 1e-6, 1e-9 })
         {

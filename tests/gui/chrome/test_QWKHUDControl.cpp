@@ -5,6 +5,7 @@
 
 #include "gui/chrome/QWKHUDControl.h"
 #include "params/ParameterConversions.h"
+#include "products/0066/dsp/MRV0066ParameterIndex.h"
 #include "products/0066/params/MRV0066Layout.h"
 #include "products/0066/params/MRV0066Parameters.h"
 #include "products/0067/params/MRV0067Layout.h"
@@ -22,7 +23,10 @@ namespace
 {
 const ParameterTable& table() { return MRV0066::parameterTable(); }
 
-constexpr unsigned threshold = 3, grRange = 2, softClipMode = 16;
+// The compressor plug-in's rows, by the product's names; GR Meter Range,
+// which its DSP does not read, by its short code.
+constexpr unsigned threshold = MRV0066Param::kThreshold, softClipMode = MRV0066Param::kSoftClipMode;
+constexpr unsigned grRange = (unsigned) findShortCode (MRV0066::parameterShortInfos, "grmr");
 
 // Entry 0 remembers Threshold's value, with 0 dB as its special state;
 // entry 1 steps through the soft-clip modes.

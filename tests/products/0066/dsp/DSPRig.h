@@ -1,14 +1,16 @@
 #pragma once
 
 // Driving the compressor plug-in's product DSP the way the DSP host does:
-// built, handed its channel types and reset; then per block the parameter
-// values, beginBlock, process, processHostRate and endBlock. And a fake
-// editor that subscribes to every meter key with the elements the editor
-// makes, and records what it is handed.
+// built for a host's configuration (the DSP host's own, tests/dsp/host/
+// HostRig.h), handed its channel types and reset; then per block the
+// parameter values, beginBlock, process, processHostRate and endBlock. And a
+// fake editor that subscribes to every meter key with the elements the
+// editor makes, and records what it is handed.
 
 #include "dsp/meters/MeterMessaging.h"
 #include "products/0066/dsp/MRV0066DSP.h"
 #include "products/0066/dsp/MRV0066Meters.h"
+#include "tests/dsp/host/HostRig.h"
 
 #include <algorithm>
 #include <array>
@@ -19,24 +21,24 @@
 namespace dsp_rig
 {
 
-struct Config
-{
-    double rate = 48000.0;
-    unsigned block = 512;
-    unsigned inputs = 2;
-    unsigned outputs = 2;
-    unsigned sidechains = 0;
-    unsigned factor = 0;
-    std::vector<int> channelTypes = {}; // none given: left/right for stereo, else nothing
-};
+using host_test::HostConfig;
 
-inline std::unique_ptr<MRV0066DSP> makeDSP (const Config& c)
+// The configuration these tests run at unless they say otherwise: blocks of
+// 512 frames at 48 kHz, stereo, no sidechain, HQ Mode off.
+inline constexpr HostConfig kDefaultConfig { .blockSize = 512, .sampleRate = 48000.0 };
+
+// The DSP as the DSP host builds it for a host configuration: with HQ Mode
+// at twice the host's block size and rate, oversampling factor 2. Channel
+// types: none given, left/right for stereo, else nothing.
+inline std::unique_ptr<MRV0066DSP> makeDSP (const HostConfig& c, const std::vector<int>& channelTypes = {})
 {
-    auto dsp = std::make_unique<MRV0066DSP> (c.block, c.rate, c.inputs, c.outputs, c.sidechains, QWChannelSet::none,
-                                             QWChannelSet::none, QWChannelSet::none, c.factor);
+    const unsigned f = c.hq ? 2 : 1;
+    auto dsp =
+        std::make_unique<MRV0066DSP> (f * c.blockSize, f * c.sampleRate, c.inputs, c.outputs, c.sidechains,
+                                      QWChannelSet::none, QWChannelSet::none, QWChannelSet::none, c.hq ? 2u : 0u);
     dsp->reset();
-    if (! c.channelTypes.empty())
-        dsp->setChannelTypes (c.channelTypes);
+    if (! channelTypes.empty())
+        dsp->setChannelTypes (channelTypes);
     else if (c.outputs == 2)
         dsp->setChannelTypes ({ 1, 2 });
     return dsp;
@@ -45,9 +47,9 @@ inline std::unique_ptr<MRV0066DSP> makeDSP (const Config& c)
 class Rig
 {
 public:
-    explicit Rig (const Config& c = {})
-        : config (c), dsp (makeDSP (c)), in (c.inputs, c.block), out (c.outputs, c.block),
-          sidechain (std::max (1u, c.sidechains), c.block)
+    explicit Rig (const HostConfig& c = kDefaultConfig, const std::vector<int>& channelTypes = {})
+        : config (c), dspBlock (c.hq ? 2 * c.blockSize : c.blockSize), dsp (makeDSP (c, channelTypes)),
+          in (c.inputs, dspBlock), out (c.outputs, dspBlock), sidechain (std::max (1u, c.sidechains), dspBlock)
     {}
 
     void set (unsigned index, float value) { dsp->setParameter (index, value, false); }
@@ -66,9 +68,9 @@ public:
     std::vector<std::vector<float>> run (const std::vector<float>& x)
     {
         std::vector<std::vector<float>> y (out.getNumChannels());
-        for (std::size_t offset = 0; offset < x.size(); offset += config.block)
+        for (std::size_t offset = 0; offset < x.size(); offset += dspBlock)
         {
-            const auto n = (unsigned) std::min<std::size_t> (config.block, x.size() - offset);
+            const auto n = (unsigned) std::min<std::size_t> (dspBlock, x.size() - offset);
             for (unsigned c = 0; c < in.getNumChannels(); ++c)
                 std::copy_n (x.begin() + (std::ptrdiff_t) offset, n, in.getChannel (c));
             block (n);
@@ -78,7 +80,8 @@ public:
         return y;
     }
 
-    Config config;
+    HostConfig config;
+    unsigned dspBlock; // twice the host's in HQ Mode
     std::unique_ptr<MRV0066DSP> dsp;
     MRVAudioBuffer<float> in, out, sidechain;
 };

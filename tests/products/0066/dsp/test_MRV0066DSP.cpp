@@ -22,7 +22,6 @@ namespace
 {
 
 using namespace MRV0066Param;
-using dsp_rig::Config;
 using dsp_rig::FakeEditor;
 using dsp_rig::Rig;
 
@@ -155,13 +154,13 @@ TEST_P (DSPLayout, BuildsRunsAndTearsDown)
     SCOPED_TRACE (layout.name);
     const unsigned f = hq ? 2 : 1;
     const unsigned nCh = std::max (layout.inputs, layout.outputs);
-    Rig rig ({ .rate = f * 44100.0,
-               .block = f * 128,
+    Rig rig ({ .blockSize = 128,
+               .sampleRate = 44100.0,
                .inputs = layout.inputs,
                .outputs = layout.outputs,
                .sidechains = layout.inputs,
-               .factor = hq ? 2u : 0u,
-               .channelTypes = layout.types });
+               .hq = hq },
+             layout.types);
     MRV0066DSP& dsp = *rig.dsp;
 
     EXPECT_EQ (nCh, dsp.getWorkChannels());
@@ -299,7 +298,7 @@ TEST (MRV0066DSPChannelTypes, GiveTheLinkListsAndTrims)
     {
         SCOPED_TRACE (c.name);
         const auto channels = (unsigned) c.types.size();
-        Rig rig ({ .rate = 48000, .block = 64, .inputs = channels, .outputs = channels, .channelTypes = c.types });
+        Rig rig ({ .blockSize = 64, .sampleRate = 48000.0, .inputs = channels, .outputs = channels }, c.types);
         MRV0066DSP& dsp = *rig.dsp;
         auto& link = dsp.comp().link();
 
@@ -332,7 +331,7 @@ TEST (MRV0066DSPChannelTypes, GiveTheLinkListsAndTrims)
 // Types handed over again give the same lists, not each channel twice.
 TEST (MRV0066DSPChannelTypes, HandedOverTwiceGiveTheSameLists)
 {
-    Rig rig ({ .rate = 48000, .block = 64, .inputs = 6, .outputs = 6, .channelTypes = { 1, 2, 3, 4, 5, 6 } });
+    Rig rig ({ .blockSize = 64, .sampleRate = 48000.0, .inputs = 6, .outputs = 6 }, { 1, 2, 3, 4, 5, 6 });
     rig.dsp->setChannelTypes ({ 1, 2, 3, 4, 5, 6 });
     EXPECT_EQ (std::vector<unsigned> { 2 }, rig.dsp->centreChannels());
     EXPECT_EQ (std::vector<unsigned> { 3 }, rig.dsp->lfeChannels());
@@ -359,7 +358,7 @@ TEST (MRV0066DSPMeters, CaptureTakesAPointEveryTenthOfAMillisecond)
     for (const auto& [rate, k] : { std::pair { 48000.0, 5u }, { 88200.0, 9u }, { 96000.0, 10u } })
     {
         SCOPED_TRACE (rate);
-        const Rig rig ({ .rate = rate, .block = 256 });
+        const Rig rig ({ .blockSize = 256, .sampleRate = rate });
         EXPECT_EQ (k, rig.dsp->softClipCapture().getDecimation());
         EXPECT_EQ ((256 + k - 1) / k, rig.dsp->softClipCapture().getPointsPerBlock());
     }
@@ -372,7 +371,7 @@ TEST (MRV0066DSPMeters, CaptureTakesAPointEveryTenthOfAMillisecond)
 TEST (MRV0066DSPMeters, ASubscriberReceivesEveryKeyEachBlock)
 {
     constexpr unsigned B = 256;
-    Rig rig ({ .rate = 48000, .block = B });
+    Rig rig ({ .blockSize = B, .sampleRate = 48000.0 });
     MRV0066DSP& dsp = *rig.dsp;
     FakeEditor editor (*dsp.getMeterMessaging(), 2, B, dsp.softClipCapture().getPointsPerBlock());
 
@@ -449,7 +448,7 @@ TEST (MRV0066DSPMeters, WithoutASubscriberNothingIsPushedAndTheAudioIsTheSame)
 {
     constexpr unsigned B = 512;
     const auto x = dsp_rig::noise (20 * B, 0.7f, 11);
-    Rig watched ({ .block = B }), unwatched ({ .block = B });
+    Rig watched ({ .blockSize = B, .sampleRate = 48000.0 }), unwatched ({ .blockSize = B, .sampleRate = 48000.0 });
     FakeEditor editor (*watched.dsp->getMeterMessaging(), 2, B, watched.dsp->softClipCapture().getPointsPerBlock());
     for (Rig* rig : { &watched, &unwatched })
     {
@@ -480,7 +479,7 @@ TEST (MRV0066DSPMeters, WithoutASubscriberNothingIsPushedAndTheAudioIsTheSame)
 TEST (MRV0066DSPMeters, AFullQueueSetsOverflowAndLeavesTheOthers)
 {
     constexpr unsigned B = 128;
-    Rig rig ({ .block = B });
+    Rig rig ({ .blockSize = B, .sampleRate = 48000.0 });
     MeterMessaging& registry = *rig.dsp->getMeterMessaging();
     FakeEditor editor (registry, 2, B, rig.dsp->softClipCapture().getPointsPerBlock());
     for (unsigned i = 0; i + 1 < MeterMessaging::fifoCapacity; ++i)

@@ -29,7 +29,7 @@ namespace
 {
 
 using namespace MRV0066Param;
-using dsp_rig::Config;
+using dsp_rig::HostConfig;
 using dsp_rig::FakeEditor;
 using dsp_rig::noise;
 using dsp_rig::Rig;
@@ -136,7 +136,7 @@ TEST (SoftClipSection, OffGivesTheInputDelayedByTheSectionLatency)
 {
     for (const unsigned factor : { 0u, 2u })
     {
-        Rig rig ({ .rate = factor == 2 ? 96000.0 : 48000.0, .factor = factor });
+        Rig rig ({ .blockSize = factor == 2 ? 256u : 512u, .sampleRate = 48000.0, .hq = factor == 2 });
         rig.set (kCompressionOnOff, 0.0f);
         rig.set (kSoftClipOnOff, 0.0f);
         rig.set (kSoftClipDrive, 200.0f); // whatever the section would do
@@ -362,7 +362,7 @@ TEST (Makeup, SilenceAndNoSubscriberNeverPublish)
 // and the section's latency, and nothing of the main signal.
 TEST (SidechainListen, GivesTheDelayedFilteredSidechainOnly)
 {
-    Config config;
+    HostConfig config = dsp_rig::kDefaultConfig;
     config.sidechains = 2;
     Rig rig (config);
     FakeEditor editor (*rig.dsp->getMeterMessaging(), 2, 512, 512);
@@ -512,9 +512,9 @@ TEST (NonFinite, InputSamplesCountAsZero)
     for (const bool hq : { false, true })
         for (const float bad : values)
         {
-            Config config;
-            config.factor = hq ? 2 : 0;
-            config.rate = hq ? 96000.0 : 48000.0;
+            HostConfig config = dsp_rig::kDefaultConfig;
+            config.blockSize = hq ? 256 : 512;
+            config.hq = hq;
             Rig a (config), b (config);
             for (Rig* r : { &a, &b })
             {

@@ -1,10 +1,11 @@
 // The compressor plug-in's sketch on its own layout and parameter table,
-// without GL: the widget list, the meter subscriptions fed through a real
-// registry, and the per-frame rules (needle meter modes, gain-reduction
+// without GL: the widget list, its own meter subscriptions fed through a
+// real registry, and the per-frame rules (needle meter modes, gain-reduction
 // range, filter scale and curve triggers, soft-clip readout and dimming,
-// the threshold marker, dark mode).
+// the threshold marker, dark mode). What both products' sketches do alike:
+// tests/products/test_ProductSketches.cpp.
 
-#include "tests/gui/views/ProductSketchDriver.h"
+#include "tests/products/ProductSketchTest.h"
 
 #include "dsp/buffers/MRVAudioBuffer.h"
 #include "dsp/meters/MeterMessaging.h"
@@ -25,34 +26,19 @@ using view_test::ProductSketchDriver;
 namespace
 {
 
-const QWSketchAudioParams stereo48k { 512, 512, 48000.0, 48000.0, 2, 2, 0, 1, 1 };
-
 std::unique_ptr<MRV0066QWKSketch> makeSketch (MeterMessaging* hub = nullptr)
 {
-    return std::make_unique<MRV0066QWKSketch> (MRV0066::sketchProduct(), QWKSketchAbstract::Config { 946, 436, false },
-                                               stereo48k, hub);
+    return product_test::makeSketch<MRV0066QWKSketch> (MRV0066::sketchProduct(), hub);
 }
 
-struct MRV0066SketchRules : public ::testing::Test
-{
-    MRV0066SketchRules() { driver.start(); }
-
-    MeterMessaging hub { 10 };
-    std::unique_ptr<MRV0066QWKSketch> sketch = makeSketch (&hub);
-    ProductSketchDriver driver { *sketch };
-};
+using MRV0066SketchRules = product_test::SketchRules<MRV0066QWKSketch, MRV0066::sketchProduct, 10>;
 
 } // namespace
 
-TEST (MRV0066QWKSketch, ProductRecordComesFromTheProductsLayoutAndTable)
+TEST (MRV0066QWKSketch, LevelControlsShareTheirInset)
 {
-    const auto& p = MRV0066::sketchProduct();
-    EXPECT_EQ (p.parameterCount, 57u);
-    EXPECT_EQ (p.resetMetersIndex, 54u);
-    EXPECT_EQ (p.canvasWidth, 946);
-    EXPECT_EQ (p.canvasHeight, 436);
-    EXPECT_EQ (p.parameterTable->descriptor (p.resetMetersIndex).name, std::string ("Reset Meters"));
     // The level views line up with an inset of 8 in both controls.
+    const auto& p = MRV0066::sketchProduct();
     EXPECT_EQ (p.parameterTable->descriptor (3).contentRect.x, 8.0f);
     EXPECT_EQ (p.parameterTable->descriptor (5).contentRect.x, 8.0f);
 }
@@ -374,31 +360,19 @@ TEST_F (MRV0066SketchRules, DarkModeTurnsTheHistoryLineAndTheMarkers)
     EXPECT_EQ (sketch->mMakeupIndicator->colour.a, 0.7f);
 }
 
-// Each of the ten subscriptions, fed through the registry as the DSP feeds
-// it: the widget's state moves from its idle value.
-TEST_F (MRV0066SketchRules, TenSubscriptionsFeedTheirWidgets)
+// Each of the compressor's own subscriptions, fed through the registry as
+// the DSP feeds it: the widget's state moves from its idle value (the
+// shared views' in test_ProductSketches.cpp).
+TEST_F (MRV0066SketchRules, CompressorSubscriptionsFeedTheirWidgets)
 {
     ASSERT_TRUE (hub.isSubscribed());
     hub.resume();
-    sketch->mFilterDisplay.mColorBars->visible = true; // hidden bars ignore audio
 
     MRVAudioBuffer<double> detector (2, 512);
-    MRVAudioBuffer<float> audio (2, 512);
     for (unsigned c = 0; c < 2; ++c)
         for (unsigned i = 0; i < 512; ++i)
-        {
             detector.getChannel (c)[i] = 0.5 * std::sin (0.05 * i);
-            audio.getChannel (c)[i] = 0.5f * std::sin (0.05f * static_cast<float> (i));
-        }
-    MRVAudioBuffer<float> points (2, 512);
-    for (unsigned i = 0; i < 512; ++i)
-    {
-        points.getChannel (0)[i] = 0.01f * static_cast<float> (i % 100 + 1);
-        points.getChannel (1)[i] = 0.009f * static_cast<float> (i % 100 + 1);
-    }
     const float loss[2] = { 3.0f, 512.0f };
-    float readouts[12] = { -1.5f, -14.0f, 6.0f };
-    const float clipPeaks[2] = { 0.9f, 0.7f };
 
     auto& level = *sketch->mLevelMeterWithIndicator.meter;
     auto& threshold = *sketch->mLevelMeterWithIndicator.indicator;
@@ -411,11 +385,6 @@ TEST_F (MRV0066SketchRules, TenSubscriptionsFeedTheirWidgets)
     hub.push (MRV0066QWKSketch::makeupGapMeter, 0, -2.5f);
     hub.push (MRV0066QWKSketch::heldGrMeter, 0, -7.25f);
     hub.push (MRV0066QWKSketch::grMeter, 0, -6.0f);
-    hub.push (MRV0066QWKSketch::sidechainFloatMeter, 0, audio, 512);
-    hub.push (MRV0066QWKSketch::vuMeter, 0, audio, 512);
-    hub.push (MRV0066QWKSketch::readoutMeter, 0, readouts, 12);
-    hub.push (MRV0066QWKSketch::softClipMeter, 0, points, 512);
-    hub.push (MRV0066QWKSketch::softClipMeter, 1, clipPeaks, 2);
     hub.deliverToSubscribers();
 
     EXPECT_NE (level.targetLevel, levelBefore) << "level meter (3, 0)";
@@ -424,14 +393,9 @@ TEST_F (MRV0066SketchRules, TenSubscriptionsFeedTheirWidgets)
     EXPECT_EQ (sketch->mGainDelta->mDelta.valueOr (0.0f), -2.5f) << "gain delta (5, 0)";
     EXPECT_EQ (sketch->mGrDisplay->mValue.valueOr (0.0f), -7.25f) << "held reduction (2, 0)";
     EXPECT_EQ (sketch->mGrHistory->lastValue, -6.0f) << "history (0, 0)";
-    EXPECT_GT (sketch->mFilterDisplay.mColorBars->ring->fill(), 0u) << "spectrum (9, 0)";
-    EXPECT_GT (sketch->mVuMeter->ring->fill(), 0u) << "needle meter (6, 0)";
-    EXPECT_EQ (sketch->mNumericDisplay->mReadouts[1].valueOr (0.0f), -14.0f) << "readouts (8, 0)";
-    EXPECT_GT (sketch->mSoftClipCurve->mPoints.fill(), 0u) << "soft-clip points (7, 0)";
-    EXPECT_EQ (sketch->mSoftClipCurve->mInputPeak.valueOr (0.0f), 0.9f) << "soft-clip peaks (7, 1)";
 }
 
-TEST (MRV0066QWKSketch, WithoutARegistryTheViewsAreBuiltAndRunIdle)
+TEST (MRV0066QWKSketch, WithoutARegistryTheHeldReductionShowsNothing)
 {
     auto sketch = makeSketch (nullptr);
     ProductSketchDriver driver (*sketch);
@@ -439,7 +403,6 @@ TEST (MRV0066QWKSketch, WithoutARegistryTheViewsAreBuiltAndRunIdle)
     driver.frame();
     for (auto& s : sketch->sketches)
         s->advance (QWKSketchAbstract::frameStep);
-    EXPECT_EQ (sketch->sketches.size(), 14u);
     EXPECT_FALSE (sketch->mGrDisplay->mValue.isValid());
 }
 

@@ -1,11 +1,12 @@
 // The soft-clip plug-in's sketch on its own layout and parameter table,
-// without GL: its seven widgets, its five meter subscriptions fed through a
-// real registry, the emphasis display's own index, and the frame rules that
-// differ from the compressor's (the curve triggers, no fourth needle mode).
+// without GL: its seven widgets, the readout as the display shows it, the
+// emphasis display's own index, and the frame rules that differ from the
+// compressor's (the curve triggers, no fourth needle mode). What both
+// products' sketches do alike, its meter subscriptions among it:
+// tests/products/test_ProductSketches.cpp.
 
-#include "tests/gui/views/ProductSketchDriver.h"
+#include "tests/products/ProductSketchTest.h"
 
-#include "dsp/buffers/MRVAudioBuffer.h"
 #include "dsp/meters/MeterMessaging.h"
 #include "products/0067/dsp/MRV0067DSP.h"
 #include "products/0067/view/MRV0067QWKSketch.h"
@@ -19,41 +20,19 @@
 #include <string>
 #include <vector>
 
-using view_test::ProductSketchDriver;
-
 namespace
 {
 
-const QWSketchAudioParams stereo48k { 512, 512, 48000.0, 48000.0, 2, 2, 0, 1, 1 };
-
 std::unique_ptr<MRV0067QWKSketch> makeSketch (MeterMessaging* hub = nullptr)
 {
-    return std::make_unique<MRV0067QWKSketch> (MRV0067::sketchProduct(), QWKSketchAbstract::Config { 870, 436, false },
-                                               stereo48k, hub);
+    return product_test::makeSketch<MRV0067QWKSketch> (MRV0067::sketchProduct(), hub);
 }
 
-struct MRV0067SketchRules : public ::testing::Test
-{
-    MRV0067SketchRules() { driver.start(); }
-
-    MeterMessaging hub { meterIdCount };
-    std::unique_ptr<MRV0067QWKSketch> sketch = makeSketch (&hub);
-    ProductSketchDriver driver { *sketch };
-};
+using MRV0067SketchRules = product_test::SketchRules<MRV0067QWKSketch, MRV0067::sketchProduct, meterIdCount>;
 
 constexpr unsigned emphasisTilt = 17, emphasisScale = 24, emphasisTrim = 25, emphasisOn = 16, advPage = 35;
 
 } // namespace
-
-TEST (MRV0067QWKSketch, ProductRecordComesFromTheProductsLayoutAndTable)
-{
-    const auto& p = MRV0067::sketchProduct();
-    EXPECT_EQ (p.parameterCount, 40u);
-    EXPECT_EQ (p.resetMetersIndex, 37u);
-    EXPECT_EQ (p.canvasWidth, 870);
-    EXPECT_EQ (p.canvasHeight, 436);
-    EXPECT_EQ (p.parameterTable->descriptor (p.resetMetersIndex).name, std::string ("Reset Meters"));
-}
 
 TEST (MRV0067QWKSketch, MeterIdsAreTheDSPs)
 {
@@ -105,37 +84,16 @@ TEST (MRV0067QWKSketch, EmphasisHandlesUseTheProductsIndices)
     EXPECT_EQ (d.mHighAnalyser->evaluator->sampleRate, 160000.0);
 }
 
-TEST_F (MRV0067SketchRules, FiveSubscriptionsFeedTheirWidgets)
+// The readouts as they arrive from the DSP, and as the display shows the one
+// chosen: Soft Clip Readout 1, loudness.
+TEST_F (MRV0067SketchRules, ReadoutShowsAsTheDisplayShowsIt)
 {
-    ASSERT_TRUE (hub.isSubscribed());
     hub.resume();
-    sketch->mFilterDisplay.mColorBars->visible = true; // hidden bars ignore audio
-
-    MRVAudioBuffer<float> audio (2, 512);
-    MRVAudioBuffer<float> points (2, 512);
-    for (unsigned i = 0; i < 512; ++i)
-        for (unsigned c = 0; c < 2; ++c)
-        {
-            audio.getChannel (c)[i] = 0.5f * std::sin (0.05f * static_cast<float> (i));
-            points.getChannel (c)[i] = 0.01f * static_cast<float> (i % 100 + 1);
-        }
     float readouts[12] = { -0.5f, -14.06f, 4.0f };
-    const float clipPeaks[2] = { 0.8f, 0.6f };
-
-    hub.push (MRV0067QWKSketch::emphasisMeter, 0, audio, 512);
-    hub.push (MRV0067QWKSketch::vuMeter, 0, audio, 512);
     hub.push (MRV0067QWKSketch::readoutMeter, 0, readouts, 12);
-    hub.push (MRV0067QWKSketch::softClipMeter, 0, points, 512);
-    hub.push (MRV0067QWKSketch::softClipMeter, 1, clipPeaks, 2);
     hub.deliverToSubscribers();
-
-    EXPECT_GT (sketch->mFilterDisplay.mColorBars->ring->fill(), 0u) << "emphasis spectrum (3, 0)";
-    EXPECT_GT (sketch->mVuMeter->ring->fill(), 0u) << "needle meter (2, 0)";
     EXPECT_EQ (sketch->mNumericDisplay->mReadouts[1].valueOr (0.0f), -14.06f) << "readouts (1, 0)";
-    EXPECT_GT (sketch->mSoftClipCurve->mPoints.fill(), 0u) << "soft-clip points (0, 0)";
-    EXPECT_EQ (sketch->mSoftClipCurve->mOutputPeak.valueOr (0.0f), 0.6f) << "soft-clip peaks (0, 1)";
 
-    // The readout as the display shows it: Soft Clip Readout 1, loudness.
     driver.set (MRV0067QWKSketch::softClipReadout, 1.0f);
     driver.frame();
     EXPECT_EQ (sketch->mNumericDisplay->valueText(), juce::String ("-14.1"));
@@ -222,13 +180,4 @@ TEST_F (MRV0067SketchRules, ReadoutChoiceAndSoftClipDimming)
     driver.set (MRV0067QWKSketch::softClipLimiter, 1.0f);
     driver.frame();
     EXPECT_FALSE (sketch->mSoftClipCurve->dimRequested);
-}
-
-TEST (MRV0067QWKSketch, WithoutARegistryTheViewsAreBuiltAndRunIdle)
-{
-    auto sketch = makeSketch (nullptr);
-    ProductSketchDriver driver (*sketch);
-    driver.start();
-    driver.frame();
-    EXPECT_EQ (sketch->sketches.size(), 7u);
 }

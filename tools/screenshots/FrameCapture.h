@@ -1,8 +1,10 @@
 #pragma once
 
 // Reading back the frames an editor on screen draws: the render thread reads
-// the window's pixels after a frame when a test asked for it, and the test
-// thread ticks the editor as its timer would until that frame is drawn.
+// the window's pixels after a frame when the caller asked for it, and the
+// caller's thread ticks the editor as its timer would until that frame is
+// drawn. The screenshots take their pictures with it, the editor's tests
+// their pixels.
 
 #include "editor/QWKAudioProcessorEditor.h"
 
@@ -15,7 +17,7 @@
 #include <mutex>
 #include <vector>
 
-namespace editor_test
+namespace frame_capture
 {
 
 // A frame as the window showed it (rows bottom-up, as OpenGL gives them).
@@ -81,4 +83,4 @@ inline bool drawFrame (juce::QWKAudioProcessorEditor& e, FrameCapture& capture, 
     return false;
 }
 
-} // namespace editor_test
+} // namespace frame_capture
