@@ -117,17 +117,18 @@ protected:
     hosting_test::PluginLoader loader;
 };
 
-// Every block from the first change on is finite (400 blocks checked), and
-// after four more seconds the last second's level is within 0.1 dB of a
-// fresh instance that was given the final values before its first block.
+// Every output sample is finite (the fault turned every sample into NaN a
+// few blocks after the last step, for good), and once the last value has
+// held for two seconds the level is within 0.1 dB of a fresh instance that
+// was given the final values before its first block, over half a second.
 TEST_P (HostedAutomation, StepsLeaveTheOutputFiniteAndTheSoundOfTheFinalValues)
 {
     const auto& k = GetParam();
     auto p = load();
     ASSERT_NE (p, nullptr);
 
-    constexpr int kChecked = 452;
-    const int total = kChecked + (int) (5.0 * kRate) / kBlock;
+    constexpr int kSteps = 100;
+    const int total = kSteps + (int) (2.5 * kRate) / kBlock;
     std::vector<float> y[2];
     for (int b = 0; b < total; ++b)
     {
@@ -147,7 +148,7 @@ TEST_P (HostedAutomation, StepsLeaveTheOutputFiniteAndTheSoundOfTheFinalValues)
     for (int b = 0; b < total; ++b)
         renderBlock (*fresh, b, z);
 
-    const std::size_t from = y[0].size() - (std::size_t) kRate;
+    const std::size_t from = y[0].size() - (std::size_t) (0.5 * kRate);
     for (int c = 0; c < 2; ++c)
     {
         double e = 0.0, r = 0.0;

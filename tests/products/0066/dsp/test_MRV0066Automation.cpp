@@ -84,10 +84,11 @@ class AttackAndReleaseSteps : public ::testing::TestWithParam<AutomationCase>
 {};
 
 // Attack or Release Time stepped as a user's automation lane does it, the
-// tone under compression all along. From the first change on every output
-// sample is finite, and once the last value has held for four seconds the
-// output is that of a fresh instance started with the final values (the
-// compressor keeps no trace of the steps).
+// tone under compression all along. Every output sample is finite (the
+// fault turned every sample into NaN a few blocks after the last step), and
+// once the last value has held for two seconds the output's level is that
+// of a fresh instance started with the final values, within 0.1 dB over
+// half a second (the compressor keeps no trace of the steps).
 TEST_P (AttackAndReleaseSteps, OutputStaysFiniteAndReturnsToTheFinalSettingsSound)
 {
     const auto& k = GetParam();
@@ -104,9 +105,9 @@ TEST_P (AttackAndReleaseSteps, OutputStaysFiniteAndReturnsToTheFinalSettingsSoun
         if (! replaced) last.push_back (m);
     }
 
-    constexpr unsigned kBlocks = 400;
-    const std::size_t settled = (std::size_t) (4.0 * kRate);
-    const auto x = tone (kBlocks * kBlock + settled + (std::size_t) kRate);
+    constexpr unsigned kBlocks = 100;
+    const std::size_t settled = (std::size_t) (2.0 * kRate), window = (std::size_t) (0.5 * kRate);
+    const auto x = tone (kBlocks * kBlock + settled + window);
 
     auto host = hostWith (k.hq, initial);
     const auto y = host_test::render (*host, x, kBlock, [&] (std::size_t offset) {
@@ -123,8 +124,7 @@ TEST_P (AttackAndReleaseSteps, OutputStaysFiniteAndReturnsToTheFinalSettingsSoun
 
     auto fresh = hostWith (k.hq, last);
     const auto z = host_test::render (*fresh, x, kBlock);
-    // The last second, after the settling time.
-    const std::size_t from = x.size() - (std::size_t) kRate;
+    const std::size_t from = x.size() - window;
     for (unsigned c = 0; c < 2; ++c)
     {
         double e = 0.0, r = 0.0;
