@@ -30,6 +30,7 @@
 
 #include "dsp/buffers/MRVAudioBuffer.h"
 #include "dsp/host/MRVPublicDSP.h"
+#include "dsp/limiter/MRV0066DirivezuvuClipper.h"
 #include "dsp/softclip/MRVSoftClipSection.h"
 #include "params/ParameterConversions.h"
 #include "products/0066/dsp/MRV0066HostedProduct.h"
@@ -44,9 +45,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <numbers>
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -63,7 +66,7 @@ struct ProductUnderTest
     const char* name;
     MRVHostedProduct (*hosted)();
     const ParameterTable& (*table)();
-    unsigned power, hq, inOutLink, softClipInput, softClipOutput, outputGain;
+    unsigned power, hq, inOutLink, softClipInput, softClipOutput, outputGain, limiterSlew;
     // The values that engage the limiter and its host-rate clip.
     std::vector<std::pair<unsigned, float>> engaged;
     // The compressor's time parameters, -1 without a compressor.
@@ -83,6 +86,7 @@ const ProductUnderTest& ostrel3()
         kSoftClipInput,
         kSoftClipOutput,
         kPostprocessOutputGain,
+        kSoftClipLimiterSlew,
         { { 0, 1.0f },
           { kSoftClipOnOff, 1.0f },
           { kSoftClipLimiterOnOff, 1.0f },
@@ -108,6 +112,7 @@ const ProductUnderTest& ostrelSoftClip3()
         kSoftClipInput,
         kSoftClipOutput,
         kPostprocessOutputGain,
+        kLimiterSlew,
         { { kMasterOnOff, 1.0f },
           { kLimiterOnOff, 1.0f },
           { kLimiterBrickwall, 1.0f },
@@ -211,6 +216,8 @@ std::string nameOf (const RunCase& k)
 {
     return std::string (k.product->name) + (k.hq ? "_HQ" : "") + "_seed" + std::to_string (k.seed);
 }
+
+void PrintTo (const RunCase& k, std::ostream* os) { *os << nameOf (k); }
 
 class AutomationRun
 {
@@ -553,72 +560,111 @@ private:
         }
     }
 
-    // How long the final settings take to settle: two seconds for the
-    // host's gains and fades, the filters' and the limiter's ramps, and
-    // twice the slower of the compressor's attack and release times. (Runs
-    // of a thousand seeds settled within 1.5 s, 5 s attacks and releases
-    // among them: the ballistics' time constants shrink with the reduction
-    // and with the distance from their running mean.)
-    double settlingSeconds() const
+    // The longest the final settings may take to settle, in seconds: two
+    // for the host's gains and fades and the filters' ramps; eight times the
+    // slower of the compressor's ballistics time constants at rest (the
+    // attack or release value, ms / 86.27083333333334 or / 438.125, times
+    // 0.64 s); and for the limiter, whose release slows as its drop shrinks
+    // (d dB fall at 0.92 d² / (τ k) dB per second, τ its release time, at
+    // most 0.5 s, and k the release slew factor), the time its last 0.1 dB
+    // takes, 11 τ k.
+    double settlingBound() const
     {
         double s = 2.0;
         if (mProduct.attack >= 0)
-            s += 2.0 * std::max (mValues[(unsigned) mProduct.attack], mValues[(unsigned) mProduct.release]) / 1000.0;
+        {
+            const double attack = 0.64 * mValues[(unsigned) mProduct.attack] / 86.27083333333334;
+            const double release = 0.64 * mValues[(unsigned) mProduct.release] / 438.125;
+            s += 8.0 * std::max (attack, release);
+        }
+        s += 11.0 * 0.5 * MRV0066DirivezuvuClipper::releaseSlewFor (mValues[mProduct.limiterSlew]);
         return s;
     }
 
-    // The final values hold while an audible programme runs; the output is
-    // then compared with a fresh instance's that was given those values
-    // before its first block and heard the same programme from the
-    // phase's start.
+    // The final values hold while an audible programme runs, and a fresh
+    // instance, given those values before its first block, hears the same
+    // programme from the phase's start. After two seconds, the level of
+    // every half second is compared: once both channels are within 0.1 dB
+    // of the fresh instance's they must stay there for a second; they must
+    // get there before settlingBound() has passed.
     void runFinal()
     {
         mPhase = held;
         const std::uint64_t start = mFrame;
         drawStretch (mProgramme, start, true);
         drawStretch (mSidechainProgramme, start, true);
-        const std::uint64_t settle = seconds (settlingSeconds());
-        const std::uint64_t window = seconds (0.5);
+        const double bound = settlingBound();
+        const std::uint64_t quarter = seconds (0.25);
 
         auto fresh = makeHost (mValues, mValues[mProduct.hq] == 1.0f);
-        double sums[2][2] = {};
+        // Sums of squares per quarter second: [instance][channel][quarter].
+        std::vector<double> sums[2][2];
         const auto accumulate = [&] (int which, std::uint64_t at, unsigned n) {
             for (unsigned c = 0; c < 2; ++c)
-                for (unsigned i = 0; i < n; ++i)
-                    if (at + i >= start + settle)
-                        sums[which][c] += (double) mOut->getChannel (c)[i] * mOut->getChannel (c)[i];
-        };
-        while (mFrame < start + settle + window)
-        {
-            const unsigned n = (unsigned) std::min<std::uint64_t> (drawCallLength(), start + settle + window - mFrame);
-            const std::uint64_t at = mFrame;
-            for (unsigned done = 0; done < n;)
             {
-                const unsigned m = std::min (mBlock, n - done);
-                segment (mHost.get(), at + done, m);
-                accumulate (0, at + done, m);
-                segment (fresh.get(), at + done, m);
-                accumulate (1, at + done, m);
-                done += m;
+                auto& q = sums[which][c];
+                for (unsigned i = 0; i < n; ++i)
+                {
+                    const std::size_t k = (std::size_t) ((at + i - start) / quarter);
+                    if (q.size() <= k) q.resize (k + 1, 0.0);
+                    q[k] += (double) mOut->getChannel (c)[i] * mOut->getChannel (c)[i];
+                }
             }
-            mFrame += n;
-            mHost->waitForWorkThread();
-            fresh->waitForWorkThread();
-            if (::testing::Test::HasFailure()) return;
-        }
+        };
+        // The level difference in dB over the two quarters before `k`; 0 when
+        // both are at −100 dBFS RMS or below (silence).
+        const auto difference = [&] (unsigned c, std::size_t k) {
+            const double y = sums[0][c][k - 1] + sums[0][c][k - 2], z = sums[1][c][k - 1] + sums[1][c][k - 2];
+            const double floor = 1e-10 * 2.0 * (double) quarter;
+            if (y <= floor && z <= floor) return 0.0;
+            return 10.0 * std::log10 (std::max (y, 1e-300) / std::max (z, 1e-300));
+        };
 
-        // −100 dBFS RMS and below counts as silence.
-        const double floor = 1e-10 * (double) window;
-        for (unsigned c = 0; c < 2; ++c)
+        std::size_t within = 0; // the quarter from which the levels agree
+        for (std::size_t k = 8;; ++k)
         {
-            const double y = sums[0][c], z = sums[1][c];
-            if (y <= floor && z <= floor) continue;
-            const double dB = 10.0 * std::log10 (std::max (y, 1e-300) / std::max (z, 1e-300));
-            EXPECT_LE (std::fabs (dB), 0.1) << "channel " << c << " " << dB << " dB from a fresh instance, "
-                                            << where (start) << " + " << settlingSeconds() << " s";
+            while (mFrame < start + k * quarter)
+            {
+                const unsigned n = (unsigned) std::min<std::uint64_t> (drawCallLength(), start + k * quarter - mFrame);
+                for (unsigned done = 0; done < n;)
+                {
+                    const unsigned m = std::min (mBlock, n - done);
+                    segment (mHost.get(), mFrame + done, m);
+                    accumulate (0, mFrame + done, m);
+                    segment (fresh.get(), mFrame + done, m);
+                    accumulate (1, mFrame + done, m);
+                    done += m;
+                }
+                mFrame += n;
+                mHost->waitForWorkThread();
+                fresh->waitForWorkThread();
+                if (::testing::Test::HasFailure()) return;
+            }
+            const double dB[2] = { difference (0, k), difference (1, k) };
+            const bool agree = std::fabs (dB[0]) <= 0.1 && std::fabs (dB[1]) <= 0.1;
+            const double t = 0.25 * (double) k;
+            if (agree && within == 0) within = k;
+            if (agree && k >= within + 4)
+            {
+                mSettled = 0.25 * (double) within;
+                return;
+            }
+            if (! agree && (within != 0 || t >= bound))
+            {
+                ADD_FAILURE() << dB[0] << " and " << dB[1] << " dB from a fresh instance " << t
+                              << " s after the final values (" << (within != 0 ? "again" : "never within 0.1 dB")
+                              << ", bound " << bound << " s), " << where (start);
+                return;
+            }
         }
     }
 
+public:
+    // When the final comparison agreed for good, in seconds after the final
+    // values; -1 without one.
+    double settled() const { return mSettled; }
+
+private:
     RunCase mCase;
     const ProductUnderTest& mProduct;
     const ParameterTable& mTable;
@@ -634,6 +680,7 @@ private:
     Phase mPhase = free;
     std::uint64_t mCheckFrom = 0;
     std::uint64_t mLastHQChange = 0;
+    double mSettled = -1.0;
 };
 
 // ---- Cases -------------------------------------------------------------------------------------
@@ -676,6 +723,9 @@ TEST_P (AutomationSeeds, InvariantsHoldOnEveryBlock)
 {
     AutomationRun run (GetParam());
     run.run();
+    // For a long run's statistics: when the final comparison agreed.
+    if (std::getenv ("OSTREL_AUTOMATION_REPORT") != nullptr)
+        std::printf ("settled %s %.2f\n", nameOf (GetParam()).c_str(), run.settled());
 }
 
 INSTANTIATE_TEST_SUITE_P (ProductAutomation, AutomationSeeds, ::testing::ValuesIn (seededCases()),
