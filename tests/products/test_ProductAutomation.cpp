@@ -18,9 +18,10 @@
 // host-rate clip are held engaged, the sample peak stays under the clip
 // level times the output gains. While Master On/Off is held Off, the
 // output is the input delayed by the reported latency, bit for bit. At the
-// end, once the slowest time constant of the final settings has passed,
-// the output is within 0.1 dB RMS of a fresh instance given the final
-// values: no history changes the sound for good.
+// end the output comes within 0.1 dB RMS (every half second, both
+// channels) of a fresh instance given the final values, stays there, and
+// gets there before the slowest time constants of the final settings have
+// passed: no history changes the sound for good.
 //
 // CI runs a fixed set of seeds (the release stage; the asan stage one short
 // run per product). OSTREL_AUTOMATION_SEEDS=N runs seeds 1 … N instead,
