@@ -2,6 +2,7 @@
 
 #include "params/ParameterConversions.h"
 #include "params/ParameterRules.h"
+#include "plugin/EditorDisplay.h"
 #include "plugin/QWKChannelLayouts.h"
 #include "plugin/QWKStateBlob.h"
 
@@ -152,6 +153,13 @@ StringArray QWKAudioProcessor::getAlternateDisplayNames() const
     for (const char* n : mProduct.alternateNames)
         names.add (n);
     return names;
+}
+
+AudioProcessorEditor* QWKAudioProcessor::createEditor()
+{
+    if (editorFactory == nullptr) return nullptr;
+    prepareDisplayForEditor();
+    return editorFactory (*this);
 }
 
 // ---- Preparing to play ------------------------------------------------------

@@ -128,8 +128,10 @@ public:
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
     // The editor the product's binary installed (editorFactory); without
-    // one (the processor's own tests) hosts show their generic view.
-    AudioProcessorEditor* createEditor() override { return editorFactory != nullptr ? editorFactory (*this) : nullptr; }
+    // one (the processor's own tests) hosts show their generic view. The
+    // binary's JUCE connects to the display only from here on
+    // (plugin/EditorDisplay.h).
+    AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return editorFactory != nullptr; }
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
