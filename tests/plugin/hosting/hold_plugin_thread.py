@@ -33,8 +33,14 @@ def end_of(event):
     return False
 
 
-entry = gdb.Breakpoint("juce::Thread::threadEntryPoint")
+# Symbols of the plug-in's binary only (the others cost most of gdb's time).
+gdb.execute("set auto-solib-add off")
+gdb.execute("catch load Ostrel")
 gdb.execute("run")
+gdb.execute("sharedlibrary Ostrel")
+gdb.execute("delete")
+entry = gdb.Breakpoint("juce::Thread::threadEntryPoint")
+gdb.execute("continue")
 held = gdb.selected_thread()
 entry.delete()
 

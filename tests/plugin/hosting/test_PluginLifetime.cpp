@@ -7,7 +7,8 @@
 // The unloading fault is a race: a thread the binary started is still in the
 // binary's code when the host unmaps it. Under load it struck about once in
 // a few hundred runs. The stress case repeats the runs; the debugger case
-// forces the losing order every time (hold_plugin_thread.py).
+// forces the losing order every time (hold_plugin_thread.py), in each
+// binary.
 //
 // OSTREL_UNLOAD_CYCLES sets the stress case's number of load-run-unload
 // cycles (default 32; four per host process, one per binary, then the host
@@ -190,36 +191,39 @@ TEST_F (PluginLifetime, HostsLoadRunAndUnloadEveryBinaryAgainAndAgain)
 }
 
 // A plug-in thread held at the end of JUCE's thread function while the host
-// unloads the binary, then let go (hold_plugin_thread.py). The binary stays
-// mapped until the thread has left it, and the host ends normally.
-class UnloadUnderAThread : public PluginLifetime, public ::testing::WithParamInterface<BuiltPlugin>
-{};
-
-TEST_P (UnloadUnderAThread, BinaryStaysMappedUntilTheThreadHasLeftIt)
+// unloads the binary, then let go (hold_plugin_thread.py), for each binary,
+// all four under gdb at once. The binary stays mapped until the thread has
+// left it, and the host ends normally.
+TEST_F (PluginLifetime, BinaryStaysMappedUntilItsThreadsHaveLeftIt)
 {
-    std::vector<std::string> a { OSTREL_GDB, "-nx", "-batch", "-iex", "set debuginfod enabled off",
-                                 "-x", OSTREL_HOLD_PLUGIN_THREAD, "--args", OSTREL_PLUGIN_UNLOAD_HOST,
-                                 "--cycles", "1", "--idle-after-unload" };
-    for (auto& s : binaryArguments (GetParam()))
-        a.push_back (s);
-    Child gdb (a, folder / "gdb.txt");
-    ASSERT_EQ (gdb.wait(), "exit 0") << gdb.text();
+    std::vector<std::unique_ptr<Child>> gdbs;
+    for (const auto& b : binaries)
+    {
+        std::vector<std::string> a { OSTREL_GDB, "-nx", "-batch", "-iex", "set debuginfod enabled off",
+                                     "-x", OSTREL_HOLD_PLUGIN_THREAD, "--args", OSTREL_PLUGIN_UNLOAD_HOST,
+                                     "--cycles", "1", "--idle-after-unload" };
+        for (auto& s : binaryArguments (b))
+            a.push_back (s);
+        gdbs.push_back (std::make_unique<Child> (
+            a, folder / (std::string ("gdb-") + b.product + "-" + b.format + ".txt")));
+    }
+    for (std::size_t i = 0; i < gdbs.size(); ++i)
+    {
+        auto& gdb = *gdbs[i];
+        SCOPED_TRACE (std::string (binaries[i].product) + " " + binaries[i].format);
+        ASSERT_EQ (gdb.wait(), "exit 0") << gdb.text();
 
-    // The script's own lines, in order.
-    std::vector<std::string> report;
-    std::istringstream lines (gdb.text());
-    for (std::string line; std::getline (lines, line);)
-        if (line == "HELD" || line == "NOT-HELD" || line.rfind ("MAPPED ", 0) == 0 || line.rfind ("EXIT ", 0) == 0
-            || line.rfind ("SIGNAL ", 0) == 0)
-            report.push_back (line);
-    const std::vector<std::string> expected { "HELD", "MAPPED yes", "EXIT 0" };
-    EXPECT_EQ (report, expected) << gdb.text();
+        // The script's own lines, in order.
+        std::vector<std::string> report;
+        std::istringstream lines (gdb.text());
+        for (std::string line; std::getline (lines, line);)
+            if (line == "HELD" || line == "NOT-HELD" || line.rfind ("MAPPED ", 0) == 0
+                || line.rfind ("EXIT ", 0) == 0 || line.rfind ("SIGNAL ", 0) == 0)
+                report.push_back (line);
+        const std::vector<std::string> expected { "HELD", "MAPPED yes", "EXIT 0" };
+        EXPECT_EQ (report, expected) << gdb.text();
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P (Binaries, UnloadUnderAThread, ::testing::ValuesIn (binaries),
-                          [] (const ::testing::TestParamInfo<BuiltPlugin>& binary) {
-                              return std::string (binary.param.product) + "_" + binary.param.format;
-                          });
 
 // An X display that takes every connection and closes it at once (so the
 // client finds no server there), and counts them: a socket at the address
