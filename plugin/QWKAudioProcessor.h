@@ -280,7 +280,9 @@ public:
     std::shared_ptr<QWKPresetController> presetController;
     std::shared_ptr<CPUUsage> processingLoad;
     std::shared_ptr<CPUUsage> renderLoad;
-    LockFreeAsyncUpdateQueue asyncQueue;
+    // Ended first when the processor is destroyed, from whichever thread
+    // the wrapper destroys it on (QWKLockFreeAsyncUpdateQueue::dispose).
+    std::unique_ptr<LockFreeAsyncUpdateQueue> asyncQueue = std::make_unique<LockFreeAsyncUpdateQueue>();
     std::atomic<bool> midiLearnActive { false };
     std::atomic<std::int32_t> midiLearnTarget { -1 };
 
@@ -295,7 +297,7 @@ public:
     std::shared_ptr<void> editorSharedData;
 
 private:
-    HandOff handOff { asyncQueue };
+    HandOff handOff { *asyncQueue };
     // The audio thread's copy; replaced only through audioQueue.
     MidiMap midiMap;
 

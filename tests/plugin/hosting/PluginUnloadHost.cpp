@@ -7,8 +7,8 @@
 // links no JUCE of its own, so every JUCE object in the process is a
 // plug-in's.
 //
-//   plugin_unload_host [--cycles N] [--blocks B] [--idle-after-unload]
-//                      (--vst3 BUNDLE | --lv2 FOLDER URI)...
+//   plugin_unload_host [--cycles N] [--blocks B] [--real-time] [--toggle NAME]
+//                      [--idle-after-unload] (--vst3 BUNDLE | --lv2 FOLDER URI)...
 //
 // One cycle: the next binary of the list (round robin) is loaded (lilv
 // world and instance, or dlopen, module entry and factory), its parameters
@@ -17,6 +17,12 @@
 // processed, and the instance is freed and the binary unloaded (lilv frees
 // the world; dlclose after the module exit). Exit status 0 when every cycle
 // ran, 1 with the reason when one could not.
+//
+// --real-time: one block per block's duration (10.7 ms), as an audio
+// device paces a host; else as fast as they run.
+//
+// --toggle NAME: the parameter of that name is also set, last in every
+// block, to its lowest and highest value in turn.
 //
 // --idle-after-unload: after the last unload, calls hostIdleAfterUnload()
 // (a place to stop in a debugger) and waits a little before exiting, as a
@@ -70,6 +76,22 @@ struct HostFailure : std::runtime_error
     using std::runtime_error::runtime_error;
 };
 
+// What the host does to the parameters while it runs a plug-in.
+struct Automation
+{
+    std::mt19937 random;
+    std::string toggled; // a parameter's name, or empty
+    bool realTime = false;
+
+    float unit() { return std::uniform_real_distribution<float> (0.0f, 1.0f) (random); }
+
+    // After each block.
+    void pace() const
+    {
+        if (realTime) std::this_thread::sleep_for (std::chrono::microseconds ((int) (1e6 * blockSize / sampleRate)));
+    }
+};
+
 // A stereo tone at -10 dBFS, continuous across blocks.
 void fillTone (std::vector<float>& left, std::vector<float>& right, std::int64_t start)
 {
@@ -106,9 +128,10 @@ struct Lv2Parameter
 {
     LV2_URID property;
     float minimum, maximum;
+    std::string name;
 };
 
-void runLv2Cycle (const std::string& folder, const std::string& uriText, int blocks, std::mt19937& random)
+void runLv2Cycle (const std::string& folder, const std::string& uriText, int blocks, Automation& automation)
 {
     LilvWorld* world = lilv_world_new();
     const auto freeWorld = std::unique_ptr<LilvWorld, decltype (&lilv_world_free)> (world, &lilv_world_free);
@@ -144,22 +167,28 @@ void runLv2Cycle (const std::string& folder, const std::string& uriText, int blo
     std::vector<Lv2Parameter> parameters;
     {
         const auto writable = node (LV2_PATCH__writable), minimum = node (LV2_CORE__minimum),
-                   maximum = node (LV2_CORE__maximum);
+                   maximum = node (LV2_CORE__maximum), label = node (LILV_NS_RDFS "label");
         LilvNodes* found = lilv_world_find_nodes (world, lilv_plugin_get_uri (plugin), writable.get(), nullptr);
         LILV_FOREACH (nodes, i, found)
         {
             const LilvNode* property = lilv_nodes_get (found, i);
             LilvNode* lo = lilv_world_get (world, property, minimum.get(), nullptr);
             LilvNode* hi = lilv_world_get (world, property, maximum.get(), nullptr);
+            LilvNode* name = lilv_world_get (world, property, label.get(), nullptr);
             if (lo != nullptr && hi != nullptr)
                 parameters.push_back ({ urids.map (lilv_node_as_uri (property)), lilv_node_as_float (lo),
-                                        lilv_node_as_float (hi) });
+                                        lilv_node_as_float (hi), name != nullptr ? lilv_node_as_string (name) : "" });
             lilv_node_free (lo);
             lilv_node_free (hi);
+            lilv_node_free (name);
         }
         lilv_nodes_free (found);
     }
     if (parameters.empty()) throw HostFailure ("the LV2 plug-in declares no parameters");
+    const auto toggled = std::find_if (parameters.begin(), parameters.end(),
+                                       [&] (const Lv2Parameter& p) { return p.name == automation.toggled; });
+    if (! automation.toggled.empty() && toggled == parameters.end())
+        throw HostFailure ("the LV2 plug-in has no parameter " + automation.toggled);
 
     LilvInstance* instance = lilv_plugin_instantiate (plugin, sampleRate, features);
     if (instance == nullptr) throw HostFailure ("the LV2 plug-in did not instantiate");
@@ -205,15 +234,18 @@ void runLv2Cycle (const std::string& folder, const std::string& uriText, int blo
     lilv_instance_activate (instance);
     for (int b = 0; b < blocks; ++b)
     {
-        // Four parameters moved per block, in one sequence of patch:Set.
+        // Four parameters moved per block (and the toggled one), in one
+        // sequence of patch:Set.
         lv2_atom_forge_set_buffer (&forge, control.bytes, sizeof (control.bytes));
         LV2_Atom_Forge_Frame sequence;
         lv2_atom_forge_sequence_head (&forge, &sequence, 0);
-        for (int k = 0; k < 4; ++k)
+        for (int k = 0; k < 5; ++k)
         {
-            const auto& p = parameters[random() % parameters.size()];
-            const float value =
-                p.minimum + (p.maximum - p.minimum) * std::uniform_real_distribution<float> (0.0f, 1.0f) (random);
+            const bool toggle = k == 4;
+            if (toggle && automation.toggled.empty()) break;
+            const auto& p = toggle ? *toggled : parameters[automation.random() % parameters.size()];
+            const float value = toggle ? (b % 2 == 0 ? p.maximum : p.minimum)
+                                       : p.minimum + (p.maximum - p.minimum) * automation.unit();
             LV2_Atom_Forge_Frame object;
             lv2_atom_forge_frame_time (&forge, 0);
             lv2_atom_forge_object (&forge, &object, 0, patchSet);
@@ -229,6 +261,7 @@ void runLv2Cycle (const std::string& folder, const std::string& uriText, int blo
         out->type = chunk;
         if (audioIn.size() >= 2) fillTone (audioIn[0], audioIn[1], (std::int64_t) b * blockSize);
         lilv_instance_run (instance, blockSize);
+        automation.pace();
     }
     lilv_instance_deactivate (instance);
     lilv_instance_free (instance);
@@ -350,9 +383,9 @@ std::string vst3Binary (const std::string& bundle)
     return (path / "Contents" / "x86_64-linux" / (name + ".so")).string();
 }
 
-void runVst3Processing (IPluginFactory& factory, int blocks, std::mt19937& random);
+void runVst3Processing (IPluginFactory& factory, int blocks, Automation& automation);
 
-void runVst3Cycle (const std::string& bundle, int blocks, std::mt19937& random)
+void runVst3Cycle (const std::string& bundle, int blocks, Automation& automation)
 {
     const auto binary = vst3Binary (bundle);
     void* library = dlopen (binary.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -362,9 +395,9 @@ void runVst3Cycle (const std::string& bundle, int blocks, std::mt19937& random)
     using ModuleExit = bool (*)();
     using GetFactory = IPluginFactory* (*) ();
     auto entry = reinterpret_cast<ModuleEntry> (dlsym (library, "ModuleEntry"));
-    auto exit = reinterpret_cast<ModuleExit> (dlsym (library, "ModuleExit"));
+    auto moduleExit = reinterpret_cast<ModuleExit> (dlsym (library, "ModuleExit"));
     auto getFactory = reinterpret_cast<GetFactory> (dlsym (library, "GetPluginFactory"));
-    if (entry == nullptr || exit == nullptr || getFactory == nullptr)
+    if (entry == nullptr || moduleExit == nullptr || getFactory == nullptr)
     {
         dlclose (library);
         throw HostFailure (binary + " lacks the VST3 entry points");
@@ -380,7 +413,7 @@ void runVst3Cycle (const std::string& bundle, int blocks, std::mt19937& random)
     {
         try
         {
-            runVst3Processing (*factory, blocks, random);
+            runVst3Processing (*factory, blocks, automation);
         }
         catch (const HostFailure& e)
         {
@@ -391,12 +424,12 @@ void runVst3Cycle (const std::string& bundle, int blocks, std::mt19937& random)
     else
         failure = binary + ": no plug-in factory";
 
-    exit();
+    moduleExit();
     dlclose (library);
     if (! failure.empty()) throw HostFailure (failure);
 }
 
-void runVst3Processing (IPluginFactory& factory, int blocks, std::mt19937& random)
+void runVst3Processing (IPluginFactory& factory, int blocks, Automation& automation)
 {
     PClassInfo info {};
     bool found = false;
@@ -431,13 +464,26 @@ void runVst3Processing (IPluginFactory& factory, int blocks, std::mt19937& rando
     }
 
     std::vector<Vst::ParamID> parameterIds;
+    Vst::ParamID toggledId = 0;
+    bool toggledFound = false;
     for (int32 i = 0; i < controller->getParameterCount(); ++i)
     {
         Vst::ParameterInfo p {};
-        if (controller->getParameterInfo (i, p) == kResultOk && (p.flags & Vst::ParameterInfo::kCanAutomate) != 0)
-            parameterIds.push_back (p.id);
+        if (controller->getParameterInfo (i, p) != kResultOk || (p.flags & Vst::ParameterInfo::kCanAutomate) == 0)
+            continue;
+        parameterIds.push_back (p.id);
+        std::string title;
+        for (int c = 0; c < 128 && p.title[c] != 0; ++c)
+            title += (char) p.title[c];
+        if (! automation.toggled.empty() && title == automation.toggled)
+        {
+            toggledId = p.id;
+            toggledFound = true;
+        }
     }
     if (parameterIds.empty()) throw HostFailure ("the controller lists no automatable parameter");
+    if (! automation.toggled.empty() && ! toggledFound)
+        throw HostFailure ("the VST3 plug-in has no parameter " + automation.toggled);
 
     auto* processor = query<Vst::IAudioProcessor> (component, Vst::IAudioProcessor_iid);
     if (processor == nullptr) throw HostFailure ("the component has no audio processor");
@@ -499,13 +545,20 @@ void runVst3Processing (IPluginFactory& factory, int blocks, std::mt19937& rando
         changes.used = 4;
         for (int k = 0; k < changes.used; ++k)
         {
-            changes.queues[(std::size_t) k].parameter = parameterIds[random() % parameterIds.size()];
-            changes.queues[(std::size_t) k].value = std::uniform_real_distribution<double> (0.0, 1.0) (random);
+            changes.queues[(std::size_t) k].parameter = parameterIds[automation.random() % parameterIds.size()];
+            changes.queues[(std::size_t) k].value = automation.unit();
+        }
+        if (toggledFound)
+        {
+            changes.queues[(std::size_t) changes.used].parameter = toggledId;
+            changes.queues[(std::size_t) changes.used].value = b % 2 == 0 ? 1.0 : 0.0;
+            ++changes.used;
         }
         changesOut.used = 0;
         context.projectTimeSamples = (Vst::TSamples) b * blockSize;
         if (inputBuses > 0) fillTone (channels[0], channels[1], (std::int64_t) b * blockSize);
         processor->process (data);
+        automation.pace();
     }
     processor->setProcessing (false);
     component->setActive (false);
@@ -537,6 +590,7 @@ int main (int argc, char** argv)
 {
     int cycles = 1, blocks = 8;
     bool idleAfterUnload = false;
+    Automation automation { std::mt19937 ((unsigned) getpid()), {} };
     std::vector<Binary> binaries;
     for (int i = 1; i < argc; ++i)
     {
@@ -547,6 +601,10 @@ int main (int argc, char** argv)
             blocks = std::atoi (argv[++i]);
         else if (a == "--idle-after-unload")
             idleAfterUnload = true;
+        else if (a == "--real-time")
+            automation.realTime = true;
+        else if (a == "--toggle" && i + 1 < argc)
+            automation.toggled = argv[++i];
         else if (a == "--vst3" && i + 1 < argc)
             binaries.push_back ({ true, argv[++i], {} });
         else if (a == "--lv2" && i + 2 < argc)
@@ -556,7 +614,7 @@ int main (int argc, char** argv)
         }
         else
         {
-            std::fprintf (stderr, "usage: %s [--cycles N] [--blocks B] [--idle-after-unload] "
+            std::fprintf (stderr, "usage: %s [--cycles N] [--blocks B] [--real-time] [--toggle NAME] [--idle-after-unload] "
                                   "(--vst3 BUNDLE | --lv2 FOLDER URI)...\n", argv[0]);
             return 2;
         }
@@ -567,16 +625,15 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    std::mt19937 random ((unsigned) getpid());
     try
     {
         for (int c = 0; c < cycles; ++c)
         {
             const auto& b = binaries[(std::size_t) c % binaries.size()];
             if (b.isVst3)
-                runVst3Cycle (b.path, blocks, random);
+                runVst3Cycle (b.path, blocks, automation);
             else
-                runLv2Cycle (b.path, b.uri, blocks, random);
+                runLv2Cycle (b.path, b.uri, blocks, automation);
         }
     }
     catch (const HostFailure& e)

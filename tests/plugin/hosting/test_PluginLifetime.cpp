@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -221,6 +222,43 @@ TEST_F (PluginLifetime, BinaryStaysMappedUntilItsThreadsHaveLeftIt)
                 || line.rfind ("EXIT ", 0) == 0 || line.rfind ("SIGNAL ", 0) == 0)
                 report.push_back (line);
         const std::vector<std::string> expected { "HELD", "MAPPED yes", "EXIT 0" };
+        EXPECT_EQ (report, expected) << gdb.text();
+    }
+}
+
+// The plug-in's message thread held as it enters the update that carries
+// the audio thread's hand-offs (a link switched by the host in every block)
+// while the host frees the instance, then let go
+// (hold_message_thread_update.py): the update finds the queue closed and
+// runs none of its work, and the host ends normally. JUCE's LV2 wrapper
+// frees the processor on the host's thread while its message thread runs;
+// both LV2 binaries at once.
+TEST_F (PluginLifetime, MessageThreadWorkEndsBeforeTheProcessorIsFreed)
+{
+    const BuiltPlugin lv2s[] = { hosting_test::compressorLV2, hosting_test::softClipperLV2 };
+    std::vector<std::unique_ptr<Child>> gdbs;
+    for (const auto& b : lv2s)
+    {
+        std::vector<std::string> a { OSTREL_GDB, "-nx", "-batch", "-iex", "set debuginfod enabled off",
+                                     "-x", OSTREL_HOLD_MESSAGE_THREAD_UPDATE, "--args", OSTREL_PLUGIN_UNLOAD_HOST,
+                                     "--cycles", "1", "--blocks", "16", "--real-time",
+                                     "--toggle", "Soft Clip In/Out Link" };
+        for (auto& s : binaryArguments (b))
+            a.push_back (s);
+        gdbs.push_back (std::make_unique<Child> (a, folder / (std::string ("gdb-") + b.product + ".txt")));
+    }
+    for (std::size_t i = 0; i < gdbs.size(); ++i)
+    {
+        auto& gdb = *gdbs[i];
+        SCOPED_TRACE (lv2s[i].product);
+        ASSERT_EQ (gdb.wait(), "exit 0") << gdb.text();
+        std::vector<std::string> report;
+        std::istringstream lines (gdb.text());
+        for (std::string line; std::getline (lines, line);)
+            if (line == "HELD" || line == "NOT-HELD" || line == "HOST-WAITING" || line.rfind ("EXIT ", 0) == 0
+                || line.rfind ("SIGNAL ", 0) == 0)
+                report.push_back (line);
+        const std::vector<std::string> expected { "HELD", "HOST-WAITING", "EXIT 0" };
         EXPECT_EQ (report, expected) << gdb.text();
     }
 }
