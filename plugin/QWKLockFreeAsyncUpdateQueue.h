@@ -46,8 +46,8 @@ public:
 
     QWKLockFreeAsyncUpdateQueue();
 
-    // close(); on the message thread, so that no update JUCE delivers
-    // reaches a destroyed queue.
+    // close(). Destroy it on the message thread (dispose() sees to that):
+    // JUCE may be delivering its update to it on that thread.
     ~QWKLockFreeAsyncUpdateQueue() override;
 
     // Any thread. Waits for a trigger still on the worker and stops the

@@ -4,11 +4,13 @@
 // entry and factory for the VST3s), many of them at once; and, without an
 // editor, never a connection to the X display.
 //
-// The unloading fault is a race: a thread the binary started is still in the
-// binary's code when the host unmaps it. Under load it struck about once in
-// a few hundred runs. The stress case repeats the runs; the debugger case
-// forces the losing order every time (hold_plugin_thread.py), in each
-// binary.
+// The teardown faults are races: a thread the binary started is still in
+// the binary's code when the host unmaps it (under load, about once in a
+// few hundred runs), and the plug-in's message thread runs work the audio
+// thread handed it while the host frees the processor. The stress case
+// repeats the runs; the debugger cases force the losing order every time
+// (hold_plugin_thread.py in each binary, hold_message_thread_update.py in
+// the LV2s).
 //
 // OSTREL_UNLOAD_CYCLES sets the stress case's number of load-run-unload
 // cycles (default 32; four per host process, one per binary, then the host
