@@ -147,6 +147,34 @@ protected:
 
     void TearDown() override { std::filesystem::remove_all (folder); }
 
+    // The host under gdb, driven by `script`, with its output in `name`.
+    std::unique_ptr<Child> underGdb (const char* script, std::vector<std::string> hostArguments,
+                                     const std::string& name) const
+    {
+        std::vector<std::string> a { OSTREL_GDB, "-nx", "-batch", "-iex", "set debuginfod enabled off",
+                                     "-x", script, "--args", OSTREL_PLUGIN_UNLOAD_HOST };
+        for (auto& s : hostArguments)
+            a.push_back (std::move (s));
+        return std::make_unique<Child> (a, folder / name);
+    }
+
+    // Waits for a gdb started by underGdb and compares the lines its script
+    // reported with `expected`.
+    static void expectReport (Child& gdb, const std::vector<std::string>& expected)
+    {
+        ASSERT_EQ (gdb.wait(), "exit 0") << gdb.text();
+        std::vector<std::string> report;
+        std::istringstream lines (gdb.text());
+        for (std::string line; std::getline (lines, line);)
+        {
+            const bool word = line == "HELD" || line == "NOT-HELD" || line == "HOST-WAITING";
+            const bool keyed = line.rfind ("MAPPED ", 0) == 0 || line.rfind ("EXIT ", 0) == 0
+                               || line.rfind ("SIGNAL ", 0) == 0;
+            if (word || keyed) report.push_back (line);
+        }
+        EXPECT_EQ (report, expected) << gdb.text();
+    }
+
     std::filesystem::path folder;
 };
 
@@ -202,29 +230,16 @@ TEST_F (PluginLifetime, BinaryStaysMappedUntilItsThreadsHaveLeftIt)
     std::vector<std::unique_ptr<Child>> gdbs;
     for (const auto& b : binaries)
     {
-        std::vector<std::string> a { OSTREL_GDB, "-nx", "-batch", "-iex", "set debuginfod enabled off",
-                                     "-x", OSTREL_HOLD_PLUGIN_THREAD, "--args", OSTREL_PLUGIN_UNLOAD_HOST,
-                                     "--cycles", "1", "--idle-after-unload" };
+        std::vector<std::string> a { "--cycles", "1", "--idle-after-unload" };
         for (auto& s : binaryArguments (b))
             a.push_back (s);
-        gdbs.push_back (std::make_unique<Child> (
-            a, folder / (std::string ("gdb-") + b.product + "-" + b.format + ".txt")));
+        gdbs.push_back (underGdb (OSTREL_HOLD_PLUGIN_THREAD, a,
+                                  std::string ("gdb-") + b.product + "-" + b.format + ".txt"));
     }
     for (std::size_t i = 0; i < gdbs.size(); ++i)
     {
-        auto& gdb = *gdbs[i];
         SCOPED_TRACE (std::string (binaries[i].product) + " " + binaries[i].format);
-        ASSERT_EQ (gdb.wait(), "exit 0") << gdb.text();
-
-        // The script's own lines, in order.
-        std::vector<std::string> report;
-        std::istringstream lines (gdb.text());
-        for (std::string line; std::getline (lines, line);)
-            if (line == "HELD" || line == "NOT-HELD" || line.rfind ("MAPPED ", 0) == 0
-                || line.rfind ("EXIT ", 0) == 0 || line.rfind ("SIGNAL ", 0) == 0)
-                report.push_back (line);
-        const std::vector<std::string> expected { "HELD", "MAPPED yes", "EXIT 0" };
-        EXPECT_EQ (report, expected) << gdb.text();
+        expectReport (*gdbs[i], { "HELD", "MAPPED yes", "EXIT 0" });
     }
 }
 
@@ -241,27 +256,16 @@ TEST_F (PluginLifetime, MessageThreadWorkEndsBeforeTheProcessorIsFreed)
     std::vector<std::unique_ptr<Child>> gdbs;
     for (const auto& b : lv2s)
     {
-        std::vector<std::string> a { OSTREL_GDB, "-nx", "-batch", "-iex", "set debuginfod enabled off",
-                                     "-x", OSTREL_HOLD_MESSAGE_THREAD_UPDATE, "--args", OSTREL_PLUGIN_UNLOAD_HOST,
-                                     "--cycles", "1", "--blocks", "16", "--real-time",
+        std::vector<std::string> a { "--cycles", "1", "--blocks", "16", "--real-time",
                                      "--toggle", "Soft Clip In/Out Link" };
         for (auto& s : binaryArguments (b))
             a.push_back (s);
-        gdbs.push_back (std::make_unique<Child> (a, folder / (std::string ("gdb-") + b.product + ".txt")));
+        gdbs.push_back (underGdb (OSTREL_HOLD_MESSAGE_THREAD_UPDATE, a, std::string ("gdb-") + b.product + ".txt"));
     }
     for (std::size_t i = 0; i < gdbs.size(); ++i)
     {
-        auto& gdb = *gdbs[i];
         SCOPED_TRACE (lv2s[i].product);
-        ASSERT_EQ (gdb.wait(), "exit 0") << gdb.text();
-        std::vector<std::string> report;
-        std::istringstream lines (gdb.text());
-        for (std::string line; std::getline (lines, line);)
-            if (line == "HELD" || line == "NOT-HELD" || line == "HOST-WAITING" || line.rfind ("EXIT ", 0) == 0
-                || line.rfind ("SIGNAL ", 0) == 0)
-                report.push_back (line);
-        const std::vector<std::string> expected { "HELD", "HOST-WAITING", "EXIT 0" };
-        EXPECT_EQ (report, expected) << gdb.text();
+        expectReport (*gdbs[i], { "HELD", "HOST-WAITING", "EXIT 0" });
     }
 }
 
