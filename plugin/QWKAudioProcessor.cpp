@@ -2,6 +2,7 @@
 
 #include "params/ParameterConversions.h"
 #include "params/ParameterRules.h"
+#include "plugin/EditorDisplay.h"
 #include "plugin/QWKChannelLayouts.h"
 #include "plugin/QWKStateBlob.h"
 
@@ -71,9 +72,14 @@ QWKAudioProcessor::QWKAudioProcessor (const QWKProduct& product)
 
 QWKAudioProcessor::~QWKAudioProcessor()
 {
-    // The hand-off dies before the parameters (the base deletes them last).
+    // Nothing posts from here on: the hand-off dies before the queue and
+    // the parameters (the base deletes them last).
     for (auto* p : parameters)
         p->setMessageThreadHandOff (nullptr);
+    // Before anything goes: the message thread may be running queued
+    // functions that reach into this processor (a wrapper that destroys it
+    // on the host's thread). Disposing waits for them and stops the rest.
+    LockFreeAsyncUpdateQueue::dispose (std::move (asyncQueue));
 }
 
 std::vector<MRVChecked<float>> QWKAudioProcessor::defaultPresetValues() const
@@ -152,6 +158,13 @@ StringArray QWKAudioProcessor::getAlternateDisplayNames() const
     for (const char* n : mProduct.alternateNames)
         names.add (n);
     return names;
+}
+
+AudioProcessorEditor* QWKAudioProcessor::createEditor()
+{
+    if (editorFactory == nullptr) return nullptr;
+    prepareDisplayForEditor();
+    return editorFactory (*this);
 }
 
 // ---- Preparing to play ------------------------------------------------------
@@ -606,7 +619,7 @@ void QWKAudioProcessor::processBlockInternal (AudioBuffer<float>& buffer, MidiBu
             // Learning allocates (the map's node, the copy for the state):
             // it happens once per learnt control, never in a steady block.
             auto copy = std::make_shared<const MidiMap> (midiMap);
-            asyncQueue.post ([this, copy] (LockFreeAsyncUpdateQueue*) {
+            asyncQueue->post ([this, copy] (LockFreeAsyncUpdateQueue*) {
                 pluginState.setMidiMap (*copy);
                 midiMapChanged.emit();
             });
@@ -666,7 +679,7 @@ void QWKAudioProcessor::postMidiChangeNotification()
         parameters[change.index]->setHostNotifyPending();
 
     // Holds only the processor: the function fits its own storage.
-    asyncQueue.post ([this] (LockFreeAsyncUpdateQueue*) {
+    asyncQueue->post ([this] (LockFreeAsyncUpdateQueue*) {
         for (auto* p : parameters)
             if (p->takeHostNotifyPending())
             {

@@ -128,8 +128,10 @@ public:
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
     // The editor the product's binary installed (editorFactory); without
-    // one (the processor's own tests) hosts show their generic view.
-    AudioProcessorEditor* createEditor() override { return editorFactory != nullptr ? editorFactory (*this) : nullptr; }
+    // one (the processor's own tests) hosts show their generic view. The
+    // binary's JUCE connects to the display only from here on
+    // (plugin/EditorDisplay.h).
+    AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return editorFactory != nullptr; }
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
@@ -278,7 +280,9 @@ public:
     std::shared_ptr<QWKPresetController> presetController;
     std::shared_ptr<CPUUsage> processingLoad;
     std::shared_ptr<CPUUsage> renderLoad;
-    LockFreeAsyncUpdateQueue asyncQueue;
+    // Ended first when the processor is destroyed, from whichever thread
+    // the wrapper destroys it on (QWKLockFreeAsyncUpdateQueue::dispose).
+    std::unique_ptr<LockFreeAsyncUpdateQueue> asyncQueue = std::make_unique<LockFreeAsyncUpdateQueue>();
     std::atomic<bool> midiLearnActive { false };
     std::atomic<std::int32_t> midiLearnTarget { -1 };
 
@@ -293,7 +297,7 @@ public:
     std::shared_ptr<void> editorSharedData;
 
 private:
-    HandOff handOff { asyncQueue };
+    HandOff handOff { *asyncQueue };
     // The audio thread's copy; replaced only through audioQueue.
     MidiMap midiMap;
 

@@ -5,12 +5,28 @@ namespace juce
 
 QWKLockFreeAsyncUpdateQueue::QWKLockFreeAsyncUpdateQueue() : trigger ([this] { triggerAsyncUpdate(); }) {}
 
-QWKLockFreeAsyncUpdateQueue::~QWKLockFreeAsyncUpdateQueue()
+QWKLockFreeAsyncUpdateQueue::~QWKLockFreeAsyncUpdateQueue() { close(); }
+
+void QWKLockFreeAsyncUpdateQueue::close()
 {
     // In this order: a trigger job that ran after the cancel would queue a
-    // fresh update message for a queue about to be destroyed.
+    // fresh update message for a closed queue.
     trigger.stop();
+    {
+        const std::lock_guard<std::mutex> lock (drainLock);
+        closed = true;
+    }
     cancelPendingUpdate();
+}
+
+void QWKLockFreeAsyncUpdateQueue::dispose (std::unique_ptr<QWKLockFreeAsyncUpdateQueue> queue)
+{
+    if (queue == nullptr) return;
+    queue->close();
+    if (MessageManager::getInstanceWithoutCreating() == nullptr || MessageManager::existsAndIsCurrentThread()) return;
+    // The message owns the queue: run or dropped, it deletes it.
+    std::shared_ptr<QWKLockFreeAsyncUpdateQueue> owned (queue.release());
+    MessageManager::callAsync ([owned] {});
 }
 
 bool QWKLockFreeAsyncUpdateQueue::post (const Function& f)
@@ -22,6 +38,8 @@ bool QWKLockFreeAsyncUpdateQueue::post (const Function& f)
 
 void QWKLockFreeAsyncUpdateQueue::handleAsyncUpdate()
 {
+    const std::lock_guard<std::mutex> lock (drainLock);
+    if (closed) return;
     // Cleared before the drain: a post that lands during the drain triggers
     // another update rather than relying on this drain to see it.
     trigger.updateBegins();

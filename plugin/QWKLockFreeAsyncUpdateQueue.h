@@ -17,7 +17,12 @@
 // LockFreeAsyncUpdateQueue*)>. They capture the processor themselves; the
 // queue they receive is only the consumer's identity.
 //
-// Build and destroy it on the message thread, while no audio thread posts.
+// Build it on the message thread. Its owner may be destroyed on another
+// thread (JUCE's LV2 wrapper destroys the processor on the host's thread,
+// and so does the VST3 one while the plug-in's own message thread runs),
+// while the message thread drains functions that reach into the owner: the
+// owner ends the queue first with dispose(), from any thread, while no
+// audio thread posts.
 
 #include "plugin/AsyncUpdateTrigger.h"
 #include "plugin/LockFreeFunctionQueue.h"
@@ -25,6 +30,8 @@
 #include <juce_events/juce_events.h>
 
 #include <functional>
+#include <memory>
+#include <mutex>
 
 namespace juce
 {
@@ -39,10 +46,23 @@ public:
 
     QWKLockFreeAsyncUpdateQueue();
 
-    // Waits for a trigger still on the worker, stops the worker, then cancels
-    // an update already queued with JUCE, so no update reaches a destroyed
-    // queue.
+    // close(). Destroy it on the message thread (dispose() sees to that):
+    // JUCE may be delivering its update to it on that thread.
     ~QWKLockFreeAsyncUpdateQueue() override;
+
+    // Any thread. Waits for a trigger still on the worker and stops the
+    // worker, waits for a drain in progress on the message thread, and
+    // cancels an update already queued with JUCE: no queued function runs
+    // from then on. Safe to call twice.
+    void close();
+
+    // Any thread: close(), then the queue is deleted on the message thread
+    // after every message queued there before (JUCE's update message, which
+    // the message thread may be delivering at this moment, names the
+    // queue), or at once on the message thread or without a message loop.
+    // A message loop that ends first frees the queue as it clears its
+    // messages.
+    static void dispose (std::unique_ptr<QWKLockFreeAsyncUpdateQueue> queue);
 
     // Producer (the audio thread). Queues a copy of f, or drops it when the
     // ring is full; either way an update is triggered unless one is already
@@ -51,7 +71,7 @@ public:
     bool post (const Function& f);
 
     // Message thread, called by JUCE: runs every queued function in order,
-    // those posted during the drain included.
+    // those posted during the drain included; nothing once closed.
     void handleAsyncUpdate() override;
 
     // When the latest drain began.
@@ -60,6 +80,10 @@ public:
 private:
     LockFreeFunctionQueue<QWKLockFreeAsyncUpdateQueue> ring { false };
     AsyncUpdateTrigger trigger;
+    // Held by the message thread for each drain and by close(), which sets
+    // `closed`: a closing thread waits out a drain in progress.
+    std::mutex drainLock;
+    bool closed = false;
 
     JUCE_DECLARE_NON_COPYABLE (QWKLockFreeAsyncUpdateQueue)
 };

@@ -47,6 +47,9 @@ packages=(
   # and validates their descriptions against the LV2 specifications (lv2-dev)
   # with sord_validate (sordi).
   liblilv-dev lv2-dev sordi
+  # The unloading test holds a plug-in thread still in the debugger while its
+  # host unloads the binary.
+  gdb
 )
 
 SUDO=""

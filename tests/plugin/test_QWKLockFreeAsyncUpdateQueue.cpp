@@ -134,4 +134,54 @@ TEST_F (AsyncUpdateQueueTest, DestroyingTheQueueCancelsItsPendingUpdate)
     EXPECT_FALSE (functionRan);
 }
 
+// Closed with an update on its way (from another thread, as a wrapper that
+// destroys the processor on the host's thread does), the queue runs none of
+// its functions, though JUCE still delivers the update it holds.
+TEST_F (AsyncUpdateQueueTest, AClosedQueueRunsNothingWhenItsUpdateArrives)
+{
+    CountingQueue queue;
+    bool functionRan = false;
+    queue.post ([&] (QWKLockFreeAsyncUpdateQueue*) { functionRan = true; });
+    std::thread host ([&] { queue.close(); });
+    host.join();
+    // A late update (as one that JUCE was delivering while the queue closed)
+    // finds it closed too.
+    queue.triggerAsyncUpdate();
+    queue.stopAfterUpdates = 1;
+    runMessageLoop();
+
+    EXPECT_FALSE (functionRan);
+    EXPECT_EQ (queue.updates, 1);
+}
+
+// Disposed on another thread, the queue is deleted on the message thread,
+// after the messages queued there before (JUCE's update message names it),
+// and none of its functions runs.
+TEST_F (AsyncUpdateQueueTest, DisposedOnAnotherThreadItDiesOnTheMessageThread)
+{
+    struct Watched : CountingQueue
+    {
+        ~Watched() override
+        {
+            *diedOnMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+            stopLoop();
+        }
+        bool* diedOnMessageThread = nullptr;
+    };
+    bool diedOnMessageThread = false, functionRan = false;
+    auto queue = std::make_unique<Watched>();
+    queue->diedOnMessageThread = &diedOnMessageThread;
+    queue->post ([&] (QWKLockFreeAsyncUpdateQueue*) { functionRan = true; });
+    queue->triggerAsyncUpdate();
+    const auto* updates = &queue->updates;
+
+    std::thread host ([&] { QWKLockFreeAsyncUpdateQueue::dispose (std::move (queue)); });
+    host.join();
+    EXPECT_EQ (*updates, 0) << "alive until the message thread deletes it";
+    runMessageLoop();
+
+    EXPECT_TRUE (diedOnMessageThread);
+    EXPECT_FALSE (functionRan);
+}
+
 } // namespace

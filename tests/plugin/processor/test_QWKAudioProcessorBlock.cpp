@@ -83,7 +83,7 @@ protected:
     }
 
     // The message thread's part: what the audio thread queued for it.
-    void runMessageThread() { rig.p().asyncQueue.handleAsyncUpdate(); }
+    void runMessageThread() { rig.p().asyncQueue->handleAsyncUpdate(); }
 
     ProcessorRig rig;
     HostSpy spy;

@@ -1,0 +1,36 @@
+// JUCE's X11 declarations (its window system and display connection) come
+// with its headers only on request, before any of them.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+
+#include "plugin/EditorDisplay.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+
+namespace juce
+{
+
+namespace
+{
+std::atomic<bool> editorAskedFor { false };
+std::atomic<bool> xlibRefused { false };
+} // namespace
+
+bool xlibMayLoad() noexcept
+{
+    if (editorAskedFor.load()) return true;
+    xlibRefused.store (true);
+    return false;
+}
+
+void prepareDisplayForEditor()
+{
+    editorAskedFor.store (true);
+    if (! xlibRefused.exchange (false)) return;
+    if (auto* windowSystem = XWindowSystem::getInstanceWithoutCreating();
+        windowSystem != nullptr && windowSystem->getDisplay() == nullptr)
+        XWindowSystem::deleteInstance();
+}
+
+} // namespace juce

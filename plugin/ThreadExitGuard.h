@@ -1,0 +1,40 @@
+#pragma once
+
+// Keeps a plug-in binary mapped until every thread it started has left its
+// code.
+//
+// A host frees our last instance and then unloads the binary (dlclose). The
+// threads JUCE starts in it are detached, and JUCE reports one stopped from
+// inside the thread, a few instructions before its thread function returns:
+// the plug-ins' message thread, which both format wrappers start and stop,
+// tells its owner it has ended and then still runs the end of JUCE's thread
+// function in the binary. A host that unloads at that moment unmaps the code
+// under the thread, and the process dies when the thread runs on (seen once
+// in a few hundred load-process-unload runs under load; forced every time
+// by holding the thread there in a debugger).
+//
+// The VST3 and LV2 binaries are linked with --wrap=pthread_create
+// (cmake/OstrelPlugin.cmake), so every thread started from their code,
+// JUCE's included, begins in this guard. Its first act is to touch a
+// thread-local object with a destructor: the C runtime registers that
+// destructor against this binary, and the dynamic loader leaves a binary
+// mapped while such destructors are registered. The destructor runs after
+// the thread's start function has returned, from the C library, so a
+// dlclose that comes earlier leaves the binary in place (the next dlclose
+// of the same binary unmaps it), and one that comes later unmaps it as
+// usual. Threads that are joined (std::thread) are safe without it; they are
+// started by the C++ library, not from our code, and pass by unguarded.
+
+#include <pthread.h>
+
+extern "C"
+{
+// What the binary's calls of pthread_create reach: starts the thread in the
+// guard, then in `routine`. The same contract as pthread_create.
+int __wrap_pthread_create (pthread_t* thread, const pthread_attr_t* attributes, void* (*routine) (void*),
+                           void* argument);
+
+// The C library's pthread_create (the linker's name for it under --wrap).
+int __real_pthread_create (pthread_t* thread, const pthread_attr_t* attributes, void* (*routine) (void*),
+                           void* argument);
+}

@@ -1,0 +1,358 @@
+// Our binaries from load to unload as hosts drive them: loaded, run and
+// unloaded again in one process, the process ending right after, by a small
+// host of the test's own (plugin_unload_host: lilv for the LV2s, the module
+// entry and factory for the VST3s), many of them at once; and, without an
+// editor, never a connection to the X display.
+//
+// The teardown faults are races: a thread the binary started is still in
+// the binary's code when the host unmaps it (under load, about once in a
+// few hundred runs), and the plug-in's message thread runs work the audio
+// thread handed it while the host frees the processor. The stress case
+// repeats the runs; the debugger cases force the losing order every time
+// (hold_plugin_thread.py in each binary, hold_message_thread_update.py in
+// the LV2s).
+//
+// OSTREL_UNLOAD_CYCLES sets the stress case's number of load-run-unload
+// cycles (default 32; four per host process, one per binary, then the host
+// exits), OSTREL_UNLOAD_HOSTS how many host processes run at once (default
+// 4). Local runs: OSTREL_UNLOAD_CYCLES=1200 OSTREL_UNLOAD_HOSTS=8.
+
+#include "tests/plugin/hosting/BuiltPlugins.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace
+{
+
+using hosting_test::BuiltPlugin;
+
+const BuiltPlugin binaries[] = { hosting_test::compressorVST3, hosting_test::compressorLV2,
+                                 hosting_test::softClipperVST3, hosting_test::softClipperLV2 };
+
+// The host's arguments naming one binary.
+std::vector<std::string> binaryArguments (const BuiltPlugin& b)
+{
+    if (std::string (b.format) == "VST3") return { "--vst3", b.path };
+    return { "--lv2", b.path, b.lv2Uri };
+}
+
+std::vector<std::string> everyBinary()
+{
+    std::vector<std::string> a;
+    for (const auto& b : binaries)
+        for (auto& s : binaryArguments (b))
+            a.push_back (s);
+    return a;
+}
+
+int environmentNumber (const char* name, int fallback)
+{
+    const char* text = std::getenv (name);
+    const int value = text != nullptr ? std::atoi (text) : 0;
+    return value > 0 ? value : fallback;
+}
+
+// A process started with its output (both streams) in a file of its own,
+// and the test's environment (DISPLAY replaced when `display` is given).
+class Child
+{
+public:
+    Child (const std::vector<std::string>& arguments, const std::filesystem::path& outputFile,
+           const std::string& display = {})
+        : output (outputFile)
+    {
+        std::vector<char*> argv;
+        for (const auto& a : arguments)
+            argv.push_back (const_cast<char*> (a.c_str()));
+        argv.push_back (nullptr);
+        std::vector<std::string> environment;
+        for (char** e = environ; *e != nullptr; ++e)
+            if (display.empty() || std::strncmp (*e, "DISPLAY=", 8) != 0) environment.emplace_back (*e);
+        if (! display.empty()) environment.push_back ("DISPLAY=" + display);
+        std::vector<char*> envp;
+        for (auto& e : environment)
+            envp.push_back (e.data());
+        envp.push_back (nullptr);
+
+        posix_spawn_file_actions_t actions;
+        ::posix_spawn_file_actions_init (&actions);
+        ::posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
+        ::posix_spawn_file_actions_addopen (&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+        if (::posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+        ::posix_spawn_file_actions_destroy (&actions);
+    }
+
+    // How it ended: "exit N" or "signal NAME"; "not started".
+    std::string wait()
+    {
+        if (pid < 0) return "not started";
+        int status = 0;
+        while (::waitpid (pid, &status, 0) < 0)
+            if (errno != EINTR) return "lost";
+        if (WIFSIGNALED (status)) return std::string ("signal ") + sigabbrev_np (WTERMSIG (status));
+        return "exit " + std::to_string (WEXITSTATUS (status));
+    }
+
+    std::string text() const
+    {
+        std::ifstream in (output);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    pid_t id() const { return pid; }
+
+private:
+    std::filesystem::path output;
+    pid_t pid = -1;
+};
+
+class PluginLifetime : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "ostrel-lifetime-XXXXXX").string();
+        ASSERT_NE (::mkdtemp (pattern.data()), nullptr);
+        folder = pattern;
+    }
+
+    void TearDown() override { std::filesystem::remove_all (folder); }
+
+    // The host under gdb, driven by `script`, with its output in `name`.
+    std::unique_ptr<Child> underGdb (const char* script, std::vector<std::string> hostArguments,
+                                     const std::string& name) const
+    {
+        std::vector<std::string> a { OSTREL_GDB, "-nx", "-batch", "-iex", "set debuginfod enabled off",
+                                     "-x", script, "--args", OSTREL_PLUGIN_UNLOAD_HOST };
+        for (auto& s : hostArguments)
+            a.push_back (std::move (s));
+        return std::make_unique<Child> (a, folder / name);
+    }
+
+    // Waits for a gdb started by underGdb and compares the lines its script
+    // reported with `expected`.
+    static void expectReport (Child& gdb, const std::vector<std::string>& expected)
+    {
+        ASSERT_EQ (gdb.wait(), "exit 0") << gdb.text();
+        std::vector<std::string> report;
+        std::istringstream lines (gdb.text());
+        for (std::string line; std::getline (lines, line);)
+        {
+            const bool word = line == "HELD" || line == "NOT-HELD" || line == "HOST-WAITING";
+            const bool keyed = line.rfind ("MAPPED ", 0) == 0 || line.rfind ("EXIT ", 0) == 0
+                               || line.rfind ("SIGNAL ", 0) == 0;
+            if (word || keyed) report.push_back (line);
+        }
+        EXPECT_EQ (report, expected) << gdb.text();
+    }
+
+    std::filesystem::path folder;
+};
+
+TEST_F (PluginLifetime, HostsLoadRunAndUnloadEveryBinaryAgainAndAgain)
+{
+    const int cycles = environmentNumber ("OSTREL_UNLOAD_CYCLES", 32);
+    const int atOnce = environmentNumber ("OSTREL_UNLOAD_HOSTS", 4);
+    const int perHost = (int) std::size (binaries);
+    const int hosts = (cycles + perHost - 1) / perHost;
+
+    // Host h starts with binary h mod 4, so that hosts running side by side
+    // load different binaries and formats at the same moment.
+    auto argumentsOf = [&] (int h) {
+        std::vector<std::string> a { OSTREL_PLUGIN_UNLOAD_HOST, "--cycles", std::to_string (perHost) };
+        for (int k = 0; k < perHost; ++k)
+            for (auto& s : binaryArguments (binaries[(h + k) % perHost]))
+                a.push_back (s);
+        return a;
+    };
+
+    const auto began = std::chrono::steady_clock::now();
+    std::vector<std::unique_ptr<Child>> running;
+    int started = 0, failed = 0;
+    auto finishOldest = [&] {
+        auto& child = running.front();
+        const auto ending = child->wait();
+        if (ending != "exit 0" && ++failed <= 5)
+            ADD_FAILURE() << "host " << child->id() << " ended with " << ending << ":\n" << child->text();
+        running.erase (running.begin());
+    };
+    while (started < hosts)
+    {
+        if ((int) running.size() == atOnce) finishOldest();
+        running.push_back (std::make_unique<Child> (argumentsOf (started),
+                                                    folder / ("host-" + std::to_string (started) + ".txt")));
+        ++started;
+    }
+    while (! running.empty())
+        finishOldest();
+
+    const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - began).count();
+    EXPECT_EQ (failed, 0) << "of " << hosts << " hosts";
+    std::printf ("%d load-run-unload cycles in %d hosts, %d at once: %.1f s, %d hosts failed\n", hosts * perHost,
+                 hosts, atOnce, seconds, failed);
+}
+
+// A plug-in thread held at the end of JUCE's thread function while the host
+// unloads the binary, then let go (hold_plugin_thread.py), for each binary,
+// all four under gdb at once. The binary stays mapped until the thread has
+// left it, and the host ends normally.
+TEST_F (PluginLifetime, BinaryStaysMappedUntilItsThreadsHaveLeftIt)
+{
+    std::vector<std::unique_ptr<Child>> gdbs;
+    for (const auto& b : binaries)
+    {
+        std::vector<std::string> a { "--cycles", "1", "--idle-after-unload" };
+        for (auto& s : binaryArguments (b))
+            a.push_back (s);
+        gdbs.push_back (underGdb (OSTREL_HOLD_PLUGIN_THREAD, a,
+                                  std::string ("gdb-") + b.product + "-" + b.format + ".txt"));
+    }
+    for (std::size_t i = 0; i < gdbs.size(); ++i)
+    {
+        SCOPED_TRACE (std::string (binaries[i].product) + " " + binaries[i].format);
+        expectReport (*gdbs[i], { "HELD", "MAPPED yes", "EXIT 0" });
+    }
+}
+
+// The plug-in's message thread held as it enters the update that carries
+// the audio thread's hand-offs (a link switched by the host in every block)
+// while the host frees the instance, then let go
+// (hold_message_thread_update.py): the update finds the queue closed and
+// runs none of its work, and the host ends normally. JUCE's LV2 wrapper
+// frees the processor on the host's thread while its message thread runs;
+// both LV2 binaries at once.
+TEST_F (PluginLifetime, MessageThreadWorkEndsBeforeTheProcessorIsFreed)
+{
+    const BuiltPlugin lv2s[] = { hosting_test::compressorLV2, hosting_test::softClipperLV2 };
+    std::vector<std::unique_ptr<Child>> gdbs;
+    for (const auto& b : lv2s)
+    {
+        std::vector<std::string> a { "--cycles", "1", "--blocks", "16", "--real-time",
+                                     "--toggle", "Soft Clip In/Out Link" };
+        for (auto& s : binaryArguments (b))
+            a.push_back (s);
+        gdbs.push_back (underGdb (OSTREL_HOLD_MESSAGE_THREAD_UPDATE, a, std::string ("gdb-") + b.product + ".txt"));
+    }
+    for (std::size_t i = 0; i < gdbs.size(); ++i)
+    {
+        SCOPED_TRACE (lv2s[i].product);
+        expectReport (*gdbs[i], { "HELD", "HOST-WAITING", "EXIT 0" });
+    }
+}
+
+// An X display that takes every connection and closes it at once (so the
+// client finds no server there), and counts them: a socket at the address
+// Xlib connects to for display :n (Linux's abstract one, which it tries
+// first), at a number far above those X servers take.
+class CountingDisplay
+{
+public:
+    CountingDisplay()
+    {
+        for (int n = 40000 + (int) (::getpid() % 10000); n < 60000 && listener < 0; ++n)
+        {
+            const int s = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address {};
+            address.sun_family = AF_UNIX;
+            const std::string path = "/tmp/.X11-unix/X" + std::to_string (n);
+            std::memcpy (address.sun_path + 1, path.data(), path.size());
+            const auto length = (socklen_t) (offsetof (sockaddr_un, sun_path) + 1 + path.size());
+            if (::bind (s, reinterpret_cast<sockaddr*> (&address), length) == 0 && ::listen (s, 16) == 0)
+            {
+                listener = s;
+                number = n;
+            }
+            else
+                ::close (s);
+        }
+        if (listener >= 0) server = std::thread ([this] { serve(); });
+    }
+
+    ~CountingDisplay()
+    {
+        stopping = true;
+        if (server.joinable()) server.join();
+        if (listener >= 0) ::close (listener);
+    }
+
+    bool ready() const { return listener >= 0; }
+    std::string name() const { return ":" + std::to_string (number); }
+    int connections() const { return accepted.load(); }
+
+private:
+    void serve()
+    {
+        while (! stopping)
+        {
+            pollfd p { listener, POLLIN, 0 };
+            if (::poll (&p, 1, 20) <= 0) continue;
+            const int c = ::accept4 (listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (c < 0) continue;
+            ++accepted;
+            ::close (c);
+        }
+    }
+
+    int listener = -1, number = 0;
+    std::atomic<int> accepted { 0 };
+    std::atomic<bool> stopping { false };
+    std::thread server;
+};
+
+TEST_F (PluginLifetime, NoDisplayConnectionWithoutAnEditor)
+{
+    CountingDisplay display;
+    ASSERT_TRUE (display.ready());
+
+    // The display is where Xlib goes for its name: one connection of the
+    // test's own counts.
+    void* xlib = ::dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE (xlib, nullptr);
+    using OpenDisplay = void* (*) (const char*);
+    const auto openDisplay = reinterpret_cast<OpenDisplay> (::dlsym (xlib, "XOpenDisplay"));
+    ASSERT_NE (openDisplay, nullptr);
+    EXPECT_EQ (openDisplay (display.name().c_str()), nullptr) << "nothing serves X there";
+    const int own = display.connections();
+    ::dlclose (xlib);
+    ASSERT_GE (own, 1) << "Xlib did not reach the counting display";
+
+    // Each binary loaded, run with its parameters moving, and unloaded, with
+    // DISPLAY naming that display: no editor, no connection.
+    std::vector<std::string> a { OSTREL_PLUGIN_UNLOAD_HOST, "--cycles", std::to_string (std::size (binaries)) };
+    for (auto& s : everyBinary())
+        a.push_back (s);
+    Child host (a, folder / "host.txt", display.name());
+    ASSERT_EQ (host.wait(), "exit 0") << host.text();
+    EXPECT_EQ (display.connections() - own, 0) << "connections to the display while no editor was shown";
+}
+
+} // namespace
