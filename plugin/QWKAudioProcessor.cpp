@@ -246,7 +246,8 @@ void QWKAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     try
     {
         std::lock_guard lock (dspMutex);
-        const bool hq = parameters.at ((std::size_t) mProduct.hqModeIndex)->getValue() == 1.0f;
+        // The stored value acts: a host's 0.8 reads back as 0.8 and is On.
+        const bool hq = parameters.at ((std::size_t) mProduct.hqModeIndex)->getSnappedPlainValue() == 1.0f;
         host = std::make_shared<MRVPublicDSP> (
             mProduct.hosted(), (unsigned) samplesPerBlock, sampleRate, (unsigned) numIn, (unsigned) numOut,
             (unsigned) numSc, (QWChannelSet) inLayout, (QWChannelSet) outLayout, (QWChannelSet) scLayout, hq);
