@@ -619,7 +619,11 @@ void QWKAudioProcessor::processBlockInternal (AudioBuffer<float>& buffer, MidiBu
     updateHostData();
     blockTransport = hostTransport;
 
-    const auto& dsp = dspHost->getActiveDSP();
+    auto& dsp = dspHost->getActiveDSP();
+    // Hosts switch to offline rendering (an export) and back between blocks,
+    // not only before prepareToPlay: the VST3 wrapper passes each block's
+    // process mode on, the LV2 wrapper its freewheeling port.
+    if (dsp.isNonRealtime() != isNonRealtime()) dsp.setNonRealtime (isNonRealtime());
     const unsigned factor = dsp.getOversamplingFactor();
     hostSampleRate = dsp.getSampleRate() / (factor != 0 ? (double) factor : 1.0);
 
