@@ -106,21 +106,19 @@ void MRVEasingFloat<T>::setTarget (T value, T time)
         return;
     }
 
-    // A retarget while ramping may start with a slope that would carry the
-    // curve past the old target; these bounds keep it between the targets.
+    // A retarget while ramping starts with the old curve's slope, which may
+    // carry the new curve past the old target, or, when the old curve itself
+    // still carried the slope of a retarget before it, away from both
+    // targets. These bounds keep it between the lowest and the highest of
+    // where it stands and the two targets, so the value never leaves the
+    // span of the values it was given: a time constant ramped between
+    // positive values never reaches 0 or below, however fast retargets come.
     mFloorSet = mCeilingSet = false;
     if (mRamping)
     {
-        if (mCurrent > mTarget)
-        {
-            mFloor = std::min (mTarget, value);
-            mFloorSet = true;
-        }
-        else if (mTarget > mCurrent)
-        {
-            mCeiling = std::max (mTarget, value);
-            mCeilingSet = true;
-        }
+        mFloor = std::min ({ mCurrent, mTarget, value });
+        mCeiling = std::max ({ mCurrent, mTarget, value });
+        mFloorSet = mCeilingSet = true;
     }
 
     if (mCurrent == value)

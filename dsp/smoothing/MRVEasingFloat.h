@@ -17,7 +17,9 @@
 // Ramp length: setTarget(v, t) takes max(ceil(R / s · t), ceil(|v − c| / s))
 // samples, R being the reference range and s the largest step per sample
 // (setSlewRate). A retarget while ramping starts from the current value with
-// the old curve's slope and never overshoots the old or the new target.
+// the old curve's slope and stays between the lowest and the highest of that
+// value and the old and new targets: a value never leaves the span of the
+// values it was given, however fast the retargets come.
 //
 // Single-threaded; nothing allocates after set-up (the transform lists grow
 // only while the owner is being built).

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace
@@ -203,6 +205,85 @@ TYPED_TEST (EasingFloat, RetargetKeepsTheSlopeAndStaysBetweenTheTargets)
         }
         EXPECT_TRUE (overshoots) << "the case must exercise the bound";
         EXPECT_EQ (r.retarget, got.back());
+    }
+}
+
+// Retargets in quick succession: each new curve inherits the slope of the
+// one before, which may itself still carry the slope of an earlier one and
+// point away from its own target. Whatever the chain, no rendered value
+// leaves the span of the start and the targets set so far: a time or a
+// frequency ramped between positive values never reaches 0 or below.
+TYPED_TEST (EasingFloat, RetargetChainsStayWithinTheirTargets)
+{
+    using T = TypeParam;
+    struct Retarget
+    {
+        unsigned after; // samples rendered before it
+        T target;
+    };
+    struct Row
+    {
+        const char* name;
+        double rate, range, perSecond;
+        T start;
+        std::vector<Retarget> retargets;
+        std::vector<unsigned> blocks;
+    };
+    // The compressor's attack value (ms / 86.27083333333334) at 48 kHz: from
+    // 2069 ms to 8.2 ms, after 10 blocks of 256 samples to 50 ms, one block
+    // later to 2.1 ms.
+    const Row attack { "attack steps",
+                       48000.0,
+                       5000.0 / 86.27083333333334,
+                       386.3801014247766,
+                       (T) (2069.0 / 86.27083333333334),
+                       { { 0, (T) (8.2 / 86.27083333333334) },
+                         { 2560, (T) (50.0 / 86.27083333333334) },
+                         { 256, (T) (2.1 / 86.27083333333334) } },
+                       { 256 } };
+    std::vector<Row> rows { attack };
+    // Seeded chains across a unit range, retargets every 1 to 300 samples,
+    // blocks of varying length.
+    std::mt19937 rng (11);
+    std::uniform_real_distribution<double> u (0.0, 1.0);
+    for (int chain = 0; chain < 40; ++chain)
+    {
+        Row r { "random chain", 48000.0, 1.0, 10.0, (T) u (rng), {}, { 1, 7, 64, 256 } };
+        for (int k = 0; k < 12; ++k)
+            r.retargets.push_back ({ 1 + (unsigned) (u (rng) * 300.0), (T) u (rng) });
+        rows.push_back (r);
+    }
+
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE (r.name);
+        MRVEasingFloat<T> e (256, r.rate);
+        e.setSlewRate ((T) r.range, (T) r.perSecond);
+        e.jumpTo (r.start);
+        T lo = r.start, hi = r.start;
+        std::size_t b = 0;
+        auto renderSamples = [&] (unsigned samples) {
+            for (unsigned done = 0; done < samples;)
+            {
+                const unsigned n = std::min (r.blocks[b++ % r.blocks.size()], samples - done);
+                e.process (n);
+                for (unsigned i = 0; i < n; ++i)
+                    ASSERT_TRUE (e.getBuffer()[i] >= lo && e.getBuffer()[i] <= hi)
+                        << e.getBuffer()[i] << " outside " << lo << " … " << hi;
+                done += n;
+            }
+        };
+        for (const Retarget& t : r.retargets)
+        {
+            renderSamples (t.after);
+            if (this->HasFatalFailure()) return;
+            e.setTarget (t.target, (T) 0.25);
+            lo = std::min (lo, t.target);
+            hi = std::max (hi, t.target);
+        }
+        renderSamples (24000);
+        EXPECT_EQ (r.retargets.back().target, e.getOutput());
+        if (this->HasFatalFailure()) return;
     }
 }
 
