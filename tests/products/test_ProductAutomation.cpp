@@ -18,9 +18,10 @@
 // host-rate clip are held engaged, the sample peak stays under the clip
 // level times the output gains. While Master On/Off is held Off, the
 // output is the input delayed by the reported latency, bit for bit. At the
-// end, once the slowest time constant of the final settings has passed,
-// the output is within 0.1 dB RMS of a fresh instance given the final
-// values: no history changes the sound for good.
+// end the output comes within 0.1 dB RMS (every half second, both
+// channels) of a fresh instance given the final values, stays there, and
+// gets there before the slowest time constants of the final settings have
+// passed: no history changes the sound for good.
 //
 // CI runs a fixed set of seeds (the release stage; the asan stage one short
 // run per product). OSTREL_AUTOMATION_SEEDS=N runs seeds 1 … N instead,
@@ -206,9 +207,9 @@ struct RunCase
     const ProductUnderTest* product;
     bool hq;
     std::uint64_t seed;
-    // A brief run: a free, an engaged and a bypassed phase of 0.5 s each at
-    // 44.1 or 48 kHz, HQ Mode held, without the final comparison (the
-    // sanitizer stage).
+    // A brief run: a free, an engaged and a bypassed phase, each checked for
+    // 0.2 s, at 44.1 or 48 kHz, HQ Mode held, without the final comparison
+    // (the sanitizer stage).
     bool brief = false;
 };
 
@@ -252,7 +253,10 @@ public:
             const double u = uniform();
             Phase kind = phase == 0 ? free : (u < 0.55 ? free : (u < 0.8 ? engaged : bypassed));
             if (mCase.brief) kind = (Phase) phase;
-            runPhase (kind, seconds (mCase.brief ? 0.5 : 0.2 + 0.5 * uniform()));
+            // Long enough for a held phase's invariant to be checked for a
+            // while (see settlingFrom).
+            const double length = kind == engaged ? 1.2 : (kind == bypassed ? 0.5 : 0.2);
+            runPhase (kind, seconds (length + (mCase.brief ? 0.2 : 0.5 * uniform())));
         }
         if (! mCase.brief && ! ::testing::Test::HasFailure()) runFinal();
     }
@@ -413,7 +417,7 @@ private:
     {
         std::ostringstream s;
         s << nameOf (mCase) << " at " << mRate << " Hz, block " << mBlock << ": frame " << frame << " ("
-          << (double) frame / mRate << " s)";
+          << (double) frame / mRate << " s, " << (double) (frame - mPhaseStart) / mRate << " s into the phase)";
         return s.str();
     }
 
@@ -459,6 +463,17 @@ private:
     }
 
     // ---- phases ----
+
+    // The invariants of a held phase count once its fades and ramps are
+    // done: the host's gains (240 dB/s, 0.25 s at least), the power fade
+    // (50 ms) with one queued behind it, the brickwall's fade (0.25 s) and,
+    // engaged, the section's output gain, which crosses its 60 dB range at
+    // 80 dB/s; a block more for a fade that ends inside one. An HQ switch
+    // before the phase fades out and in again.
+    std::uint64_t settlingFrom (Phase kind) const
+    {
+        return seconds (kind == engaged ? 1.0 : 0.35) + 2 * mBlock;
+    }
 
     void runPhase (Phase kind, std::uint64_t length)
     {
@@ -520,10 +535,8 @@ private:
                 first.push_back ({ 0, p, m.a });
         }
 
-        // The invariants of a held phase count once its fades and ramps
-        // are done: the gains' and the brickwall's 0.25 s, the power fade
-        // with one queued behind it, the HQ switch before the phase.
-        mCheckFrom = std::max (start + seconds (0.35) + 2 * mBlock, mLastHQChange + seconds (0.6) + 2 * mBlock);
+        mPhaseStart = start;
+        mCheckFrom = std::max (start + settlingFrom (kind), mLastHQChange + seconds (0.6) + 2 * mBlock);
 
         bool firstBlock = true;
         unsigned blockIndex = 0;
@@ -591,6 +604,7 @@ private:
     {
         mPhase = held;
         const std::uint64_t start = mFrame;
+        mPhaseStart = start;
         drawStretch (mProgramme, start, true);
         drawStretch (mSidechainProgramme, start, true);
         const double bound = settlingBound();
@@ -678,6 +692,7 @@ private:
     std::vector<float> mValues;
     std::uint64_t mFrame = 0;
     Phase mPhase = free;
+    std::uint64_t mPhaseStart = 0;
     std::uint64_t mCheckFrom = 0;
     std::uint64_t mLastHQChange = 0;
     double mSettled = -1.0;
