@@ -395,9 +395,12 @@ TEST_P (HostedRandomAutomation, InvariantsHoldWhileHostThreadsRace)
     const double ceiling = MRVSoftClip::kHostClipLevel
                            * std::pow (10.0, (std::max (output, 0.0) + plain ("Postprocess Output Gain")) / 20.0)
                            * (1.0 + 1e-6);
-    // After the gains' and the brickwall's 0.25 s ramps, the power fade
-    // with one queued behind it, and an HQ switch of the phase before.
-    runPhase (*x, (long) (1.6 * rate), held, ceiling, frame + (long) (0.95 * rate));
+    // Once the fades and ramps of the held values are done: the host's
+    // gains (0.25 s at least), the power fade with one queued behind it,
+    // the brickwall's fade (0.25 s), the section's output gain (its 60 dB
+    // range at 80 dB/s) and an HQ switch of the phase before; a block more
+    // for one that ends inside a block.
+    runPhase (*x, (long) (1.8 * rate), held, ceiling, frame + (long) rate + 2 * maxBlock);
     if (HasFailure()) return;
 
     // Final values, drawn once, with compressor and limiter times that
