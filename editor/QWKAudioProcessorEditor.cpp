@@ -149,7 +149,7 @@ void QWKAudioProcessorEditor::construct()
 
     for (unsigned i = 0; i < parameterCount; ++i)
     {
-        const float v = processor.parameter ((int) i).getValue();
+        const float v = processor.parameter ((int) i).getUIValue();
         updateControlValue (i, v, v);
         if ((std::int32_t) i == product.advancedPageParameter)
             pageTransition.startTowards ((std::int32_t) normalisedToSnappedPlain (table, i, v));

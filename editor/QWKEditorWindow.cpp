@@ -261,7 +261,7 @@ void QWKAudioProcessorEditor::copyToLinkedControls (const QWKControl& clicked, Q
     const auto keys = linkKeysOf (source);
     const bool shift = meanings.has (QWKInputMap::shift);
     const bool command = meanings.has (QWKInputMap::command);
-    const float v = clicked.getParameter().getValue();
+    const float v = clicked.getParameter().getUIValue();
     for (auto& control : controls)
     {
         if (control == nullptr || control.get() == &clicked) continue;

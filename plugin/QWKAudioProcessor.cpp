@@ -259,7 +259,8 @@ void QWKAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     try
     {
         std::lock_guard lock (dspMutex);
-        const bool hq = parameters.at ((std::size_t) mProduct.hqModeIndex)->getValue() == 1.0f;
+        // The stored value acts: a host's 0.8 reads back as 0.8 and is On.
+        const bool hq = parameters.at ((std::size_t) mProduct.hqModeIndex)->getSnappedPlainValue() == 1.0f;
         host = std::make_shared<MRVPublicDSP> (
             mProduct.hosted(), (unsigned) samplesPerBlock, sampleRate, (unsigned) numIn, (unsigned) numOut,
             (unsigned) numSc, (QWChannelSet) inLayout, (QWChannelSet) outLayout, (QWChannelSet) scLayout, hq);
@@ -631,7 +632,11 @@ void QWKAudioProcessor::processBlockInternal (AudioBuffer<float>& buffer, MidiBu
     updateHostData();
     blockTransport = hostTransport;
 
-    const auto& dsp = dspHost->getActiveDSP();
+    auto& dsp = dspHost->getActiveDSP();
+    // Hosts switch to offline rendering (an export) and back between blocks,
+    // not only before prepareToPlay: the VST3 wrapper passes each block's
+    // process mode on, the LV2 wrapper its freewheeling port.
+    if (dsp.isNonRealtime() != isNonRealtime()) dsp.setNonRealtime (isNonRealtime());
     const unsigned factor = dsp.getOversamplingFactor();
     hostSampleRate = dsp.getSampleRate() / (factor != 0 ? (double) factor : 1.0);
 

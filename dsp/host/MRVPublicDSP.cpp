@@ -174,6 +174,14 @@ void MRVPublicDSP::processBlock (const MRVAudioBuffer<float>& in, MRVAudioBuffer
         const unsigned n = std::min (frames - offset, mBlockSize);
         processSubBlock (in, out, sidechain, offset, n, sidechainPresent);
         offset += n;
+        // Offline the host renders as fast as it can: a switch whose DSP is
+        // still being built would hold the silence between its fades for as
+        // many blocks as the machine takes to build it, and a render would
+        // differ from machine to machine (an export with seconds of silence
+        // on a fast one). There, whatever a block handed to the work thread
+        // is done before the next block, so a switch takes the same blocks
+        // everywhere. Real time, the build gets the time the blocks take.
+        if (mActive->isNonRealtime()) mWorkThread.waitUntilIdle();
     } while (offset < frames);
 }
 

@@ -12,7 +12,9 @@
 // A change of HQ Mode fades the output to silence in 50 ms while the work
 // thread builds the other DSP, swaps it in at the first block that starts
 // silent, announces the new latency (latencyChanged, then dspChanged, on the
-// thread that swaps) and fades back in over 50 ms. The old DSP is destroyed
+// thread that swaps) and fades back in over 50 ms. Offline (the active DSP's
+// non-realtime flag) every block waits for the work thread before it
+// returns, so a switch takes the same blocks however fast the host renders. The old DSP is destroyed
 // on the work thread, never on the audio thread. Before the first block and
 // after reset() ("not running") changes take effect at once, also when they
 // come while the clean-up of an earlier switch is still running.
@@ -33,9 +35,9 @@
 // the setParameter calls before it on whatever thread resets the processor,
 // never at the same time as processBlock. The audio thread allocates nothing
 // and takes no lock, except that starting a switch or handing over a clean-up
-// may wait for the work thread to finish its previous job, and an HQ Mode
+// may wait for the work thread to finish its previous job, an HQ Mode
 // change before the first block after a reset may wait for the clean-up of
-// the switch before it.
+// the switch before it, and an offline block waits for the work thread.
 
 #include "core/utils/MRVSharedSlot.h"
 #include "core/utils/QWKSignals.h"

@@ -237,7 +237,7 @@ QWKControl::QWKControl (QWKAudioParameter& parameterIn, unsigned index, Options 
           || (descriptor.valueKind == ValueKind::frequency && options.entryMode != QWKTypedEntry::numberOrNote)),
       inactiveBy (parameterIn.getTable().size())
 {
-    displayedValue.store (parameter.getValue());
+    displayedValue.store (parameter.getUIValue());
 
     if (descriptor.disableMode == 1)
     {
@@ -694,7 +694,7 @@ void QWKControl::mouseWheelMove (const MouseEvent& e, const MouseWheelDetails& w
 
     parameter.beginGestureFrom (mouseSource);
     QWKAudioParameter::endGestureOnExit end (parameter, mouseSource);
-    const float v = parameter.getValue();
+    const float v = parameter.getUIValue();
     const auto clearAtEnds = [&] {
         if (wheel.isSmooth && ((d > 0.0f && v >= 1.0f) || (d < 0.0f && v <= 0.0f))) wheelAccumulator = {};
     };

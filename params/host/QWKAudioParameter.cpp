@@ -90,6 +90,7 @@ QWKAudioParameter::QWKAudioParameter (const ParameterTable& table, int index, fl
     const float p = mDefault.load();
     mSnapCache.store (packPair (p, snapToPrecision (table, (unsigned) index, p)));
     mNormCache.store (packPair (p, plainToNormalised (table, (unsigned) index, p)));
+    mGivenValue.store (mNormCache.load());
 }
 
 // ---- Values ---------------------------------------------------------------------
@@ -103,7 +104,16 @@ float QWKAudioParameter::normalisedOf (float plain) const noexcept
     return normalised;
 }
 
-float QWKAudioParameter::getValue() const { return normalisedOf (mValue.load()); }
+float QWKAudioParameter::getValue() const
+{
+    const float plain = mValue.load();
+    const std::uint64_t given = mGivenValue.load();
+    // setValue stores the plain value first: a reader in between finds the
+    // new plain value with the pair of an older one, which then either
+    // names the same plain value (and snaps to it) or is passed over.
+    if (firstOf (given) == plain) return secondOf (given);
+    return normalisedOf (plain);
+}
 
 float QWKAudioParameter::getSnappedPlainValue() const noexcept
 {
@@ -139,6 +149,9 @@ void QWKAudioParameter::setValue (float normalised)
     const float plain = snapToPrecision (mTable, (unsigned) mParamIndex,
                                          normalisedToPlain (mTable, (unsigned) mParamIndex, normalised));
     const float old = storePlain (plain);
+    // Past either end the plain value is the range's end, whose normalised
+    // value is the held one.
+    mGivenValue.store (packPair (plain, std::clamp (normalised, 0.0f, 1.0f)));
 
     if (mLinkTargets.empty()) return;
     // The targets decide on the stored value, not on the one offered: a
@@ -185,7 +198,7 @@ bool QWKAudioParameter::consumeChange (float& newValue, float& previousValue)
     if (! mChanged.exchange (false)) return false;
     const float taken = mPreviousForUI.exchange (mValue.load());
     previousValue = normalisedOf (taken);
-    newValue = getValue();
+    newValue = getUIValue();
     return true;
 }
 

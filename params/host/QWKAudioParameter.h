@@ -5,8 +5,16 @@
 // identifier "i".
 //
 // It stores one atomic plain value, already snapped to the parameter's
-// resolution; the normalised value the host sees is derived from it and
-// memoised. Besides the JUCE interface it has two sides:
+// resolution: the value that acts, that the editor shows and that MIDI and
+// links work with. The normalised value a host reads back (getValue) is the
+// one it set, as long as that is the value in force: hosts compare what they
+// read back, save and restore with what they set, and a host that set an
+// on/off switch to 0.25 (stored as Off) must not find 0 there after a save
+// and restore. It snaps to the same plain value, so what the host reads,
+// what the state stores and what acts always agree. Any change that does
+// not come through setValue (a follower moved by its link) reads back as the
+// normalised value of the plain value, memoised. Besides the JUCE interface
+// it has two sides:
 //   - juce::QWKAudioParameterUI, for the editor: take the latest change, read
 //     the value;
 //   - QWKMetaParameter, for parameter links.
@@ -80,6 +88,9 @@ public:
 
     // ---- JUCE parameter ------------------------------------------------------
 
+    // The normalised value last given to setValue (held in 0 … 1) while the
+    // plain value it was stored as is in force; otherwise the normalised
+    // value of the plain value.
     float getValue() const override;
     // Snaps the value to the resolution and stores it; then the link
     // targets react. Ignored while the parameter is unavailable or follows
@@ -95,8 +106,9 @@ public:
 
     // ---- Editor side ---------------------------------------------------------
 
+    // Both values are the normalised values of plain values: what acts.
     bool consumeChange (float& newValue, float& previousValue) override;
-    float getUIValue() const override { return getValue(); }
+    float getUIValue() const override { return normalisedOf (mValue.load()); }
 
     // ---- Link side -----------------------------------------------------------
 
@@ -240,6 +252,9 @@ private:
     // each one 64-bit word, first float in the low half.
     mutable std::atomic<std::uint64_t> mSnapCache;
     mutable std::atomic<std::uint64_t> mNormCache;
+    // {plain, normalised}: the normalised value last given to setValue and
+    // the plain value it was stored as (getValue).
+    std::atomic<std::uint64_t> mGivenValue;
     std::atomic<QWKMessageThreadHandOff*> mHandOff { nullptr };
     std::atomic<bool> mLinkSideEffectsHeld { false };
 };

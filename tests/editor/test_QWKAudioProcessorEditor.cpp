@@ -377,7 +377,7 @@ TEST_P (BothProducts, ATickWithoutChangesPushesNoValueAndAChangedParameterReache
         const auto n = e.controlValueUpdates();
         e.timerCallback();
         EXPECT_GE (e.controlValueUpdates() - n, moved);
-        EXPECT_EQ (e.getControls()[i]->getDisplayedValue(), parameter.getValue());
+        EXPECT_EQ (e.getControls()[i]->getDisplayedValue(), parameter.getUIValue());
         const auto afterChange = e.controlValueUpdates();
         e.timerCallback();
         EXPECT_EQ (e.controlValueUpdates(), afterChange) << "a second tick pushes nothing";
@@ -413,7 +413,7 @@ TEST_P (BothProducts, AnExceptionInATickEndsThatTickOnlyAndTheEditorKeepsRunning
     auto& parameter = rig.p().parameter (1);
     parameter.setValueNotifyingHost (parameter.getValue() < 0.5f ? 0.75f : 0.25f);
     e.timerCallback();
-    EXPECT_EQ (e.getControls()[1]->getDisplayedValue(), parameter.getValue());
+    EXPECT_EQ (e.getControls()[1]->getDisplayedValue(), parameter.getUIValue());
 }
 
 // ---- Locks ------------------------------------------------------------------------
@@ -622,7 +622,7 @@ TEST (EditorAlteredTable, AControlPlacedNowhereExistsButIsNeverShown)
     // Its value still reaches it.
     rig.setPlain (14, 3.0f);
     e.timerCallback();
-    EXPECT_EQ (control->getDisplayedValue(), rig.p().parameter (14).getValue());
+    EXPECT_EQ (control->getDisplayedValue(), rig.p().parameter (14).getUIValue());
 }
 
 TEST (EditorAlteredTable, AValueBeyondTheShowAndHideListsChangesNoVisibility)
@@ -705,7 +705,7 @@ TEST (EditorWindow, WithoutUsableOpenGLTheWindowShowsTheNoticeAndTheControlsStil
     auto& parameter = processor.parameter (3);
     parameter.setValueNotifyingHost (parameter.getValue() < 0.5f ? 0.9f : 0.1f);
     e.timerCallback();
-    EXPECT_EQ (e.getControls()[3]->getDisplayedValue(), parameter.getValue());
+    EXPECT_EQ (e.getControls()[3]->getDisplayedValue(), parameter.getUIValue());
     EXPECT_FALSE (e.context.isAttached());
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -76,9 +77,11 @@ TEST (HostParameterConstruction, AnIndexPastTheTableIsRejected)
     }
 }
 
-// setValue snaps to the resolution; getValue reads back the snapped value's
-// normalised form. References: Ratio 1 … 20 with 3 at the centre; Master Mix
-// 0 … 100 % linear in whole percent, halves away from zero.
+// setValue snaps to the resolution; the editor's value is the snapped
+// value's normalised form, while the host reads back the value it set
+// (held in 0 … 1), which snaps to the same plain value. References: Ratio
+// 1 … 20 with 3 at the centre; Master Mix 0 … 100 % linear in whole
+// percent, halves away from zero; Threshold -60 … 0 dB linear in 0.1 dB.
 TEST_F (HostParameter, SetValueStoresTheSnappedPlainValue)
 {
     struct Case
@@ -94,10 +97,14 @@ TEST_F (HostParameter, SetValueStoresTheSnappedPlainValue)
         { kMasterMix, 1.0f, 100.0f },
         { kThreshold, 0.0f, -60.0f },
         { kThreshold, 0.5f, -30.0f },
+        { kThreshold, 0.30001f, -42.0f },
         { kMasterOnOff, 0.4f, 0.0f },
         { kMasterOnOff, 0.6f, 1.0f },
+        { kMasterOnOff, 0.254426f, 0.0f },
         { kSidechainFreqLow, 0.0f, 20.0f },
         { kSidechainFreqLow, 1.0f, 20000.0f },
+        { kSidechainFreqLow, 1.5f, 20000.0f },
+        { kMasterMix, -0.25f, 0.0f },
     };
     for (const auto& c : cases)
     {
@@ -105,7 +112,8 @@ TEST_F (HostParameter, SetValueStoresTheSnappedPlainValue)
         p (c.index).setValue (c.normalised);
         EXPECT_EQ (c.plain, p (c.index).getPlainValue());
         EXPECT_EQ (c.plain, p (c.index).getSnappedPlainValue());
-        EXPECT_FLOAT_EQ (plainToNormalised (processor.table, (unsigned) c.index, c.plain), p (c.index).getValue());
+        EXPECT_FLOAT_EQ (plainToNormalised (processor.table, (unsigned) c.index, c.plain), p (c.index).getUIValue());
+        EXPECT_EQ (std::clamp (c.normalised, 0.0f, 1.0f), p (c.index).getValue());
     }
     EXPECT_NEAR (0.5f, p (kRatio).getValue(), 1e-6f);
     // setValue alone tells no listener.

@@ -271,6 +271,49 @@ TEST (PublicDSP, ResetCompletesASwitchWhoseDSPIsReady)
     ASSERT_TRUE (processUntilIdle (*host));
 }
 
+// Offline the host renders as fast as it can. Each HQ switch there takes
+// the same blocks whether its DSP builds at once or slowly: the silence
+// between the fades lasts one block, not as long as the build (which, in an
+// export running many times faster than real time, was seconds of silence
+// that depended on the machine).
+TEST (PublicDSP, OfflineASwitchTakesTheSameBlocksHoweverLongItsBuildTakes)
+{
+    constexpr unsigned block = 64;
+    constexpr double fs = 44100.0;
+    const auto offlineRender = [&] (int buildMilliseconds) {
+        auto probe = std::make_shared<Probe>();
+        auto host = makeHost (delayProduct ({ 0, 10 }, probe), { .blockSize = block, .sampleRate = fs });
+        host->getActiveDSP().setNonRealtime (true);
+        host->setParameter (P.hq, 0.0f, false);
+        probe->buildMilliseconds = buildMilliseconds;
+        const auto y = render (*host, std::vector<float> (200 * block, 1.0f), block, [&] (std::size_t offset) {
+            if (offset == 10 * block) host->setParameter (P.hq, 1.0f, false);
+            if (offset == 100 * block) host->setParameter (P.hq, 0.0f, false);
+        })[0];
+        // Both with the host, then one per switch.
+        EXPECT_EQ (4, probe->built.load());
+        EXPECT_FALSE (host->isHQActive());
+        return y;
+    };
+
+    const auto quick = offlineRender (0);
+    const auto slow = offlineRender (50);
+    ASSERT_EQ (quick.size(), slow.size());
+    for (std::size_t i = 0; i < quick.size(); ++i)
+        ASSERT_EQ (quick[i], slow[i]) << "frame " << i;
+
+    // Each switch is silent from the end of its fade-out to the end of that
+    // block only.
+    std::size_t silent = 0, longest = 0;
+    for (float v : quick)
+    {
+        silent = v == 0.0f ? silent + 1 : 0;
+        longest = std::max (longest, silent);
+    }
+    EXPECT_GT (longest, 0u);
+    EXPECT_LT (longest, (std::size_t) block);
+}
+
 // ---- Faults -----------------------------------------------------------------------
 
 // A change that arrives while a switch runs is served when the switch ends,

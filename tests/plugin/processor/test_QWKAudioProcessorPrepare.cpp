@@ -78,7 +78,9 @@ TEST (Prepare, RecordForTheEditorDescribesTheActiveDSP)
     EXPECT_EQ (p.paramsForEditor.read().blockSize, 0);
     EXPECT_EQ (p.paramsForRenderer.read().inputLayout, -1);
 
-    p.parameter (53).setValue (1.0f); // HQ Mode before the first preparation
+    // HQ Mode on before the first preparation, as a host's 0.8 sets it (and
+    // reads it back).
+    p.parameter (53).setValue (0.8f);
     rig.prepare (44100.0, 300);
     for (auto* mover : { &p.paramsForEditor, &p.paramsForRenderer })
     {
