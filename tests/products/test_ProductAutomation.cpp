@@ -40,6 +40,7 @@
 #include "products/0067/dsp/MRV0067HostedProduct.h"
 #include "products/0067/dsp/MRV0067ParameterIndex.h"
 #include "products/0067/params/MRV0067Parameters.h"
+#include "tests/support/Noise.h"
 
 #include <gtest/gtest.h>
 
@@ -126,13 +127,7 @@ const ProductUnderTest& ostrelSoftClip3()
 
 // ---- Programme -------------------------------------------------------------------------------
 
-std::uint64_t mix64 (std::uint64_t x)
-{
-    x += 0x9e3779b97f4a7c15ull;
-    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
-    x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
-    return x ^ (x >> 31);
-}
+using test_support::mix64;
 
 // A stretch of programme; the sample at any frame is a function of the
 // frame, so that any instance can be fed the same samples again.

@@ -5,11 +5,24 @@
 // seed gives the same signal (to the type's precision) whatever the type.
 
 #include <cstddef>
+#include <cstdint>
 #include <random>
 #include <vector>
 
 namespace test_support
 {
+
+// SplitMix64's output function: a 64-bit key mixed so that neighbouring keys
+// give unrelated values. Signals that must be a function of the frame (fed
+// again, sample for sample, to a second instance) hash the frame with it
+// instead of drawing from a generator's sequence.
+constexpr std::uint64_t mix64 (std::uint64_t x)
+{
+    x += 0x9e3779b97f4a7c15ull;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+    return x ^ (x >> 31);
+}
 
 // [channel][frame]
 template <typename T = double>

@@ -21,6 +21,7 @@
 #include "dsp/softclip/MRVSoftClipSection.h"
 #include "tests/plugin/hosting/BuiltPlugins.h"
 #include "tests/plugin/hosting/HostedSound.h"
+#include "tests/support/Noise.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -114,13 +115,7 @@ std::vector<AutomationCase> automationCases()
     return cases;
 }
 
-std::uint64_t mix64 (std::uint64_t x)
-{
-    x += 0x9e3779b97f4a7c15ull;
-    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
-    x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
-    return x ^ (x >> 31);
-}
+using test_support::mix64;
 
 // Programme as a function of the frame, so that a fresh instance can hear
 // the same samples again: stretches of 50 to 300 ms, each a kind of its own.
