@@ -18,8 +18,7 @@ namespace
 
 using controlPainter::painterChannels;
 using controlPainter::valueChannel;
-constexpr std::size_t inactiveChannel = 1, digitChannel = 2, modalChannel = 3, hoverChannel = 5,
-                      tapChannel = 6;
+constexpr std::size_t inactiveChannel = 1, digitChannel = 2, modalChannel = 3, hoverChannel = 5, tapChannel = 6;
 
 bool isDigit (juce_wchar c) { return c >= '0' && c <= '9'; }
 
@@ -317,9 +316,13 @@ bool QWKControl::update (bool force)
     else if (options.entryMode != QWKTypedEntry::none && typedText.isNotEmpty())
         typingActivity = true;
 
+    // A channel that stopped since the last tick gets this one too: its
+    // last eased step left what it moves a little short of the target, and
+    // this pass, with the channel stopped, puts it there (and emits the
+    // channel's finished signal).
     bool anyRunning = false;
     for (auto& a : painter->animations)
-        anyRunning = anyRunning || a->isRunning();
+        anyRunning = anyRunning || a->isRunning() || a->notify.load();
     if (! anyRunning && ! force && ! typingActivity) return false;
 
     valueChanged();
@@ -340,6 +343,7 @@ bool QWKControl::setDisplayedValue (unsigned, float normalised)
     painter->editPending().value = normalised;
     painter->publish();
     painter->channel (valueChannel).start();
+    textStale.store (true);
     needsUpdate.store (true);
     displayedValueChanged();
     return true;
@@ -404,6 +408,7 @@ void QWKControl::setCoveredByModal (bool covered)
     painter->editPending().coveredByModal = covered;
     painter->publish();
     painter->channel (modalChannel).start();
+    textStale.store (true);
     needsUpdate.store (true);
 }
 
@@ -415,6 +420,7 @@ void QWKControl::setDisplayOptions (int language, int colourScheme, bool hoverMa
     d.hoverMarkersEnabled = hoverMarkersEnabled;
     if (! hoverMarkersEnabled) d.hover = false;
     painter->publish();
+    textStale.store (true);
     needsUpdate.store (true);
     repaint();
 }

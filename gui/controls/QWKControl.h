@@ -340,6 +340,13 @@ protected:
     std::vector<std::atomic<bool>> inactiveBy;
     std::atomic<bool> inactive { false };
     std::atomic<bool> needsUpdate { false };
+    // The published value text no longer matches what it is made of: the
+    // displayed value, the typed text, the language, the colour scheme and
+    // whether a modal view covers the control (its ink is transparent
+    // then). The kinds that draw a value text rebuild it at their next
+    // update; a text left from another of these states would stay on
+    // screen until the value moves.
+    std::atomic<bool> textStale { true };
     std::atomic<float> displayedValue { 0.0f };
     std::atomic<bool> parameterAcceptsValues { false };
     bool visibleRequest = false, hiddenByLayout = false;

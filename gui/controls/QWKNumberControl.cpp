@@ -211,7 +211,6 @@ void QWKNumberControl::valueChanged()
     if (textStale.exchange (false)) updateValueText();
 }
 
-void QWKNumberControl::displayedValueChanged() { textStale.store (true); }
 void QWKNumberControl::typedTextChanged (const String&)
 {
     textStale.store (true);

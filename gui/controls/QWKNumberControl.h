@@ -43,16 +43,12 @@ public:
 
 protected:
     void valueChanged() override;
-    void displayedValueChanged() override;
     void typedTextChanged (const String&) override;
 
 private:
     const gfx::Rect valueRect;
     const float dragLength;
     std::shared_ptr<ControlPainter> numberPainter;
-    // The value text is rebuilt on the next tick after the shown value or
-    // the typed text changed (and once after construction).
-    std::atomic<bool> textStale { true };
 };
 
 } // namespace juce

@@ -98,7 +98,6 @@ public:
 
 protected:
     void valueChanged() override;
-    void displayedValueChanged() override { textStale.store (true); }
     void typedTextChanged (const String&) override
     {
         textStale.store (true);
@@ -110,7 +109,6 @@ private:
 
     std::shared_ptr<ControlPainter> sketchPainter;
     Component* host;
-    std::atomic<bool> textStale { true };
 };
 
 } // namespace juce

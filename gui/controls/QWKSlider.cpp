@@ -218,7 +218,8 @@ void QWKSlider::ControlPainter::paintControl (gfx::Canvas* canvas, const Data& d
             {
                 gfx::Paint plate (valuePlateColour (ink));
                 plate.setAntiAlias (true);
-                const auto plateRect = gfx::Rect::fromLTRB (t.left - 3.0f, b.y + 1.0f, t.right + 3.0f, b.y + b.height - 1.0f);
+                const auto plateRect =
+                    gfx::Rect::fromLTRB (t.left - 3.0f, b.y + 1.0f, t.right + 3.0f, b.y + b.height - 1.0f);
                 canvas->drawRRect (gfx::RRect::makeRectXY (plateRect, 3.0f, 3.0f), plate);
             }
             drawTextRunList (list, canvas, b.x, b.y, w, b.height, 1.0f);
@@ -314,8 +315,10 @@ void QWKSlider::valueChanged()
     }
 
     // A new value (rebuilt text) moves the box too, even when its channel
-    // completed at once.
-    if (channel.isRunning() || rebuilt || ! (valueBox.width == w && valueBox.height == h))
+    // completed at once; and the pass after the glide ended (the control's
+    // update gives one) lands the box on its value, which the glide's last
+    // eased step left a fraction of a pixel short of.
+    if (channel.isRunning() || rebuilt || ! (valueBox.width == w && valueBox.height == h) || ! glideLanded)
     {
         const float v = std::clamp (displayedValue.load(), 0.0f, 1.0f);
         QWKRect16 target { 0.0f, 0.0f, w, h };
@@ -352,6 +355,7 @@ void QWKSlider::valueChanged()
         const float cx = descriptor.horizontal ? ease (centre.x, target.x + w / 2.0f) : target.x + w / 2.0f;
         const float cy = descriptor.horizontal ? target.y + h / 2.0f : ease (centre.y, target.y + h / 2.0f);
         valueBox = { cx - nw / 2.0f, cy - nh / 2.0f, nw, nh };
+        glideLanded = jump;
         publishBox();
         valueBoxMoved.emit();
     }

@@ -82,7 +82,6 @@ public:
 protected:
     void valueChanged() override;
     void typedTextChanged (const String&) override;
-    void displayedValueChanged() override { textStale.store (true); }
 
 private:
     void showTextDisplay (bool on);
@@ -95,8 +94,9 @@ private:
     bool typing = false, textShown = false;
     QWKRect16 valueBox;
     gfx::Rect valueTextBounds;
-    std::atomic<bool> textStale { true };
     bool dragMoved = false;
+    // Whether the box was last placed without easing (on its value).
+    bool glideLanded = false;
     float lastTimeConstant = 0.0f;
 };
 

@@ -46,14 +46,25 @@ public:
     // A press and a release of one button at a point of the window. Clicks
     // are a second apart, so none of them joins the one before into a
     // double click.
-    void click (juce::Point<float> at, juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier,
-                int keys = 0)
+    void click (juce::Point<float> at, juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier, int keys = 0)
     {
         mouse (at, button.getRawFlags() | keys, keys);
         mouse (at, keys, keys);
     }
 
     void rightClick (juce::Point<float> at) { click (at, juce::ModifierKeys::rightButtonModifier); }
+
+    // Notches of a mouse wheel at a point of the window, as X11 reports a
+    // wheel button: a vertical delta of 50/256 per notch, up positive.
+    void wheel (juce::Point<float> at, int notches)
+    {
+        auto* peer = window.getPeer();
+        if (peer == nullptr || notches == 0) return;
+        eventTime += 1000;
+        juce::MouseWheelDetails details {};
+        details.deltaY = (float) notches * 50.0f / 256.0f;
+        peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, at, eventTime, details);
+    }
 
     // A key pressed while the window has the keyboard: JUCE gives it to the
     // focused component and bubbles it up through its parents.
