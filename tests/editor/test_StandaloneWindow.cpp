@@ -111,8 +111,9 @@ protected:
         ASSERT_TRUE (manager.running()) << "no window manager (openbox) on the virtual display";
         productToMake = GetParam();
         window = std::make_unique<juce::StandaloneFilterWindow> (
-            "Standalone", juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-            nullptr, false);
+            "Standalone",
+            juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId), nullptr,
+            false);
         window->setVisible (true);
         ASSERT_TRUE (pumpUntil ([this] { return editor() != nullptr && editor()->isShowing(); }));
         pumpFor (300);
@@ -157,8 +158,8 @@ TEST_P (StandaloneWindow, TheEditorSitsBelowTheMutedInputBarAndTakesClicksTenPix
     // sidebar's logo there opens the product's web page).
     const int x = e.getScreenX() + 40, y = e.getScreenY() + 10;
     ASSERT_TRUE (clickOnScreen (x, y));
-    EXPECT_TRUE (pumpUntil ([&] { return ! recorder.hits.isEmpty(); }, 400)) << "the click at " << x << ", " << y
-                                                                              << " never reached the editor";
+    EXPECT_TRUE (pumpUntil ([&] { return ! recorder.hits.isEmpty(); }, 400))
+        << "the click at " << x << ", " << y << " never reached the editor";
     e.removeMouseListener (&recorder);
     for (auto* hit : recorder.hits)
         EXPECT_TRUE (hit == &e || e.isParentOf (hit));
@@ -212,14 +213,14 @@ TEST_P (StandaloneWindow, TogglingTheAdvancedPaneFiftyTimesKeepsUIScaleAndTheWin
         // The window holds the whole editor and nothing more: the content
         // ends where the editor does.
         auto* content = window->getContentComponent();
-        const bool fits = content != nullptr && content->getWidth() == e.getRight()
-                          && content->getHeight() == e.getBottom();
+        const bool fits =
+            content != nullptr && content->getWidth() == e.getRight() && content->getHeight() == e.getBottom();
         const bool same = e.getPreferences().uiScale.get() == uiScale && window->getLocalBounds() == windowSize[open]
                           && e.getLocalBounds() == editorSize[open] && fits;
         if (! same)
             ADD_FAILURE() << "toggle " << toggle << ": UIScale " << e.getPreferences().uiScale.get() << ", window "
-                          << window->getWidth() << " x " << window->getHeight() << ", editor " << e.getBounds().toString()
-                          << (fits ? "" : ", not what the window holds");
+                          << window->getWidth() << " x " << window->getHeight() << ", editor "
+                          << e.getBounds().toString() << (fits ? "" : ", not what the window holds");
         wrong += same ? 0 : 1;
         if (wrong > 3) break;
     }
@@ -236,6 +237,194 @@ TEST_P (StandaloneWindow, TogglingTheAdvancedPaneFiftyTimesKeepsUIScaleAndTheWin
         EXPECT_EQ (editorSize[open].getWidth(), (int) std::floor (base * (float) uiScale / 100.0f)) << open;
     }
 }
+
+// ---- Sizes a window manager or a drag gives the window ----------------------------------
+
+// How a size reaches the window from outside the program.
+enum class Resize
+{
+    pagerRequest, // another client asks the window manager for a size
+    managerDrag,  // openbox's own resize: Alt and the right button, dragged
+};
+
+struct ResizeCase
+{
+    const char* name;
+    Resize how;
+    // The size asked for, or how far the pointer moves.
+    int width, height;
+};
+
+constexpr ResizeCase resizeCases[] {
+    { "a pager asks for 1448 x 900", Resize::pagerRequest, 1448, 900 },
+    { "a pager asks for 4000 x 3000", Resize::pagerRequest, 4000, 3000 },
+    { "a pager asks for 248 x 1", Resize::pagerRequest, 248, 1 },
+    { "openbox's Alt+drag 260 right and 180 down", Resize::managerDrag, 260, 180 },
+    { "openbox's Alt+drag 200 left and 150 up", Resize::managerDrag, -200, -150 },
+};
+
+class StandaloneWindowSizes : public StandaloneWindow
+{
+protected:
+    void* nativeWindow() const { return window->getPeer() != nullptr ? window->getPeer()->getNativeHandle() : nullptr; }
+
+    // Lets the window manager's answers and the editor's own resize come
+    // in, until JUCE's window and the server's agree and hold.
+    void settle()
+    {
+        pumpFor (400);
+        ASSERT_TRUE (waitForSteadyScreenBounds (*window));
+        ServerGeometry g;
+        ASSERT_TRUE (pumpUntil (
+            [&] {
+                return serverGeometry (nativeWindow(), g) && g.width == window->getWidth()
+                       && g.height == window->getHeight();
+            },
+            400))
+            << "the server has the window at " << g.width << " x " << g.height << ", JUCE at " << window->getWidth()
+            << " x " << window->getHeight();
+        pumpFor (200);
+    }
+
+    bool resize (const ResizeCase& c)
+    {
+        ServerGeometry g;
+        if (! serverGeometry (nativeWindow(), g)) return false;
+        switch (c.how)
+        {
+            case Resize::pagerRequest: return resizeFromOutside (nativeWindow(), c.width, c.height);
+            case Resize::managerDrag:
+            {
+                // Inside the window, near its bottom-right corner: openbox
+                // moves the nearest corner.
+                const int x = g.x + g.width * 7 / 8, y = g.y + g.height * 7 / 8;
+                return dragOnScreen (x, y, x + c.width, y + c.height, 3, true);
+            }
+        }
+        return false;
+    }
+
+    // The editor's size at a whole percent, from the base width and height
+    // (floor, as the size menu sets it).
+    static juce::Rectangle<int> offeredSize (float base, float baseHeight, int percent)
+    {
+        const int width = (int) std::floor ((double) base * percent / 100.0 + 1.0e-6);
+        return { width, (int) std::floor ((double) width * baseHeight / base + 1.0e-6) };
+    }
+
+    // The window shows the editor at a size it offers, filling the window,
+    // and carries the limits of the sizes offered.
+    void expectAnOfferedSizeFilled (const char* what)
+    {
+        SCOPED_TRACE (what);
+        auto& e = *editor();
+        const auto& product = GetParam()->editorProduct();
+        const float base = e.isAdvancedPaneOpen() ? product.openWidth() : product.closedWidth();
+        const int percent = e.getPreferences().uiScale.get();
+        EXPECT_GE (percent, 80);
+        EXPECT_LE (percent, 200);
+        const auto expected = offeredSize (base, product.baseHeight(), percent);
+        EXPECT_NEAR (e.getWidth(), expected.getWidth(), 1) << "UIScale " << percent;
+        EXPECT_NEAR (e.getHeight(), expected.getHeight(), 1) << "UIScale " << percent;
+        // Drawn at that scale.
+        EXPECT_NEAR (e.getZoom(), (float) percent / 100.0f, 0.01f);
+
+        // The window holds the editor and nothing more.
+        auto* content = window->getContentComponent();
+        ASSERT_NE (content, nullptr);
+        EXPECT_EQ (content->getWidth(), e.getRight());
+        EXPECT_EQ (content->getHeight(), e.getBottom());
+        ServerGeometry g;
+        ASSERT_TRUE (serverGeometry (nativeWindow(), g));
+        const auto border = window->getContentComponentBorder();
+        EXPECT_EQ (g.width, e.getWidth() + border.getLeftAndRight()) << "window " << g.width << " x " << g.height;
+        const int above = window->getLocalPoint (&e, juce::Point<int>()).y;
+        EXPECT_EQ (g.height, above + e.getHeight() + border.getBottom()) << "window " << g.width << " x " << g.height;
+
+        // On screen, no part of the window below the bars shows the
+        // window's own background: the editor covers it.
+        ServerGeometry shown;
+        const auto pixels = screenPixelsOf (nativeWindow(), shown);
+        ASSERT_FALSE (pixels.empty());
+        const auto background = (unsigned) (window->getBackgroundColour().getARGB() & 0xffffffu);
+        int empty = 0, counted = 0;
+        for (int y = above; y < g.height - border.getBottom(); ++y)
+            for (int x = border.getLeft(); x < g.width - border.getRight(); ++x)
+            {
+                // The part on screen only.
+                const int sx = g.x + x - shown.x, sy = g.y + y - shown.y;
+                if (sx < 0 || sy < 0 || sx >= shown.width || sy >= shown.height) continue;
+                ++counted;
+                empty += pixels[(std::size_t) (sy * shown.width + sx)] == background ? 1 : 0;
+            }
+        EXPECT_GT (counted, 0);
+        EXPECT_LT (empty, counted / 50) << empty << " of " << counted << " pixels show the window's background";
+
+        // The window manager is told the range: the sizes from 80 to 200 %
+        // of either pane state, with what the window adds, and their
+        // proportions.
+        SizeHints hints;
+        ASSERT_TRUE (readSizeHints (nativeWindow(), hints));
+        EXPECT_TRUE (hints.hasMinimum && hints.hasMaximum && hints.hasAspect && hints.hasBase);
+        const int addedWidth = g.width - e.getWidth(), addedHeight = g.height - e.getHeight();
+        EXPECT_EQ (hints.baseWidth, addedWidth);
+        EXPECT_EQ (hints.baseHeight, addedHeight);
+        const float closed = product.closedWidth(), open = product.openWidth();
+        const auto smallest = offeredSize (closed, product.baseHeight(), 80);
+        const auto largest = offeredSize (open, product.baseHeight(), 200);
+        EXPECT_EQ (hints.minWidth, smallest.getWidth() + addedWidth);
+        EXPECT_EQ (hints.maxWidth, largest.getWidth() + addedWidth);
+        EXPECT_NEAR (hints.minHeight, smallest.getHeight() + addedHeight, 1);
+        EXPECT_NEAR (hints.maxHeight, largest.getHeight() + addedHeight, 1);
+        // The narrowest proportions allowed are the closed pane's, the
+        // widest the open pane's, within 1 %; every offered size, the
+        // present one among them, lies inside them.
+        const double baseHeight = product.baseHeight();
+        EXPECT_NEAR ((double) hints.minAspectX / hints.minAspectY, closed / baseHeight, 0.01 * closed / baseHeight);
+        EXPECT_NEAR ((double) hints.maxAspectX / hints.maxAspectY, open / baseHeight, 0.01 * open / baseHeight);
+        for (const float paneBase : { closed, open })
+            for (int p = 80; p <= 200; ++p)
+            {
+                const auto size = paneBase == base && p == percent ? e.getLocalBounds()
+                                                                   : offeredSize (paneBase, product.baseHeight(), p);
+                const auto w = (long long) size.getWidth(), h = (long long) size.getHeight();
+                EXPECT_GE (w * hints.minAspectY, h * hints.minAspectX) << p << " %";
+                EXPECT_LE (w * hints.maxAspectY, h * hints.maxAspectX) << p << " %";
+                if (::testing::Test::HasFailure()) return;
+            }
+    }
+};
+
+TEST_P (StandaloneWindowSizes, AResizeFromOutsideGivesASizeTheEditorShowsAndFills)
+{
+    ASSERT_NO_FATAL_FAILURE (settle());
+    expectAnOfferedSizeFilled ("as opened");
+    for (const auto& c : resizeCases)
+    {
+        SCOPED_TRACE (c.name);
+        const int before = editor()->getPreferences().uiScale.get();
+        ASSERT_TRUE (resize (c));
+        ASSERT_NO_FATAL_FAILURE (settle());
+        expectAnOfferedSizeFilled (c.name);
+        // A drag scales the editor the way it went.
+        const int after = editor()->getPreferences().uiScale.get();
+        if (c.how != Resize::pagerRequest)
+        {
+            if (c.width > 0)
+            {
+                EXPECT_GT (after, before);
+            }
+            else
+            {
+                EXPECT_LT (after, before);
+            }
+        }
+        if (::testing::Test::HasFailure()) break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Standalone, StandaloneWindowSizes, ::testing::Values (&compressorCase(), &softClipperCase()),
+                          productCaseName<ProductCase>);
 
 INSTANTIATE_TEST_SUITE_P (Standalone, StandaloneWindow, ::testing::Values (&compressorCase(), &softClipperCase()),
                           productCaseName<ProductCase>);
