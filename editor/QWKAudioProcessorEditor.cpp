@@ -115,11 +115,6 @@ void QWKAudioProcessorEditor::construct()
     Desktop::getInstance().addFocusChangeListener (this);
     Desktop::getInstance().addDarkModeSettingListener (this);
     setConstrainer (this);
-    // Hosts do not resize the editor: it sizes itself, and answers a resize
-    // through the constrainer with a size of its own. JUCE's Standalone
-    // window gets no border that takes drags (during the editor's own
-    // resizes, clicks on the moving window landed on it as drags); its
-    // window manager resizes it, within the limits the editor tells it.
     setResizable (false, false);
 
     // The first zoom, with the pane closed; the pane's state sizes the
@@ -518,7 +513,8 @@ void QWKAudioProcessorEditor::timerCallback()
 void QWKAudioProcessorEditor::tick()
 {
     // 0: window events Xlib read during a round trip and still holds; the
-    // Standalone window's size limits, which JUCE's moves and resizes drop.
+    // Standalone window's size, told to its window manager again when
+    // JUCE's moves and resizes dropped it, and the window fitted to it.
     wakeForQueuedWindowEvents (getPeer());
     keepWindowSizeLimits();
     fitWrapper();

@@ -480,15 +480,11 @@ private:
     // size (resizeWrapperLater).
     static constexpr int maximumWrapperResizes = 3;
     int wrapperResizesLeft = maximumWrapperResizes;
+    static constexpr int wrapperFitTicks = 30;
+    int ticksToWrapperFit = wrapperFitTicks;
     // The limits last told to the window manager, for which window and at
     // which of its bounds.
     WindowSizeLimits windowLimits;
-    // The Standalone window has not yet been seen at the size the editor
-    // last gave itself: what its window manager answers meanwhile (a size
-    // from before, or one it bent to older limits) is not the user's.
-    bool ownSizePending = false;
-    static constexpr int wrapperFitTicks = 30;
-    int ticksToWrapperFit = wrapperFitTicks;
     const ComponentPeer* windowLimitsPeer = nullptr;
     Rectangle<int> windowLimitsPeerBounds;
     AudioConfiguration audioConfiguration;
@@ -527,39 +523,16 @@ public:
     // Whether a size asked for through the constrainer is a resize the user
     // made (a new UIScale), not a wrapper laying its window out again.
     bool isResizeByUser (Rectangle<int> requested) const;
-    // A size the wrapper lays the editor out at passes as it is; any other
-    // is held to the size limits and the editor's proportions (set for the
-    // Standalone window only; elsewhere there are none).
-    void checkBounds (Rectangle<int>& bounds, const Rectangle<int>& previousBounds, const Rectangle<int>& limits,
-                      bool isStretchingTop, bool isStretchingLeft, bool isStretchingBottom,
-                      bool isStretchingRight) override;
-    // The editor's size at a zoom, as updateWindowSize makes it (for the
-    // present pane state's base width, or the one given).
-    Rectangle<int> sizeForZoom (float zoomRequest) const;
-    Rectangle<int> sizeForZoom (float zoomRequest, float base) const;
-    // The Standalone window takes the sizes the editor offers: every whole
-    // UIScale percent from smallestOfferedPercent to largestOfferedPercent
-    // (and the present one). The constrainer's limits and proportions follow
-    // the pane's base width; the window manager's hold both pane states'
-    // sizes (keepWindowSizeLimits).
-    static constexpr int smallestOfferedPercent = 80, largestOfferedPercent = 200;
-    void updateSizeLimits();
-    // Tells the window manager the Standalone window's limits again when
-    // the window, its place or the limits changed since it was last told
-    // (JUCE's own moves and resizes drop them).
-    void keepWindowSizeLimits();
-    // The Standalone window's limits: the offered sizes of the present pane
-    // state, or of both, with what the window adds around the editor.
-    WindowSizeLimits windowSizeLimits (const ResizableWindow& window, bool bothPanes) const;
-    // Tick: asks the Standalone window again to fit the editor when it
-    // does not, every wrapperFitTicks ticks.
-    void fitWrapper();
-    // Takes the stored size; notes whether the window now waits for its
-    // window system's answer (ownSizePending).
-    void setStoredBounds();
     // The wrapper laid the editor out at a size other than its own: the
     // Standalone window is asked, after the current events, to fit it.
     void resizeWrapperLater();
+    // Tick: asks the Standalone window again to fit the editor when it does
+    // not, every wrapperFitTicks ticks.
+    void fitWrapper();
+    // The Standalone window is fixed at the editor's size: its window manager
+    // is told so (min = max size) whenever that size, the window or its place
+    // changed since it was last told (JUCE's own moves and resizes drop it).
+    void keepWindowSizeLimits();
     void resizeStart() override;
     void resizeEnd() override;
     // The window-size command: the percentage (halves away from zero) is

@@ -62,30 +62,20 @@ int QWKAudioProcessorEditor::minimumWindowWidth() const
     return processor.wrapperType == AudioProcessor::wrapperType_AAX ? aaxMinimumWidth : minimumWidth;
 }
 
-Rectangle<int> QWKAudioProcessorEditor::sizeForZoom (float zoomRequest) const
-{
-    return sizeForZoom (zoomRequest, baseWidth());
-}
-
-Rectangle<int> QWKAudioProcessorEditor::sizeForZoom (float zoomRequest, float base) const
-{
-    const float raw = std::max (0.0f, hostScaleFactor * zoomRequest);
-    const int width = std::max ((int) std::floor (raw * base), minimumWindowWidth());
-    return { width, (int) std::floor ((float) width / base * product.baseHeight()) };
-}
-
 void QWKAudioProcessorEditor::updateWindowSize (float zoomRequest)
 {
-    const auto size = sizeForZoom (zoomRequest);
+    const float base = baseWidth();
+    const float raw = std::max (0.0f, hostScaleFactor * zoomRequest);
+    const int width = std::max ((int) std::floor (raw * base), minimumWindowWidth());
     // The zoom the width really gives, so that a raised minimum shows.
-    zoom.store ((float) size.getWidth() / baseWidth() / hostScaleFactor);
+    zoom.store ((float) width / base / hostScaleFactor);
     interfaceScale.store (zoom.load());
     hostScale.store (hostScaleFactor);
-    storedWidth = size.getWidth();
-    storedHeight = size.getHeight();
+    storedWidth = width;
+    storedHeight = (int) std::floor ((float) width / base * product.baseHeight());
     wrapperResizesLeft = maximumWrapperResizes;
-    updateSizeLimits();
-    setStoredBounds();
+    setBounds (getX(), getY(), storedWidth, storedHeight);
+    keepWindowSizeLimits();
 }
 
 void QWKAudioProcessorEditor::setWindowSizeForPane()
@@ -96,19 +86,7 @@ void QWKAudioProcessorEditor::setWindowSizeForPane()
     storedWidth = width;
     storedHeight = (int) std::floor ((float) width / base * product.baseHeight());
     wrapperResizesLeft = maximumWrapperResizes;
-    updateSizeLimits();
-    setStoredBounds();
-}
-
-void QWKAudioProcessorEditor::setStoredBounds()
-{
-    // The window follows the editor at once; when that changed its size, a
-    // request went to the window system, whose answer is still to come.
-    auto* window = getTopLevelComponent();
-    const auto before = window->getBounds();
     setBounds (getX(), getY(), storedWidth, storedHeight);
-    if (window->getBounds().getWidth() != before.getWidth() || window->getBounds().getHeight() != before.getHeight())
-        ownSizePending = true;
     keepWindowSizeLimits();
 }
 
@@ -134,147 +112,26 @@ void QWKAudioProcessorEditor::resized()
 
 bool QWKAudioProcessorEditor::isResizeByUser (Rectangle<int> requested) const
 {
+    // JUCE's Standalone window cannot be resized by the user (the editor is
+    // not resizable, and the window manager is told the window's one size):
+    // it calls the constrainer only to lay itself out again, with whatever
+    // size it last saw of its content. That size can be one from before a
+    // pane switch when the window manager's answer to the switch arrives
+    // late, or one the manager bent; neither is a new UIScale.
+    if (processor.wrapperType == AudioProcessor::wrapperType_Standalone) return false;
     // Any wrapper that lays its window out again passes a size the editor
-    // set itself: the one it has, or the other pane state's at this zoom
-    // (JUCE's Standalone window lays its content out at the size it last
-    // saw, which is the other pane's when the window manager's answer to a
-    // pane switch arrives late).
+    // set itself: the one it has, or the other pane state's at this zoom.
     if (requested.getWidth() == storedWidth && requested.getHeight() == storedHeight) return false;
     const float other = advancedPaneOpen ? product.closedWidth() : product.openWidth();
     const int width = std::max ((int) std::floor (hostScaleFactor * zoom.load() * other), minimumWindowWidth());
     const int height = (int) std::floor ((float) width / other * product.baseHeight());
-    if (requested.getWidth() == width && requested.getHeight() == height) return false;
-    // JUCE's Standalone window: its window manager resizing it, while it
-    // holds the editor's own size, to the size the server has it at now
-    // (an answer to an older request carries a size the window had then).
-    return processor.wrapperType != AudioProcessor::wrapperType_Standalone
-           || (! ownSizePending && serverHasPeerSize (getPeer()));
-}
-
-void QWKAudioProcessorEditor::checkBounds (Rectangle<int>& bounds, const Rectangle<int>& previousBounds,
-                                           const Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
-                                           bool isStretchingBottom, bool isStretchingRight)
-{
-    guarded ([&] {
-        if (! isResizeByUser (bounds)) return;
-        ComponentBoundsConstrainer::checkBounds (bounds, previousBounds, limits, isStretchingTop, isStretchingLeft,
-                                                 isStretchingBottom, isStretchingRight);
-    });
-}
-
-void QWKAudioProcessorEditor::updateSizeLimits()
-{
-    if (processor.wrapperType != AudioProcessor::wrapperType_Standalone) return;
-    const auto smallest = sizeForZoom ((float) smallestOfferedPercent / 100.0f);
-    const auto largest = sizeForZoom ((float) largestOfferedPercent / 100.0f);
-    // A UIScale kept from outside the offered range is a size the window
-    // has to take as well.
-    setSizeLimits (std::min (smallest.getWidth(), storedWidth), std::min (smallest.getHeight(), storedHeight),
-                   std::max (largest.getWidth(), storedWidth), std::max (largest.getHeight(), storedHeight));
-    // A drag of any edge or corner moves along the editor's proportions:
-    // its width is what becomes the UIScale.
-    setFixedAspectRatio ((double) baseWidth() / (double) product.baseHeight());
-}
-
-WindowSizeLimits QWKAudioProcessorEditor::windowSizeLimits (const ResizableWindow& window, bool bothPanes) const
-{
-    // The offered sizes (of one pane state or both), and the present one.
-    auto smallest = Rectangle<int> (storedWidth, storedHeight), largest = smallest;
-    auto narrowest = smallest, widest = smallest;
-    const auto narrower = [] (Rectangle<int> a, Rectangle<int> b) {
-        return (std::int64_t) a.getWidth() * b.getHeight() < (std::int64_t) b.getWidth() * a.getHeight();
-    };
-    const float present = baseWidth();
-    const float other = advancedPaneOpen ? product.closedWidth() : product.openWidth();
-    for (const float base : { present, bothPanes ? other : present })
-        for (int percent = smallestOfferedPercent; percent <= largestOfferedPercent; ++percent)
-        {
-            const auto size = sizeForZoom ((float) percent / 100.0f, base);
-            if (size.getHeight() <= 0) continue;
-            smallest = { std::min (smallest.getWidth(), size.getWidth()),
-                         std::min (smallest.getHeight(), size.getHeight()) };
-            largest = { std::max (largest.getWidth(), size.getWidth()),
-                        std::max (largest.getHeight(), size.getHeight()) };
-            if (narrower (size, narrowest)) narrowest = size;
-            if (narrower (widest, size)) widest = size;
-        }
-
-    // What the window adds around the editor: its title bar and border, and
-    // what the wrapper shows above the editor (the muted-input bar).
-    const auto topLeft = window.getLocalPoint (this, Point<int>());
-    const auto border = const_cast<ResizableWindow&> (window).getContentComponentBorder();
-    WindowSizeLimits limits;
-    limits.baseWidth = std::max (0, topLeft.x) + border.getRight();
-    limits.baseHeight = std::max (0, topLeft.y) + border.getBottom();
-    limits.minWidth = smallest.getWidth() + limits.baseWidth;
-    limits.minHeight = smallest.getHeight() + limits.baseHeight;
-    limits.maxWidth = largest.getWidth() + limits.baseWidth;
-    limits.maxHeight = largest.getHeight() + limits.baseHeight;
-    // A hair beyond the extremes: a window manager compares proportions in
-    // floating point, and an offered size right at an end must not be bent.
-    constexpr int fine = 1024;
-    limits.minAspectX = narrowest.getWidth() * fine - 1;
-    limits.minAspectY = narrowest.getHeight() * fine;
-    limits.maxAspectX = widest.getWidth() * fine + 1;
-    limits.maxAspectY = widest.getHeight() * fine;
-    return limits;
-}
-
-void QWKAudioProcessorEditor::keepWindowSizeLimits()
-{
-    if (processor.wrapperType != AudioProcessor::wrapperType_Standalone) return;
-    auto* window = dynamic_cast<ResizableWindow*> (getTopLevelComponent());
-    auto* peer = window != nullptr ? window->getPeer() : nullptr;
-    if (peer == nullptr || storedWidth <= 0 || storedHeight <= 0) return;
-
-    // A window manager fits the window to new hints at once, at whatever
-    // size it has then. Hints of the present pane state alone, reaching it
-    // while the window still had the other state's size (JUCE's picture of
-    // the window lags behind the server's, so the editor cannot know),
-    // bent the window to a size of neither, which then read as the user's.
-    // So the hints hold the sizes of both pane states; within them the
-    // editor's constrainer keeps a resize to the present state's sizes, and
-    // the window is asked to fit the editor until it does (fitWrapper).
-    // The window manager's answer is in when the server has the window at
-    // the size JUCE gave it, and that size holds the editor: a round trip,
-    // only while an answer is awaited (an answer that changes nothing in
-    // JUCE's picture of the window does not lay the editor out again).
-    auto* wrapper = getParentComponent();
-    if (ownSizePending && wrapper != nullptr && wrapper->getWidth() == getRight() && wrapper->getHeight() == getBottom()
-        && serverHasPeerSize (peer))
-        ownSizePending = false;
-    const auto limits = windowSizeLimits (*window, true);
-    if (peer == windowLimitsPeer && peer->getBounds() == windowLimitsPeerBounds && limits == windowLimits) return;
-    if (! setWindowSizeLimits (peer, limits)) return;
-    windowLimitsPeer = peer;
-    windowLimitsPeerBounds = peer->getBounds();
-    windowLimits = limits;
-}
-
-void QWKAudioProcessorEditor::fitWrapper()
-{
-    if (processor.wrapperType != AudioProcessor::wrapperType_Standalone || ownSizePending) return;
-    auto* wrapper = getParentComponent();
-    if (wrapper == nullptr || (wrapper->getWidth() == getRight() && wrapper->getHeight() == getBottom()))
-    {
-        ticksToWrapperFit = wrapperFitTicks;
-        return;
-    }
-    // A window manager that ignored the editor's requests while it held the
-    // window (its own resize in progress) leaves the window at its last
-    // size: asked again now and then, a window that can fit does.
-    if (--ticksToWrapperFit > 0) return;
-    ticksToWrapperFit = wrapperFitTicks;
-    wrapper->setSize (getRight(), getBottom());
-    keepWindowSizeLimits();
+    return ! (requested.getWidth() == width && requested.getHeight() == height);
 }
 
 void QWKAudioProcessorEditor::applyBoundsToComponent (Component&, Rectangle<int> bounds)
 {
     guarded ([&] {
-        if (bounds.getWidth() == storedWidth && bounds.getHeight() == storedHeight) ownSizePending = false;
-        const bool byUser = isResizeByUser (bounds);
-        if (byUser)
+        if (isResizeByUser (bounds))
         {
             float z = (float) bounds.getWidth() / baseWidth() / hostScaleFactor;
             z = std::round (std::max (z, smallestHostZoom) * 100.0f) / 100.0f;
@@ -302,14 +159,7 @@ void QWKAudioProcessorEditor::resizeWrapperLater()
     // at it, one pane switch behind the editor. Asked again once that answer
     // is in, the window takes the editor's size. A few times per size of
     // the editor's own, so a wrapper that insists cannot make it loop.
-    if (processor.wrapperType != AudioProcessor::wrapperType_Standalone) return;
-    if (wrapperResizesLeft <= 0)
-    {
-        // The window manager keeps the window at a size of its own: the
-        // next one it gives is taken as the user's.
-        ownSizePending = false;
-        return;
-    }
+    if (processor.wrapperType != AudioProcessor::wrapperType_Standalone || wrapperResizesLeft <= 0) return;
     --wrapperResizesLeft;
     MessageManager::callAsync ([safe = Component::SafePointer<QWKAudioProcessorEditor> (this)] {
         if (safe == nullptr) return;
@@ -320,6 +170,59 @@ void QWKAudioProcessorEditor::resizeWrapperLater()
             safe->keepWindowSizeLimits();
         });
     });
+}
+
+void QWKAudioProcessorEditor::fitWrapper()
+{
+    if (processor.wrapperType != AudioProcessor::wrapperType_Standalone) return;
+    auto* wrapper = getParentComponent();
+    if (wrapper == nullptr || (wrapper->getWidth() == getRight() && wrapper->getHeight() == getBottom()))
+    {
+        ticksToWrapperFit = wrapperFitTicks;
+        return;
+    }
+    // A window manager that ignored the window's requests while it held the
+    // window (a resize drag of its own) leaves the window at its last size,
+    // with the editor in a corner: asked again now and then, the window
+    // fits the editor once the manager lets it.
+    if (--ticksToWrapperFit > 0) return;
+    ticksToWrapperFit = wrapperFitTicks;
+    wrapper->setSize (getRight(), getBottom());
+    keepWindowSizeLimits();
+}
+
+void QWKAudioProcessorEditor::keepWindowSizeLimits()
+{
+    if (processor.wrapperType != AudioProcessor::wrapperType_Standalone) return;
+    auto* window = dynamic_cast<ResizableWindow*> (getTopLevelComponent());
+    auto* peer = window != nullptr ? window->getPeer() : nullptr;
+    if (peer == nullptr || storedWidth <= 0 || storedHeight <= 0) return;
+
+    // What the window adds around the editor: its title bar and border, and
+    // what the wrapper shows above the editor (the muted-input bar).
+    const auto topLeft = window->getLocalPoint (this, Point<int>());
+    const auto border = window->getContentComponentBorder();
+    WindowSizeLimits limits;
+    limits.baseWidth = std::max (0, topLeft.x) + border.getRight();
+    limits.baseHeight = std::max (0, topLeft.y) + border.getBottom();
+    // One size: the editor's. A window manager that fits the window to new
+    // hints at once, at whatever size it has then (one from before a pane
+    // switch, say), so brings it to the editor's.
+    limits.minWidth = limits.maxWidth = storedWidth + limits.baseWidth;
+    limits.minHeight = limits.maxHeight = storedHeight + limits.baseHeight;
+    // The editor's proportions, a hair either side: a window manager
+    // compares them in floating point, and must not bend the one size.
+    constexpr int fine = 1024;
+    limits.minAspectX = storedWidth * fine - 1;
+    limits.minAspectY = storedHeight * fine;
+    limits.maxAspectX = storedWidth * fine + 1;
+    limits.maxAspectY = storedHeight * fine;
+
+    if (peer == windowLimitsPeer && peer->getBounds() == windowLimitsPeerBounds && limits == windowLimits) return;
+    if (! setWindowSizeLimits (peer, limits)) return;
+    windowLimitsPeer = peer;
+    windowLimitsPeerBounds = peer->getBounds();
+    windowLimits = limits;
 }
 
 void QWKAudioProcessorEditor::resizeStart() { resizing.store (true); }

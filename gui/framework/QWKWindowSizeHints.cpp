@@ -69,22 +69,4 @@ bool setWindowSizeLimits (const ComponentPeer* peer, const WindowSizeLimits& lim
     return true;
 }
 
-bool serverHasPeerSize (const ComponentPeer* peer)
-{
-    if (peer == nullptr) return false;
-    auto* display = XWindowSystem::getInstance()->getDisplay();
-    if (display == nullptr) return false;
-    const auto window = (::Window) peer->getNativeHandle();
-    if (window == 0) return false;
-    const auto size = Desktop::getInstance().getDisplays().logicalToPhysical (peer->getBounds());
-
-    XWindowSystemUtilities::ScopedXLock lock;
-    ::Window root = 0;
-    int x = 0, y = 0;
-    unsigned int width = 0, height = 0, border = 0, depth = 0;
-    if (X11Symbols::getInstance()->xGetGeometry (display, window, &root, &x, &y, &width, &height, &border, &depth) == 0)
-        return false;
-    return (int) width == size.getWidth() && (int) height == size.getHeight();
-}
-
 } // namespace juce

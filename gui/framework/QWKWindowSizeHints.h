@@ -39,10 +39,4 @@ struct WindowSizeLimits
 // limits (any of them not positive, a minimum above its maximum).
 bool setWindowSizeLimits (const ComponentPeer* peer, const WindowSizeLimits& limits);
 
-// Message thread. Whether the X server has the peer's window at the peer's
-// size now (JUCE's picture of it lags behind the server's while a window
-// manager's answers are on their way). A round trip to the server. False
-// without an X display or a peer.
-bool serverHasPeerSize (const ComponentPeer* peer);
-
 } // namespace juce

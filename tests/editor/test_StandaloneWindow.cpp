@@ -238,7 +238,7 @@ TEST_P (StandaloneWindow, TogglingTheAdvancedPaneFiftyTimesKeepsUIScaleAndTheWin
     }
 }
 
-// ---- Sizes a window manager or a drag gives the window ----------------------------------
+// ---- Sizes a window manager would give the window ------------------------------------
 
 // How a size reaches the window from outside the program.
 enum class Resize
@@ -257,7 +257,6 @@ struct ResizeCase
 
 constexpr ResizeCase resizeCases[] {
     { "a pager asks for 1448 x 900", Resize::pagerRequest, 1448, 900 },
-    { "a pager asks for 4000 x 3000", Resize::pagerRequest, 4000, 3000 },
     { "a pager asks for 248 x 1", Resize::pagerRequest, 248, 1 },
     { "openbox's Alt+drag 260 right and 180 down", Resize::managerDrag, 260, 180 },
     { "openbox's Alt+drag 200 left and 150 up", Resize::managerDrag, -200, -150 },
@@ -268,7 +267,7 @@ class StandaloneWindowSizes : public StandaloneWindow
 protected:
     void* nativeWindow() const { return window->getPeer() != nullptr ? window->getPeer()->getNativeHandle() : nullptr; }
 
-    // Lets the window manager's answers and the editor's own resize come
+    // Lets the window manager's answers and the window's own requests come
     // in, until JUCE's window and the server's agree and hold.
     void settle()
     {
@@ -290,44 +289,27 @@ protected:
     {
         ServerGeometry g;
         if (! serverGeometry (nativeWindow(), g)) return false;
-        switch (c.how)
-        {
-            case Resize::pagerRequest: return resizeFromOutside (nativeWindow(), c.width, c.height);
-            case Resize::managerDrag:
-            {
-                // Inside the window, near its bottom-right corner: openbox
-                // moves the nearest corner.
-                const int x = g.x + g.width * 7 / 8, y = g.y + g.height * 7 / 8;
-                return dragOnScreen (x, y, x + c.width, y + c.height, 3, true);
-            }
-        }
-        return false;
+        if (c.how == Resize::pagerRequest) return resizeFromOutside (nativeWindow(), c.width, c.height);
+        // Inside the window, near its bottom-right corner: openbox moves the
+        // nearest corner.
+        const int x = g.x + g.width * 7 / 8, y = g.y + g.height * 7 / 8;
+        return dragOnScreen (x, y, x + c.width, y + c.height, 3, true);
     }
 
-    // The editor's size at a whole percent, from the base width and height
-    // (floor, as the size menu sets it).
-    static juce::Rectangle<int> offeredSize (float base, float baseHeight, int percent)
-    {
-        const int width = (int) std::floor ((double) base * percent / 100.0 + 1.0e-6);
-        return { width, (int) std::floor ((double) width * baseHeight / base + 1.0e-6) };
-    }
-
-    // The window shows the editor at a size it offers, filling the window,
-    // and carries the limits of the sizes offered.
-    void expectAnOfferedSizeFilled (const char* what)
+    // The window shows the editor at its UIScale, filling the window, and
+    // tells the window manager that this is its one size.
+    void expectTheEditorsSizeFilled (const char* what, int uiScale)
     {
         SCOPED_TRACE (what);
         auto& e = *editor();
         const auto& product = GetParam()->editorProduct();
         const float base = e.isAdvancedPaneOpen() ? product.openWidth() : product.closedWidth();
-        const int percent = e.getPreferences().uiScale.get();
-        EXPECT_GE (percent, 80);
-        EXPECT_LE (percent, 200);
-        const auto expected = offeredSize (base, product.baseHeight(), percent);
-        EXPECT_NEAR (e.getWidth(), expected.getWidth(), 1) << "UIScale " << percent;
-        EXPECT_NEAR (e.getHeight(), expected.getHeight(), 1) << "UIScale " << percent;
-        // Drawn at that scale.
-        EXPECT_NEAR (e.getZoom(), (float) percent / 100.0f, 0.01f);
+        EXPECT_EQ (e.getPreferences().uiScale.get(), uiScale);
+        // The editor's size at that scale, from the base size (floor, as the
+        // size menu sets it).
+        const int width = (int) std::floor ((double) base * uiScale / 100.0 + 1.0e-6);
+        EXPECT_NEAR (e.getWidth(), width, 1);
+        EXPECT_NEAR (e.getHeight(), std::floor ((double) e.getWidth() * product.baseHeight() / base + 1.0e-6), 1);
 
         // The window holds the editor and nothing more.
         auto* content = window->getContentComponent();
@@ -337,8 +319,8 @@ protected:
         ServerGeometry g;
         ASSERT_TRUE (serverGeometry (nativeWindow(), g));
         const auto border = window->getContentComponentBorder();
-        EXPECT_EQ (g.width, e.getWidth() + border.getLeftAndRight()) << "window " << g.width << " x " << g.height;
         const int above = window->getLocalPoint (&e, juce::Point<int>()).y;
+        EXPECT_EQ (g.width, e.getWidth() + border.getLeftAndRight()) << "window " << g.width << " x " << g.height;
         EXPECT_EQ (g.height, above + e.getHeight() + border.getBottom()) << "window " << g.width << " x " << g.height;
 
         // On screen, no part of the window below the bars shows the
@@ -360,65 +342,33 @@ protected:
         EXPECT_GT (counted, 0);
         EXPECT_LT (empty, counted / 50) << empty << " of " << counted << " pixels show the window's background";
 
-        // The window manager is told the range: the sizes from 80 to 200 %
-        // of either pane state, with what the window adds, and their
-        // proportions.
+        // The window manager is told the window's one size, and the
+        // editor's proportions within 1 %.
         SizeHints hints;
         ASSERT_TRUE (readSizeHints (nativeWindow(), hints));
-        EXPECT_TRUE (hints.hasMinimum && hints.hasMaximum && hints.hasAspect && hints.hasBase);
-        const int addedWidth = g.width - e.getWidth(), addedHeight = g.height - e.getHeight();
-        EXPECT_EQ (hints.baseWidth, addedWidth);
-        EXPECT_EQ (hints.baseHeight, addedHeight);
-        const float closed = product.closedWidth(), open = product.openWidth();
-        const auto smallest = offeredSize (closed, product.baseHeight(), 80);
-        const auto largest = offeredSize (open, product.baseHeight(), 200);
-        EXPECT_EQ (hints.minWidth, smallest.getWidth() + addedWidth);
-        EXPECT_EQ (hints.maxWidth, largest.getWidth() + addedWidth);
-        EXPECT_NEAR (hints.minHeight, smallest.getHeight() + addedHeight, 1);
-        EXPECT_NEAR (hints.maxHeight, largest.getHeight() + addedHeight, 1);
-        // The narrowest proportions allowed are the closed pane's, the
-        // widest the open pane's, within 1 %; every offered size, the
-        // present one among them, lies inside them.
-        const double baseHeight = product.baseHeight();
-        EXPECT_NEAR ((double) hints.minAspectX / hints.minAspectY, closed / baseHeight, 0.01 * closed / baseHeight);
-        EXPECT_NEAR ((double) hints.maxAspectX / hints.maxAspectY, open / baseHeight, 0.01 * open / baseHeight);
-        for (const float paneBase : { closed, open })
-            for (int p = 80; p <= 200; ++p)
-            {
-                const auto size = paneBase == base && p == percent ? e.getLocalBounds()
-                                                                   : offeredSize (paneBase, product.baseHeight(), p);
-                const auto w = (long long) size.getWidth(), h = (long long) size.getHeight();
-                EXPECT_GE (w * hints.minAspectY, h * hints.minAspectX) << p << " %";
-                EXPECT_LE (w * hints.maxAspectY, h * hints.maxAspectX) << p << " %";
-                if (::testing::Test::HasFailure()) return;
-            }
+        EXPECT_TRUE (hints.hasMinimum && hints.hasMaximum);
+        EXPECT_EQ (hints.minWidth, g.width);
+        EXPECT_EQ (hints.maxWidth, g.width);
+        EXPECT_EQ (hints.minHeight, g.height);
+        EXPECT_EQ (hints.maxHeight, g.height);
+        EXPECT_TRUE (hints.hasAspect);
+        const double aspect = (double) e.getWidth() / e.getHeight();
+        EXPECT_NEAR ((double) hints.minAspectX / std::max (1, hints.minAspectY), aspect, 0.01 * aspect);
+        EXPECT_NEAR ((double) hints.maxAspectX / std::max (1, hints.maxAspectY), aspect, 0.01 * aspect);
     }
 };
 
-TEST_P (StandaloneWindowSizes, AResizeFromOutsideGivesASizeTheEditorShowsAndFills)
+TEST_P (StandaloneWindowSizes, AResizeFromOutsideLeavesTheWindowAtTheEditorsSize)
 {
     ASSERT_NO_FATAL_FAILURE (settle());
-    expectAnOfferedSizeFilled ("as opened");
+    const int uiScale = editor()->getPreferences().uiScale.get();
+    expectTheEditorsSizeFilled ("as opened", uiScale);
     for (const auto& c : resizeCases)
     {
         SCOPED_TRACE (c.name);
-        const int before = editor()->getPreferences().uiScale.get();
         ASSERT_TRUE (resize (c));
         ASSERT_NO_FATAL_FAILURE (settle());
-        expectAnOfferedSizeFilled (c.name);
-        // A drag scales the editor the way it went.
-        const int after = editor()->getPreferences().uiScale.get();
-        if (c.how != Resize::pagerRequest)
-        {
-            if (c.width > 0)
-            {
-                EXPECT_GT (after, before);
-            }
-            else
-            {
-                EXPECT_LT (after, before);
-            }
-        }
+        expectTheEditorsSizeFilled (c.name, uiScale);
         if (::testing::Test::HasFailure()) break;
     }
 }
