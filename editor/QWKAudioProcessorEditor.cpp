@@ -512,8 +512,12 @@ void QWKAudioProcessorEditor::timerCallback()
 
 void QWKAudioProcessorEditor::tick()
 {
-    // 0: window events Xlib read during a round trip and still holds.
+    // 0: window events Xlib read during a round trip and still holds; the
+    // Standalone window's size, told to its window manager again when
+    // JUCE's moves and resizes dropped it, and the window fitted to it.
     wakeForQueuedWindowEvents (getPeer());
+    keepWindowSizeLimits();
+    fitWrapper();
 
     // 1, 2: the calls the audio thread queued for the editor.
     processor.editorQueue.consumerArrived();

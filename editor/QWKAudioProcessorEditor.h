@@ -42,6 +42,7 @@
 #include "gui/framework/QWKFrameRenderer.h"
 #include "gui/framework/QWKLayoutComponent.h"
 #include "gui/framework/QWKLookAndFeel.h"
+#include "gui/framework/QWKWindowSizeHints.h"
 #include "gui/sketch/QWKSketchFrameLink.h"
 #include "gui/sketch/QWKSketchHostParameters.h"
 #include "gui/sketch/QWKSketchPublic.h"
@@ -479,6 +480,13 @@ private:
     // size (resizeWrapperLater).
     static constexpr int maximumWrapperResizes = 3;
     int wrapperResizesLeft = maximumWrapperResizes;
+    static constexpr int wrapperFitTicks = 30;
+    int ticksToWrapperFit = wrapperFitTicks;
+    // The limits last told to the window manager, for which window and at
+    // which of its bounds.
+    WindowSizeLimits windowLimits;
+    const ComponentPeer* windowLimitsPeer = nullptr;
+    Rectangle<int> windowLimitsPeerBounds;
     AudioConfiguration audioConfiguration;
     bool audioConfigurationValid = false;
     std::shared_ptr<QWKFocusRingParent> focusRing;
@@ -518,6 +526,13 @@ public:
     // The wrapper laid the editor out at a size other than its own: the
     // Standalone window is asked, after the current events, to fit it.
     void resizeWrapperLater();
+    // Tick: asks the Standalone window again to fit the editor when it does
+    // not, every wrapperFitTicks ticks.
+    void fitWrapper();
+    // The Standalone window is fixed at the editor's size: its window manager
+    // is told so (min = max size) whenever that size, the window or its place
+    // changed since it was last told (JUCE's own moves and resizes drop it).
+    void keepWindowSizeLimits();
     void resizeStart() override;
     void resizeEnd() override;
     // The window-size command: the percentage (halves away from zero) is

@@ -75,6 +75,7 @@ void QWKAudioProcessorEditor::updateWindowSize (float zoomRequest)
     storedHeight = (int) std::floor ((float) width / base * product.baseHeight());
     wrapperResizesLeft = maximumWrapperResizes;
     setBounds (getX(), getY(), storedWidth, storedHeight);
+    keepWindowSizeLimits();
 }
 
 void QWKAudioProcessorEditor::setWindowSizeForPane()
@@ -86,6 +87,7 @@ void QWKAudioProcessorEditor::setWindowSizeForPane()
     storedHeight = (int) std::floor ((float) width / base * product.baseHeight());
     wrapperResizesLeft = maximumWrapperResizes;
     setBounds (getX(), getY(), storedWidth, storedHeight);
+    keepWindowSizeLimits();
 }
 
 void QWKAudioProcessorEditor::setScaleFactor (float scale)
@@ -111,10 +113,11 @@ void QWKAudioProcessorEditor::resized()
 bool QWKAudioProcessorEditor::isResizeByUser (Rectangle<int> requested) const
 {
     // JUCE's Standalone window cannot be resized by the user (the editor is
-    // not resizable): it calls the constrainer only to lay itself out again,
-    // with whatever size it last saw of its content. That size can be one
-    // from before a pane switch when the window manager's answer to the
-    // switch arrives late, which used to turn into a new UIScale.
+    // not resizable, and the window manager is told the window's one size):
+    // it calls the constrainer only to lay itself out again, with whatever
+    // size it last saw of its content. That size can be one from before a
+    // pane switch when the window manager's answer to the switch arrives
+    // late, or one the manager bent; neither is a new UIScale.
     if (processor.wrapperType == AudioProcessor::wrapperType_Standalone) return false;
     // Any wrapper that lays its window out again passes a size the editor
     // set itself: the one it has, or the other pane state's at this zoom.
@@ -144,6 +147,7 @@ void QWKAudioProcessorEditor::applyBoundsToComponent (Component&, Rectangle<int>
         // left a band of the bar's height empty below it.
         setBounds (bounds.getX(), bounds.getY(), storedWidth, storedHeight);
         if (bounds.getWidth() != storedWidth || bounds.getHeight() != storedHeight) resizeWrapperLater();
+        keepWindowSizeLimits();
     });
 }
 
@@ -157,12 +161,68 @@ void QWKAudioProcessorEditor::resizeWrapperLater()
     // the editor's own, so a wrapper that insists cannot make it loop.
     if (processor.wrapperType != AudioProcessor::wrapperType_Standalone || wrapperResizesLeft <= 0) return;
     --wrapperResizesLeft;
-    MessageManager::callAsync ([safe = Component::SafePointer<Component> (this)] {
+    MessageManager::callAsync ([safe = Component::SafePointer<QWKAudioProcessorEditor> (this)] {
         if (safe == nullptr) return;
-        if (auto* wrapper = safe->getParentComponent())
-            if (wrapper->getWidth() != safe->getRight() || wrapper->getHeight() != safe->getBottom())
-                wrapper->setSize (safe->getRight(), safe->getBottom());
+        safe->guarded ([&] {
+            if (auto* wrapper = safe->getParentComponent())
+                if (wrapper->getWidth() != safe->getRight() || wrapper->getHeight() != safe->getBottom())
+                    wrapper->setSize (safe->getRight(), safe->getBottom());
+            safe->keepWindowSizeLimits();
+        });
     });
+}
+
+void QWKAudioProcessorEditor::fitWrapper()
+{
+    if (processor.wrapperType != AudioProcessor::wrapperType_Standalone) return;
+    auto* wrapper = getParentComponent();
+    if (wrapper == nullptr || (wrapper->getWidth() == getRight() && wrapper->getHeight() == getBottom()))
+    {
+        ticksToWrapperFit = wrapperFitTicks;
+        return;
+    }
+    // A window manager that ignored the window's requests while it held the
+    // window (a resize drag of its own) leaves the window at its last size,
+    // with the editor in a corner: asked again now and then, the window
+    // fits the editor once the manager lets it.
+    if (--ticksToWrapperFit > 0) return;
+    ticksToWrapperFit = wrapperFitTicks;
+    wrapper->setSize (getRight(), getBottom());
+    keepWindowSizeLimits();
+}
+
+void QWKAudioProcessorEditor::keepWindowSizeLimits()
+{
+    if (processor.wrapperType != AudioProcessor::wrapperType_Standalone) return;
+    auto* window = dynamic_cast<ResizableWindow*> (getTopLevelComponent());
+    auto* peer = window != nullptr ? window->getPeer() : nullptr;
+    if (peer == nullptr || storedWidth <= 0 || storedHeight <= 0) return;
+
+    // What the window adds around the editor: its title bar and border, and
+    // what the wrapper shows above the editor (the muted-input bar).
+    const auto topLeft = window->getLocalPoint (this, Point<int>());
+    const auto border = window->getContentComponentBorder();
+    WindowSizeLimits limits;
+    limits.baseWidth = std::max (0, topLeft.x) + border.getRight();
+    limits.baseHeight = std::max (0, topLeft.y) + border.getBottom();
+    // One size: the editor's. A window manager that fits the window to new
+    // hints at once, at whatever size it has then (one from before a pane
+    // switch, say), so brings it to the editor's.
+    limits.minWidth = limits.maxWidth = storedWidth + limits.baseWidth;
+    limits.minHeight = limits.maxHeight = storedHeight + limits.baseHeight;
+    // The editor's proportions, a hair either side: a window manager
+    // compares them in floating point, and must not bend the one size.
+    constexpr int fine = 1024;
+    limits.minAspectX = storedWidth * fine - 1;
+    limits.minAspectY = storedHeight * fine;
+    limits.maxAspectX = storedWidth * fine + 1;
+    limits.maxAspectY = storedHeight * fine;
+
+    if (peer == windowLimitsPeer && peer->getBounds() == windowLimitsPeerBounds && limits == windowLimits) return;
+    if (! setWindowSizeLimits (peer, limits)) return;
+    windowLimitsPeer = peer;
+    windowLimitsPeerBounds = peer->getBounds();
+    windowLimits = limits;
 }
 
 void QWKAudioProcessorEditor::resizeStart() { resizing.store (true); }

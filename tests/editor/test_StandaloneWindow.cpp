@@ -111,8 +111,9 @@ protected:
         ASSERT_TRUE (manager.running()) << "no window manager (openbox) on the virtual display";
         productToMake = GetParam();
         window = std::make_unique<juce::StandaloneFilterWindow> (
-            "Standalone", juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-            nullptr, false);
+            "Standalone",
+            juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId), nullptr,
+            false);
         window->setVisible (true);
         ASSERT_TRUE (pumpUntil ([this] { return editor() != nullptr && editor()->isShowing(); }));
         pumpFor (300);
@@ -157,8 +158,8 @@ TEST_P (StandaloneWindow, TheEditorSitsBelowTheMutedInputBarAndTakesClicksTenPix
     // sidebar's logo there opens the product's web page).
     const int x = e.getScreenX() + 40, y = e.getScreenY() + 10;
     ASSERT_TRUE (clickOnScreen (x, y));
-    EXPECT_TRUE (pumpUntil ([&] { return ! recorder.hits.isEmpty(); }, 400)) << "the click at " << x << ", " << y
-                                                                              << " never reached the editor";
+    EXPECT_TRUE (pumpUntil ([&] { return ! recorder.hits.isEmpty(); }, 400))
+        << "the click at " << x << ", " << y << " never reached the editor";
     e.removeMouseListener (&recorder);
     for (auto* hit : recorder.hits)
         EXPECT_TRUE (hit == &e || e.isParentOf (hit));
@@ -212,14 +213,14 @@ TEST_P (StandaloneWindow, TogglingTheAdvancedPaneFiftyTimesKeepsUIScaleAndTheWin
         // The window holds the whole editor and nothing more: the content
         // ends where the editor does.
         auto* content = window->getContentComponent();
-        const bool fits = content != nullptr && content->getWidth() == e.getRight()
-                          && content->getHeight() == e.getBottom();
+        const bool fits =
+            content != nullptr && content->getWidth() == e.getRight() && content->getHeight() == e.getBottom();
         const bool same = e.getPreferences().uiScale.get() == uiScale && window->getLocalBounds() == windowSize[open]
                           && e.getLocalBounds() == editorSize[open] && fits;
         if (! same)
             ADD_FAILURE() << "toggle " << toggle << ": UIScale " << e.getPreferences().uiScale.get() << ", window "
-                          << window->getWidth() << " x " << window->getHeight() << ", editor " << e.getBounds().toString()
-                          << (fits ? "" : ", not what the window holds");
+                          << window->getWidth() << " x " << window->getHeight() << ", editor "
+                          << e.getBounds().toString() << (fits ? "" : ", not what the window holds");
         wrong += same ? 0 : 1;
         if (wrong > 3) break;
     }
@@ -236,6 +237,144 @@ TEST_P (StandaloneWindow, TogglingTheAdvancedPaneFiftyTimesKeepsUIScaleAndTheWin
         EXPECT_EQ (editorSize[open].getWidth(), (int) std::floor (base * (float) uiScale / 100.0f)) << open;
     }
 }
+
+// ---- Sizes a window manager would give the window ------------------------------------
+
+// How a size reaches the window from outside the program.
+enum class Resize
+{
+    pagerRequest, // another client asks the window manager for a size
+    managerDrag,  // openbox's own resize: Alt and the right button, dragged
+};
+
+struct ResizeCase
+{
+    const char* name;
+    Resize how;
+    // The size asked for, or how far the pointer moves.
+    int width, height;
+};
+
+constexpr ResizeCase resizeCases[] {
+    { "a pager asks for 1448 x 900", Resize::pagerRequest, 1448, 900 },
+    { "a pager asks for 248 x 1", Resize::pagerRequest, 248, 1 },
+    { "openbox's Alt+drag 260 right and 180 down", Resize::managerDrag, 260, 180 },
+    { "openbox's Alt+drag 200 left and 150 up", Resize::managerDrag, -200, -150 },
+};
+
+class StandaloneWindowSizes : public StandaloneWindow
+{
+protected:
+    void* nativeWindow() const { return window->getPeer() != nullptr ? window->getPeer()->getNativeHandle() : nullptr; }
+
+    // Lets the window manager's answers and the window's own requests come
+    // in, until JUCE's window and the server's agree and hold.
+    void settle()
+    {
+        pumpFor (400);
+        ASSERT_TRUE (waitForSteadyScreenBounds (*window));
+        ServerGeometry g;
+        ASSERT_TRUE (pumpUntil (
+            [&] {
+                return serverGeometry (nativeWindow(), g) && g.width == window->getWidth()
+                       && g.height == window->getHeight();
+            },
+            400))
+            << "the server has the window at " << g.width << " x " << g.height << ", JUCE at " << window->getWidth()
+            << " x " << window->getHeight();
+        pumpFor (200);
+    }
+
+    bool resize (const ResizeCase& c)
+    {
+        ServerGeometry g;
+        if (! serverGeometry (nativeWindow(), g)) return false;
+        if (c.how == Resize::pagerRequest) return resizeFromOutside (nativeWindow(), c.width, c.height);
+        // Inside the window, near its bottom-right corner: openbox moves the
+        // nearest corner.
+        const int x = g.x + g.width * 7 / 8, y = g.y + g.height * 7 / 8;
+        return dragOnScreen (x, y, x + c.width, y + c.height, 3, true);
+    }
+
+    // The window shows the editor at its UIScale, filling the window, and
+    // tells the window manager that this is its one size.
+    void expectTheEditorsSizeFilled (const char* what, int uiScale)
+    {
+        SCOPED_TRACE (what);
+        auto& e = *editor();
+        const auto& product = GetParam()->editorProduct();
+        const float base = e.isAdvancedPaneOpen() ? product.openWidth() : product.closedWidth();
+        EXPECT_EQ (e.getPreferences().uiScale.get(), uiScale);
+        // The editor's size at that scale, from the base size (floor, as the
+        // size menu sets it).
+        const int width = (int) std::floor ((double) base * uiScale / 100.0 + 1.0e-6);
+        EXPECT_NEAR (e.getWidth(), width, 1);
+        EXPECT_NEAR (e.getHeight(), std::floor ((double) e.getWidth() * product.baseHeight() / base + 1.0e-6), 1);
+
+        // The window holds the editor and nothing more.
+        auto* content = window->getContentComponent();
+        ASSERT_NE (content, nullptr);
+        EXPECT_EQ (content->getWidth(), e.getRight());
+        EXPECT_EQ (content->getHeight(), e.getBottom());
+        ServerGeometry g;
+        ASSERT_TRUE (serverGeometry (nativeWindow(), g));
+        const auto border = window->getContentComponentBorder();
+        const int above = window->getLocalPoint (&e, juce::Point<int>()).y;
+        EXPECT_EQ (g.width, e.getWidth() + border.getLeftAndRight()) << "window " << g.width << " x " << g.height;
+        EXPECT_EQ (g.height, above + e.getHeight() + border.getBottom()) << "window " << g.width << " x " << g.height;
+
+        // On screen, no part of the window below the bars shows the
+        // window's own background: the editor covers it.
+        ServerGeometry shown;
+        const auto pixels = screenPixelsOf (nativeWindow(), shown);
+        ASSERT_FALSE (pixels.empty());
+        const auto background = (unsigned) (window->getBackgroundColour().getARGB() & 0xffffffu);
+        int empty = 0, counted = 0;
+        for (int y = above; y < g.height - border.getBottom(); ++y)
+            for (int x = border.getLeft(); x < g.width - border.getRight(); ++x)
+            {
+                // The part on screen only.
+                const int sx = g.x + x - shown.x, sy = g.y + y - shown.y;
+                if (sx < 0 || sy < 0 || sx >= shown.width || sy >= shown.height) continue;
+                ++counted;
+                empty += pixels[(std::size_t) (sy * shown.width + sx)] == background ? 1 : 0;
+            }
+        EXPECT_GT (counted, 0);
+        EXPECT_LT (empty, counted / 50) << empty << " of " << counted << " pixels show the window's background";
+
+        // The window manager is told the window's one size, and the
+        // editor's proportions within 1 %.
+        SizeHints hints;
+        ASSERT_TRUE (readSizeHints (nativeWindow(), hints));
+        EXPECT_TRUE (hints.hasMinimum && hints.hasMaximum);
+        EXPECT_EQ (hints.minWidth, g.width);
+        EXPECT_EQ (hints.maxWidth, g.width);
+        EXPECT_EQ (hints.minHeight, g.height);
+        EXPECT_EQ (hints.maxHeight, g.height);
+        EXPECT_TRUE (hints.hasAspect);
+        const double aspect = (double) e.getWidth() / e.getHeight();
+        EXPECT_NEAR ((double) hints.minAspectX / std::max (1, hints.minAspectY), aspect, 0.01 * aspect);
+        EXPECT_NEAR ((double) hints.maxAspectX / std::max (1, hints.maxAspectY), aspect, 0.01 * aspect);
+    }
+};
+
+TEST_P (StandaloneWindowSizes, AResizeFromOutsideLeavesTheWindowAtTheEditorsSize)
+{
+    ASSERT_NO_FATAL_FAILURE (settle());
+    const int uiScale = editor()->getPreferences().uiScale.get();
+    expectTheEditorsSizeFilled ("as opened", uiScale);
+    for (const auto& c : resizeCases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (resize (c));
+        ASSERT_NO_FATAL_FAILURE (settle());
+        expectTheEditorsSizeFilled (c.name, uiScale);
+        if (::testing::Test::HasFailure()) break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Standalone, StandaloneWindowSizes, ::testing::Values (&compressorCase(), &softClipperCase()),
+                          productCaseName<ProductCase>);
 
 INSTANTIATE_TEST_SUITE_P (Standalone, StandaloneWindow, ::testing::Values (&compressorCase(), &softClipperCase()),
                           productCaseName<ProductCase>);

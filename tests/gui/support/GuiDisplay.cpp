@@ -2,8 +2,11 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <csignal>
@@ -208,10 +211,7 @@ bool fakePointer (int x, int y, bool click)
 }
 } // namespace
 
-bool clickOnScreen (int x, int y)
-{
-    return fakePointer (x, y, true);
-}
+bool clickOnScreen (int x, int y) { return fakePointer (x, y, true); }
 
 namespace
 {
@@ -222,9 +222,8 @@ bool screenPointOf (void* nativeWindow, int x, int y, int& screenX, int& screenY
     if (display == nullptr) return false;
     ::Window child = 0;
     const auto window = (::Window) reinterpret_cast<std::uintptr_t> (nativeWindow);
-    const bool placed = XTranslateCoordinates (display, window, DefaultRootWindow (display), x, y, &screenX, &screenY,
-                                               &child)
-                        != 0;
+    const bool placed =
+        XTranslateCoordinates (display, window, DefaultRootWindow (display), x, y, &screenX, &screenY, &child) != 0;
     XCloseDisplay (display);
     return placed;
 }
@@ -240,4 +239,125 @@ bool moveInWindow (void* nativeWindow, int x, int y)
 {
     int screenX = 0, screenY = 0;
     return screenPointOf (nativeWindow, x, y, screenX, screenY) && fakePointer (screenX, screenY, false);
+}
+
+bool serverGeometry (void* nativeWindow, ServerGeometry& geometry)
+{
+    Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr) return false;
+    const auto window = (::Window) reinterpret_cast<std::uintptr_t> (nativeWindow);
+    XWindowAttributes attributes {};
+    ::Window child = 0;
+    const bool known =
+        XGetWindowAttributes (display, window, &attributes) != 0
+        && XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &geometry.x, &geometry.y, &child)
+               != 0;
+    geometry.width = attributes.width;
+    geometry.height = attributes.height;
+    XCloseDisplay (display);
+    return known;
+}
+
+std::vector<unsigned> screenPixelsOf (void* nativeWindow, ServerGeometry& geometry)
+{
+    std::vector<unsigned> pixels;
+    if (! serverGeometry (nativeWindow, geometry)) return pixels;
+    Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr) return pixels;
+    const int screenWidth = DisplayWidth (display, DefaultScreen (display));
+    const int screenHeight = DisplayHeight (display, DefaultScreen (display));
+    const int left = std::max (0, geometry.x), top = std::max (0, geometry.y);
+    const int right = std::min (screenWidth, geometry.x + geometry.width);
+    const int bottom = std::min (screenHeight, geometry.y + geometry.height);
+    if (right > left && bottom > top)
+    {
+        if (XImage* image = XGetImage (display, DefaultRootWindow (display), left, top, (unsigned) (right - left),
+                                       (unsigned) (bottom - top), AllPlanes, ZPixmap))
+        {
+            geometry = { left, top, right - left, bottom - top };
+            pixels.reserve ((std::size_t) (geometry.width * geometry.height));
+            for (int y = 0; y < geometry.height; ++y)
+                for (int x = 0; x < geometry.width; ++x)
+                    pixels.push_back ((unsigned) (XGetPixel (image, x, y) & 0xffffff));
+            XDestroyImage (image);
+        }
+    }
+    XCloseDisplay (display);
+    return pixels;
+}
+
+bool readSizeHints (void* nativeWindow, SizeHints& hints)
+{
+    Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr) return false;
+    const auto window = (::Window) reinterpret_cast<std::uintptr_t> (nativeWindow);
+    XSizeHints* raw = XAllocSizeHints();
+    long supplied = 0;
+    const bool present = raw != nullptr && XGetWMNormalHints (display, window, raw, &supplied) != 0;
+    if (present)
+    {
+        hints.hasMinimum = (raw->flags & PMinSize) != 0;
+        hints.hasMaximum = (raw->flags & PMaxSize) != 0;
+        hints.hasAspect = (raw->flags & PAspect) != 0;
+        hints.hasBase = (raw->flags & PBaseSize) != 0;
+        hints.minWidth = raw->min_width;
+        hints.minHeight = raw->min_height;
+        hints.maxWidth = raw->max_width;
+        hints.maxHeight = raw->max_height;
+        hints.baseWidth = raw->base_width;
+        hints.baseHeight = raw->base_height;
+        hints.minAspectX = raw->min_aspect.x;
+        hints.minAspectY = raw->min_aspect.y;
+        hints.maxAspectX = raw->max_aspect.x;
+        hints.maxAspectY = raw->max_aspect.y;
+    }
+    if (raw != nullptr) XFree (raw);
+    XCloseDisplay (display);
+    return present;
+}
+
+bool resizeFromOutside (void* nativeWindow, int width, int height)
+{
+    Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr) return false;
+    const auto window = (::Window) reinterpret_cast<std::uintptr_t> (nativeWindow);
+    XResizeWindow (display, window, (unsigned) std::max (1, width), (unsigned) std::max (1, height));
+    XSync (display, False);
+    XCloseDisplay (display);
+    return true;
+}
+
+bool dragOnScreen (int fromX, int fromY, int toX, int toY, unsigned button, bool withAlt)
+{
+    Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr) return false;
+    int event = 0, error = 0, major = 0, minor = 0;
+    const bool available = XTestQueryExtension (display, &event, &error, &major, &minor) != 0;
+    const KeyCode alt = XKeysymToKeycode (display, XK_Alt_L);
+    if (available && (! withAlt || alt != 0))
+    {
+        if (withAlt) XTestFakeKeyEvent (display, alt, True, CurrentTime);
+        XTestFakeMotionEvent (display, -1, fromX, fromY, CurrentTime);
+        XSync (display, False);
+        ::usleep (50000);
+        XTestFakeButtonEvent (display, button, True, CurrentTime);
+        XSync (display, False);
+        ::usleep (50000);
+        // In steps, as a hand moves: window managers and JUCE follow the
+        // pointer's motion events, not only where it ends.
+        constexpr int steps = 20;
+        for (int step = 1; step <= steps; ++step)
+        {
+            XTestFakeMotionEvent (display, -1, fromX + (toX - fromX) * step / steps,
+                                  fromY + (toY - fromY) * step / steps, CurrentTime);
+            XSync (display, False);
+            ::usleep (20000);
+        }
+        ::usleep (50000);
+        XTestFakeButtonEvent (display, button, False, CurrentTime);
+        if (withAlt) XTestFakeKeyEvent (display, alt, False, CurrentTime);
+        XSync (display, False);
+    }
+    XCloseDisplay (display);
+    return available;
 }

@@ -74,3 +74,36 @@ bool clickInWindow (void* nativeWindow, int x, int y);
 
 // The pointer moved to a point of a window (as above), without a click.
 bool moveInWindow (void* nativeWindow, int x, int y);
+
+// A window's place on screen and size, as the X server has them now.
+struct ServerGeometry
+{
+    int x = 0, y = 0, width = 0, height = 0;
+};
+bool serverGeometry (void* nativeWindow, ServerGeometry& geometry);
+
+// The window's pixels (0xRRGGBB, row by row) as the screen shows them, read
+// from the root window so that child windows (OpenGL draws into one) are
+// included; only the part on screen. Empty when the window is not there.
+std::vector<unsigned> screenPixelsOf (void* nativeWindow, ServerGeometry& geometry);
+
+// The window's size hints (WM_NORMAL_HINTS), each part with whether it is
+// set. False when the window has none.
+struct SizeHints
+{
+    bool hasMinimum = false, hasMaximum = false, hasAspect = false, hasBase = false;
+    int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0, baseWidth = 0, baseHeight = 0;
+    int minAspectX = 0, minAspectY = 0, maxAspectX = 0, maxAspectY = 0;
+};
+bool readSizeHints (void* nativeWindow, SizeHints& hints);
+
+// Another client asks for the window to take a size, as a pager or
+// `xdotool windowsize` does: the request goes to the window manager, which
+// decides. False without a display.
+bool resizeFromOutside (void* nativeWindow, int width, int height);
+
+// A user's drag through the server's test extension: the button pressed at
+// (fromX, fromY) on the screen, moved in steps to (toX, toY) and released,
+// with the Alt key held throughout when `withAlt` (the window manager's
+// modifier). False when the extension is missing.
+bool dragOnScreen (int fromX, int fromY, int toX, int toY, unsigned button, bool withAlt);
