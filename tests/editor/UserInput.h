@@ -46,14 +46,16 @@ public:
     // A press and a release of one button at a point of the window. Clicks
     // are a second apart, so none of them joins the one before into a
     // double click.
-    void click (juce::Point<float> at, juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier,
-                int keys = 0)
+    void click (juce::Point<float> at, juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier, int keys = 0)
     {
         mouse (at, button.getRawFlags() | keys, keys);
         mouse (at, keys, keys);
     }
 
     void rightClick (juce::Point<float> at) { click (at, juce::ModifierKeys::rightButtonModifier); }
+
+    // The pointer moved to a point of the window, no button down (a hover).
+    void move (juce::Point<float> at) { mouse (at, 0, 0); }
 
     // A key pressed while the window has the keyboard: JUCE gives it to the
     // focused component and bubbles it up through its parents.
