@@ -18,8 +18,7 @@ namespace
 
 using controlPainter::painterChannels;
 using controlPainter::valueChannel;
-constexpr std::size_t inactiveChannel = 1, digitChannel = 2, modalChannel = 3, hoverChannel = 5,
-                      tapChannel = 6;
+constexpr std::size_t inactiveChannel = 1, digitChannel = 2, modalChannel = 3, hoverChannel = 5, tapChannel = 6;
 
 bool isDigit (juce_wchar c) { return c >= '0' && c <= '9'; }
 
@@ -209,7 +208,7 @@ void QWKControl::Painter::paint (gfx::Canvas* canvas)
     if (! paired)
     {
         rebuildDrawItems (d);
-        drawItems (canvas);
+        paintItems (canvas, d);
     }
 
     paintControl (canvas, d);

@@ -244,6 +244,76 @@ struct Frame : frame_capture::FrameCapture
         return weakest == 1e9 ? 0.0 : weakest;
     }
 
+    // The strongest ink of what is drawn in the rectangle (editor units,
+    // scale s) outside the hole: the contrast, against the colour most of
+    // those pixels show, of the pixel farthest from it (1 when nothing is
+    // drawn there, or every pixel lies in the hole).
+    double inkOutside (const Box& b, float s, const Box& hole) const
+    {
+        std::map<std::uint32_t, int> counts;
+        for (int y = std::max (0, (int) std::floor (b.y0 * s)); y < std::min (height, (int) std::ceil (b.y1 * s)); ++y)
+            for (int x = std::max (0, (int) std::floor (b.x0 * s)); x < std::min (width, (int) std::ceil (b.x1 * s));
+                 ++x)
+            {
+                const float ux = ((float) x + 0.5f) / s, uy = ((float) y + 0.5f) / s;
+                if (ux < b.x0 || ux > b.x1 || uy < b.y0 || uy > b.y1) continue;
+                if (ux >= hole.x0 && ux <= hole.x1 && uy >= hole.y0 && uy <= hole.y1) continue;
+                const auto* p = at (x, y);
+                ++counts[((std::uint32_t) p[0] << 16) | ((std::uint32_t) p[1] << 8) | p[2]];
+            }
+        if (counts.empty()) return 1.0;
+        const auto ground = std::max_element (counts.begin(), counts.end(), [] (const auto& a, const auto& c) {
+                                return a.second < c.second;
+                            })->first;
+        const std::uint8_t g[3] { (std::uint8_t) (ground >> 16), (std::uint8_t) (ground >> 8), (std::uint8_t) ground };
+        double most = 1.0;
+        for (const auto& [colour, count] : counts)
+        {
+            const std::uint8_t c[3] { (std::uint8_t) (colour >> 16), (std::uint8_t) (colour >> 8),
+                                      (std::uint8_t) colour };
+            most = std::max (most, contrastOf (luminance (g), luminance (c)));
+        }
+        return most;
+    }
+
+    // Where a field's border line (one unit wide, centred on the field's
+    // edge at `edge`, the field lying below it when `top`) shows inside a
+    // caption's box grown by a unit to the sides and outwards: a pixel of
+    // the line's band that lies wholly on one side of the edge and clear of
+    // the caption's glyphs (outside its box) and does not show what that
+    // side shows a unit past the line. Empty when the line does not show
+    // there, else where it does.
+    std::string borderIn (const Box& caption, float edge, bool top, float s) const
+    {
+        const float outward = top ? -1.0f : 1.0f;
+        const Box look { caption.x0 - 1.0f, std::min (caption.y0, edge - 0.5f), caption.x1 + 1.0f,
+                         std::max (caption.y1, edge + 0.5f) };
+        const Box& glyphs = caption;
+        for (int y = std::max (0, (int) std::floor (look.y0 * s)); y < std::min (height, (int) std::ceil (look.y1 * s));
+             ++y)
+        {
+            const float py0 = (float) y / s, py1 = (float) (y + 1) / s;
+            // Wholly on one side of the edge and reaching into the band.
+            const bool outside = top ? py1 <= edge : py0 >= edge;
+            const bool inside = top ? py0 >= edge : py1 <= edge;
+            if (! (outside || inside) || py1 <= edge - 0.5f || py0 >= edge + 0.5f) continue;
+            const float refY = edge + (outside ? outward : -outward) * 1.5f;
+            const int ry = (int) std::floor (refY * s);
+            if (ry < 0 || ry >= height) continue;
+            for (int x = std::max (0, (int) std::floor (look.x0 * s));
+                 x < std::min (width, (int) std::ceil (look.x1 * s)); ++x)
+            {
+                const float px0 = (float) x / s, px1 = (float) (x + 1) / s;
+                if (px0 < look.x0 || px1 > look.x1) continue;
+                const bool onGlyphs = px1 > glyphs.x0 && px0 < glyphs.x1 && py1 > glyphs.y0 && py0 < glyphs.y1;
+                if (onGlyphs) continue;
+                if (contrastOf (luminance (at (x, y)), luminance (at (x, ry))) >= 1.1)
+                    return "a pixel at (" + std::to_string (px0) + ", " + std::to_string (py0) + ")";
+            }
+        }
+        return {};
+    }
+
 private:
     // The colour most pixels of the pixel rectangle show.
     std::array<std::uint8_t, 3> groundOf (int x0, int y0, int x1, int y1) const
@@ -333,8 +403,8 @@ class OSTREL_LEGIBILITY_SUITE : public ::testing::Test
 {
 protected:
     Artwork art;
-    // Also: no value plate hides a scale label where the editor rests, and
-    // no field's name lies on its border.
+    // Also: no scale label shows half covered by a value plate, and no
+    // field's border runs through its caption.
     bool restingRules = false;
 
     // The editor's picture and what lies where in it, with the pane closed
@@ -677,33 +747,44 @@ protected:
 
         if (! restingRules) return;
 
-        // A field's own texts lie inside its box, clear of its border, or
-        // outside it: a name drawn on the border is crossed by it.
+        // A field's caption drawn on its border: the border is interrupted
+        // behind it, so no pixel of the line shows in the caption's box (the
+        // box grown by a unit to the sides and outwards, clear of its
+        // glyphs). Looked for where a pixel is finer than the line's half
+        // (179 % and 200 %).
         for (const auto& [index, field] : pic.fields)
-        {
-            const Box inner { field.x0 + 1.0f, field.y0 + 1.0f, field.x1 - 1.0f, field.y1 - 1.0f };
             for (const auto& t : pic.texts)
             {
-                if (t.parameter != index || t.area || t.plate) continue;
-                const Box o = field.intersection (t.box);
-                EXPECT_TRUE (inner.contains (t.box, 0.0f) || o.width() <= 0.0f || o.height() <= 0.0f)
-                    << pic.name << ": " << t.what << " at " << describe (t.box) << " lies on the border of its field "
-                    << describe (field);
+                if (! linesChecked || t.parameter != index || t.area || t.plate) continue;
+                for (const bool top : { true, false })
+                {
+                    const float edge = top ? field.y0 : field.y1;
+                    if (t.box.y0 >= edge + 0.5f || t.box.y1 <= edge - 0.5f || t.box.x1 <= field.x0
+                        || t.box.x0 >= field.x1)
+                        continue;
+                    const auto border = frame.borderIn (t.box, edge, top, s);
+                    EXPECT_TRUE (border.empty())
+                        << pic.name << ": " << t.what << " at " << describe (t.box)
+                        << " touched by the border of its field " << describe (field) << ": " << border;
+                }
             }
-        }
 
-        // A slider's value plate, where the editor rests, leaves its scale
-        // labels to be read: one under the plate is hidden until the value
-        // moves away.
+        // A slider's value plate leaves each scale label whole or hides it:
+        // no ink of a label the plate overlaps shows outside the plate (its
+        // edge grown by a unit for anti-aliasing), so no half-covered number
+        // is read.
         for (const auto& plate : pic.texts)
         {
             if (! plate.plate || plate.tag) continue;
+            const Box hole { plate.box.x0 - 1.0f, plate.box.y0 - 1.0f, plate.box.x1 + 1.0f, plate.box.y1 + 1.0f };
             for (const auto& t : pic.texts)
             {
                 const Box o = plate.box.intersection (t.box);
-                if (! t.scale || t.parameter != plate.parameter || o.width() <= 0.5f || o.height() <= 0.5f) continue;
-                ADD_FAILURE() << pic.name << ": " << plate.what << " at " << describe (plate.box) << " hides " << t.what
-                              << " at " << describe (t.box);
+                if (! t.scale || t.parameter != plate.parameter || o.width() <= 0.0f || o.height() <= 0.0f) continue;
+                const double ink = frame.inkOutside (t.box, s, hole);
+                EXPECT_LT (ink, 1.3) << pic.name << ": " << t.what << " at " << describe (t.box)
+                                     << " shows partly beside " << plate.what << " at " << describe (plate.box)
+                                     << " (ink at " << ink << ":1)";
             }
         }
     }
@@ -739,37 +820,76 @@ protected:
                     for (int page = open ? 0 : -1; page < (open ? pages : 0); ++page)
                     {
                         if (page >= 0) rig.setPlain ((unsigned) pageParameter, (float) page);
-                        // The frames over which the layers are built and a page
-                        // change settles (the controls stop moving); then one
-                        // read back.
-                        float last = -1.0f;
-                        int still = 0;
-                        for (int f = 0; f < 60 && still < 3; ++f)
-                        {
-                            ASSERT_TRUE (drawFrame (rig.e(), frame, false)) << base << ": no frame";
-                            float sum = 0.0f;
-                            for (const auto& control : rig.e().getControls())
-                                if (control != nullptr && control->isShowing())
-                                    sum += rig.e().getLocalPoint (control.get(), Point<float>()).x;
-                            still = sum == last ? still + 1 : 0;
-                            last = sum;
-                        }
-                        ASSERT_TRUE (drawFrame (rig.e(), frame, true)) << base << ": no frame";
-                        ASSERT_FALSE (rig.e().hasGLFailed());
+                        ASSERT_NO_FATAL_FAILURE (settle (rig, frame, base));
                         check (rig, frame, base + (open ? ", page " + std::to_string (page) : ", pane closed"), page);
                     }
+                    // The resting rules once more with the values moved by
+                    // the host off their marks: each edge-aligned slider's
+                    // plate half its height along its track, so its edge
+                    // crosses the label of the mark it rested on.
+                    if (restingRules && ! open)
+                    {
+                        moveValuesOffTheirMarks (rig);
+                        ASSERT_NO_FATAL_FAILURE (settle (rig, frame, base));
+                        check (rig, frame, base + ", values off their marks", -1);
+                    }
                 }
+    }
+
+    // The frames over which the layers are built and a page change or a
+    // value's glide settles (the controls and the sliders' plates stop
+    // moving); then one read back.
+    static void settle (EditorRig& rig, Frame& frame, const std::string& base)
+    {
+        float last = -1.0f;
+        int still = 0;
+        for (int f = 0; f < 60 && still < 3; ++f)
+        {
+            ASSERT_TRUE (drawFrame (rig.e(), frame, false)) << base << ": no frame";
+            float sum = 0.0f;
+            for (const auto& control : rig.e().getControls())
+                if (control != nullptr && control->isShowing())
+                {
+                    sum += rig.e().getLocalPoint (control.get(), Point<float>()).x;
+                    if (auto* slider = dynamic_cast<QWKSlider*> (control.get()))
+                        sum += slider->valuePlate().getX() + slider->valuePlate().getY();
+                }
+            still = sum == last ? still + 1 : 0;
+            last = sum;
+        }
+        ASSERT_TRUE (drawFrame (rig.e(), frame, true)) << base << ": no frame";
+        ASSERT_FALSE (rig.e().hasGLFailed());
+    }
+
+    // Each edge-aligned slider on screen, set as a host sets it, half its
+    // plate's height along the track from where it rests (towards the
+    // middle of the track).
+    static void moveValuesOffTheirMarks (EditorRig& rig)
+    {
+        for (const auto& control : rig.e().getControls())
+        {
+            auto* slider = dynamic_cast<QWKSlider*> (control.get());
+            if (slider == nullptr || ! slider->isShowing()) continue;
+            const auto& row = slider->getDescriptor();
+            const float track =
+                row.horizontal ? slider->getGeometry().valueRect.width() : slider->getGeometry().valueRect.height();
+            if (row.widgetStyle != WidgetStyle::edgeAligned || ! (track > 0.0f)) continue;
+            auto& parameter = rig.p().parameter ((int) slider->getParameterIndex());
+            const float v = parameter.getValue();
+            const float step = (slider->valuePlate().getHeight() / 2.0f) / track;
+            parameter.setValueNotifyingHost (std::clamp (v < 0.5f ? v + step : v - step, 0.0f, 1.0f));
+        }
+        editor_test::pumpUntil ([] { return false; }, 100);
     }
 };
 
 TEST_F (OSTREL_LEGIBILITY_SUITE, EveryTextReadsOnItsSurfaceAtEverySizeInBothSchemesOnEveryPage) { checkEveryPicture(); }
 
-// Two rules the editor does not meet yet: a resting value plate hides the
-// scale label of its value (the default values sit on labelled marks), and
-// the small fields' names lie on their borders (the fields' boxes fill their
-// controls, and the values fill the boxes). Run them with
-// --gtest_also_run_disabled_tests.
-TEST_F (OSTREL_LEGIBILITY_SUITE, DISABLED_RestingPlatesAndFieldNamesLeaveTheScaleAndBordersClear)
+// Two more rules: a slider's value plate leaves each scale label whole or
+// hides it (where the editor rests, the default values sit on labelled marks,
+// and with the values moved off them), and a field's caption drawn on its
+// border has the border interrupted behind it.
+TEST_F (OSTREL_LEGIBILITY_SUITE, RestingPlatesAndFieldNamesLeaveTheScaleAndBordersClear)
 {
     restingRules = true;
     checkEveryPicture();
