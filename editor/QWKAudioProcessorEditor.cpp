@@ -105,6 +105,7 @@ void QWKAudioProcessorEditor::construct()
     if (processor.editorSharedData == nullptr) processor.editorSharedData = QWDrawingJSON::getShared();
 
     tooltipWindow.setOpaque (false);
+    tooltipWindow.keepInside (this);
     focusRing = std::make_shared<QWKFocusRingParent>();
     focusRing->setInterceptsMouseClicks (false, false);
     focusRingOverlay = focusRing.get();

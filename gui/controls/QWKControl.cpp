@@ -208,7 +208,7 @@ void QWKControl::Painter::paint (gfx::Canvas* canvas)
     if (! paired)
     {
         rebuildDrawItems (d);
-        drawItems (canvas);
+        paintItems (canvas, d);
     }
 
     paintControl (canvas, d);
@@ -1041,7 +1041,11 @@ void QWKControl::formatValueText (QWKTextData& textData, std::size_t listIndex, 
         else
             textData.appendRun (listIndex, " ",
                                 QWKTextStyle (style.typeface, colour, 1, 0xff111111u, 0, 0.25f * style.size, axes));
-        const std::uint32_t unitAlpha = std::min (255u, (std::uint32_t) std::lround ((colour >> 24) * 0.6f));
+        // The unit is drawn a little fainter than the number, yet it reads:
+        // at nine tenths of the number's alpha a unit in a mid-tone accent
+        // (its glyph thinner than the digits) still reaches 3:1 on its field
+        // (at 0.6 such a unit reads at 2.5:1).
+        const std::uint32_t unitAlpha = std::min (255u, (std::uint32_t) std::lround ((colour >> 24) * 0.9f));
         textData.appendRun (listIndex, unit.toStdString(),
                             QWKTextStyle (4, withAlpha (colour, unitAlpha), 1, 0xff111111u, 0, unitSize));
     }

@@ -174,6 +174,12 @@ public:
             backgroundItems.draw (canvas);
             labelItems.draw (canvas);
         }
+        // Render thread: how a kind draws those items under its value (all
+        // of them, as drawItems, unless the kind leaves some out or clips
+        // them around what it draws).
+        virtual void paintItems (gfx::Canvas* canvas, const Data&) { drawItems (canvas); }
+        const QWDrawingItemList& backgroundItemList() const { return backgroundItems; }
+        const QWDrawingItemList& labelItemList() const { return labelItems; }
 
         const ParameterDescriptor& row;
         float hoverAmount = 0.0f; // render thread

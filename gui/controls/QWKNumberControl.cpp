@@ -43,6 +43,33 @@ QWKNumberControl::ControlPainter::ControlPainter (const ParameterDescriptor& row
       shownValue (initialValue)
 {}
 
+void QWKNumberControl::ControlPainter::paintItems (gfx::Canvas* canvas, const Data&)
+{
+    backgroundItemList().drawEach (canvas, [this] (const QWDrawingItem& item, gfx::Canvas* c) {
+        if (item.tag != "field edge" || ! item.hasStroke)
+        {
+            item.draw (c);
+            return;
+        }
+        // The band the border's stroke covers, and the captions crossing it.
+        const float half = item.strokeWidth / 2.0f;
+        const gfx::Rect edge = item.path.bounds();
+        const gfx::Rect outer = edge.outset (half, half), inner = edge.inset (half, half);
+        const int saved = c->save();
+        for (const auto& caption : labelItemList().items)
+        {
+            const gfx::Rect glyphs = caption.path.bounds();
+            const bool inside = glyphs.left >= inner.left && glyphs.right <= inner.right && glyphs.top >= inner.top
+                                && glyphs.bottom <= inner.bottom;
+            if (glyphs.isEmpty() || ! glyphs.intersects (outer) || inside) continue;
+            c->clipRect (glyphs.outset (captionGap, captionGap), gfx::ClipOp::difference, true);
+        }
+        item.draw (c);
+        c->restoreToCount (saved);
+    });
+    labelItemList().draw (canvas);
+}
+
 void QWKNumberControl::ControlPainter::paintControl (gfx::Canvas* canvas, const Data& data)
 {
     float v = data.value;

@@ -19,6 +19,12 @@ public:
     public:
         ControlPainter (const ParameterDescriptor& row, float initialValue);
         void paintControl (gfx::Canvas* canvas, const Data& data) override;
+        // The artwork under the field, its border interrupted behind each
+        // caption that sits on it (as a group box's legend): the gap is the
+        // caption's width and captionGap on either side, so no border line
+        // runs through or touches its glyphs.
+        void paintItems (gfx::Canvas* canvas, const Data& data) override;
+        static constexpr float captionGap = 2.0f;
 
         const gfx::Rect valueRect;
         const bool vertical;

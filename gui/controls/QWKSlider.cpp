@@ -137,10 +137,45 @@ QWKSlider::ControlPainter::ControlPainter (const ParameterDescriptor& rowIn, flo
     : Painter (painterChannels, rowIn, initialValue), geometry (g)
 {}
 
+gfx::Rect QWKSlider::ControlPainter::plateInBox (const Data& data, const QWKRect16& b) const
+{
+    if (row.widgetStyle != WidgetStyle::edgeAligned || data.text == nullptr) return {};
+    const std::uint32_t ink = QWKControl::textColour (row, data.colourScheme, data.coveredByModal);
+    if ((ink >> 24) == 0) return {};
+    const float w = std::max (0.0f, geometry.valueRect.right);
+    const gfx::Rect t = textRunListBounds (data.text->lists[0], b.x, b.y, w, b.height, 1.0f);
+    if (t.isEmpty()) return {};
+    return gfx::Rect::fromLTRB (t.left - 3.0f, b.y + 1.0f, t.right + 3.0f, b.y + b.height - 1.0f);
+}
+
+void QWKSlider::ControlPainter::paintItems (gfx::Canvas* canvas, const Data& data)
+{
+    frameBox = box.load();
+    frameBoxTaken = true;
+    const gfx::Rect inBox = plateInBox (data, frameBox);
+    if (inBox.isEmpty())
+    {
+        drawItems (canvas);
+        return;
+    }
+    const auto t =
+        valueBoxTransform (geometry, true, frameBox.x, frameBox.width, frameBox.height, controlHeight.load());
+    const auto placed =
+        Rectangle<float>::leftTopRightBottom (inBox.left, inBox.top, inBox.right, inBox.bottom).transformedBy (t);
+    const auto plate = gfx::Rect::fromXYWH (placed.getX(), placed.getY(), placed.getWidth(), placed.getHeight());
+    const auto drawUnlessHidden = [&plate] (const QWDrawingItem& item, gfx::Canvas* c) {
+        if (item.tag == "scale" && item.path.bounds().intersects (plate)) return;
+        item.draw (c);
+    };
+    backgroundItemList().drawEach (canvas, drawUnlessHidden);
+    labelItemList().drawEach (canvas, drawUnlessHidden);
+}
+
 void QWKSlider::ControlPainter::paintControl (gfx::Canvas* canvas, const Data& data)
 {
     const auto& d = row;
-    const QWKRect16 b = box.load();
+    const QWKRect16 b = frameBoxTaken ? frameBox : box.load();
+    frameBoxTaken = false;
     const gfx::Rect boxRect = gfx::Rect::fromXYWH (b.x, b.y, b.width, b.height);
     const gfx::RRect rr = gfx::RRect::makeRectXY (boxRect, d.cornerRadius, d.cornerRadius);
     gfx::Path path;
@@ -213,13 +248,11 @@ void QWKSlider::ControlPainter::paintControl (gfx::Canvas* canvas, const Data& d
             // the plate the value is drawn across them ("50ms" over "50").
             // The plate also gives the value a ground it reads on whatever
             // lies behind the slider.
-            const gfx::Rect t = textRunListBounds (list, b.x, b.y, w, b.height, 1.0f);
-            if (! t.isEmpty() && (ink >> 24) != 0)
+            const gfx::Rect plateRect = plateInBox (data, b);
+            if (! plateRect.isEmpty())
             {
                 gfx::Paint plate (valuePlateColour (ink));
                 plate.setAntiAlias (true);
-                const auto plateRect =
-                    gfx::Rect::fromLTRB (t.left - 3.0f, b.y + 1.0f, t.right + 3.0f, b.y + b.height - 1.0f);
                 canvas->drawRRect (gfx::RRect::makeRectXY (plateRect, 3.0f, 3.0f), plate);
             }
             drawTextRunList (list, canvas, b.x, b.y, w, b.height, 1.0f);

@@ -33,11 +33,25 @@ public:
     public:
         ControlPainter (const ParameterDescriptor& row, float initialValue, const Geometry& geometry);
         void paintControl (gfx::Canvas* canvas, const Data& data) override;
+        // The artwork under the slider, less the scale labels the value's
+        // plate (edge-aligned style) overlaps where it is painted: the plate
+        // shows the value, and a label half hidden by it reads as garbage.
+        // A label is drawn whole again once the plate has left it.
+        void paintItems (gfx::Canvas* canvas, const Data& data) override;
+        // Where the plate lies in the box's coordinates, the box at b
+        // (empty for other styles, and when no plate is drawn).
+        gfx::Rect plateInBox (const Data& data, const QWKRect16& b) const;
 
         const Geometry& geometry;
         QWKSharedRect box;
         std::atomic<bool> showText { false };
         std::atomic<float> controlHeight { 0.0f };
+
+    private:
+        // The box as the artwork was painted for this frame, so the value
+        // is painted where the hidden labels were chosen.
+        QWKRect16 frameBox;
+        bool frameBoxTaken = false;
     };
 
     // handleMode: 0 for a slider, 1 and 2 for the handles of a range

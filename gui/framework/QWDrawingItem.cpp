@@ -1,5 +1,6 @@
 #include "gui/framework/QWDrawingItem.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace juce
@@ -63,13 +64,12 @@ void QWDrawingItem::draw (gfx::Canvas* canvas) const
 
 void QWDrawingItemList::draw (gfx::Canvas* canvas) const
 {
-    if (canvas == nullptr) return;
-    const int saved = canvas->save();
-    if (alpha != 1.0f)
-        canvas->saveLayerAlpha (nullptr, static_cast<unsigned> (std::lround (std::clamp (alpha, 0.0f, 1.0f) * 255.0f)));
-    for (const auto& item : items)
-        item.draw (canvas);
-    canvas->restoreToCount (saved);
+    drawEach (canvas, [] (const QWDrawingItem& item, gfx::Canvas* c) { item.draw (c); });
+}
+
+unsigned QWDrawingItemList::layerAlphaByte() const
+{
+    return static_cast<unsigned> (std::lround (std::clamp (alpha, 0.0f, 1.0f) * 255.0f));
 }
 
 } // namespace juce

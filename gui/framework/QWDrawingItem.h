@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace juce
@@ -35,6 +36,9 @@ struct QWDrawingItem
     std::int32_t shadowRadius = 4;
     bool hasShadow = false;
     Rectangle<int> shadowArea;
+    // What the item is in the artwork ("scale", "label", "field edge", ...):
+    // a control's painter leaves out or clips some of its items by it.
+    std::string tag;
 
     // Shadow (clipped to its area, under the fill), fill, stroke.
     void draw (gfx::Canvas* canvas) const;
@@ -46,6 +50,22 @@ struct QWDrawingItemList
     float alpha = 1.0f; // below 1: the whole list through one layer
 
     void draw (gfx::Canvas* canvas) const;
+
+    // As draw, with each item handed to drawOne (item, canvas), which draws
+    // it, clips it or leaves it out.
+    template <typename DrawOne>
+    void drawEach (gfx::Canvas* canvas, DrawOne&& drawOne) const
+    {
+        if (canvas == nullptr) return;
+        const int saved = canvas->save();
+        if (alpha != 1.0f) canvas->saveLayerAlpha (nullptr, layerAlphaByte());
+        for (const auto& item : items)
+            drawOne (item, canvas);
+        canvas->restoreToCount (saved);
+    }
+
+private:
+    unsigned layerAlphaByte() const;
 };
 
 } // namespace juce

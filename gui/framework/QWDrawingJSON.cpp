@@ -209,6 +209,8 @@ void parseOne (const Json& e, std::string_view styleName, const std::set<std::in
     if (const auto b = e.find ("bounds"); b != e.end() && b->is_array() && b->size() >= 4)
         item.bounds = { number ((*b)[0]), number ((*b)[1]), number ((*b)[2]), number ((*b)[3]) };
 
+    if (const auto tag = e.find ("tag"); tag != e.end() && tag->is_string()) item.tag = tag->get<std::string>();
+
     if (const auto h = e.find ("hideIfParametersVisible"); h != e.end() && ! allHidden (*h, hidden)) return;
 
     out.push_back (std::move (item));

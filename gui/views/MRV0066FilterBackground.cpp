@@ -23,6 +23,12 @@ constexpr GridFrequency gridFrequencies[] = { { 20, "20" },     { 50, "50" },   
                                               { 500, "500" },   { 1000, "1K" },  { 2000, "2K" }, { 4000, "4K" },
                                               { 10000, "10K" }, { 20000, "20K" } };
 
+// The display's bottom band carries the legend of the filter controls'
+// names (the editor's artwork, drawn under the view): the decade lines stop
+// above it, as they start below their own labels, so that no line crosses a
+// name.
+constexpr float legendBand = 12.0f;
+
 gfx::Color grey (unsigned level) { return gfx::colorARGB (255, level, level, level); }
 
 // Half away from zero.
@@ -161,7 +167,10 @@ void MRV0066FilterBackground::drawGrid (gfx::Canvas* canvas)
             const float decade = std::log10 (g.hz);
             if (decade - std::trunc (decade) < 0.01f)
             {
-                decades.moveTo (x, 14.0f).lineTo (x, h / 2.0f - 2.0f).moveTo (x, h / 2.0f + 2.0f).lineTo (x, h);
+                decades.moveTo (x, 14.0f)
+                    .lineTo (x, h / 2.0f - 2.0f)
+                    .moveTo (x, h / 2.0f + 2.0f)
+                    .lineTo (x, h - legendBand);
                 drawCentredLabel (canvas, g.label, l, 12.0f, x - 20.0f, 1.0f, x + 20.0f, 13.0f);
             }
             else

@@ -66,6 +66,9 @@ public:
         peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, at, eventTime, details);
     }
 
+    // The pointer moved to a point of the window, no button down (a hover).
+    void move (juce::Point<float> at) { mouse (at, 0, 0); }
+
     // A key pressed while the window has the keyboard: JUCE gives it to the
     // focused component and bubbles it up through its parents.
     bool key (const juce::KeyPress& press)

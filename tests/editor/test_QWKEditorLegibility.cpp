@@ -1,7 +1,7 @@
 // Legibility of a product's editor as it is drawn on screen: the editor at
-// window sizes 100 % and 200 %, in the light and the dark scheme, with the
-// advanced pane closed and open on each of its pages, read back from the
-// window. In every picture:
+// window sizes 100 %, 179 % and 200 %, in the light and the dark scheme,
+// with the advanced pane closed and open on each of its pages, read back
+// from the window. In every picture:
 //   - every text of the artwork and every value plate lies on one of the
 //     editor's surfaces (a panel, a live view or its plate, the sidebar
 //     column, the toolbar band) and overlaps no other text;
@@ -11,13 +11,19 @@
 //     contrast) against the pixels actually drawn behind them: the ground
 //     is the colour most of the text's rectangle shows, the ink the pixel
 //     farthest from it;
+//   - a number field's value reads whole, its unit (drawn fainter) at 3:1
+//     or more, and so does the value of a dimmed (inactive) field;
+//   - no line (a border, a live view's grid line) runs through a text;
 //   - every control on screen carries a visible name.
+// And the Advanced Controls button's tooltip, shown as the pointer rests on
+// the button, lies inside the window.
 // Where the texts lie comes from the drawing description the editor draws
 // (resources/drawing/<product>) and, for the sliders' value plates, from
 // the sliders themselves; the pixels are the editor's own frame. One
 // executable per product, each with its own product's embedded artwork.
 
 #include "tests/editor/EditorRig.h"
+#include "tests/editor/UserInput.h"
 
 #include "gui/controls/QWKSlider.h"
 #include "params/ParameterConversions.h"
@@ -31,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -67,7 +74,10 @@ struct Box
         return o.x0 >= x0 - slack && o.y0 >= y0 - slack && o.x1 <= x1 + slack && o.y1 <= y1 + slack;
     }
     static Box xywh (float x, float y, float w, float h) { return { x, y, x + w, y + h }; }
-    static Box of (const Json& r) { return xywh (r[0].get<float>(), r[1].get<float>(), r[2].get<float>(), r[3].get<float>()); }
+    static Box of (const Json& r)
+    {
+        return xywh (r[0].get<float>(), r[1].get<float>(), r[2].get<float>(), r[3].get<float>());
+    }
 };
 
 std::string describe (const Box& b)
@@ -81,7 +91,8 @@ std::string describe (const Box& b)
 // by half a unit) lies on one of the surfaces.
 bool onSurfaces (const Box& b, const std::vector<Box>& surfaces)
 {
-    const Box inner { b.x0 + 0.5f, b.y0 + 0.5f, std::max (b.x0 + 0.5f, b.x1 - 0.5f), std::max (b.y0 + 0.5f, b.y1 - 0.5f) };
+    const Box inner { b.x0 + 0.5f, b.y0 + 0.5f, std::max (b.x0 + 0.5f, b.x1 - 0.5f),
+                      std::max (b.y0 + 0.5f, b.y1 - 0.5f) };
     for (float y = inner.y0;; y = std::min (y + 0.5f, inner.y1))
     {
         for (float x = inner.x0;; x = std::min (x + 0.5f, inner.x1))
@@ -145,17 +156,179 @@ struct Frame : frame_capture::FrameCapture
                 ++counts[((std::uint32_t) p[0] << 16) | ((std::uint32_t) p[1] << 8) | p[2]];
             }
         if (counts.empty()) return 0.0;
-        const auto ground = std::max_element (counts.begin(), counts.end(),
-                                              [] (const auto& a, const auto& c) { return a.second < c.second; })->first;
+        const auto ground = std::max_element (counts.begin(), counts.end(), [] (const auto& a, const auto& c) {
+                                return a.second < c.second;
+                            })->first;
         const std::uint8_t g[3] { (std::uint8_t) (ground >> 16), (std::uint8_t) (ground >> 8), (std::uint8_t) ground };
         const double lg = luminance (g);
         double best = 1.0;
         for (const auto& [colour, count] : counts)
         {
-            const std::uint8_t c[3] { (std::uint8_t) (colour >> 16), (std::uint8_t) (colour >> 8), (std::uint8_t) colour };
+            const std::uint8_t c[3] { (std::uint8_t) (colour >> 16), (std::uint8_t) (colour >> 8),
+                                      (std::uint8_t) colour };
             best = std::max (best, contrastOf (lg, luminance (c)));
         }
         return best;
+    }
+
+    // A line drawn across the rectangle (editor units, scale s): a row of
+    // its pixels that differs from the ground all the way across and goes
+    // on past both ends as a thin line (the ground on either side of it
+    // there), or such a column. A glyph's stroke never does all that:
+    // letters leave gaps between them, a stem ends where the text does, and
+    // the edge between two surfaces is no thin line. Empty when there is
+    // none, else where the line runs.
+    std::string lineAcross (const Box& b, float s) const
+    {
+        const int x0 = std::max (2, (int) std::floor (b.x0 * s)), y0 = std::max (2, (int) std::floor (b.y0 * s));
+        const int x1 = std::min (width - 2, (int) std::ceil (b.x1 * s)),
+                  y1 = std::min (height - 2, (int) std::ceil (b.y1 * s));
+        if (x1 - x0 < 2 || y1 - y0 < 2) return {};
+        const auto g = groundOf (x0, y0, x1, y1);
+        const double lg = luminance (g.data());
+        const auto marked = [&] (int x, int y) { return contrastOf (lg, luminance (at (x, y))) >= 1.15; };
+        const auto thinRow = [&] (int x, int y) {
+            return marked (x, y) && y >= 3 && y + 3 < height && ! marked (x, y - 3) && ! marked (x, y + 3);
+        };
+        const auto thinColumn = [&] (int x, int y) {
+            return marked (x, y) && x >= 3 && x + 3 < width && ! marked (x - 3, y) && ! marked (x + 3, y);
+        };
+        for (int y = y0; y < y1; ++y)
+        {
+            bool all = thinRow (x0 - 2, y) && marked (x0 - 1, y) && marked (x1, y) && thinRow (x1 + 1, y);
+            for (int x = x0; all && x < x1; ++x)
+                all = marked (x, y);
+            if (all) return "a row at y = " + std::to_string ((double) y / s);
+        }
+        for (int x = x0; x < x1; ++x)
+        {
+            bool all = thinColumn (x, y0 - 2) && marked (x, y0 - 1) && marked (x, y1) && thinColumn (x, y1 + 1);
+            for (int y = y0; all && y < y1; ++y)
+                all = marked (x, y);
+            if (all) return "a column at x = " + std::to_string ((double) x / s);
+        }
+        return {};
+    }
+
+    // The weakest glyph of what is drawn in the rectangle (editor units,
+    // scale s): the pixel columns that differ from the ground form runs, one
+    // per glyph (or per glyphs drawn touching); each run reads at the
+    // contrast of its pixel farthest from the ground. A number's unit, drawn
+    // fainter than its digits, is such a run.
+    double weakestGlyph (const Box& b, float s, const std::vector<Box>& masked) const
+    {
+        const int x0 = std::max (0, (int) std::floor (b.x0 * s)), y0 = std::max (0, (int) std::floor (b.y0 * s));
+        const int x1 = std::min (width, (int) std::ceil (b.x1 * s)), y1 = std::min (height, (int) std::ceil (b.y1 * s));
+        if (x1 <= x0 || y1 <= y0) return 0.0;
+        const double lg = luminance (groundOf (x0, y0, x1, y1).data());
+        double weakest = 1e9, run = 0.0;
+        for (int x = x0; x <= x1; ++x)
+        {
+            double column = 1.0;
+            for (int y = y0; x < x1 && y < y1; ++y)
+            {
+                const float ux = ((float) x + 0.5f) / s, uy = ((float) y + 0.5f) / s;
+                const bool hidden = std::any_of (masked.begin(), masked.end(), [&] (const Box& name) {
+                    return ux >= name.x0 && ux <= name.x1 && uy >= name.y0 && uy <= name.y1;
+                });
+                if (! hidden) column = std::max (column, contrastOf (lg, luminance (at (x, y))));
+            }
+            if (column >= 1.5)
+                run = std::max (run, column);
+            else if (run > 0.0)
+            {
+                weakest = std::min (weakest, run);
+                run = 0.0;
+            }
+        }
+        return weakest == 1e9 ? 0.0 : weakest;
+    }
+
+    // The strongest ink of what is drawn in the rectangle (editor units,
+    // scale s) outside the hole: the contrast, against the colour most of
+    // those pixels show, of the pixel farthest from it (1 when nothing is
+    // drawn there, or every pixel lies in the hole).
+    double inkOutside (const Box& b, float s, const Box& hole) const
+    {
+        std::map<std::uint32_t, int> counts;
+        for (int y = std::max (0, (int) std::floor (b.y0 * s)); y < std::min (height, (int) std::ceil (b.y1 * s)); ++y)
+            for (int x = std::max (0, (int) std::floor (b.x0 * s)); x < std::min (width, (int) std::ceil (b.x1 * s));
+                 ++x)
+            {
+                const float ux = ((float) x + 0.5f) / s, uy = ((float) y + 0.5f) / s;
+                if (ux < b.x0 || ux > b.x1 || uy < b.y0 || uy > b.y1) continue;
+                if (ux >= hole.x0 && ux <= hole.x1 && uy >= hole.y0 && uy <= hole.y1) continue;
+                const auto* p = at (x, y);
+                ++counts[((std::uint32_t) p[0] << 16) | ((std::uint32_t) p[1] << 8) | p[2]];
+            }
+        if (counts.empty()) return 1.0;
+        const auto ground = std::max_element (counts.begin(), counts.end(), [] (const auto& a, const auto& c) {
+                                return a.second < c.second;
+                            })->first;
+        const std::uint8_t g[3] { (std::uint8_t) (ground >> 16), (std::uint8_t) (ground >> 8), (std::uint8_t) ground };
+        double most = 1.0;
+        for (const auto& [colour, count] : counts)
+        {
+            const std::uint8_t c[3] { (std::uint8_t) (colour >> 16), (std::uint8_t) (colour >> 8),
+                                      (std::uint8_t) colour };
+            most = std::max (most, contrastOf (luminance (g), luminance (c)));
+        }
+        return most;
+    }
+
+    // Where a field's border line (one unit wide, centred on the field's
+    // edge at `edge`, the field lying below it when `top`) shows inside a
+    // caption's box grown by a unit to the sides and outwards: a pixel of
+    // the line's band that lies wholly on one side of the edge and clear of
+    // the caption's glyphs (outside its box) and does not show what that
+    // side shows a unit past the line. Empty when the line does not show
+    // there, else where it does.
+    std::string borderIn (const Box& caption, float edge, bool top, float s) const
+    {
+        const float outward = top ? -1.0f : 1.0f;
+        const Box look { caption.x0 - 1.0f, std::min (caption.y0, edge - 0.5f), caption.x1 + 1.0f,
+                         std::max (caption.y1, edge + 0.5f) };
+        const Box& glyphs = caption;
+        for (int y = std::max (0, (int) std::floor (look.y0 * s)); y < std::min (height, (int) std::ceil (look.y1 * s));
+             ++y)
+        {
+            const float py0 = (float) y / s, py1 = (float) (y + 1) / s;
+            // Wholly on one side of the edge and reaching into the band.
+            const bool outside = top ? py1 <= edge : py0 >= edge;
+            const bool inside = top ? py0 >= edge : py1 <= edge;
+            if (! (outside || inside) || py1 <= edge - 0.5f || py0 >= edge + 0.5f) continue;
+            const float refY = edge + (outside ? outward : -outward) * 1.5f;
+            const int ry = (int) std::floor (refY * s);
+            if (ry < 0 || ry >= height) continue;
+            for (int x = std::max (0, (int) std::floor (look.x0 * s));
+                 x < std::min (width, (int) std::ceil (look.x1 * s)); ++x)
+            {
+                const float px0 = (float) x / s, px1 = (float) (x + 1) / s;
+                if (px0 < look.x0 || px1 > look.x1) continue;
+                const bool onGlyphs = px1 > glyphs.x0 && px0 < glyphs.x1 && py1 > glyphs.y0 && py0 < glyphs.y1;
+                if (onGlyphs) continue;
+                if (contrastOf (luminance (at (x, y)), luminance (at (x, ry))) >= 1.1)
+                    return "a pixel at (" + std::to_string (px0) + ", " + std::to_string (py0) + ")";
+            }
+        }
+        return {};
+    }
+
+private:
+    // The colour most pixels of the pixel rectangle show.
+    std::array<std::uint8_t, 3> groundOf (int x0, int y0, int x1, int y1) const
+    {
+        std::map<std::uint32_t, int> counts;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+            {
+                const auto* p = at (x, y);
+                ++counts[((std::uint32_t) p[0] << 16) | ((std::uint32_t) p[1] << 8) | p[2]];
+            }
+        const auto most = std::max_element (counts.begin(), counts.end(), [] (const auto& a, const auto& c) {
+                              return a.second < c.second;
+                          })->first;
+        return { (std::uint8_t) (most >> 16), (std::uint8_t) (most >> 8), (std::uint8_t) most };
     }
 };
 
@@ -189,11 +362,13 @@ struct Text
     std::string what;
     Box box;
     bool icon = false;
-    bool plate = false;   // a slider's value plate (opaque: hides what it covers)
-    bool tag = false;     // a turned value tag (may overhang its panel at the ends of its travel)
-    bool area = false;    // a number field's value area: read for contrast only (its name may share it)
-    int parameter = -1;   // the control it names, if any
-    bool name = false;    // whether it is that control's name
+    bool plate = false;  // a slider's value plate (opaque: hides what it covers)
+    bool tag = false;    // a turned value tag (may overhang its panel at the ends of its travel)
+    bool area = false;   // a number field's value area: read for contrast only (its name may share it)
+    int parameter = -1;  // the control it names, if any
+    bool name = false;   // whether it is that control's name
+    bool scale = false;  // a label of a slider's scale
+    bool dimmed = false; // drawn by an inactive or unavailable control
 };
 
 bool isTextTag (const std::string& tag)
@@ -217,6 +392,7 @@ struct Picture
     std::vector<Box> surfaces;
     std::vector<Text> texts;
     std::vector<std::pair<int, Box>> controls; // parameter, value area on screen
+    std::vector<std::pair<int, Box>> fields;   // parameter, its field's box on screen
 };
 
 } // namespace
@@ -227,6 +403,9 @@ class OSTREL_LEGIBILITY_SUITE : public ::testing::Test
 {
 protected:
     Artwork art;
+    // Also: no scale label shows half covered by a value plate, and no
+    // field's border runs through its caption.
+    bool restingRules = false;
 
     // The editor's picture and what lies where in it, with the pane closed
     // (page < 0) or open on `page`.
@@ -280,9 +459,11 @@ protected:
         // Each control on screen: its labels, scale, choices and plate.
         for (const auto& control : e.getControls())
         {
+            if (control == nullptr || ! control->isShowing()) continue;
             // A disabled (unavailable) or inactive control is dimmed on
-            // purpose: it does nothing in the present settings.
-            if (control == nullptr || ! control->isShowing() || ! control->isEnabled() || control->isInactive()) continue;
+            // purpose: it does nothing in the present settings. Dimmed, what
+            // it shows must still read (see verify).
+            const bool dimmed = ! control->isEnabled() || control->isInactive();
             const unsigned index = control->getParameterIndex();
             if (e.getHiddenParameters().count ((std::int32_t) index) != 0) continue;
             const Json* c = art.control (index);
@@ -296,9 +477,12 @@ protected:
             // Controls that share one rectangle are alternatives (one
             // shown for some settings, another for others); whichever
             // lies on top is read, the one under it is covered.
+            // The parameters edited inside one live view share its rectangle
+            // too, and all of them are shown: their names form its legend.
             bool coveredByAlternative = false;
+            const bool inView = c->at ("kind").get<int>() == 12;
             for (const auto& other : e.getControls())
-                if (other != nullptr && other != control && other->isShowing()
+                if (! inView && other != nullptr && other != control && other->isShowing()
                     && other->getBounds() == control->getBounds() && other->getParameterIndex() > index
                     && other->getParentComponent() == control->getParentComponent())
                     coveredByAlternative = true;
@@ -314,11 +498,14 @@ protected:
                 for (const auto& item : items)
                 {
                     const auto tag = item.at ("tag").get<std::string>();
+                    if (tag == "field") pic.fields.push_back ({ (int) index, pathBox (item).moved (at.x0, at.y0) });
                     if (! isTextTag (tag)) continue;
                     Text t { "parameter " + key + " " + tag, pathBox (item).moved (at.x0, at.y0) };
                     t.icon = tag == "face" && isIconItem (item);
                     t.parameter = (int) index;
                     t.name = layer[6] == 'l';
+                    t.scale = tag == "scale";
+                    t.dimmed = dimmed;
                     pic.texts.push_back (t);
                 }
             }
@@ -344,8 +531,10 @@ protected:
                     if (toggle)
                     {
                         const auto r = Box::of (rects.at ((std::size_t) v));
-                        const float ox = at.x0 - Box::of (c->at ("bounds")).x0, oy = at.y0 - Box::of (c->at ("bounds")).y0;
-                        area = Box { std::nearbyint (r.x0), std::nearbyint (r.y0), std::nearbyint (r.x0) + std::nearbyint (r.width()),
+                        const float ox = at.x0 - Box::of (c->at ("bounds")).x0,
+                                    oy = at.y0 - Box::of (c->at ("bounds")).y0;
+                        area = Box { std::nearbyint (r.x0), std::nearbyint (r.y0),
+                                     std::nearbyint (r.x0) + std::nearbyint (r.width()),
                                      std::nearbyint (r.y0) + std::nearbyint (r.height()) }
                                    .moved (ox, oy);
                     }
@@ -353,8 +542,8 @@ protected:
                     for (const auto& item : drawing.at ("en"))
                     {
                         const auto r = Box::of (item.at ("bounds"));
-                        nominal = { std::min (nominal.x0, r.x0), std::min (nominal.y0, r.y0), std::max (nominal.x1, r.x1),
-                                    std::max (nominal.y1, r.y1) };
+                        nominal = { std::min (nominal.x0, r.x0), std::min (nominal.y0, r.y0),
+                                    std::max (nominal.x1, r.x1), std::max (nominal.y1, r.y1) };
                     }
                     const float dx = area.x0 + (area.width() - nominal.width()) / 2.0f,
                                 dy = area.y0 + (area.height() - nominal.height()) / 2.0f;
@@ -369,6 +558,7 @@ protected:
                         // layer carries none).
                         const auto& labels = art.drawing.at ("param-labels");
                         t.name = ! labels.contains (key) || labels.at (key).at ("en").empty();
+                        t.dimmed = dimmed;
                         pic.texts.push_back (t);
                     }
                 }
@@ -381,6 +571,7 @@ protected:
                 Text t { "parameter " + key + " value", value };
                 t.area = true;
                 t.parameter = (int) index;
+                t.dimmed = dimmed;
                 pic.texts.push_back (t);
             }
 
@@ -393,17 +584,21 @@ protected:
                     // about its centre, with its soft shadow; in control
                     // coordinates.
                     const auto box = slider->getValueBox();
-                    const auto centre = e.getLocalPoint (slider->getParentComponent(), slider->valueBoxCentre().toFloat()) / k;
+                    const auto centre =
+                        e.getLocalPoint (slider->getParentComponent(), slider->valueBoxCentre().toFloat()) / k;
                     const float side = (box.width + box.height) / std::sqrt (2.0f) + 6.0f;
                     plate = Rectangle<float> (side, side).withCentre (centre).translated (-at.x0, -at.y0);
                 }
                 if (! plate.isEmpty())
                 {
-                    Text t { "parameter " + key + " value plate",
-                             Box::xywh (plate.getX(), plate.getY(), plate.getWidth(), plate.getHeight()).moved (at.x0, at.y0) };
+                    Text t {
+                        "parameter " + key + " value plate",
+                        Box::xywh (plate.getX(), plate.getY(), plate.getWidth(), plate.getHeight()).moved (at.x0, at.y0)
+                    };
                     t.plate = true;
                     t.tag = slider->getDescriptor().widgetStyle != WidgetStyle::edgeAligned;
                     t.parameter = (int) index;
+                    t.dimmed = dimmed;
                     pic.texts.push_back (t);
                 }
             }
@@ -414,9 +609,9 @@ protected:
         for (const auto& [id, spec] : rig.editorProduct.layout.taskButtonTable)
         {
             using Id = QWTaskButtonId;
-            if (id != Id::advancedControls && id != Id::pluginOptions && id != Id::currentSettings && id != Id::preferences
-                && id != Id::diagnostics && id != Id::manual && id != Id::language && id != Id::stateURL
-                && id != Id::midiLearn)
+            if (id != Id::advancedControls && id != Id::pluginOptions && id != Id::currentSettings
+                && id != Id::preferences && id != Id::diagnostics && id != Id::manual && id != Id::language
+                && id != Id::stateURL && id != Id::midiLearn)
                 continue;
             const auto& r = spec.bounds;
             const Box b = Box::xywh (r.x, r.y, r.width, r.height);
@@ -448,13 +643,32 @@ protected:
         PNGImageFormat().writeImageToStream (image, stream);
     }
 
+    // The other texts lying in a field's value area (its name), each with
+    // the unit its anti-aliased edge reaches past the outline: left out
+    // when the value's glyphs are read.
+    static std::vector<Box> namesIn (const Picture& pic, const Text& area)
+    {
+        std::vector<Box> names;
+        for (const auto& o : pic.texts)
+        {
+            if (&o == &area || o.plate) continue;
+            const Box name { o.box.x0 - 1.0f, o.box.y0 - 1.0f, o.box.x1 + 1.0f, o.box.y1 + 1.0f };
+            const Box overlap = area.box.intersection (name);
+            if (overlap.width() > 0.0f && overlap.height() > 0.0f) names.push_back (name);
+        }
+        return names;
+    }
+
     // Contrast is read from the 200 % pictures: there the thinnest glyph
     // strokes (the 7-unit scale numbers) are two pixels wide and reach
-    // their ink; at 100 % anti-aliasing alone keeps them below it, which
-    // says nothing of the colours. Layout is checked at both sizes.
+    // their ink; at 100 % and 179 % anti-aliasing alone keeps them below
+    // it, which says nothing of the colours. Lines across texts are looked
+    // for at 179 % and 200 % (at 100 % a glyph's anti-aliased edge is as
+    // wide as a line). Layout is checked at every size.
     void verify (const Picture& pic, const Frame& frame)
     {
-        const bool contrastChecked = pic.scale > 1.5f;
+        const bool contrastChecked = pic.scale > 1.9f;
+        const bool linesChecked = pic.scale > 1.5f;
         SCOPED_TRACE (pic.name);
         keep (pic, frame);
         const float s = pic.scale;
@@ -462,7 +676,8 @@ protected:
         {
             if (t.what.rfind ("task button", 0) != 0 && ! t.tag && ! t.area)
             {
-                EXPECT_TRUE (onSurfaces (t.box, pic.surfaces)) << t.what << " at " << describe (t.box) << " off its surface";
+                EXPECT_TRUE (onSurfaces (t.box, pic.surfaces))
+                    << t.what << " at " << describe (t.box) << " off its surface";
             }
             if (t.plate) continue;
             // Under a value's plate or tag (opaque, moving with the value,
@@ -471,9 +686,31 @@ protected:
             const bool covered = ! t.area && std::any_of (pic.texts.begin(), pic.texts.end(), [&] (const Text& o) {
                 return o.plate && ! o.box.intersection (t.box).empty();
             });
-            if (covered || ! contrastChecked) continue;
+            if (covered) continue;
+            // Text lies on a clear ground: no line of the artwork or of a
+            // live view (a border, a grid line) runs through it. A field's
+            // own texts are held to its border by the field rule below.
+            const bool ofField = std::any_of (pic.fields.begin(), pic.fields.end(),
+                                              [&] (const auto& f) { return f.first == t.parameter; });
+            if (linesChecked && ! t.area && t.what.rfind ("task button", 0) != 0 && (restingRules || ! ofField))
+            {
+                const auto line = frame.lineAcross (t.box, s);
+                EXPECT_TRUE (line.empty())
+                    << pic.name << ": " << t.what << " at " << describe (t.box) << " crossed by " << line;
+            }
+            // A dimmed control's value reads at 3:1, the large-text level:
+            // fainter than the rest, yet legible. Its drawn items are read
+            // as the control's own choice of dimming.
+            if (! contrastChecked || (t.dimmed && ! t.area)) continue;
             const double c = frame.contrast (t.box, s);
-            EXPECT_GE (c, t.icon ? 3.0 : 4.5) << pic.name << ": " << t.what << " at " << describe (t.box);
+            EXPECT_GE (c, t.dimmed || t.icon ? 3.0 : 4.5) << pic.name << ": " << t.what << " at " << describe (t.box);
+            // A value reads whole: its unit, drawn fainter than its digits,
+            // at 3:1 at least.
+            if (t.area)
+            {
+                EXPECT_GE (frame.weakestGlyph (t.box, s, namesIn (pic, t)), 3.0)
+                    << pic.name << ": a glyph of " << t.what << " at " << describe (t.box);
+            }
         }
 
         for (std::size_t i = 0; i < pic.texts.size(); ++i)
@@ -486,8 +723,9 @@ protected:
                 if (o.width() <= 0.5f || o.height() <= 0.5f) continue;
                 // A button's face is drawn by its label and again by its
                 // value: one text in one place.
-                if (a.parameter == b.parameter && std::abs (a.box.x0 - b.box.x0) < 1.0f && std::abs (a.box.y0 - b.box.y0) < 1.0f
-                    && std::abs (a.box.x1 - b.box.x1) < 1.0f && std::abs (a.box.y1 - b.box.y1) < 1.0f)
+                if (a.parameter == b.parameter && std::abs (a.box.x0 - b.box.x0) < 1.0f
+                    && std::abs (a.box.y0 - b.box.y0) < 1.0f && std::abs (a.box.x1 - b.box.x1) < 1.0f
+                    && std::abs (a.box.y1 - b.box.y1) < 1.0f)
                     continue;
                 // A plate covers what lies under it (see above).
                 if (a.plate || b.plate) continue;
@@ -506,56 +744,199 @@ protected:
                                             [&] (const Text& t) { return t.parameter == index && t.name; });
             EXPECT_TRUE (named) << "parameter " << index << " has no visible name";
         }
+
+        if (! restingRules) return;
+
+        // A field's caption drawn on its border: the border is interrupted
+        // behind it, so no pixel of the line shows in the caption's box (the
+        // box grown by a unit to the sides and outwards, clear of its
+        // glyphs). Looked for where a pixel is finer than the line's half
+        // (179 % and 200 %).
+        for (const auto& [index, field] : pic.fields)
+            for (const auto& t : pic.texts)
+            {
+                if (! linesChecked || t.parameter != index || t.area || t.plate) continue;
+                for (const bool top : { true, false })
+                {
+                    const float edge = top ? field.y0 : field.y1;
+                    if (t.box.y0 >= edge + 0.5f || t.box.y1 <= edge - 0.5f || t.box.x1 <= field.x0
+                        || t.box.x0 >= field.x1)
+                        continue;
+                    const auto border = frame.borderIn (t.box, edge, top, s);
+                    EXPECT_TRUE (border.empty())
+                        << pic.name << ": " << t.what << " at " << describe (t.box)
+                        << " touched by the border of its field " << describe (field) << ": " << border;
+                }
+            }
+
+        // A slider's value plate leaves each scale label whole or hides it:
+        // no ink of a label the plate overlaps shows outside the plate (its
+        // edge grown by a unit for anti-aliasing), so no half-covered number
+        // is read.
+        for (const auto& plate : pic.texts)
+        {
+            if (! plate.plate || plate.tag) continue;
+            const Box hole { plate.box.x0 - 1.0f, plate.box.y0 - 1.0f, plate.box.x1 + 1.0f, plate.box.y1 + 1.0f };
+            for (const auto& t : pic.texts)
+            {
+                const Box o = plate.box.intersection (t.box);
+                if (! t.scale || t.parameter != plate.parameter || o.width() <= 0.0f || o.height() <= 0.0f) continue;
+                const double ink = frame.inkOutside (t.box, s, hole);
+                EXPECT_LT (ink, 1.3) << pic.name << ": " << t.what << " at " << describe (t.box)
+                                     << " shows partly beside " << plate.what << " at " << describe (plate.box)
+                                     << " (ink at " << ink << ":1)";
+            }
+        }
+    }
+
+    // Every picture: each size, scheme and page, the pane closed and open.
+    void checkEveryPicture()
+    {
+        ASSERT_FALSE (art.drawing.is_discarded());
+        ASSERT_FALSE (art.layout.is_discarded());
+        const int pages = art.layout.at ("pages").get<int>();
+        const int pageParameter = OSTREL_PAGE_PARAMETER;
+
+        for (const int scale : { 100, 179, 200 })
+            for (const bool dark : { false, true })
+                for (const bool open : { false, true })
+                {
+                    const std::string base = std::string (OSTREL_PRODUCT) + (dark ? " dark" : " light") + " at "
+                                             + std::to_string (scale) + " %";
+                    EditorRig rig (OSTREL_PRODUCT_NS::product(), OSTREL_PRODUCT_NS::editorProduct(),
+                                   [&] (QWKAudioProcessor& p, QWKUserPrefs& prefs) {
+                                       prefs.uiScale.set (scale);
+                                       prefs.darkMode.set (dark ? QWKUserPrefs::DarkMode::on
+                                                                : QWKUserPrefs::DarkMode::off);
+                                       prefs.alwaysOpenAdvPane.set (QWKUserPrefs::AlwaysOpenAdvPane::disabled);
+                                       p.pluginState.setAdvancedPaneOpen (open);
+                                   });
+                    // The render thread's hook shares the frame, so it stays
+                    // safe to call after this scope.
+                    auto shared = std::make_shared<Frame>();
+                    Frame& frame = *shared;
+                    rig.e().afterFrame = [shared] { shared->afterFrame(); };
+                    editor_test::OnScreen onScreen (rig.e());
+                    for (int page = open ? 0 : -1; page < (open ? pages : 0); ++page)
+                    {
+                        if (page >= 0) rig.setPlain ((unsigned) pageParameter, (float) page);
+                        ASSERT_NO_FATAL_FAILURE (settle (rig, frame, base));
+                        check (rig, frame, base + (open ? ", page " + std::to_string (page) : ", pane closed"), page);
+                    }
+                    // The resting rules once more with the values moved by
+                    // the host off their marks: each edge-aligned slider's
+                    // plate half its height along its track, so its edge
+                    // crosses the label of the mark it rested on.
+                    if (restingRules && ! open)
+                    {
+                        moveValuesOffTheirMarks (rig);
+                        ASSERT_NO_FATAL_FAILURE (settle (rig, frame, base));
+                        check (rig, frame, base + ", values off their marks", -1);
+                    }
+                }
+    }
+
+    // The frames over which the layers are built and a page change or a
+    // value's glide settles (the controls and the sliders' plates stop
+    // moving); then one read back.
+    static void settle (EditorRig& rig, Frame& frame, const std::string& base)
+    {
+        float last = -1.0f;
+        int still = 0;
+        for (int f = 0; f < 60 && still < 3; ++f)
+        {
+            ASSERT_TRUE (drawFrame (rig.e(), frame, false)) << base << ": no frame";
+            float sum = 0.0f;
+            for (const auto& control : rig.e().getControls())
+                if (control != nullptr && control->isShowing())
+                {
+                    sum += rig.e().getLocalPoint (control.get(), Point<float>()).x;
+                    if (auto* slider = dynamic_cast<QWKSlider*> (control.get()))
+                        sum += slider->valuePlate().getX() + slider->valuePlate().getY();
+                }
+            still = sum == last ? still + 1 : 0;
+            last = sum;
+        }
+        ASSERT_TRUE (drawFrame (rig.e(), frame, true)) << base << ": no frame";
+        ASSERT_FALSE (rig.e().hasGLFailed());
+    }
+
+    // Each edge-aligned slider on screen, set as a host sets it, half its
+    // plate's height along the track from where it rests (towards the
+    // middle of the track).
+    static void moveValuesOffTheirMarks (EditorRig& rig)
+    {
+        for (const auto& control : rig.e().getControls())
+        {
+            auto* slider = dynamic_cast<QWKSlider*> (control.get());
+            if (slider == nullptr || ! slider->isShowing()) continue;
+            const auto& row = slider->getDescriptor();
+            const float track =
+                row.horizontal ? slider->getGeometry().valueRect.width() : slider->getGeometry().valueRect.height();
+            if (row.widgetStyle != WidgetStyle::edgeAligned || ! (track > 0.0f)) continue;
+            auto& parameter = rig.p().parameter ((int) slider->getParameterIndex());
+            const float v = parameter.getValue();
+            const float step = (slider->valuePlate().getHeight() / 2.0f) / track;
+            parameter.setValueNotifyingHost (std::clamp (v < 0.5f ? v + step : v - step, 0.0f, 1.0f));
+        }
+        editor_test::pumpUntil ([] { return false; }, 100);
     }
 };
 
-TEST_F (OSTREL_LEGIBILITY_SUITE, EveryTextReadsOnItsSurfaceAtBothSizesInBothSchemesOnEveryPage)
-{
-    ASSERT_FALSE (art.drawing.is_discarded());
-    ASSERT_FALSE (art.layout.is_discarded());
-    const int pages = art.layout.at ("pages").get<int>();
-    const int pageParameter = OSTREL_PAGE_PARAMETER;
+TEST_F (OSTREL_LEGIBILITY_SUITE, EveryTextReadsOnItsSurfaceAtEverySizeInBothSchemesOnEveryPage) { checkEveryPicture(); }
 
-    for (const int scale : { 100, 200 })
-        for (const bool dark : { false, true })
-            for (const bool open : { false, true })
-            {
-                const std::string base = std::string (OSTREL_PRODUCT) + (dark ? " dark" : " light") + " at "
-                                         + std::to_string (scale) + " %";
-                EditorRig rig (OSTREL_PRODUCT_NS::product(), OSTREL_PRODUCT_NS::editorProduct(),
-                               [&] (QWKAudioProcessor& p, QWKUserPrefs& prefs) {
-                                   prefs.uiScale.set (scale);
-                                   prefs.darkMode.set (dark ? QWKUserPrefs::DarkMode::on : QWKUserPrefs::DarkMode::off);
-                                   prefs.alwaysOpenAdvPane.set (QWKUserPrefs::AlwaysOpenAdvPane::disabled);
-                                   p.pluginState.setAdvancedPaneOpen (open);
-                               });
-                // The render thread's hook shares the frame, so it stays
-                // safe to call after this scope.
-                auto shared = std::make_shared<Frame>();
-                Frame& frame = *shared;
-                rig.e().afterFrame = [shared] { shared->afterFrame(); };
-                editor_test::OnScreen onScreen (rig.e());
-                for (int page = open ? 0 : -1; page < (open ? pages : 0); ++page)
-                {
-                    if (page >= 0) rig.setPlain ((unsigned) pageParameter, (float) page);
-                    // The frames over which the layers are built and a page
-                    // change settles (the controls stop moving); then one
-                    // read back.
-                    float last = -1.0f;
-                    int still = 0;
-                    for (int f = 0; f < 60 && still < 3; ++f)
-                    {
-                        ASSERT_TRUE (drawFrame (rig.e(), frame, false)) << base << ": no frame";
-                        float sum = 0.0f;
-                        for (const auto& control : rig.e().getControls())
-                            if (control != nullptr && control->isShowing())
-                                sum += rig.e().getLocalPoint (control.get(), Point<float>()).x;
-                        still = sum == last ? still + 1 : 0;
-                        last = sum;
-                    }
-                    ASSERT_TRUE (drawFrame (rig.e(), frame, true)) << base << ": no frame";
-                    ASSERT_FALSE (rig.e().hasGLFailed());
-                    check (rig, frame, base + (open ? ", page " + std::to_string (page) : ", pane closed"), page);
-                }
-            }
+// Two more rules: a slider's value plate leaves each scale label whole or
+// hides it (where the editor rests, the default values sit on labelled marks,
+// and with the values moved off them), and a field's caption drawn on its
+// border has the border interrupted behind it.
+TEST_F (OSTREL_LEGIBILITY_SUITE, RestingPlatesAndFieldNamesLeaveTheScaleAndBordersClear)
+{
+    restingRules = true;
+    checkEveryPicture();
+}
+
+// A tooltip is read whole: the one the Advanced Controls button shows, as the
+// pointer rests on the button, lies inside the editor's window at every size,
+// with the pane closed (the button then sits at the window's right edge) and
+// open.
+TEST_F (OSTREL_LEGIBILITY_SUITE, TheAdvancedControlsTooltipLiesInsideTheWindow)
+{
+    for (const int scale : { 100, 179, 200 })
+        for (const bool open : { false, true })
+        {
+            const std::string base = std::string (OSTREL_PRODUCT) + " at " + std::to_string (scale) + " %, pane "
+                                     + (open ? "open" : "closed");
+            SCOPED_TRACE (base);
+            EditorRig rig (OSTREL_PRODUCT_NS::product(), OSTREL_PRODUCT_NS::editorProduct(),
+                           [&] (QWKAudioProcessor& p, QWKUserPrefs& prefs) {
+                               prefs.uiScale.set (scale);
+                               prefs.tooltips.set (QWKUserPrefs::Tooltips::enabled);
+                               prefs.alwaysOpenAdvPane.set (QWKUserPrefs::AlwaysOpenAdvPane::disabled);
+                               p.pluginState.setAdvancedPaneOpen (open);
+                           });
+            auto& e = rig.e();
+            editor_test::OnScreen onScreen (e);
+            // The window the user works in has the keyboard: JUCE shows
+            // tooltips only for the application in front.
+            ASSERT_NE (e.getPeer(), nullptr);
+            e.getPeer()->grabFocus();
+            ASSERT_TRUE (editor_test::pumpUntil ([] { return Process::isForegroundProcess(); }));
+
+            auto& button = e.getTaskButtons().button (QWTaskButtonId::advancedControls);
+            editor_test::UserInput user (e);
+            // The pointer itself goes there (JUCE places a tooltip by it),
+            // and the window hears it move.
+            const auto centre = button.getScreenBounds().getCentre();
+            Desktop::setMousePosition (centre);
+            user.move (user.centreOf (button) + Point<float> (-6.0f, 0.0f));
+            user.move (user.centreOf (button));
+            ASSERT_TRUE (editor_test::pumpUntil ([&] { return Desktop::getMousePosition() == centre; }));
+            auto& tip = e.getTooltipWindow();
+            ASSERT_TRUE (editor_test::pumpUntil ([&] { return tip.isVisible(); }, 1500)) << "no tooltip";
+            const auto shown = tip.getScreenBounds();
+            const auto window = e.getScreenBounds();
+            EXPECT_TRUE (window.contains (shown))
+                << "tooltip at " << shown.toString() << ", window at " << window.toString();
+            tip.hideTip();
+        }
 }
