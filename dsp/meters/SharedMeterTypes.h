@@ -19,6 +19,8 @@ class DataPoint final : public MeterData
 public:
     DataPoint() = default;
 
+    bool sameAs (const DataPoint& other) const { return value == other.value; }
+
     T value {};
 };
 
@@ -35,6 +37,11 @@ public:
     {
         count = std::min (n, capacity);
         std::copy (in, in + count, values.get());
+    }
+
+    bool sameAs (const DataArray& other) const
+    {
+        return count == other.count && std::equal (values.get(), values.get() + count, other.values.get());
     }
 
     unsigned capacity;
@@ -60,6 +67,17 @@ public:
     {
         frames = std::min (n, buffer->getNumFrames());
         buffer->copyFrom (block, frames);
+    }
+
+    bool sameAs (const MRVAudioBufferMeter& other) const
+    {
+        if (frames != other.frames || buffer->getNumChannels() != other.buffer->getNumChannels()) return false;
+        for (unsigned c = 0; c < buffer->getNumChannels(); ++c)
+        {
+            const T* mine = buffer->getChannel (c);
+            if (! std::equal (mine, mine + frames, other.buffer->getChannel (c))) return false;
+        }
+        return true;
     }
 
     std::unique_ptr<MRVAudioBuffer<T>> buffer;
