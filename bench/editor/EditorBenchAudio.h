@@ -48,12 +48,14 @@ private:
     double programme (double t)
     {
         const double beat = std::fmod (t, 0.5);
-        const double kick = 0.6 * std::exp (-beat * 12.0) * std::sin (twoPi * (55.0 + 60.0 * std::exp (-beat * 30.0)) * beat);
+        const double kick =
+            0.6 * std::exp (-beat * 12.0) * std::sin (twoPi * (55.0 + 60.0 * std::exp (-beat * 30.0)) * beat);
         const double offbeat = std::fmod (t + 0.25, 0.5);
         const double hat = 0.12 * std::exp (-offbeat * 60.0) * noise();
         const double swell = 0.5 - 0.5 * std::cos (twoPi * t / 4.0);
-        const double pad = 0.08 * swell
-                           * (std::sin (twoPi * 220.0 * t) + std::sin (twoPi * 277.18 * t) + std::sin (twoPi * 329.63 * t));
+        const double pad =
+            0.08 * swell
+            * (std::sin (twoPi * 220.0 * t) + std::sin (twoPi * 277.18 * t) + std::sin (twoPi * 329.63 * t));
         const bool rest = std::fmod (t, 8.0) >= 7.0;
         return (rest ? 0.001 : 1.0) * (kick + hat + pad);
     }

@@ -196,8 +196,9 @@ void HostedEditor (benchmark::State& state, int product, Material material)
             const double cpuBefore = processCpuSeconds();
             const auto wallBefore = Clock::now();
             const auto swapsBefore = swapCount();
-            pumpUntil (wallBefore
-                       + std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (measuredSeconds())));
+            pumpUntil (
+                wallBefore
+                + std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (measuredSeconds())));
             const double wall = std::chrono::duration<double> (Clock::now() - wallBefore).count();
             const double cpu = processCpuSeconds() - cpuBefore;
             const auto swaps = swapCount() - swapsBefore;

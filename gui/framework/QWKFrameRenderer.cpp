@@ -158,8 +158,9 @@ bool QWKFrameRenderer::handOverFrame (Component& root, float slideOffset,
     auto wantedAt = frameWantedAtNs.load();
     // Cleared only when no frame has set a new time since the read.
     const bool waitOver = wantedAt != 0 && nowNs() >= wantedAt && frameWantedAtNs.compare_exchange_strong (wantedAt, 0);
-    const bool changed = fullFrameRequested || frameWanted || waitOver || ! sameAsLastHandOver (roots, slideOffset, focusData)
-                         || anyMarkedDirty (roots) || layersNeedRebuild.load() || frameInputsPending();
+    const bool changed = fullFrameRequested || frameWanted || waitOver
+                         || ! sameAsLastHandOver (roots, slideOffset, focusData) || anyMarkedDirty (roots)
+                         || layersNeedRebuild.load() || frameInputsPending();
     changeWaiting = changeWaiting || changed;
     fullFrameRequested = false;
     lastRoots = roots;

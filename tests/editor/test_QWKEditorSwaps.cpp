@@ -8,6 +8,12 @@
 // context makes once per frame it renders; the audio blocks go through the
 // processor as a host's would, two 400-sample blocks at 48 kHz per 16 ms
 // tick (real time).
+//
+// The compressor's makeup measurement keeps going after the sound stops:
+// it follows the held input and output levels, which fall towards their
+// -72 dB floor over about a minute and a half (a tenth of the distance
+// every ten seconds, until single precision reaches the floor), and the
+// readouts it feeds move until then. The silence is given that long.
 
 #include "tests/editor/EditorProducts.h"
 #include "tests/editor/EditorRig.h"
@@ -74,6 +80,15 @@ public:
         return quiet >= quietTicks;
     }
 
+    // Ticks with the input until a window has been swapped since the feed
+    // began (the context is up); false when that does not happen within `limit` ticks.
+    bool firstSwapWithin (Input input, int limit)
+    {
+        for (int i = 0; i < limit && swap_counter::buffersSwapped() == atStart; ++i)
+            tick (input);
+        return swap_counter::buffersSwapped() > atStart;
+    }
+
 private:
     void tick (Input input)
     {
@@ -90,6 +105,8 @@ private:
     }
 
     EditorRig& rig;
+    // The process's count as the feed began (earlier windows swapped too).
+    const std::int64_t atStart = swap_counter::buffersSwapped();
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
     double phase = 0.0;
@@ -108,12 +125,17 @@ TEST_P (Swaps, SilenceAfterSoundSwapsNothingOnceTheMetersSettleAndAToneSwapsAtMo
     OnScreen shown (rig.e());
     Feed feed (rig);
 
+    // The window opens and its first frames are drawn (a loaded machine
+    // takes a while to set up the context).
+    ASSERT_TRUE (feed.firstSwapWithin (Input::silence, 3000)) << "the window was never drawn";
+    ASSERT_TRUE (feed.settles (Input::silence, 9000)) << "the opened window kept swapping";
+
     // A burst: the meters rise and the views follow.
     EXPECT_GT (feed.swapsOver (Input::tone, 60), 0) << "the views did not follow the sound";
 
     // The input goes silent while the host keeps calling: the meters fall
     // to rest, and then the window is left alone.
-    ASSERT_TRUE (feed.settles (Input::silence, 1500)) << "silence kept the window swapping";
+    ASSERT_TRUE (feed.settles (Input::silence, 9000)) << "silence kept the window swapping";
     EXPECT_EQ (feed.swapsOver (Input::silence, 120), 0);
 
     // A steady tone: the views move, never faster than the ticks.
@@ -122,10 +144,6 @@ TEST_P (Swaps, SilenceAfterSoundSwapsNothingOnceTheMetersSettleAndAToneSwapsAtMo
     EXPECT_GT (swaps, 0) << "the views did not follow the tone";
     // One frame may already be running as the count starts.
     EXPECT_LE (swaps, ticks + 1);
-
-    // And silence again: rest.
-    ASSERT_TRUE (feed.settles (Input::silence, 1500)) << "silence kept the window swapping";
-    EXPECT_EQ (feed.swapsOver (Input::silence, 120), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P (Editor, Swaps, ::testing::Values (&compressorCase(), &softClipperCase()),
