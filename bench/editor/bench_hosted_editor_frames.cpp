@@ -178,14 +178,16 @@ void HostedEditor (benchmark::State& state, int product, Material material)
             }
 
             const auto opened = Clock::now();
-            auto lastSwaps = swapCount();
+            // The process's count as the editor opened: earlier cases swapped too.
+            const auto atOpen = swapCount();
+            auto lastSwaps = atOpen;
             auto lastChange = opened;
             const auto settleLimit = std::chrono::seconds (material == Material::silence ? 30 : 3);
             while (Clock::now() - lastChange < std::chrono::seconds (1) && Clock::now() - opened < settleLimit)
             {
                 pumpUntil (Clock::now() + std::chrono::milliseconds (50));
                 const auto swaps = swapCount();
-                if (swaps != lastSwaps || swaps == 0)
+                if (swaps != lastSwaps || swaps == atOpen)
                 {
                     lastSwaps = swaps;
                     lastChange = Clock::now();

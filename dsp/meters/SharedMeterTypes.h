@@ -69,13 +69,26 @@ public:
         buffer->copyFrom (block, frames);
     }
 
+    // The same samples; or, for blocks of different lengths (a host's
+    // blocks, decimated points), every channel of both holding one and the
+    // same value throughout (silence, a gain at rest).
     bool sameAs (const MRVAudioBufferMeter& other) const
     {
-        if (frames != other.frames || buffer->getNumChannels() != other.buffer->getNumChannels()) return false;
+        if (buffer->getNumChannels() != other.buffer->getNumChannels()) return false;
         for (unsigned c = 0; c < buffer->getNumChannels(); ++c)
         {
             const T* mine = buffer->getChannel (c);
-            if (! std::equal (mine, mine + frames, other.buffer->getChannel (c))) return false;
+            const T* theirs = other.buffer->getChannel (c);
+            if (frames == other.frames)
+            {
+                if (! std::equal (mine, mine + frames, theirs)) return false;
+                continue;
+            }
+            if (frames == 0 || other.frames == 0) return false;
+            const T value = mine[0];
+            const auto isValue = [value] (T x) { return x == value; };
+            if (! std::all_of (mine, mine + frames, isValue) || ! std::all_of (theirs, theirs + other.frames, isValue))
+                return false;
         }
         return true;
     }

@@ -266,3 +266,29 @@ TEST_F (PointMeter, RepeatsThatFindTheRingFullAreDroppedWithoutOverflowOrAFrame)
     EXPECT_TRUE (registry.hasOverflowed());
     EXPECT_TRUE (registry.hasUndelivered());
 }
+
+// Blocks of silence of a host's varying lengths (or decimated to varying
+// point counts) repeat what the key carries; any other sample does not.
+TEST (MeterMessagingBlocks, ConstantBlocksOfOtherLengthsRepeatAndOtherSamplesChange)
+{
+    MeterMessaging registry { 1 };
+    unsigned received = 0;
+    ASSERT_TRUE (registry.subscribe<MRVAudioBufferMeter<float>> (
+        0, [&received] (const MeterData&) { ++received; }, 2u, 128u));
+    registry.resume();
+    MRVAudioBuffer<float> block (2, 128);
+    block.clear (128);
+    registry.push (0, 0, block, 103);
+    registry.deliverToSubscribers();
+    for (const unsigned n : { 102u, 103u, 128u, 1u })
+    {
+        SCOPED_TRACE (n);
+        registry.push (0, 0, block, n);
+        EXPECT_FALSE (registry.hasUndelivered());
+    }
+    block.getChannel (1)[5] = 0.25f;
+    registry.push (0, 0, block, 102);
+    EXPECT_TRUE (registry.hasUndelivered());
+    registry.deliverToSubscribers();
+    EXPECT_EQ (received, 6u);
+}
