@@ -384,6 +384,7 @@ protected:
     void sketchComposite() override { sketchLink.composite (context, msaaTarget); }
     void sketchFinishFrame() override { sketchLink.finishFrame (context); }
     bool sketchWantsFrame() override { return sketchLink.wantsFrame(); }
+    bool sketchWaitsForFullFrame() override { return sketchLink.waitsForFullFrame(); }
     bool frameInputsPending() override;
 
 private:

@@ -498,18 +498,26 @@ void QWKAudioProcessor::postTransportNews (double tempo, double position)
                 if (auto* news = editorNews.load()) news->hostTempoArrived (newsTempo.load());
             }))
             tempoNewsQueued.store (false);
+    // The render thread's views draw by the tempo alone: a call that would
+    // bring the same tempo again would only cost the editor a frame.
+    if (tempo == renderNewsTempo.load (std::memory_order_relaxed)) return;
     if (! transportNewsQueued.exchange (true))
-        if (! renderQueue.pushIfAccepted ([this] (QWKAudioProcessorEditor*) {
+    {
+        if (renderQueue.pushIfAccepted ([this] (QWKAudioProcessorEditor*) {
                 transportNewsQueued.store (false);
                 if (auto* news = editorNews.load()) news->hostTransportArrived (newsPosition.load(), newsTempo.load());
             }))
+            renderNewsTempo.store (tempo, std::memory_order_relaxed);
+        else
             transportNewsQueued.store (false);
+    }
 }
 
 void QWKAudioProcessor::editorNewsDiscarded() noexcept
 {
     tempoNewsQueued.store (false);
     transportNewsQueued.store (false);
+    renderNewsTempo.store (std::numeric_limits<double>::quiet_NaN(), std::memory_order_relaxed);
 }
 
 void QWKAudioProcessor::takeParameterSnapshot()

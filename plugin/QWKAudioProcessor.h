@@ -38,6 +38,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -321,6 +322,9 @@ private:
     // allocating, so queuing costs the audio thread no allocation.
     std::atomic<double> newsTempo { 0.0 }, newsPosition { 0.0 };
     std::atomic<bool> tempoNewsQueued { false }, transportNewsQueued { false };
+    // The tempo of the last render-thread call queued; not a number before
+    // the first one and once an editor went away.
+    std::atomic<double> renderNewsTempo { std::numeric_limits<double>::quiet_NaN() };
     double hostSampleRate = 0.0;
     ParameterChangeSchedule schedule;
 

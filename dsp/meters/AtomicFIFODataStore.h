@@ -57,23 +57,37 @@ public:
         return w >= r ? w - r : w + mCapacity - r;
     }
 
-    // Producer side: fill(element) writes the new element in place. Returns
-    // false, leaving the ring untouched, when it is full.
+    enum class Pushed
+    {
+        changed,  // queued, different from the element pushed before it
+        repeated, // equal to the element pushed before it: queued, or
+                  // dropped when the ring is full
+        full      // different, and dropped: the ring is full
+    };
+
+    // Producer side: fill(element) writes the new element in place, in the
+    // free position (which the consumer never reads, full or not); it is
+    // queued unless the ring is full. The element before it (the one the
+    // previous push queued, or a fresh element before the first push) is
+    // only read here: the consumer may be reading it too, but nobody writes
+    // it until the ring has gone round.
     template <typename Fill>
-    bool push (Fill&& fill)
+    Pushed push (Fill&& fill)
     {
         const unsigned w = mWrite.load (std::memory_order_relaxed);
         const unsigned next = advance (w);
-        if (next == mRead.load (std::memory_order_acquire)) return false;
         fill (mElements[w]);
+        const bool same = mElements[w].sameAs (mElements[previous (w)]);
+        if (next == mRead.load (std::memory_order_acquire)) return same ? Pushed::repeated : Pushed::full;
         mWrite.store (next, std::memory_order_release);
-        return true;
+        return same ? Pushed::repeated : Pushed::changed;
     }
 
     unsigned capacity() const { return mCapacity; }
 
 private:
     unsigned advance (unsigned i) const { return i + 1 == mCapacity ? 0 : i + 1; }
+    unsigned previous (unsigned i) const { return i == 0 ? mCapacity - 1 : i - 1; }
 
     // The two indices sit on separate cache lines: each is written by one
     // thread and polled by the other.

@@ -74,7 +74,16 @@ bool MeterMessaging::pushInto (DataStore* store, Fill&& fill)
 {
     auto* ring = dynamic_cast<AtomicFIFODataStore<T>*> (store);
     if (ring == nullptr) return false;
-    if (! ring->push (std::forward<Fill> (fill))) mOverflow.store (true, std::memory_order_relaxed);
+    switch (ring->push (std::forward<Fill> (fill)))
+    {
+        case AtomicFIFODataStore<T>::Pushed::full:
+            // A new element is lost: what is queued lags behind it.
+            mOverflow.store (true, std::memory_order_relaxed);
+            mChanges.fetch_add (1, std::memory_order_release);
+            break;
+        case AtomicFIFODataStore<T>::Pushed::changed: mChanges.fetch_add (1, std::memory_order_release); break;
+        case AtomicFIFODataStore<T>::Pushed::repeated: break;
+    }
     return true;
 }
 
@@ -132,7 +141,7 @@ void MeterMessaging::resume() { mPaused.store (false); }
 void MeterMessaging::deliverToSubscribers()
 {
     const std::lock_guard lock (mMutex);
-    mPushesDelivered.store (mPushesLeft.load (std::memory_order_acquire), std::memory_order_release);
+    mChangesDelivered.store (mChanges.load (std::memory_order_acquire), std::memory_order_release);
     if (! mSubscribed.load()) return;
 
     const bool overflowed = mOverflow.load();

@@ -31,7 +31,8 @@
 // preallocated elements. The producer's push takes no lock and allocates
 // nothing; it drops the element while the registry is paused, while nobody
 // subscribed to its key, and when the key's ring is full (then the next
-// delivery pass hands over only the newest element per ring).
+// delivery pass hands over only the newest element per ring, unless every
+// element dropped only repeated the one queued before it).
 //
 // Replacing a ring is safe while the producer is running: a subscription
 // first switches its key off, then waits until every push that may still
@@ -108,11 +109,15 @@ public:
     bool isPaused() const { return mPaused.load(); }
     bool isSubscribed() const { return mSubscribed.load(); }
     bool hasOverflowed() const { return mOverflow.load(); }
-    // Any thread: whether elements were pushed since the last delivery pass
-    // began (a snapshot; the editor asks for a frame while this holds).
+    // Any thread: whether an element that differs from the one pushed
+    // before it on its key (or one dropped by a full ring) came since the
+    // last delivery pass began (a snapshot; the editor asks for a frame while
+    // this holds). Repeats of the same element, such as the meters' blocks
+    // while the input is silent, still queue but ask for nothing: a view
+    // still moving towards them asks for its own frames.
     bool hasUndelivered() const
     {
-        return mPushesLeft.load (std::memory_order_acquire) != mPushesDelivered.load (std::memory_order_acquire);
+        return mChanges.load (std::memory_order_acquire) != mChangesDelivered.load (std::memory_order_acquire);
     }
 
 private:
@@ -158,8 +163,10 @@ private:
     // read after a key was switched off, no push that saw it on is running.
     std::atomic<std::uint64_t> mPushesEntered { 0 };
     std::atomic<std::uint64_t> mPushesLeft { 0 };
-    // mPushesLeft as the latest delivery pass began.
-    std::atomic<std::uint64_t> mPushesDelivered { 0 };
+    // Pushes that changed what their key carries (or were dropped), and
+    // their count as the latest delivery pass began.
+    std::atomic<std::uint64_t> mChanges { 0 };
+    std::atomic<std::uint64_t> mChangesDelivered { 0 };
 };
 
 template <typename T, typename... Args>

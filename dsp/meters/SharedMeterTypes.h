@@ -19,6 +19,8 @@ class DataPoint final : public MeterData
 public:
     DataPoint() = default;
 
+    bool sameAs (const DataPoint& other) const { return value == other.value; }
+
     T value {};
 };
 
@@ -35,6 +37,11 @@ public:
     {
         count = std::min (n, capacity);
         std::copy (in, in + count, values.get());
+    }
+
+    bool sameAs (const DataArray& other) const
+    {
+        return count == other.count && std::equal (values.get(), values.get() + count, other.values.get());
     }
 
     unsigned capacity;
@@ -60,6 +67,30 @@ public:
     {
         frames = std::min (n, buffer->getNumFrames());
         buffer->copyFrom (block, frames);
+    }
+
+    // The same samples; or, for blocks of different lengths (a host's
+    // blocks, decimated points), every channel of both holding one and the
+    // same value throughout (silence, a gain at rest).
+    bool sameAs (const MRVAudioBufferMeter& other) const
+    {
+        if (buffer->getNumChannels() != other.buffer->getNumChannels()) return false;
+        for (unsigned c = 0; c < buffer->getNumChannels(); ++c)
+        {
+            const T* mine = buffer->getChannel (c);
+            const T* theirs = other.buffer->getChannel (c);
+            if (frames == other.frames)
+            {
+                if (! std::equal (mine, mine + frames, theirs)) return false;
+                continue;
+            }
+            if (frames == 0 || other.frames == 0) return false;
+            const T value = mine[0];
+            const auto isValue = [value] (T x) { return x == value; };
+            if (! std::all_of (mine, mine + frames, isValue) || ! std::all_of (theirs, theirs + other.frames, isValue))
+                return false;
+        }
+        return true;
     }
 
     std::unique_ptr<MRVAudioBuffer<T>> buffer;

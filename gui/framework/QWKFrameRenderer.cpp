@@ -20,6 +20,10 @@ std::int64_t nowNs()
 }
 
 constexpr std::int64_t minFrameSpacingNs = 4'000'000;
+// The live views draw their waiting layers once a second, timed from a
+// moment within the frame: a little more, so that the frame asked for finds
+// the second over.
+constexpr std::int64_t fullFrameWaitNs = 1'050'000'000;
 
 // An OpenGL frame-buffer image of the size, cleared: the old one when it
 // fits, else a new one.
@@ -151,8 +155,12 @@ bool QWKFrameRenderer::handOverFrame (Component& root, float slideOffset,
     // Read before the tree goes out: a frame that ends after this read and
     // still wants another sets the flag again.
     const bool frameWanted = nextFrameWanted.exchange (false);
-    const bool changed = fullFrameRequested || frameWanted || ! sameAsLastHandOver (roots, slideOffset, focusData)
-                         || anyMarkedDirty (roots) || layersNeedRebuild.load() || frameInputsPending();
+    auto wantedAt = frameWantedAtNs.load();
+    // Cleared only when no frame has set a new time since the read.
+    const bool waitOver = wantedAt != 0 && nowNs() >= wantedAt && frameWantedAtNs.compare_exchange_strong (wantedAt, 0);
+    const bool changed = fullFrameRequested || frameWanted || waitOver
+                         || ! sameAsLastHandOver (roots, slideOffset, focusData) || anyMarkedDirty (roots)
+                         || layersNeedRebuild.load() || frameInputsPending();
     changeWaiting = changeWaiting || changed;
     fullFrameRequested = false;
     lastRoots = roots;
@@ -397,7 +405,10 @@ void QWKFrameRenderer::renderOpenGL()
     renderer->popRenderTarget();
     glState.store (glRunning);
     // The live views are first drawn by the frame after the first one.
-    if (! wasRunning || anyStillSettling (roots) || (drawSketch && sketchWantsFrame())) nextFrameWanted.store (true);
+    if (! wasRunning || anyStillSettling (roots) || (drawSketch && sketchWantsFrame()))
+        nextFrameWanted.store (true);
+    else if (drawSketch && sketchWaitsForFullFrame())
+        frameWantedAtNs.store (start + fullFrameWaitNs);
     framesComposited.fetch_add (1);
     frameFinished (start, nowNs());
 }

@@ -181,6 +181,10 @@ protected:
     // At the end of a frame: whether the live views would change in the
     // next one (they still move, or something of theirs waits to be drawn).
     virtual bool sketchWantsFrame() { return false; }
+    // At the end of a frame that wants no next one: whether a live view
+    // waits for its next full frame (views that redraw some layers only
+    // once a second); a frame is then asked for a second later.
+    virtual bool sketchWaitsForFullFrame() { return false; }
 
 private:
     // False when a layer image cannot give a graphics context.
@@ -195,6 +199,9 @@ private:
     std::atomic<bool> treePublished { false };
     // Set by a frame that leaves something to draw in the next one.
     std::atomic<bool> nextFrameWanted { true };
+    // Set by a frame whose live views wait for their next full frame: the
+    // time (nowNs) from which a frame is wanted; 0 for none.
+    std::atomic<std::int64_t> frameWantedAtNs { 0 };
 
     // Message thread: what the last hand-over published, and whether a
     // change is still waiting for a frame.

@@ -262,7 +262,7 @@ void QWKSketchAbstract::renderToTextures (juce::QWKOpenGLContext* context, bool 
     const vMRV_dazftzSentry flushDenormals;
 
     const auto now = clock();
-    if (now - lastFullFrame >= std::chrono::seconds (1))
+    if (now - lastFullFrame >= fullFrameInterval)
     {
         fullFrameDue = true;
         lastFullFrame = now;
@@ -366,6 +366,7 @@ void QWKSketchAbstract::prepareBackingTexture (MRVSketch& sketch)
 bool QWKSketchAbstract::wantsFrame() const
 {
     if (redrewThisFrame || glideClock.active.load()) return true;
+    const bool fullFrameNext = clock() - lastFullFrame >= fullFrameInterval;
     for (const auto& sketch : visibleSketches)
     {
         if (hiddenSketchIds.count (sketch->sketchId) != 0) continue;
@@ -373,7 +374,25 @@ bool QWKSketchAbstract::wantsFrame() const
         for (const auto& layer : sketch->layers)
         {
             if (! layer.draw || (layer.metering && ! sketch->metering)) continue;
-            if (layer.state != SketchLayerState::clean || (layer.animates && layer.animates())) return true;
+            if (layer.animates && layer.animates()) return true;
+            // A dirty layer of a partially redrawn view draws only in a full
+            // frame: any frame before that would draw nothing new.
+            const bool waits = sketch->partialRedraw && layer.state == SketchLayerState::dirty;
+            if (layer.state != SketchLayerState::clean && (! waits || fullFrameNext)) return true;
+        }
+    }
+    return false;
+}
+
+bool QWKSketchAbstract::waitsForFullFrame() const
+{
+    for (const auto& sketch : visibleSketches)
+    {
+        if (hiddenSketchIds.count (sketch->sketchId) != 0 || ! sketch->partialRedraw) continue;
+        for (const auto& layer : sketch->layers)
+        {
+            if (! layer.draw || (layer.metering && ! sketch->metering)) continue;
+            if (layer.state == SketchLayerState::dirty) return true;
         }
     }
     return false;

@@ -122,6 +122,12 @@ public:
     // A view whose picture stays the same stops asking, so an idle editor
     // draws no frames.
     bool wantsFrame() const;
+    // At the end of a frame that wants no next one: whether a view waits for
+    // the next full frame (a dirty layer of a partially redrawn view), which
+    // comes at most fullFrameInterval after this one.
+    bool waitsForFullFrame() const;
+    // How often the dirty layers of partially redrawn views are drawn.
+    static constexpr std::chrono::seconds fullFrameInterval { 1 };
     // After the overlay pass: one step of the parameter glide.
     void glideStep() { glideClock.stepFrame(); }
     // The work of resetMeters, for the processor's reset.

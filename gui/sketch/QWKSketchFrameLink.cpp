@@ -57,6 +57,8 @@ void QWKSketchFrameLink::composite (juce::QWKOpenGLContext& context, const juce:
 
 void QWKSketchFrameLink::finishFrame (juce::QWKOpenGLContext& context) { sketchView.finishFrame (context); }
 
+bool QWKSketchFrameLink::waitsForFullFrame() { return sketchView.hasProductSketch() && sketchView.waitsForFullFrame(); }
+
 bool QWKSketchFrameLink::wantsFrame()
 {
     if (! sketchView.hasProductSketch()) return framesWithoutSketch <= framesBeforeFallback;

@@ -63,6 +63,9 @@ public:
     // or, without a product sketch, frames are still needed to pass the
     // fallback configuration.
     bool wantsFrame();
+    // At the end of a frame that wants no next one: whether a view waits for
+    // the next full frame, due within a second.
+    bool waitsForFullFrame();
 
     int framesWithoutSketch = 0;
     bool paramsReceived = false;

@@ -235,6 +235,12 @@ bool QWKSketchPublic::wantsFrame()
     return productSketch != nullptr && productSketch->wantsFrame();
 }
 
+bool QWKSketchPublic::waitsForFullFrame()
+{
+    const std::lock_guard lock (sketchMutex);
+    return productSketch != nullptr && productSketch->waitsForFullFrame();
+}
+
 bool QWKSketchPublic::hasPendingInput() const
 {
     return newValues.load() || panePending.load() || languagePending.load() || darkPending.load()

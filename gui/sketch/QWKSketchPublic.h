@@ -94,6 +94,9 @@ public:
     // At the end of a frame: whether the product sketch's views would change
     // in the next one (see QWKSketchAbstract::wantsFrame).
     bool wantsFrame();
+    // At the end of a frame that wants no next one: whether a view waits for
+    // the next full frame (see QWKSketchAbstract::waitsForFullFrame).
+    bool waitsForFullFrame();
     // The processor's reset.
     void resetAllSketches();
 

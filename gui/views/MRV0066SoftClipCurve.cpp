@@ -57,7 +57,8 @@ MRV0066SoftClipCurve::MRV0066SoftClipCurve (const SketchProduct& productIn, int 
                                             const QWSketchAudioParams& configuration)
     : MRVSketch (productIn, id, {}), mPointCapacity (pointCapacityFor (configuration)),
       mPoints (2, mPointCapacity, false), mStaging (2, mPointCapacity),
-      mAlphaTable (gfx::ColorFilter::makeTable (traceAlphaTable()))
+      mAlphaTable (gfx::ColorFilter::makeTable (traceAlphaTable())), mPointsSinceVisible (mPointCapacity),
+      mQuietRedraws (settleRedraws()), mSettleRedraws (settleRedraws())
 {
     zOrder = 0;
     defineSkiaDrawLayer (0, [this] (gfx::Canvas* c) { drawFrame (c); });
@@ -68,6 +69,14 @@ MRV0066SoftClipCurve::MRV0066SoftClipCurve (const SketchProduct& productIn, int 
 }
 
 MRV0066SoftClipCurve::~MRV0066SoftClipCurve() = default;
+
+unsigned MRV0066SoftClipCurve::settleRedraws()
+{
+    const double a = trailAlpha;
+    const double trail = std::log ((0.5 / (1.0 - a)) / 255.0) / std::log (a);
+    const double peaks = std::log (1.0e-3) / std::log ((double) heldPeakDecay);
+    return static_cast<unsigned> (std::ceil (std::max (trail, peaks))) + 1u;
+}
 
 float MRV0066SoftClipCurve::xOfDb (float db) const { return (db + 60.0f) * (spec->bounds.width / 70.0f); }
 
@@ -93,13 +102,18 @@ void MRV0066SoftClipCurve::updatePoints (const MeterData& data)
     const float* out = block.buffer->getChannel (1);
     float* xs = mStaging.getChannel (0);
     float* ys = mStaging.getChannel (1);
+    unsigned sinceVisible = mPointsSinceVisible + k;
     for (unsigned i = 0; i < k; ++i)
     {
         xs[i] = xOfDb (std::log (std::max (in[i], magnitudeFloor)) * dbPerNeper);
         ys[i] = yOfDb (std::log (std::max (out[i], magnitudeFloor)) * dbPerNeper);
+        if (in[i] >= visibleFloor || out[i] >= visibleFloor) sinceVisible = k - 1 - i;
     }
     mPoints.write (mStaging.getChannels(), 0, k);
+    mPointsSinceVisible = std::min (sinceVisible, mPointCapacity);
 
+    if (traceHoldsVisiblePoint()) mQuietRedraws = 0;
+    if (mQuietRedraws >= mSettleRedraws) return;
     layers[1].markDirty();
     layers[2].markDirty();
 }
@@ -141,6 +155,8 @@ void MRV0066SoftClipCurve::resetMeter()
     // zero: without this the old curve would stay in view after a reset.
     mPoints.clear();
     mTrail.reset();
+    mPointsSinceVisible = mPointCapacity;
+    mQuietRedraws = 0;
     layers[1].markDirty();
     layers[2].markDirty();
 }
@@ -197,6 +213,7 @@ void MRV0066SoftClipCurve::drawFrame (gfx::Canvas* canvas)
 void MRV0066SoftClipCurve::drawTrace (gfx::Canvas* canvas)
 {
     if (canvas == nullptr) return;
+    if (! traceHoldsVisiblePoint() && mQuietRedraws < mSettleRedraws) ++mQuietRedraws;
     const gfx::Path path = tracePath();
     if (path.isEmpty()) return;
 

@@ -40,6 +40,17 @@ public:
     // lands far outside the plot instead of at an infinite coordinate, which
     // would stop the whole trace from drawing.
     static constexpr float magnitudeFloor = 1.0e-6f;
+    // Magnitudes below this (-66 dB) draw nothing: their points lie outside
+    // the plot (whose floor is -60 dB) by more than the stroke and its blur.
+    static constexpr float visibleFloor = 5.0e-4f;
+
+    // Redraws after the last visible point left the trace until nothing
+    // drawn changes any more: the trail has faded to where 8-bit pixels stop
+    // changing (an alpha a below 0.5 / (1 - trailAlpha) keeps its value) and
+    // the held peaks have fallen 60 dB, below the plot. Past them, blocks
+    // that bring no visible point mark nothing for redrawing, so silence
+    // costs no frames.
+    static unsigned settleRedraws();
 
     // N points kept per channel: 2 ceil(B / q), q = ceil(fs / 10000), B the
     // maximum block size. Without an entry for the id: std::out_of_range
@@ -94,4 +105,14 @@ private:
     gfx::SamplingOptions traceSampling() const;
 
     std::shared_ptr<const gfx::ColorFilter> mAlphaTable;
+    // Points pushed since the newest one at or above visibleFloor (on
+    // either axis), up to mPointCapacity: the kept points hold a visible
+    // one while it is below that.
+    std::uint32_t mPointsSinceVisible;
+    // Redraws of the trace since it last held a visible point, up to
+    // settleRedraws().
+    unsigned mQuietRedraws;
+    const unsigned mSettleRedraws;
+
+    bool traceHoldsVisiblePoint() const { return mPointsSinceVisible < mPointCapacity; }
 };

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
+#include <utility>
 
 namespace
 {
@@ -136,12 +137,16 @@ void MRV0066GainDelta::update (const MeterData& data)
     const float v = dynamic_cast<const SharedMeterTypes::DataPoint<float>&> (data).value;
     if (mDelta.isValid() && mDelta.value() == v) return;
     mDelta = v;
+    auto text = valueText();
+    if (text == markedText) return;
+    markedText = std::move (text);
     markDirty (*this);
 }
 
 void MRV0066GainDelta::resetMeter()
 {
     mDelta.reset();
+    markedText = valueText();
     markDirty (*this);
 }
 
@@ -149,6 +154,7 @@ void MRV0066GainDelta::setMakeupDb (float db)
 {
     if (db == mMakeupDb) return;
     mMakeupDb = db;
+    markedText = valueText();
     markForced (*this);
 }
 
@@ -172,12 +178,16 @@ void MRV0066GRDisplay::update (const MeterData& data)
     const float v = dynamic_cast<const SharedMeterTypes::DataPoint<float>&> (data).value;
     if (mValue.isValid() && mValue.value() == v) return;
     mValue = v;
+    auto text = valueText();
+    if (text == markedText) return;
+    markedText = std::move (text);
     markDirty (*this);
 }
 
 void MRV0066GRDisplay::resetMeter()
 {
     mValue.reset();
+    markedText = valueText();
     markDirty (*this);
 }
 
@@ -203,19 +213,26 @@ void MRV0066NumericDisplay::update (const MeterData& data)
 {
     const auto& array = dynamic_cast<const SharedMeterTypes::DataArray<float>&> (data);
     if (array.capacity < readoutCount) throw std::out_of_range ("array::at");
+    bool selectedChanged = false;
     for (unsigned i = 0; i < readoutCount; ++i)
     {
         const float v = array.values[i];
         if (mReadouts[i].isValid() && mReadouts[i].value() == v) continue;
         mReadouts[i] = v;
-        if (mSelectedReadout.isValid() && mSelectedReadout.value() == static_cast<int> (i)) markDirty (*this);
+        if (mSelectedReadout.isValid() && mSelectedReadout.value() == static_cast<int> (i)) selectedChanged = true;
     }
+    if (! selectedChanged) return;
+    auto text = shownText();
+    if (text == markedText) return;
+    markedText = std::move (text);
+    markDirty (*this);
 }
 
 void MRV0066NumericDisplay::resetMeter()
 {
     for (auto& r : mReadouts)
         r.reset();
+    markedText = shownText();
     markDirty (*this);
 }
 
@@ -223,7 +240,16 @@ void MRV0066NumericDisplay::setSelectedReadout (MRVChecked<int> selection)
 {
     if (selection == mSelectedReadout) return;
     mSelectedReadout = selection;
+    markedText = shownText();
     markForced (*this);
+}
+
+juce::String MRV0066NumericDisplay::shownText() const
+{
+    if (! mSelectedReadout.isValid() || mSelectedReadout.value() < 0
+        || mSelectedReadout.value() >= static_cast<int> (readoutCount))
+        return {};
+    return valueText();
 }
 
 juce::String MRV0066NumericDisplay::valueText() const

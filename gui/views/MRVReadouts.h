@@ -60,6 +60,12 @@ public:
 
     // The number as drawn (without the unit).
     juce::String valueText() const;
+
+private:
+    // The text the readout was last marked for redrawing with: a new value
+    // that reads the same (a drift below the shown decimal) redraws nothing
+    // and so costs no frame.
+    juce::String markedText;
 };
 
 // The deepest compressor gain reduction since the last meter reset.
@@ -75,6 +81,10 @@ public:
     MRVChecked<float> mValue;
 
     juce::String valueText() const { return formatCheckedValue (mValue, 2, false); }
+
+private:
+    // As MRV0066GainDelta's.
+    juce::String markedText;
 };
 
 // One of twelve readouts (0 held limiter gain reduction in dB, 1 long-term
@@ -102,4 +112,11 @@ public:
     // for a selection of 12 or more (other than 1 and 2).
     juce::String valueText() const;
     const char* unitText() const;
+
+private:
+    // The selected readout's text, empty while no readout can be shown.
+    juce::String shownText() const;
+
+    // As MRV0066GainDelta's, for the selected readout.
+    juce::String markedText;
 };

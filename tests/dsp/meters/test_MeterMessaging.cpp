@@ -197,3 +197,98 @@ TEST (MeterMessaging, PushesAllocateNothing)
 }
 
 } // namespace
+
+namespace
+{
+
+// Pushes of a value after the given ones; whether each left an element that
+// asks for a frame (hasUndelivered) right after it, the pass run between.
+struct RepeatCase
+{
+    const char* what;
+    std::vector<float> before;
+    float pushed;
+    bool asks;
+};
+
+} // namespace
+
+// The editor asks for a frame while elements that change what a key carries
+// wait: repeats of the element before (the meters' blocks while the input is
+// silent) still queue and are delivered, but ask for nothing.
+TEST_F (PointMeter, OnlyAnElementThatDiffersFromTheOneBeforeItAsksForAFrame)
+{
+    const RepeatCase cases[] {
+        { "the first push of a fresh ring's zero", {}, 0.0f, false },
+        { "the first push of another value", {}, 0.5f, true },
+        { "a repeat", { 0.25f }, 0.25f, false },
+        { "a change", { 0.25f }, 0.5f, true },
+        { "a return to an older value", { 0.25f, 0.5f }, 0.25f, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        received.clear();
+        subscribe();
+        registry.resume();
+        for (float v : c.before)
+            registry.push (0, 0, v);
+        registry.deliverToSubscribers();
+        EXPECT_FALSE (registry.hasUndelivered());
+        registry.push (0, 0, c.pushed);
+        EXPECT_EQ (registry.hasUndelivered(), c.asks);
+        registry.deliverToSubscribers();
+        EXPECT_FALSE (registry.hasUndelivered());
+        ASSERT_FALSE (received.empty());
+        EXPECT_EQ (received.back(), c.pushed);
+        registry.unsubscribeAll();
+    }
+}
+
+TEST_F (PointMeter, RepeatsThatFindTheRingFullAreDroppedWithoutOverflowOrAFrame)
+{
+    subscribe();
+    registry.resume();
+    for (int i = 0; i < 100; ++i)
+        registry.push (0, 0, 0.125f);
+    EXPECT_FALSE (registry.hasOverflowed());
+    EXPECT_TRUE (registry.hasUndelivered()); // the first one changed the fresh ring's zero
+    registry.deliverToSubscribers();
+    EXPECT_EQ (received, std::vector<float> (45, 0.125f));
+
+    // A different element that finds the ring full is lost, and asks for
+    // the pass that makes room.
+    received.clear();
+    for (int i = 0; i < 45; ++i)
+        registry.push (0, 0, 0.125f);
+    EXPECT_FALSE (registry.hasUndelivered());
+    registry.push (0, 0, 0.75f);
+    EXPECT_TRUE (registry.hasOverflowed());
+    EXPECT_TRUE (registry.hasUndelivered());
+}
+
+// Blocks of silence of a host's varying lengths (or decimated to varying
+// point counts) repeat what the key carries; any other sample does not.
+TEST (MeterMessagingBlocks, ConstantBlocksOfOtherLengthsRepeatAndOtherSamplesChange)
+{
+    MeterMessaging registry { 1 };
+    unsigned received = 0;
+    ASSERT_TRUE (registry.subscribe<MRVAudioBufferMeter<float>> (
+        0, [&received] (const MeterData&) { ++received; }, 2u, 128u));
+    registry.resume();
+    MRVAudioBuffer<float> block (2, 128);
+    block.clear (128);
+    registry.push (0, 0, block, 103);
+    registry.deliverToSubscribers();
+    for (const unsigned n : { 102u, 103u, 128u, 1u })
+    {
+        SCOPED_TRACE (n);
+        registry.push (0, 0, block, n);
+        EXPECT_FALSE (registry.hasUndelivered());
+    }
+    block.getChannel (1)[5] = 0.25f;
+    registry.push (0, 0, block, 102);
+    EXPECT_TRUE (registry.hasUndelivered());
+    registry.deliverToSubscribers();
+    EXPECT_EQ (received, 6u);
+}
