@@ -114,7 +114,8 @@ bool QWKAudioProcessorEditor::isResizeByUser (Rectangle<int> requested) const
     // not resizable): it calls the constrainer only to lay itself out again,
     // with whatever size it last saw of its content. That size can be one
     // from before a pane switch when the window manager's answer to the
-    // switch arrives late, which used to turn into a new UIScale.
+    // switch arrives late; taken for a user's resize, it would set a new
+    // UIScale.
     if (processor.wrapperType == AudioProcessor::wrapperType_Standalone) return false;
     // Any wrapper that lays its window out again passes a size the editor
     // set itself: the one it has, or the other pane state's at this zoom.
@@ -139,9 +140,9 @@ void QWKAudioProcessorEditor::applyBoundsToComponent (Component&, Rectangle<int>
             updateWindowSize (z);
         }
         // Where the editor sits is the wrapper's to say: JUCE's Standalone
-        // window puts it below its muted-input bar. Kept at its old place,
-        // the editor lay under the bar (which took the clicks there) and
-        // left a band of the bar's height empty below it.
+        // window puts it below its muted-input bar. Kept at the top, the
+        // editor would lie under the bar (which takes the clicks there) and
+        // leave a band of the bar's height empty below it.
         setBounds (bounds.getX(), bounds.getY(), storedWidth, storedHeight);
         if (bounds.getWidth() != storedWidth || bounds.getHeight() != storedHeight) resizeWrapperLater();
     });
