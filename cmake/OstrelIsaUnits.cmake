@@ -24,9 +24,9 @@ function(ostrel_isa_unit target source build family tags)
   endif()
   add_library(${target} OBJECT ${source})
   # -O3 where the units are measured and shipped; the sanitizer trees keep
-  # their own -O1: at -O3 with AddressSanitizer the AVX-512 FFT unit took
-  # 99 s to compile, at -O1 31 s, and these units were the long tail of a
-  # two-core build.
+  # their own -O1: at -O3 with AddressSanitizer the AVX-512 FFT unit takes
+  # 99 s to compile, at -O1 31 s, and these units would be the long tail of
+  # a two-core build.
   if(OSTREL_SANITIZER)
     set(isa_optimization)
   else()

@@ -60,9 +60,10 @@ endif()
 if(NOT OSTREL_SANITIZER STREQUAL "")
   # Line tables and function names only (the last -g on the command line
   # wins): enough for every sanitizer report's file:line stack. Full debug
-  # information, JUCE's included, is repeated in each of some forty test
-  # executables; with the rest below it made the address tree 12 GB, which
-  # filled a build machine's disk (now under 5 GB).
+  # information, JUCE's included, would be repeated in each of some forty
+  # test executables; with the rest below it would make the address tree
+  # 12 GB, more than a build machine's disk spares. With line tables only it
+  # stays under 5 GB.
   add_compile_options(-g1)
   # Fixed-address test executables: a position-independent one carries a
   # relocation for every pointer of the sanitizers' check records, a fifth

@@ -25,8 +25,8 @@
 # - at OSTREL_TEST_OPTIMIZATION: the optimisation of the tests' own code.
 #   The libraries under test keep their tree's flags (-O3 in Release, the
 #   sanitizer trees' own): what a test checks is compiled as it ships.
-#   Header-only code under test is compiled into the test's own files, as
-#   before; no result of ours depends on the optimisation level
+#   Header-only code under test is compiled into the test's own files, at
+#   their level; no result of ours depends on the optimisation level
 #   (-ffp-contract=off everywhere, no fast-math).
 include_guard(GLOBAL)
 

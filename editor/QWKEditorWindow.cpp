@@ -142,9 +142,9 @@ void QWKAudioProcessorEditor::applyBoundsToComponent (Component&, Rectangle<int>
             updateWindowSize (z);
         }
         // Where the editor sits is the wrapper's to say: JUCE's Standalone
-        // window puts it below its muted-input bar. Kept at its old place,
-        // the editor lay under the bar (which took the clicks there) and
-        // left a band of the bar's height empty below it.
+        // window puts it below its muted-input bar. Kept at the top, the
+        // editor would lie under the bar (which takes the clicks there) and
+        // leave a band of the bar's height empty below it.
         setBounds (bounds.getX(), bounds.getY(), storedWidth, storedHeight);
         if (bounds.getWidth() != storedWidth || bounds.getHeight() != storedHeight) resizeWrapperLater();
         keepWindowSizeLimits();

@@ -12,8 +12,9 @@
 
 namespace
 {
-// Frames the history window may slide before it moves back: a block of 32
-// moved the whole 2N-sample history after every block.
+// Frames the history window may slide before it moves back: without the
+// slack, a block of 32 would move the whole 2N-sample history after every
+// block.
 constexpr unsigned kHistorySlack = 1024;
 } // namespace
 

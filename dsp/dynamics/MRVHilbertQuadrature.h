@@ -76,10 +76,10 @@ void envelope (const double* x, const double* c, unsigned terms, unsigned N, con
 {
     constexpr unsigned W = sizeof (V) / sizeof (double);
     // Eight independent sums in flight hide the latency of the multiply-adds
-    // (four left the arithmetic units waiting half of the time). What is
+    // (four leave the arithmetic units waiting half of the time). What is
     // left goes in runs of four, two and one register: a block of 32 in
-    // eight-lane registers, one register at a time, kept a single sum in
-    // flight and cost four times as much per sample as a block of 512.
+    // eight-lane registers, one register at a time, would keep a single sum
+    // in flight and cost four times as much per sample as a block of 512.
     constexpr unsigned kRun = 8 * W;
     unsigned i = 0;
     for (; i + kRun <= n; i += kRun)

@@ -87,7 +87,7 @@ MRVPublicDSP::MRVPublicDSP (const MRVHostedProduct& product, unsigned blockSize,
     const unsigned hqBlockSize = kOversamplingFactor * blockSize;
     // The converters work on whole rates (they drop the fraction of each).
     // Doubling a fractional host rate such as 48000.5 first would give them
-    // 48000 → 96001: a fractional ratio whose filter took seconds and
+    // 48000 → 96001: a fractional ratio whose filter takes seconds and
     // hundreds of megabytes to design, and whose output length would no
     // longer be exactly twice each block. Doubling the whole rate keeps the
     // exact 2× conversion the oversampled DSP expects.

@@ -10,7 +10,7 @@ namespace
 {
 // Frames the history window may slide before it moves back: with the
 // limiter's 2N of 384 at 48 kHz about 0.4 copied samples per sample, against
-// 12 when the history moved after every block of 32.
+// 12 if the history moved after every block of 32.
 constexpr unsigned kHistorySlack = 1024;
 } // namespace
 

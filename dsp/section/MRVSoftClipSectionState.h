@@ -1,10 +1,9 @@
 #pragma once
 
 // The state of a soft-clip section, held once by each product DSP that has
-// one (the compressor plug-in and the soft-clip plug-in). The two products
-// used to declare the same two dozen members under different names, and
-// their set-up, reset and block stages drifted apart one change at a time;
-// here they are built, reset and run by the same code:
+// one (the compressor plug-in and the soft-clip plug-in). Both products
+// build, reset and run these two dozen members through the same code, so
+// that their set-up, reset and block stages cannot drift apart:
 //
 //   constructor     prepare: every buffer, filter bank, easing, converter
 //                   and the limiter for one configuration; the section's

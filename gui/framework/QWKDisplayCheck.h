@@ -16,9 +16,9 @@ namespace juce
 // format with the multisampling asked for, else without) and a context of
 // the version made on it, created and destroyed here under an X error
 // handler of our own that is restored afterwards. JUCE's context takes all
-// of this for granted: on a server without GLX it crashed its render thread,
-// and below the version it sent a request that failed (GLXBadFBConfig) to
-// the host's handler. When this is false, nothing of OpenGL may be
+// of this for granted: on a server without GLX it crashes its render
+// thread, and below the version it sends a request that fails
+// (GLXBadFBConfig) to the host's handler. When this is false, nothing of OpenGL may be
 // attached. Message thread.
 bool displayOffersOpenGL (const OpenGLPixelFormat& format, bool multisampling, OpenGLContext::OpenGLVersion version);
 

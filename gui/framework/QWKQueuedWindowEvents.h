@@ -7,9 +7,10 @@
 // round trip on that connection (a property asked for, a GLX call of the
 // render thread) reads every event that arrived before its reply into
 // Xlib's own queue: the connection is then empty again, and those events
-// wait until something else arrives on it. An idle editor so held a click
-// for seconds, until the pointer next moved (the Standalone's advanced-pane
-// button, clicked without moving the pointer, seemed to ignore clicks).
+// wait until something else arrives on it. An idle editor would so hold a
+// click for seconds, until the pointer next moves (the Standalone's
+// advanced-pane button, clicked without moving the pointer, would seem to
+// ignore clicks).
 
 namespace juce
 {

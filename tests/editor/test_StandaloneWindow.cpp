@@ -187,7 +187,7 @@ TEST_P (StandaloneWindow, TogglingTheAdvancedPaneFiftyTimesKeepsUIScaleAndTheWin
         // The click lands where the X server shows the button: after a
         // resize the window manager may have moved the window before JUCE
         // hears of it, and JUCE's screen bounds then point beside it (on a
-        // loaded machine, clicks were lost so).
+        // loaded machine, clicks get lost so).
         const auto centre = window->getLocalPoint (&button, button.getLocalBounds().getCentre());
         const auto click = [&] {
             return clickInWindow (window->getPeer()->getNativeHandle(), centre.x + (toggle % 2 == 0 ? 10 : -10),
@@ -196,12 +196,12 @@ TEST_P (StandaloneWindow, TogglingTheAdvancedPaneFiftyTimesKeepsUIScaleAndTheWin
         ASSERT_NE (window->getPeer(), nullptr);
         ASSERT_TRUE (click());
         // Each click reaches the button, also with the pointer resting
-        // (events Xlib read during a round trip no longer wait for the next
+        // (events Xlib reads during a round trip do not wait for the next
         // pointer move); the bound only allows for a loaded machine.
         ASSERT_TRUE (pumpUntil ([&] { return e.isAdvancedPaneOpen() == open; }, 600)) << "toggle " << toggle;
         // The pointer leaves the button, as a user's hand does: a button
         // shows its tooltip while the pointer rests on it, and a tooltip
-        // window under the pointer took the next synthesised click.
+        // window under the pointer would take the next synthesised click.
         ASSERT_TRUE (moveInWindow (window->getPeer()->getNativeHandle(), 4, window->getHeight() - 4));
         // The window manager's answers to the resize come in this time.
         pumpFor (150);

@@ -158,8 +158,8 @@ TEST_F (PresetEditFailures, ADamagedUserFileIsNeverReplaced)
 // A user preset file kept elsewhere (a folder under version control, say)
 // and linked where the store looks for it: each save, as the browser's save
 // form makes it, reaches the file the link names, and the link stays a
-// link. A rename onto the link used to replace it by a regular file, so
-// the linked file never saw that save or any later one.
+// link. A rename onto the link would replace it by a regular file, and the
+// linked file would see neither that save nor any later one.
 TEST_F (PresetEditFailures, SavingThroughALinkedUserFileWritesTheLinkedFile)
 {
     namespace fs = std::filesystem;

@@ -193,9 +193,10 @@ class SliderHandles(unittest.TestCase):
 
     def test_the_travel_reaches_what_the_old_titles_covered(self):
         # The handle of a style-11 slider at its lowest value covers the
-        # strip along the bottom of the control where a title used to be
-        # drawn (baseline 2.5 above the bottom edge); a horizontal slider's
-        # tilted box at 0 covers the top left corner where its name was.
+        # strip along the bottom of the control that a title drawn there
+        # would take (baseline 2.5 above the bottom edge); a horizontal
+        # slider's tilted box at 0 covers the top left corner a name drawn
+        # there would take.
         rs = {r["index"]: r for r in rows("0066")}
         x, y, w, h = rs[5]["bounds"]  # Makeup Gain, resting at 0 dB
         old = (x + w / 2 - 15, y + h - 8, x + w / 2 + 15, y + h - 2.5)

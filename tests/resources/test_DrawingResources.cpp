@@ -382,7 +382,8 @@ TEST (DrawingDocument, InstalledLanguageFileMergesOnce)
 
     if (product == "0066")
     {
-        // Every parameter and group label now also exists in French.
+        // After the merge every parameter and group label also exists in
+        // French.
         EXPECT_NE (merged, before);
         expectNamedOnce (*merged, "fr", editor.parameters);
         EXPECT_FALSE (parseDrawingItems (merged->at ("clump-labels").at ("fr"), "default", {}).items.empty());

@@ -258,7 +258,7 @@ void blurColumnRange (float* column, int rowFloats, int height, int used, const 
 // The passes down every column, sixteen adjacent floats (one cache line) at
 // a time. Sweeping whole rows instead, as a plain vertical pass does, streams
 // the whole picture through memory three times; a picture at display scale 2
-// no longer fits the caches, and that traffic cost more than the arithmetic.
+// does not fit the caches, and that traffic costs more than the arithmetic.
 //
 // Only the rows around a group's content are run through the passes. Above
 // its first non-zero row the running sums hold exact zeros, so starting the

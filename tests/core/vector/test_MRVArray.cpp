@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <stdexcept>
 
-// Own namespace: this file is compiled in a batch with its executable's
-// other test files, whose file-local names it would otherwise clash with.
 namespace test_MRVArray
 {
 

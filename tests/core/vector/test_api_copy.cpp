@@ -13,8 +13,6 @@
 #include <numeric>
 #include <vector>
 
-// Own namespace: this file is compiled in a batch with its executable's
-// other test files, whose file-local names it would otherwise clash with.
 namespace test_api_copy
 {
 

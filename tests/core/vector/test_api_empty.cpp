@@ -10,8 +10,6 @@
 #include <functional>
 #include <vector>
 
-// Own namespace: this file is compiled in a batch with its executable's
-// other test files, whose file-local names it would otherwise clash with.
 namespace test_api_empty
 {
 

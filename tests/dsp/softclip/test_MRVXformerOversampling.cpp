@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-// Own namespace: this file is compiled in a batch with its executable's
-// other test files, whose file-local names it would otherwise clash with.
 namespace test_MRVXformerOversampling
 {
 

@@ -15,8 +15,6 @@
 
 #include <cmath>
 
-// Own namespace: this file is compiled in a batch with its executable's
-// other test files, whose file-local names it would otherwise clash with.
 namespace test_QWKControl
 {
 
@@ -341,7 +339,7 @@ void pressReturnThroughWindow (Rig& rig)
 
 // A number far beyond the range, typed and committed with Return, lands at
 // the nearer end of the range in one keyboard gesture, for every kind of
-// value. The grid rounding works in 64-bit integers; a typed 1e20 used to
+// value. The grid rounding works in 64-bit integers; a typed 1e20 must not
 // overflow it and land at the lower end (0 dB makeup, 0 % mix). Each row
 // starts inside the range, away from both ends.
 TEST (Control, TypedValuesBeyondTheRangeLandAtTheNearerEnd)

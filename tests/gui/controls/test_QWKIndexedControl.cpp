@@ -14,8 +14,6 @@
 #include <cmath>
 #include <functional>
 
-// Own namespace: this file is compiled in a batch with its executable's
-// other test files, whose file-local names it would otherwise clash with.
 namespace test_QWKIndexedControl
 {
 

@@ -13,8 +13,6 @@
 #include <algorithm>
 #include <cmath>
 
-// Own namespace: this file is compiled in a batch with its executable's
-// other test files, whose file-local names it would otherwise clash with.
 namespace test_QWKToggle
 {
 

@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-// Own namespace: this file is compiled in a batch with its executable's
-// other test files, whose file-local names it would otherwise clash with.
 namespace test_QWKLayoutComponent
 {
 

@@ -20,8 +20,6 @@
 #include <stdexcept>
 #include <typeinfo>
 
-// Own namespace: this file is compiled in a batch with its executable's
-// other test files, whose file-local names it would otherwise clash with.
 namespace test_MRVColorBars
 {
 

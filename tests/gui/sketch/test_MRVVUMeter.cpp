@@ -17,8 +17,6 @@
 #include <numbers>
 #include <typeinfo>
 
-// Own namespace: this file is compiled in a batch with its executable's
-// other test files, whose file-local names it would otherwise clash with.
 namespace test_MRVVUMeter
 {
 

@@ -15,8 +15,6 @@
 #include <chrono>
 #include <string>
 
-// Own namespace: this file is compiled in a batch with its executable's
-// other test files, whose file-local names it would otherwise clash with.
 namespace test_SketchFrame
 {
 

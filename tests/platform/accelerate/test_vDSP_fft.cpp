@@ -29,8 +29,6 @@
 #include <type_traits>
 #include <vector>
 
-// Own namespace: this file is compiled in a batch with its executable's
-// other test files, whose file-local names it would otherwise clash with.
 namespace test_vDSP_fft
 {
 

@@ -117,8 +117,9 @@ protected:
     hosting_test::PluginLoader loader;
 };
 
-// Every output sample is finite (the fault turned every sample into NaN a
-// few blocks after the last step, for good), and once the last value has
+// Every output sample is finite (a compressor state broken by the steps
+// turns every sample into NaN a few blocks after the last step, for good),
+// and once the last value has
 // held for two seconds the level is within 0.1 dB of a fresh instance that
 // was given the final values before its first block, over half a second.
 TEST_P (HostedAutomation, StepsLeaveTheOutputFiniteAndTheSoundOfTheFinalValues)

@@ -209,9 +209,9 @@ namespace
 
 // One host process on an X server without GLX: each plug-in's editor opens
 // in a host window while audio runs, shows the notice that it cannot draw,
-// closes, and the plug-in goes on processing. JUCE's OpenGL context used to
-// crash the host on its render thread on such a server, before the
-// editor's frame could show the notice.
+// closes, and the plug-in goes on processing. JUCE's OpenGL context,
+// attached on such a server, crashes the host on its render thread before
+// the editor's frame can show the notice.
 class EditorsWithoutGLX : public ::testing::Test
 {
 public:

@@ -309,9 +309,9 @@ std::vector<float> valuesOf (juce::AudioPluginInstance& p)
 }
 
 // States nested deeper than any of ours, or far larger, restored on a small
-// stack: refused whole, without a crash, every parameter as it was. Before
-// the plug-in bounded them, JUCE's recursive XML parser overflowed the
-// stack at a few thousand levels. The instance's own state, restored the
+// stack: refused whole, without a crash, every parameter as it was.
+// Unbounded, they would overflow the stack in JUCE's recursive XML parser
+// at a few thousand levels. The instance's own state, restored the
 // same way afterwards, still applies.
 TEST_P (Hosted, HostileStatesAreRefusedOnASmallStackAndChangeNothing)
 {

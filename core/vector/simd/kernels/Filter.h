@@ -141,8 +141,8 @@ inline void firTailChains (const T* const (&src)[NIn], std::ptrdiff_t step, cons
 // rows from which one unaligned load gives the tap's W lanes. Lanes at or
 // past r read copied values (or zeros past the inputs' end) and are not
 // stored. The inputs' chains are interleaved. A short tail of a down-sampler
-// (up to 15 outputs in single precision on 512-bit registers) otherwise
-// took longer than the whole block before it.
+// (up to 15 outputs in single precision on 512-bit registers) would
+// otherwise take longer than the whole block before it.
 template <typename A, typename V, int NIn, typename T>
 inline void firTail (const T* const (&src)[NIn], std::ptrdiff_t step, const T* f, int strideF, T* const (&dst)[NIn],
                      int first, int n, int taps)

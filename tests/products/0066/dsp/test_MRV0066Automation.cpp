@@ -84,8 +84,9 @@ class AttackAndReleaseSteps : public ::testing::TestWithParam<AutomationCase>
 {};
 
 // Attack or Release Time stepped as a user's automation lane does it, the
-// tone under compression all along. Every output sample is finite (the
-// fault turned every sample into NaN a few blocks after the last step), and
+// tone under compression all along. Every output sample is finite (a
+// compressor state broken by the steps turns every sample into NaN a few
+// blocks after the last step), and
 // once the last value has held for two seconds the output's level is that
 // of a fresh instance started with the final values, within 0.1 dB over
 // half a second (the compressor keeps no trace of the steps).
