@@ -224,17 +224,8 @@ void keep (const frame_capture::Screen& frame, const std::string& name)
 {
     const char* folder = std::getenv ("OSTREL_BROWSER_PICTURES");
     if (folder == nullptr) return;
-    Image image (Image::RGB, frame.width, frame.height, false);
-    for (int y = 0; y < frame.height; ++y)
-        for (int x = 0; x < frame.width; ++x)
-        {
-            const auto* p = frame.at (x, y);
-            image.setPixelAt (x, y, Colour (p[0], p[1], p[2]));
-        }
-    File file (File (String (folder)).getChildFile (String (name).replaceCharacters (" :&", "___") + ".png"));
-    file.deleteFile();
-    FileOutputStream stream (file);
-    PNGImageFormat().writeImageToStream (image, stream);
+    frame_capture::writePng (
+        frame, File (String (folder)).getChildFile (String (name).replaceCharacters (" :&", "___") + ".png"));
 }
 
 class BrowserLoad : public ::testing::TestWithParam<const BrowserCase*>

@@ -630,17 +630,8 @@ protected:
     {
         const char* folder = std::getenv ("OSTREL_LEGIBILITY_PICTURES");
         if (folder == nullptr) return;
-        Image image (Image::RGB, frame.width, frame.height, false);
-        for (int y = 0; y < frame.height; ++y)
-            for (int x = 0; x < frame.width; ++x)
-            {
-                const auto* p = frame.at (x, y);
-                image.setPixelAt (x, y, Colour (p[0], p[1], p[2]));
-            }
-        File file (File (String (folder)).getChildFile (String (pic.name).replaceCharacters (" ,%", "___") + ".png"));
-        file.deleteFile();
-        FileOutputStream stream (file);
-        PNGImageFormat().writeImageToStream (image, stream);
+        frame_capture::writePng (
+            frame, File (String (folder)).getChildFile (String (pic.name).replaceCharacters (" ,%", "___") + ".png"));
     }
 
     // The other texts lying in a field's value area (its name), each with

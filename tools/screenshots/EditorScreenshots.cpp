@@ -33,19 +33,6 @@ int ignoreXError (Display*, XErrorEvent*) { return 0; }
 using frame_capture::FrameCapture;
 
 // The frame as a picture, rows top-down.
-Image toImage (const frame_capture::Screen& screen)
-{
-    Image image (Image::ARGB, jmax (1, screen.width), jmax (1, screen.height), true);
-    const Image::BitmapData bits (image, Image::BitmapData::writeOnly);
-    for (int y = 0; y < screen.height; ++y)
-        for (int x = 0; x < screen.width; ++x)
-        {
-            const std::uint8_t* p = screen.at (x, y);
-            bits.setPixelColour (x, y, Colour (p[0], p[1], p[2], p[3]));
-        }
-    return image;
-}
-
 // Ticks the editor until the render thread has drawn `frames` frames (the
 // last one read back when capturing). False when no frame comes.
 bool drawFrames (QWKAudioProcessorEditor& editor, FrameCapture& capture, int frames, bool read)
@@ -137,10 +124,7 @@ int run (const QWKProduct& product, EditorFactory makeEditor, int argc, char** a
                 else
                 {
                     File file (String ((out / name.toStdString()).string()));
-                    file.deleteFile();
-                    FileOutputStream stream (file);
-                    PNGImageFormat png;
-                    if (! stream.openedOk() || ! png.writeImageToStream (toImage (capture), stream))
+                    if (! frame_capture::writePng (capture, file))
                     {
                         std::cerr << name << ": cannot write " << file.getFullPathName() << "\n";
                         ++failures;

@@ -33,6 +33,30 @@ struct Screen
     }
 };
 
+// The frame as an image, top row first.
+inline juce::Image toImage (const Screen& screen)
+{
+    juce::Image image (juce::Image::ARGB, juce::jmax (1, screen.width), juce::jmax (1, screen.height), true);
+    const juce::Image::BitmapData bits (image, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < screen.height; ++y)
+        for (int x = 0; x < screen.width; ++x)
+        {
+            const std::uint8_t* p = screen.at (x, y);
+            bits.setPixelColour (x, y, juce::Colour (p[0], p[1], p[2], p[3]));
+        }
+    return image;
+}
+
+// Writes the frame as a PNG file, replacing one of that name. False when the
+// file cannot be written.
+inline bool writePng (const Screen& screen, const juce::File& file)
+{
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    juce::PNGImageFormat png;
+    return stream.openedOk() && png.writeImageToStream (toImage (screen), stream);
+}
+
 // The last frame drawn, read back from the window when asked for. Install
 // afterFrame() as the editor's afterFrame hook.
 struct FrameCapture : Screen
