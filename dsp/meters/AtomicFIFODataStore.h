@@ -3,6 +3,7 @@
 #include "dsp/meters/MeterData.h"
 
 #include <atomic>
+#include <concepts>
 #include <vector>
 
 // The consumer's view of one meter ring, whatever its element type.
@@ -17,6 +18,8 @@ public:
     // Discards the oldest element.
     virtual void pop() = 0;
     virtual unsigned size() const = 0;
+    // See AtomicFIFODataStore::forgetShown.
+    virtual void forgetShown() = 0;
 };
 
 // A single-producer, single-consumer ring of preallocated elements.
@@ -33,12 +36,19 @@ class AtomicFIFODataStore final : public DataStore
 public:
     // capacity positions (at least 2), each element built from args.
     template <typename... Args>
-    explicit AtomicFIFODataStore (unsigned capacity, const Args&... args) : mCapacity (capacity < 2 ? 2 : capacity)
+    explicit AtomicFIFODataStore (unsigned capacity, const Args&... args)
+        : mCapacity (capacity < 2 ? 2 : capacity), mShown (args...)
     {
         mElements.reserve (mCapacity);
         for (unsigned i = 0; i < mCapacity; ++i)
             mElements.emplace_back (args...);
     }
+
+    // Before the ring is handed to a producer: how far each value of an
+    // element may move from the one that last asked for a frame before it
+    // asks again (see push). Elements whose type cannot compare within steps
+    // keep exact comparison.
+    void setSteps (std::vector<float> steps) { mSteps = std::move (steps); }
 
     // Consumer side.
     bool isEmpty() const override
@@ -57,12 +67,21 @@ public:
         return w >= r ? w - r : w + mCapacity - r;
     }
 
+    // Any thread: the next push asks for a frame if it differs at all from
+    // the element pushed before it, as after a subscription. For a consumer
+    // whose views dropped what they showed (a meter reset).
+    void forgetShown() override { mShownForgotten.store (true, std::memory_order_relaxed); }
+
     enum class Pushed
     {
-        changed,  // queued, different from the element pushed before it
-        repeated, // equal to the element pushed before it: queued, or
-                  // dropped when the ring is full
-        full      // different, and dropped: the ring is full
+        changed,    // queued, and asks for a frame: different from the
+                    // element pushed before it and, with steps, a step or
+                    // more from the one that last asked
+        repeated,   // equal to the element pushed before it: queued, or
+                    // dropped when the ring is full
+        withinStep, // different, but within the steps of the element that
+                    // last asked: queued, or dropped when the ring is full
+        full        // would have asked, and dropped: the ring is full
     };
 
     // Producer side: fill(element) writes the new element in place, in the
@@ -71,21 +90,64 @@ public:
     // previous push queued, or a fresh element before the first push) is
     // only read here: the consumer may be reading it too, but nobody writes
     // it until the ring has gone round.
+    //
+    // Only an element that changes what a view can show asks for a frame: a
+    // reading that creeps by rounding noise (a ratio of two levels decaying
+    // together) would otherwise have the editor composite every block while
+    // nothing on screen moves. With steps, an element asks only once a value
+    // has moved a step from the element that last asked, so what is drawn
+    // stays within a step of the newest reading; the elements in between
+    // still queue and reach the views with the next frame.
     template <typename Fill>
     Pushed push (Fill&& fill)
     {
         const unsigned w = mWrite.load (std::memory_order_relaxed);
         const unsigned next = advance (w);
-        fill (mElements[w]);
-        const bool same = mElements[w].sameAs (mElements[previous (w)]);
-        if (next == mRead.load (std::memory_order_acquire)) return same ? Pushed::repeated : Pushed::full;
+        T& element = mElements[w];
+        fill (element);
+        const Pushed kind = classify (element, mElements[previous (w)]);
+        const bool full = next == mRead.load (std::memory_order_acquire);
+        if (full) return kind == Pushed::changed ? Pushed::full : kind;
         mWrite.store (next, std::memory_order_release);
-        return same ? Pushed::repeated : Pushed::changed;
+        if (kind == Pushed::changed) remember (element);
+        return kind;
     }
 
     unsigned capacity() const { return mCapacity; }
 
 private:
+    static constexpr bool hasSteps = requires (const T& a, T& b, const std::vector<float>& steps)
+    {
+        {
+            a.within (a, steps)
+            } -> std::same_as<bool>;
+        b.copyFrom (a);
+    };
+
+    Pushed classify (const T& element, const T& before)
+    {
+        if (element.sameAs (before)) return Pushed::repeated;
+        if constexpr (hasSteps)
+        {
+            // Read first: the exchange (a locked instruction) runs only
+            // after a reset asked for it.
+            const bool forgotten = mShownForgotten.load (std::memory_order_relaxed)
+                                   && mShownForgotten.exchange (false, std::memory_order_relaxed);
+            if (mShownValid && ! forgotten && element.within (mShown, mSteps)) return Pushed::withinStep;
+        }
+        return Pushed::changed;
+    }
+
+    void remember (const T& element)
+    {
+        if constexpr (hasSteps)
+        {
+            if (mSteps.empty()) return;
+            mShown.copyFrom (element);
+            mShownValid = true;
+        }
+    }
+
     unsigned advance (unsigned i) const { return i + 1 == mCapacity ? 0 : i + 1; }
     unsigned previous (unsigned i) const { return i == 0 ? mCapacity - 1 : i - 1; }
 
@@ -97,4 +159,9 @@ private:
     alignas (lineSize) std::atomic<unsigned> mRead { 0 };
     alignas (lineSize) std::atomic<unsigned> mWrite { 0 };
     alignas (lineSize) std::vector<T> mElements;
+    // Producer only: the element that last asked for a frame.
+    std::vector<float> mSteps;
+    T mShown;
+    bool mShownValid = false;
+    std::atomic<bool> mShownForgotten { false };
 };

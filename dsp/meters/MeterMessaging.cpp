@@ -82,7 +82,8 @@ bool MeterMessaging::pushInto (DataStore* store, Fill&& fill)
             mChanges.fetch_add (1, std::memory_order_release);
             break;
         case AtomicFIFODataStore<T>::Pushed::changed: mChanges.fetch_add (1, std::memory_order_release); break;
-        case AtomicFIFODataStore<T>::Pushed::repeated: break;
+        case AtomicFIFODataStore<T>::Pushed::repeated:
+        case AtomicFIFODataStore<T>::Pushed::withinStep: break;
     }
     return true;
 }
@@ -137,6 +138,26 @@ void MeterMessaging::unsubscribeAll()
 }
 
 void MeterMessaging::resume() { mPaused.store (false); }
+
+void MeterMessaging::forgetShownValues()
+{
+    for (auto& entry : mStores)
+        if (entry.second != nullptr) entry.second->forgetShown();
+}
+
+std::vector<float> MeterMessaging::stepsOf (std::vector<float> steps)
+{
+    // A step of 0 (or NaN) asks at any change, as no step does: it compares
+    // exactly. So does a vector of nothing else.
+    bool any = false;
+    for (auto& step : steps)
+    {
+        if (! (step > 0.0f)) step = 0.0f;
+        any = any || step > 0.0f;
+    }
+    if (! any) steps.clear();
+    return steps;
+}
 
 void MeterMessaging::deliverToSubscribers()
 {

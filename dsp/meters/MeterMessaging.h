@@ -60,16 +60,27 @@ public:
     // replaces the key's ring by a new, empty one. They return false and
     // change nothing for an id at or above the meter id count or a
     // sub-index at or above MeterKey::numSubIndices.
+    //
+    // A step is the least change of a value that the subscriber's view can
+    // show (half a step of its readout's rounding, a fraction of a pixel):
+    // a new element asks for a frame only once one of its values has moved
+    // that far from the element that last asked (hasUndelivered). Without
+    // one, any change asks.
     template <typename T>
     requires std::same_as<T, SharedMeterTypes::DataPoint<float>>
-    bool subscribe (unsigned id, Callback callback) { return subscribeWith<T> ({ id, 0 }, std::move (callback)); }
+    bool subscribe (unsigned id, Callback callback, float step = 0.0f)
+    {
+        return subscribeWith<T> ({ id, 0 }, std::move (callback), stepsOf ({ step }));
+    }
 
-    // Elements hold length floats.
+    // Elements hold length floats; steps[i] is value i's step (values past
+    // the steps have none; an infinite step never asks).
     template <typename T>
     requires std::same_as<T, SharedMeterTypes::DataArray<float>>
-    bool subscribe (unsigned id, unsigned subIndex, Callback callback, const unsigned& length)
+    bool subscribe (unsigned id, unsigned subIndex, Callback callback, const unsigned& length,
+                    std::vector<float> steps = {})
     {
-        return subscribeWith<T> ({ id, subIndex }, std::move (callback), length);
+        return subscribeWith<T> ({ id, subIndex }, std::move (callback), stepsOf (std::move (steps)), length);
     }
 
     // Elements hold a zeroed buffer of channels x frames.
@@ -78,8 +89,13 @@ public:
         T, SharedMeterTypes::MRVAudioBufferMeter<double>>
     bool subscribe (unsigned id, Callback callback, const unsigned& channels, const unsigned& frames)
     {
-        return subscribeWith<T> ({ id, 0 }, std::move (callback), channels, frames);
+        return subscribeWith<T> ({ id, 0 }, std::move (callback), {}, channels, frames);
     }
+
+    // Consumer thread: the next element of every key that differs from the
+    // one before it asks for a frame, whatever the steps: for views that
+    // dropped what they showed (a meter reset) and wait for readings.
+    void forgetShownValues();
 
     // Consumer thread: switches every key off, drops every callback and
     // pauses the producers. The rings and their contents stay.
@@ -132,7 +148,11 @@ private:
     std::atomic<bool>& activityOf (MeterKey key) { return mActivity[key.id].flags[key.subIndex]; }
 
     template <typename T, typename... Args>
-    bool subscribeWith (MeterKey key, Callback callback, const Args&... elementArgs);
+    bool subscribeWith (MeterKey key, Callback callback, std::vector<float> steps, const Args&... elementArgs);
+
+    // The steps with any that are not positive dropped to none (exact
+    // comparison); empty when none is left.
+    static std::vector<float> stepsOf (std::vector<float> steps);
 
     // Replaces the ring of a valid key, out of the producer's reach.
     void installStore (MeterKey key, std::unique_ptr<DataStore> store);
@@ -170,11 +190,13 @@ private:
 };
 
 template <typename T, typename... Args>
-bool MeterMessaging::subscribeWith (MeterKey key, Callback callback, const Args&... elementArgs)
+bool MeterMessaging::subscribeWith (MeterKey key, Callback callback, std::vector<float> steps,
+                                    const Args&... elementArgs)
 {
     if (! isValidKey (key)) return false;
 
     auto store = std::make_unique<AtomicFIFODataStore<T>> (mFifoCapacity, elementArgs...);
+    store->setSteps (std::move (steps));
     mSubscribers.emplace (key, std::move (callback));
     installStore (key, std::move (store));
     mSubscribed.store (true);

@@ -4,7 +4,9 @@
 #include "dsp/meters/MeterData.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
+#include <vector>
 
 // The meter elements the audio thread sends to the editor. Each one owns its
 // storage, sized once when a subscription creates the ring; the producer
@@ -20,6 +22,14 @@ public:
     DataPoint() = default;
 
     bool sameAs (const DataPoint& other) const { return value == other.value; }
+
+    // Less than steps[0] away from the reference (see DataArray::within).
+    bool within (const DataPoint& reference, const std::vector<float>& steps) const
+    {
+        return ! steps.empty() && std::abs (value - reference.value) < steps[0];
+    }
+
+    void copyFrom (const DataPoint& other) { value = other.value; }
 
     T value {};
 };
@@ -43,6 +53,23 @@ public:
     {
         return count == other.count && std::equal (values.get(), values.get() + count, other.values.get());
     }
+
+    // As many values as the reference, each less than its step away from
+    // the reference's (values past the steps compare exactly; an infinite
+    // step lets its value change freely, a NaN never compares close).
+    bool within (const DataArray& reference, const std::vector<float>& steps) const
+    {
+        if (count != reference.count) return false;
+        for (unsigned i = 0; i < count; ++i)
+        {
+            const T a = values[i], b = reference.values[i];
+            if (a == b) continue;
+            if (i >= steps.size() || ! (std::abs (a - b) < steps[i])) return false;
+        }
+        return true;
+    }
+
+    void copyFrom (const DataArray& other) { assign (other.values.get(), other.count); }
 
     unsigned capacity;
     std::unique_ptr<T[]> values;

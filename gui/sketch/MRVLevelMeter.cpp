@@ -276,6 +276,7 @@ MRVLevelIndicator::MRVLevelIndicator (const SketchProduct& productIn, int sketch
     reducedValue = initialValue;
     windows.reserve (windowCount + 1);
     defineSkiaDrawLayer (0, [this] (gfx::Canvas* canvas) { drawMarker (canvas); });
+    layers[0].animates = [this] { return settling > 0.0f; };
     resetMeter();
 }
 
@@ -303,6 +304,11 @@ void MRVLevelIndicator::setValue (float value, float seconds)
         return;
     }
     presence = 1.0f;
+    if (readingStep > 0.0f && ! (std::abs (value - movedReading) < readingStep))
+    {
+        movedReading = value;
+        settling = settlingSeconds;
+    }
 
     windowTime += seconds;
     switch (mode)
@@ -344,6 +350,7 @@ void MRVLevelIndicator::setValue (float value, float seconds)
 
 void MRVLevelIndicator::advance (float dt)
 {
+    settling = std::max (0.0f, settling - dt);
     position = landed ((position - targetPosition) * std::exp (-1000.0f / smoothingMs * dt) + targetPosition,
                        targetPosition);
 
@@ -361,6 +368,8 @@ void MRVLevelIndicator::resetMeter()
     reducedValue = initialValue;
     const auto index = static_cast<unsigned> (linked.value());
     position = targetPosition = std::clamp (product.plainToNormalised (index, initialValue), 0.0f, 1.0f);
+    settling = 0.0f;
+    movedReading = std::numeric_limits<float>::quiet_NaN();
     baseOpacity = 1.0f;
     opacity = 0.0f;
 }

@@ -31,6 +31,7 @@
 
 #include <array>
 #include <functional>
+#include <limits>
 #include <vector>
 
 class MRVLevelMeter : public MRVSketch
@@ -188,6 +189,22 @@ public:
     float opacity = 0.0f;
     // 0 after an infinite value, 1 after a finite one.
     float presence = 1.0f;
+    // The least change of a reading that can move the marker (half the
+    // display step its parameter snaps to); 0: none given. With a step, the
+    // meter registry hands readings that move less to the marker without
+    // asking for a frame (MeterMessaging::subscribe), so after each reading
+    // that moved a step the marker asks for frames itself, for a window
+    // more than its windows span: the readings that follow wait in the
+    // registry, and the closed windows still hold older ones, so the reduced
+    // value would otherwise stop short of them until some other view asked
+    // for a frame.
+    float readingStep = 0.0f;
+    // Frame time left to ask for; two windows more than the span, as frames
+    // may run a little faster than the readings arrive.
+    float settling = 0.0f;
+    static constexpr float settlingSeconds = static_cast<float> (windowSeconds * (windowCount + 2));
+    // The reading that last moved a step (NaN: none since the reset).
+    float movedReading = std::numeric_limits<float>::quiet_NaN();
     float smoothingMs = 250.0f;
 
 private:

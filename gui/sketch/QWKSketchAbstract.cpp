@@ -109,6 +109,7 @@ void QWKSketchAbstract::resetMeters()
 {
     for (auto& sketch : sketches)
         sketch->resetMeter();
+    readingsDropped = true;
     fullFrameDue = true;
     lastFullFrame = clock();
 }

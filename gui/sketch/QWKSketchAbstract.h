@@ -189,6 +189,10 @@ public:
     bool fullFrameDue = true;
     // A view was redrawn since the frame began.
     bool redrewThisFrame = false;
+    // Set when the views dropped their readings (a meter reset); whoever
+    // feeds them clears it and has its meter source hand over the next
+    // readings even when they lie within a step of what was shown before.
+    bool readingsDropped = false;
 
     // Injectable for tests: the steady clock of the full frame and the draw
     // time, and the GPU context factory.

@@ -7,6 +7,7 @@
 #include <limits>
 #include <set>
 #include <stdexcept>
+#include <utility>
 
 namespace
 {
@@ -286,6 +287,8 @@ void QWKSketchPublic::deliverMeterData()
 {
     if (meterHub == nullptr) return;
     const std::lock_guard lock (sketchMutex);
+    if (productSketch != nullptr && std::exchange (productSketch->readingsDropped, false))
+        meterHub->forgetShownValues();
     try
     {
         meterHub->deliverToSubscribers();

@@ -10,10 +10,12 @@
 // tick (real time).
 //
 // The compressor's makeup measurement keeps going after the sound stops:
-// it follows the held input and output levels, which fall towards their
-// -72 dB floor over about a minute and a half (a tenth of the distance
-// every ten seconds, until single precision reaches the floor), and the
-// readouts it feeds move until then. The silence is given that long.
+// it follows the held input and output levels, which fall together towards
+// their -72 dB floor over about a minute and a half, so the measurement
+// changes every block by rounding noise while what it shows stays put. The
+// window must come to rest well before that: within 48 s of audio
+// (3000 ticks), time enough for the slowest view's own motion on a loaded
+// machine whose frames lag the ticks.
 
 #include "tests/editor/EditorProducts.h"
 #include "tests/editor/EditorRig.h"
@@ -135,7 +137,7 @@ TEST_P (Swaps, SilenceAfterSoundSwapsNothingOnceTheMetersSettleAndAToneSwapsAtMo
 
     // The input goes silent while the host keeps calling: the meters fall
     // to rest, and then the window is left alone.
-    ASSERT_TRUE (feed.settles (Input::silence, 9000)) << "silence kept the window swapping";
+    ASSERT_TRUE (feed.settles (Input::silence, 3000)) << "silence kept the window swapping";
     EXPECT_EQ (feed.swapsOver (Input::silence, 120), 0);
 
     // A steady tone: the views move, never faster than the ticks.

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 
 namespace
@@ -124,9 +125,17 @@ void MRV0066QWKSketch::subscribe (MeterMessaging& hub, const QWSketchAudioParams
     // that still exist instead of reading freed memory.
     hub.subscribe<MRVAudioBufferMeter<double>> (
         sidechainMeter, std::bind (&LevelMeterWithIndicator::update, mLevelMeterWithIndicator, _1), inputs, block);
+    // The makeup measurement is a ratio of two held levels that decay
+    // together for a minute and more after the sound stops: it creeps by
+    // rounding noise every block while its marker (at Makeup Gain's 0.1 dB)
+    // and the gain-delta readout (0.1 dB) stay put. Half a display step
+    // asks for a frame; the frame count beside the loss never does.
+    constexpr float halfDisplayStepDb = 0.05f;
+    mMakeupIndicator->readingStep = halfDisplayStepDb;
     hub.subscribe<DataArray<float>> (makeupLossMeter, 0, std::bind (&MRVLevelIndicator::update, mMakeupIndicator, _1),
-                                     2u);
-    hub.subscribe<DataPoint<float>> (makeupGapMeter, std::bind (&MRV0066GainDelta::update, mGainDelta, _1));
+                                     2u, { halfDisplayStepDb, std::numeric_limits<float>::infinity() });
+    hub.subscribe<DataPoint<float>> (makeupGapMeter, std::bind (&MRV0066GainDelta::update, mGainDelta, _1),
+                                     halfDisplayStepDb);
     hub.subscribe<DataPoint<float>> (heldGrMeter, std::bind (&MRV0066GRDisplay::update, mGrDisplay, _1));
     hub.subscribe<DataPoint<float>> (grMeter, std::bind (&MRVGRHistory::update, mGrHistory, _1));
     subscribeSharedViews (hub, configuration);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 using namespace SharedMeterTypes;
@@ -179,16 +180,17 @@ TEST (MeterMessaging, PushesAllocateNothing)
     MeterMessaging registry (3);
     const auto ignore = [] (const MeterData&) {};
     registry.subscribe<DataPoint<float>> (0, ignore);
-    registry.subscribe<DataArray<float>> (1, 0, ignore, 16u);
+    registry.subscribe<DataArray<float>> (1, 0, ignore, 16u, { 0.05f });
     registry.subscribe<MRVAudioBufferMeter<float>> (2, ignore, 2u, 64u);
     registry.resume();
 
-    const float values[16] = {};
+    float values[16] = {};
     const MRVAudioBuffer<double> block (2, 64);
     const auto pushes = [&] {
         for (int i = 0; i < 50; ++i) // past full, too
         {
             registry.push (0, 0, 1.0f);
+            values[0] = 0.03f * (float) i; // within a step, then past it
             registry.push (1, 0, values, 16);
             registry.push (2, 0, block, 64);
         }
@@ -291,4 +293,136 @@ TEST (MeterMessagingBlocks, ConstantBlocksOfOtherLengthsRepeatAndOtherSamplesCha
     EXPECT_TRUE (registry.hasUndelivered());
     registry.deliverToSubscribers();
     EXPECT_EQ (received, 6u);
+}
+
+namespace
+{
+
+// Readings of a key subscribed with steps, a delivery pass after each; for
+// each, whether it asked for a frame.
+struct StepCase
+{
+    const char* what;
+    std::vector<float> steps;
+    std::vector<std::vector<float>> readings;
+    std::vector<bool> asks;
+};
+
+constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
+constexpr float infinity = std::numeric_limits<float>::infinity();
+
+} // namespace
+
+// A reading asks for a frame only once a value has moved a step from the
+// reading that last asked, so a measurement creeping by rounding noise
+// leaves the editor alone while one that moves by a display step does not.
+TEST (MeterMessagingSteps, AReadingAsksOnlyOnceAValueMovedAStepFromTheOneThatLastAsked)
+{
+    const std::vector<float> lossSteps { 0.05f, infinity }; // the value, then the frame count beside it
+    const StepCase cases[] {
+        { "the first reading, even within a step of the fresh zero", lossSteps, { { 0.01f, 512 } }, { true } },
+        { "rounding noise",
+          lossSteps,
+          { { 3.0f, 512 }, { 3.000001f, 512 }, { 2.999999f, 512 }, { 3.00001f, 512 } },
+          { true, false, false, false } },
+        { "the frame count alone", lossSteps, { { 3.0f, 512 }, { 3.0f, 480 }, { 3.0f, 512 } }, { true, false, false } },
+        { "a creep adding up to a step, counted from the reading that asked",
+          lossSteps,
+          { { 3.0f, 512 }, { 3.03f, 512 }, { 3.049f, 512 }, { 3.051f, 512 }, { 3.09f, 512 }, { 3.1011f, 512 } },
+          { true, false, false, true, false, true } },
+        { "a fall like a rise", lossSteps, { { 3.0f, 512 }, { 2.94f, 512 } }, { true, true } },
+        { "a NaN each time, an infinity once",
+          lossSteps,
+          { { 3.0f, 512 }, { notANumber, 512 }, { notANumber, 512 }, { infinity, 512 }, { infinity, 512 } },
+          { true, true, true, true, false } },
+        { "another number of values", lossSteps, { { 3.0f, 512 }, { 3.0f } }, { true, true } },
+        { "a value past the steps compares exactly", { 0.05f }, { { 3.0f, 512 }, { 3.0f, 480 } }, { true, true } },
+        { "no steps: any change", {}, { { 3.0f, 512 }, { 3.000001f, 512 } }, { true, true } },
+        { "zero and NaN steps: any change",
+          { 0.0f, notANumber },
+          { { 3.0f, 512 }, { 3.000001f, 512 }, { 3.000001f, 480 } },
+          { true, true, true } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        MeterMessaging registry { 1 };
+        std::vector<float> received;
+        ASSERT_TRUE (registry.subscribe<DataArray<float>> (
+            0, 0,
+            [&received] (const MeterData& d) {
+                received.push_back (static_cast<const DataArray<float>&> (d).values[0]);
+            },
+            2u, c.steps));
+        registry.resume();
+        ASSERT_EQ (c.readings.size(), c.asks.size());
+        for (std::size_t i = 0; i < c.readings.size(); ++i)
+        {
+            SCOPED_TRACE (i);
+            registry.push (0, 0, c.readings[i].data(), (unsigned) c.readings[i].size());
+            EXPECT_EQ (registry.hasUndelivered(), c.asks[i]);
+            registry.deliverToSubscribers();
+        }
+        // Every reading reached the view, whether it asked or not.
+        EXPECT_EQ (received.size(), c.readings.size());
+    }
+}
+
+TEST_F (PointMeter, APointsStepWorksAsAnArraysFirst)
+{
+    ASSERT_TRUE (registry.subscribe<DataPoint<float>> (
+        0, [this] (const MeterData& d) { received.push_back (static_cast<const DataPoint<float>&> (d).value); },
+        0.05f));
+    registry.resume();
+    const float readings[] { 0.5f, 0.52f, 0.56f, 0.6f };
+    const bool asks[] { true, false, true, false };
+    for (int i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE (i);
+        registry.push (0, 0, readings[i]);
+        EXPECT_EQ (registry.hasUndelivered(), asks[i]);
+        registry.deliverToSubscribers();
+    }
+    EXPECT_EQ (received, (std::vector<float> { 0.5f, 0.52f, 0.56f, 0.6f }));
+}
+
+// Readings within a step wait for the next frame like repeats: a full ring
+// drops them without an overflow, which would discard the queue.
+TEST_F (PointMeter, ReadingsWithinAStepQueueAndAFullRingDropsThemQuietly)
+{
+    ASSERT_TRUE (registry.subscribe<DataPoint<float>> (
+        0, [this] (const MeterData& d) { received.push_back (static_cast<const DataPoint<float>&> (d).value); },
+        0.05f));
+    registry.resume();
+    registry.push (0, 0, 3.0f);
+    registry.deliverToSubscribers();
+    for (int i = 1; i <= 100; ++i)
+        registry.push (0, 0, 3.0f + 1.0e-4f * (float) i);
+    EXPECT_FALSE (registry.hasOverflowed());
+    EXPECT_FALSE (registry.hasUndelivered());
+    received.clear();
+    registry.deliverToSubscribers();
+    ASSERT_EQ (received.size(), 45u);
+    EXPECT_EQ (received.front(), 3.0f + 1.0e-4f);
+    EXPECT_EQ (received.back(), 3.0f + 45.0e-4f);
+}
+
+// Views that dropped their readings (a meter reset) get the next one at
+// once, though it lies within a step of what they showed before.
+TEST_F (PointMeter, AfterTheViewsForgetWhatTheyShowedTheNextChangeAsks)
+{
+    ASSERT_TRUE (registry.subscribe<DataPoint<float>> (
+        0, [this] (const MeterData& d) { received.push_back (static_cast<const DataPoint<float>&> (d).value); },
+        0.05f));
+    registry.resume();
+    registry.push (0, 0, 3.0f);
+    registry.deliverToSubscribers();
+    registry.forgetShownValues();
+    registry.push (0, 0, 3.0f); // a repeat still asks for nothing
+    EXPECT_FALSE (registry.hasUndelivered());
+    registry.push (0, 0, 3.001f);
+    EXPECT_TRUE (registry.hasUndelivered());
+    registry.deliverToSubscribers();
+    registry.push (0, 0, 3.002f);
+    EXPECT_FALSE (registry.hasUndelivered());
 }

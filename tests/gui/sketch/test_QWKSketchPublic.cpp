@@ -450,3 +450,36 @@ TEST (SketchComponent, GestureOfAReplacedSketchIsClosedByTheNextRelease)
         EXPECT_EQ (begins, 1) << replacedByNone;
     }
 }
+
+// Views that dropped their readings (metering switched back on, a meter
+// reset) get the next reading at once, though it moved less than its step
+// from what they showed before, instead of waiting for it to move a step.
+TEST (SketchComponent, ViewsThatDroppedTheirReadingsAskForTheNextOne)
+{
+    auto hub = std::make_shared<MeterMessaging> (2);
+    Fixture f;
+    juce::QWKOpenGLContext context; // not attached: the frame draws nothing
+    f.factory.setUp = [] (TestHost&, MeterMessaging* h) {
+        h->subscribe<SharedMeterTypes::DataPoint<float>> (
+            1, [] (const MeterData&) {}, 0.05f);
+    };
+    f.view.updateAudioConfiguration (hub, stereo48k);
+    f.view.deliverMeterData(); // the new sketch's views start without readings
+    hub->push (1, 0, 3.0f);
+    EXPECT_TRUE (hub->hasUndelivered());
+    f.view.deliverMeterData();
+    hub->push (1, 0, 3.001f);
+    EXPECT_FALSE (hub->hasUndelivered()) << "within the step of what is shown";
+    f.view.deliverMeterData();
+
+    f.view.setMeteringEnabled (false);
+    f.view.renderFrame (context);
+    f.view.setMeteringEnabled (true);
+    f.view.renderFrame (context);
+    f.view.deliverMeterData();
+    hub->push (1, 0, 3.002f);
+    EXPECT_TRUE (hub->hasUndelivered());
+    f.view.deliverMeterData();
+    hub->push (1, 0, 3.003f);
+    EXPECT_FALSE (hub->hasUndelivered()) << "only the first reading after the reset";
+}

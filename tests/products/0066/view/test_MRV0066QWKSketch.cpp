@@ -336,6 +336,50 @@ TEST_F (MRV0066SketchRules, MakeupGainReachesTheDelta)
     EXPECT_EQ (sketch->mGainDelta->mMakeupDb, 4.5f);
 }
 
+// The makeup measurement as the DSP sends it after the sound stops: the
+// ratio of two held levels that decay together, the same reading up to
+// rounding noise block after block, here first 3 dB, then 5 dB. The editor
+// runs a frame only while the registry or the marker asks for one, at
+// most once per 16 ms tick. The marker and the gain-delta readout still end
+// on 5 dB, and once the marker has taken in the new level nothing asks.
+TEST_F (MRV0066SketchRules, MakeupViewsFollowAStepThenLeaveTheEditorAloneWhileTheReadingCreeps)
+{
+    hub.resume();
+    auto& marker = *sketch->mMakeupIndicator;
+    constexpr double rate = 48000.0, tick = 0.016;
+    constexpr unsigned block = 512;
+    double time = 0.0, nextTick = 0.0;
+    int framesInLastSeconds = 0;
+    const auto run = [&] (float level, double seconds, double quietFrom) {
+        const double end = time + seconds;
+        for (unsigned k = 0; time < end; ++k, time += block / rate)
+        {
+            // A relative wobble of a few units in the last place, as the
+            // ratio of two decaying single-precision levels has.
+            const float reading = level * (1.0f + 2.0e-7f * (float) (k % 5));
+            const float loss[2] = { reading, (float) block };
+            hub.push (MRV0066QWKSketch::makeupLossMeter, 0, loss, 2);
+            hub.push (MRV0066QWKSketch::makeupGapMeter, 0, reading);
+            if (time < nextTick) continue;
+            nextTick += tick;
+            if (! hub.hasUndelivered() && ! marker.layers[0].animates()) continue;
+            hub.deliverToSubscribers();
+            driver.frame();
+            marker.advance (QWKSketchAbstract::frameStep); // as the host advances every view on screen
+            if (time >= quietFrom) ++framesInLastSeconds;
+        }
+    };
+    run (3.0f, 4.0, 1.0e9);
+    EXPECT_EQ (marker.reducedValue, 3.0f);
+    // The marker asks for frames for 1.75 s after the step, by when its
+    // windows (1.5 s) hold only the new level; from 4 s on nothing is left
+    // to show.
+    run (5.0f, 8.0, time + 4.0);
+    EXPECT_EQ (marker.reducedValue, 5.0f);
+    EXPECT_NEAR (sketch->mGainDelta->mDelta.valueOr (0.0f), 5.0f, 0.05f);
+    EXPECT_EQ (framesInLastSeconds, 0) << "a creeping reading kept the editor compositing";
+}
+
 TEST_F (MRV0066SketchRules, DarkModeTurnsTheHistoryLineAndTheMarkers)
 {
     const auto& spec3 = MRV0066::sketchProduct().spec (3);
