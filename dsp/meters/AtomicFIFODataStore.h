@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <concepts>
+#include <memory>
 #include <vector>
 
 // The consumer's view of one meter ring, whatever its element type.
@@ -46,9 +47,14 @@ public:
 
     // Before the ring is handed to a producer: how far each value of an
     // element may move from the one that last asked for a frame before it
-    // asks again (see push). Elements whose type cannot compare within steps
-    // keep exact comparison.
-    void setSteps (std::vector<float> steps) { mSteps = std::move (steps); }
+    // asks again (see push), and the flag of the view on screen, without
+    // which nothing asks (null: always on screen). Elements whose type
+    // cannot compare within steps keep exact comparison.
+    void setFrameRule (std::vector<float> steps, std::shared_ptr<const std::atomic<bool>> shown)
+    {
+        mSteps = std::move (steps);
+        mShownOnScreen = std::move (shown);
+    }
 
     // Consumer side.
     bool isEmpty() const override
@@ -74,14 +80,15 @@ public:
 
     enum class Pushed
     {
-        changed,    // queued, and asks for a frame: different from the
-                    // element pushed before it and, with steps, a step or
-                    // more from the one that last asked
-        repeated,   // equal to the element pushed before it: queued, or
-                    // dropped when the ring is full
-        withinStep, // different, but within the steps of the element that
-                    // last asked: queued, or dropped when the ring is full
-        full        // would have asked, and dropped: the ring is full
+        changed,  // queued, and asks for a frame: different from the
+                  // element pushed before it and, with steps, a step or
+                  // more from the one that last asked
+        repeated, // equal to the element pushed before it: queued, or
+                  // dropped when the ring is full
+        quiet,    // different, but asks for nothing: within the steps of
+                  // the element that last asked, or its view is off
+                  // screen; queued, or dropped when the ring is full
+        full      // would have asked, and dropped: the ring is full
     };
 
     // Producer side: fill(element) writes the new element in place, in the
@@ -127,13 +134,14 @@ private:
     Pushed classify (const T& element, const T& before)
     {
         if (element.sameAs (before)) return Pushed::repeated;
+        if (mShownOnScreen != nullptr && ! mShownOnScreen->load (std::memory_order_relaxed)) return Pushed::quiet;
         if constexpr (hasSteps)
         {
             // Read first: the exchange (a locked instruction) runs only
             // after a reset asked for it.
             const bool forgotten = mShownForgotten.load (std::memory_order_relaxed)
                                    && mShownForgotten.exchange (false, std::memory_order_relaxed);
-            if (mShownValid && ! forgotten && element.within (mShown, mSteps)) return Pushed::withinStep;
+            if (mShownValid && ! forgotten && element.within (mShown, mSteps)) return Pushed::quiet;
         }
         return Pushed::changed;
     }
@@ -161,6 +169,7 @@ private:
     alignas (lineSize) std::vector<T> mElements;
     // Producer only: the element that last asked for a frame.
     std::vector<float> mSteps;
+    std::shared_ptr<const std::atomic<bool>> mShownOnScreen;
     T mShown;
     bool mShownValid = false;
     std::atomic<bool> mShownForgotten { false };

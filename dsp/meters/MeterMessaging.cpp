@@ -83,7 +83,7 @@ bool MeterMessaging::pushInto (DataStore* store, Fill&& fill)
             break;
         case AtomicFIFODataStore<T>::Pushed::changed: mChanges.fetch_add (1, std::memory_order_release); break;
         case AtomicFIFODataStore<T>::Pushed::repeated:
-        case AtomicFIFODataStore<T>::Pushed::withinStep: break;
+        case AtomicFIFODataStore<T>::Pushed::quiet: break;
     }
     return true;
 }

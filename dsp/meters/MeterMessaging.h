@@ -61,35 +61,45 @@ public:
     // change nothing for an id at or above the meter id count or a
     // sub-index at or above MeterKey::numSubIndices.
     //
-    // A step is the least change of a value that the subscriber's view can
-    // show (half a step of its readout's rounding, a fraction of a pixel):
-    // a new element asks for a frame only once one of its values has moved
-    // that far from the element that last asked (hasUndelivered). Without
-    // one, any change asks.
+    // What asks for a frame (hasUndelivered): by default any element that
+    // differs from the one before it. `steps` are the least changes the
+    // subscriber's view can show (half a step of its readout's rounding, a
+    // fraction of a pixel): with them an element asks only once one of its
+    // values has moved that far from the element that last asked (for a
+    // block of audio, its channels' peak or mean square by steps[0] dB).
+    // With `shown`, elements ask only while it holds: a view that is not on
+    // screen has nothing to redraw. Either way the elements still queue and
+    // reach the views with the next frame.
+    struct FrameRule
+    {
+        std::vector<float> steps {};
+        std::shared_ptr<const std::atomic<bool>> shown {};
+    };
+
     template <typename T>
     requires std::same_as<T, SharedMeterTypes::DataPoint<float>>
-    bool subscribe (unsigned id, Callback callback, float step = 0.0f)
+    bool subscribe (unsigned id, Callback callback, FrameRule rule = {})
     {
-        return subscribeWith<T> ({ id, 0 }, std::move (callback), stepsOf ({ step }));
+        return subscribeWith<T> ({ id, 0 }, std::move (callback), std::move (rule));
     }
 
     // Elements hold length floats; steps[i] is value i's step (values past
     // the steps have none; an infinite step never asks).
     template <typename T>
     requires std::same_as<T, SharedMeterTypes::DataArray<float>>
-    bool subscribe (unsigned id, unsigned subIndex, Callback callback, const unsigned& length,
-                    std::vector<float> steps = {})
+    bool subscribe (unsigned id, unsigned subIndex, Callback callback, const unsigned& length, FrameRule rule = {})
     {
-        return subscribeWith<T> ({ id, subIndex }, std::move (callback), stepsOf (std::move (steps)), length);
+        return subscribeWith<T> ({ id, subIndex }, std::move (callback), std::move (rule), length);
     }
 
     // Elements hold a zeroed buffer of channels x frames.
     template <typename T>
     requires std::same_as<T, SharedMeterTypes::MRVAudioBufferMeter<float>> || std::same_as<
         T, SharedMeterTypes::MRVAudioBufferMeter<double>>
-    bool subscribe (unsigned id, Callback callback, const unsigned& channels, const unsigned& frames)
+    bool subscribe (unsigned id, Callback callback, const unsigned& channels, const unsigned& frames,
+                    FrameRule rule = {})
     {
-        return subscribeWith<T> ({ id, 0 }, std::move (callback), {}, channels, frames);
+        return subscribeWith<T> ({ id, 0 }, std::move (callback), std::move (rule), channels, frames);
     }
 
     // Consumer thread: the next element of every key that differs from the
@@ -148,7 +158,7 @@ private:
     std::atomic<bool>& activityOf (MeterKey key) { return mActivity[key.id].flags[key.subIndex]; }
 
     template <typename T, typename... Args>
-    bool subscribeWith (MeterKey key, Callback callback, std::vector<float> steps, const Args&... elementArgs);
+    bool subscribeWith (MeterKey key, Callback callback, FrameRule rule, const Args&... elementArgs);
 
     // The steps with any that are not positive dropped to none (exact
     // comparison); empty when none is left.
@@ -190,13 +200,12 @@ private:
 };
 
 template <typename T, typename... Args>
-bool MeterMessaging::subscribeWith (MeterKey key, Callback callback, std::vector<float> steps,
-                                    const Args&... elementArgs)
+bool MeterMessaging::subscribeWith (MeterKey key, Callback callback, FrameRule rule, const Args&... elementArgs)
 {
     if (! isValidKey (key)) return false;
 
     auto store = std::make_unique<AtomicFIFODataStore<T>> (mFifoCapacity, elementArgs...);
-    store->setSteps (std::move (steps));
+    store->setFrameRule (stepsOf (std::move (rule.steps)), std::move (rule.shown));
     mSubscribers.emplace (key, std::move (callback));
     installStore (key, std::move (store));
     mSubscribed.store (true);

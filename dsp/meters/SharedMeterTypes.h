@@ -120,8 +120,59 @@ public:
         return true;
     }
 
+    // Every channel's peak within steps[0] dB and mean square within
+    // steps[1] dB of the reference's: a block that a level view would draw
+    // where it drew the reference. A missing step compares exactly, an
+    // infinite one not at all; two silent channels agree, a silent and a
+    // sounding one (or a NaN) do not.
+    bool within (const MRVAudioBufferMeter& reference, const std::vector<float>& steps) const
+    {
+        if (buffer->getNumChannels() != reference.buffer->getNumChannels()) return false;
+        const float peakStep = steps.size() > 0 ? steps[0] : 0.0f;
+        const float powerStep = steps.size() > 1 ? steps[1] : 0.0f;
+        for (unsigned c = 0; c < buffer->getNumChannels(); ++c)
+        {
+            const Levels mine = levels (c), theirs = reference.levels (c);
+            if (! closeInDb (mine.peak, theirs.peak, 20.0, peakStep)) return false;
+            if (! closeInDb (mine.meanSquare, theirs.meanSquare, 10.0, powerStep)) return false;
+        }
+        return true;
+    }
+
+    void copyFrom (const MRVAudioBufferMeter& other) { assign (*other.buffer, other.frames); }
+
     std::unique_ptr<MRVAudioBuffer<T>> buffer;
     unsigned frames = 0;
+
+private:
+    struct Levels
+    {
+        double peak = 0.0, meanSquare = 0.0;
+    };
+
+    Levels levels (unsigned channel) const
+    {
+        Levels l;
+        const T* x = buffer->getChannel (channel);
+        for (unsigned i = 0; i < frames; ++i)
+        {
+            const double v = static_cast<double> (x[i]);
+            l.peak = std::max (l.peak, std::abs (v));
+            l.meanSquare += v * v;
+        }
+        if (frames > 0) l.meanSquare /= frames;
+        // std::max drops a NaN sample; the sum keeps it.
+        if (std::isnan (l.meanSquare)) l.peak = l.meanSquare;
+        return l;
+    }
+
+    // factor: 20 for amplitudes, 10 for powers.
+    static bool closeInDb (double a, double b, double factor, float step)
+    {
+        if (a == b || std::isinf (step)) return true;
+        if (! (a > 0.0) || ! (b > 0.0)) return false;
+        return std::abs (factor * std::log10 (a / b)) < static_cast<double> (step);
+    }
 };
 
 } // namespace SharedMeterTypes

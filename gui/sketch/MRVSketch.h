@@ -30,6 +30,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -221,6 +222,9 @@ public:
     bool metering = true;
     int focusedControl = -1;
     bool visible = false;
+    // `visible` for the meter registry's producer: readings for a view off
+    // screen ask for no frame (MeterMessaging::FrameRule).
+    const std::shared_ptr<std::atomic<bool>> onScreen = std::make_shared<std::atomic<bool>> (false);
     // Dim reasons: asked by the view itself (setDimmed), and a parameter
     // value that disables it (set by the host).
     bool dimRequested = false;

@@ -283,6 +283,7 @@ void QWKSketchAbstract::renderToTextures (juce::QWKOpenGLContext* context, bool 
             if (! sketch->visible)
             {
                 sketch->visible = true;
+                sketch->onScreen->store (true);
                 sketch->visibilityChanged();
             }
             continue;
@@ -291,6 +292,7 @@ void QWKSketchAbstract::renderToTextures (juce::QWKOpenGLContext* context, bool 
         if (sketch->visible)
         {
             sketch->visible = false;
+            sketch->onScreen->store (false);
             sketch->visibilityChanged();
         }
     }

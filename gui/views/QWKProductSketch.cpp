@@ -49,17 +49,22 @@ void QWKProductSketch::subscribeSharedViews (MeterMessaging& hub, const QWSketch
     const auto outputs = static_cast<unsigned> (configuration.outputChannels);
     const auto block = static_cast<unsigned> (configuration.maximumBlockSize);
 
-    hub.subscribe<MRVAudioBufferMeter<float>> (
-        mIds.filterSpectrum, std::bind (&MRVColorBars::update, mFilterDisplay.mColorBars, _1), outputs, block);
+    // Views off screen (the advanced pane's pages, a closed pane) ask for
+    // no frames: their readings wait, or are dropped once their ring is full.
+    hub.subscribe<MRVAudioBufferMeter<float>> (mIds.filterSpectrum,
+                                               std::bind (&MRVColorBars::update, mFilterDisplay.mColorBars, _1),
+                                               outputs, block, { .shown = mFilterDisplay.mColorBars->onScreen });
     hub.subscribe<MRVAudioBufferMeter<float>> (mIds.needleMeterSource, std::bind (&MRVVUMeter::update, mVuMeter, _1),
-                                               outputs, block);
+                                               outputs, block, { .shown = mVuMeter->onScreen });
     hub.subscribe<DataArray<float>> (mIds.readoutValues, 0,
                                      std::bind (&MRV0066NumericDisplay::update, mNumericDisplay, _1),
-                                     MRV0066NumericDisplay::readoutCount);
-    hub.subscribe<MRVAudioBufferMeter<float>> (
-        mIds.softClipCapture, std::bind (&MRV0066SoftClipCurve::updatePoints, mSoftClipCurve, _1), 2u, block);
+                                     MRV0066NumericDisplay::readoutCount, { .shown = mNumericDisplay->onScreen });
+    hub.subscribe<MRVAudioBufferMeter<float>> (mIds.softClipCapture,
+                                               std::bind (&MRV0066SoftClipCurve::updatePoints, mSoftClipCurve, _1), 2u,
+                                               block, { .shown = mSoftClipCurve->onScreen });
     hub.subscribe<DataArray<float>> (mIds.softClipCapture, 1,
-                                     std::bind (&MRV0066SoftClipCurve::updatePeaks, mSoftClipCurve, _1), 2u);
+                                     std::bind (&MRV0066SoftClipCurve::updatePeaks, mSoftClipCurve, _1), 2u,
+                                     { .shown = mSoftClipCurve->onScreen });
 }
 
 float QWKProductSketch::plainValue (int index) const

@@ -9,6 +9,9 @@
 // processor as a host's would, two 400-sample blocks at 48 kHz per 16 ms
 // tick (real time).
 //
+// Views off screen ask for no frames, and neither do readings that move
+// less than the view can show (see MeterMessaging::FrameRule).
+//
 // The compressor's makeup measurement keeps going after the sound stops:
 // it follows the held input and output levels, which fall together towards
 // their -72 dB floor over about a minute and a half, so the measurement

@@ -123,8 +123,15 @@ void MRV0066QWKSketch::subscribe (MeterMessaging& hub, const QWSketchAudioParams
     // The callback keeps its own copy of the record (two shared pointers):
     // a registry whose subscribers outlive this sketch then feeds widgets
     // that still exist instead of reading freed memory.
+    // The sidechain meter draws each block's peak; a tenth of a dB is less
+    // than a pixel of its scale. Blocks of a steady tone peak within it
+    // (their mean square, which the meter does not draw, varies more with
+    // the phase a block ends on) and ask for no frame.
+    constexpr float sidechainPeakStepDb = 0.1f;
     hub.subscribe<MRVAudioBufferMeter<double>> (
-        sidechainMeter, std::bind (&LevelMeterWithIndicator::update, mLevelMeterWithIndicator, _1), inputs, block);
+        sidechainMeter, std::bind (&LevelMeterWithIndicator::update, mLevelMeterWithIndicator, _1), inputs, block,
+        { .steps = { sidechainPeakStepDb, std::numeric_limits<float>::infinity() },
+          .shown = mLevelMeterWithIndicator.meter->onScreen });
     // The makeup measurement is a ratio of two held levels that decay
     // together for a minute and more after the sound stops: it creeps by
     // rounding noise every block while its marker (at Makeup Gain's 0.1 dB)
@@ -133,9 +140,9 @@ void MRV0066QWKSketch::subscribe (MeterMessaging& hub, const QWSketchAudioParams
     constexpr float halfDisplayStepDb = 0.05f;
     mMakeupIndicator->readingStep = halfDisplayStepDb;
     hub.subscribe<DataArray<float>> (makeupLossMeter, 0, std::bind (&MRVLevelIndicator::update, mMakeupIndicator, _1),
-                                     2u, { halfDisplayStepDb, std::numeric_limits<float>::infinity() });
+                                     2u, { .steps = { halfDisplayStepDb, std::numeric_limits<float>::infinity() } });
     hub.subscribe<DataPoint<float>> (makeupGapMeter, std::bind (&MRV0066GainDelta::update, mGainDelta, _1),
-                                     halfDisplayStepDb);
+                                     { .steps = { halfDisplayStepDb } });
     hub.subscribe<DataPoint<float>> (heldGrMeter, std::bind (&MRV0066GRDisplay::update, mGrDisplay, _1));
     hub.subscribe<DataPoint<float>> (grMeter, std::bind (&MRVGRHistory::update, mGrHistory, _1));
     subscribeSharedViews (hub, configuration);

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 using namespace SharedMeterTypes;
@@ -180,7 +183,7 @@ TEST (MeterMessaging, PushesAllocateNothing)
     MeterMessaging registry (3);
     const auto ignore = [] (const MeterData&) {};
     registry.subscribe<DataPoint<float>> (0, ignore);
-    registry.subscribe<DataArray<float>> (1, 0, ignore, 16u, { 0.05f });
+    registry.subscribe<DataArray<float>> (1, 0, ignore, 16u, { .steps = { 0.05f } });
     registry.subscribe<MRVAudioBufferMeter<float>> (2, ignore, 2u, 64u);
     registry.resume();
 
@@ -348,12 +351,12 @@ TEST (MeterMessagingSteps, AReadingAsksOnlyOnceAValueMovedAStepFromTheOneThatLas
         SCOPED_TRACE (c.what);
         MeterMessaging registry { 1 };
         std::vector<float> received;
-        ASSERT_TRUE (registry.subscribe<DataArray<float>> (
-            0, 0,
-            [&received] (const MeterData& d) {
-                received.push_back (static_cast<const DataArray<float>&> (d).values[0]);
-            },
-            2u, c.steps));
+        ASSERT_TRUE (registry.subscribe<DataArray<float>> (0, 0,
+                                                           [&received] (const MeterData& d) {
+                                                               received.push_back (
+                                                                   static_cast<const DataArray<float>&> (d).values[0]);
+                                                           },
+                                                           2u, { .steps = c.steps }));
         registry.resume();
         ASSERT_EQ (c.readings.size(), c.asks.size());
         for (std::size_t i = 0; i < c.readings.size(); ++i)
@@ -372,7 +375,7 @@ TEST_F (PointMeter, APointsStepWorksAsAnArraysFirst)
 {
     ASSERT_TRUE (registry.subscribe<DataPoint<float>> (
         0, [this] (const MeterData& d) { received.push_back (static_cast<const DataPoint<float>&> (d).value); },
-        0.05f));
+        { .steps = { 0.05f } }));
     registry.resume();
     const float readings[] { 0.5f, 0.52f, 0.56f, 0.6f };
     const bool asks[] { true, false, true, false };
@@ -392,7 +395,7 @@ TEST_F (PointMeter, ReadingsWithinAStepQueueAndAFullRingDropsThemQuietly)
 {
     ASSERT_TRUE (registry.subscribe<DataPoint<float>> (
         0, [this] (const MeterData& d) { received.push_back (static_cast<const DataPoint<float>&> (d).value); },
-        0.05f));
+        { .steps = { 0.05f } }));
     registry.resume();
     registry.push (0, 0, 3.0f);
     registry.deliverToSubscribers();
@@ -413,7 +416,7 @@ TEST_F (PointMeter, AfterTheViewsForgetWhatTheyShowedTheNextChangeAsks)
 {
     ASSERT_TRUE (registry.subscribe<DataPoint<float>> (
         0, [this] (const MeterData& d) { received.push_back (static_cast<const DataPoint<float>&> (d).value); },
-        0.05f));
+        { .steps = { 0.05f } }));
     registry.resume();
     registry.push (0, 0, 3.0f);
     registry.deliverToSubscribers();
@@ -425,4 +428,84 @@ TEST_F (PointMeter, AfterTheViewsForgetWhatTheyShowedTheNextChangeAsks)
     registry.deliverToSubscribers();
     registry.push (0, 0, 3.002f);
     EXPECT_FALSE (registry.hasUndelivered());
+}
+
+namespace
+{
+
+// A block of a sine of `amplitude` at `hz` (48 kHz) from `phase`, both
+// channels; with `nanAt` >= 0 one sample is NaN.
+std::unique_ptr<MRVAudioBuffer<double>> sineBlock (double amplitude, double hz, double phase, unsigned frames,
+                                                   int nanAt = -1)
+{
+    auto owned = std::make_unique<MRVAudioBuffer<double>> (2, frames);
+    auto& block = *owned;
+    for (unsigned c = 0; c < 2; ++c)
+        for (unsigned i = 0; i < frames; ++i)
+            block.getChannel (c)[i] = amplitude * std::sin (phase + 2.0 * M_PI * hz * i / 48000.0);
+    if (nanAt >= 0) block.getChannel (1)[nanAt] = std::numeric_limits<double>::quiet_NaN();
+    return owned;
+}
+
+struct BlockCase
+{
+    const char* what;
+    std::vector<float> steps;
+    double amplitude, phase;
+    unsigned frames;
+    int nanAt;
+    bool asks;
+};
+
+} // namespace
+
+// A level view that draws each block's peak: blocks of a steady tone (other
+// phases, other lengths) peak within its step and ask for nothing, though
+// their mean square differs by more; a louder block, silence, a NaN ask.
+TEST (MeterMessagingSteps, BlocksAskOnlyWhenTheirPeakOrMeanSquareMovesAStep)
+{
+    const std::vector<float> peakOnly { 0.1f, infinity };
+    const BlockCase cases[] {
+        { "the same tone from another phase", peakOnly, 0.5, 1.3, 512, -1, false },
+        { "the same tone, a shorter block", peakOnly, 0.5, 2.1, 300, -1, false },
+        { "0.2 dB louder", peakOnly, 0.5 * std::pow (10.0, 0.2 / 20.0), 0.0, 512, -1, true },
+        { "0.05 dB softer", peakOnly, 0.5 * std::pow (10.0, -0.05 / 20.0), 0.7, 512, -1, false },
+        { "silence", peakOnly, 0.0, 0.0, 512, -1, true },
+        { "a NaN", peakOnly, 0.5, 1.3, 512, 100, true },
+        { "another phase, the mean square compared to 0.1 dB", { 0.1f, 0.1f }, 0.5, 1.3, 512, -1, true },
+        { "another phase, no steps", {}, 0.5, 1.3, 512, -1, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        MeterMessaging registry { 1 };
+        ASSERT_TRUE (registry.subscribe<MRVAudioBufferMeter<double>> (0, [] (const MeterData&) {}, 2u, 512u,
+                                                                      { .steps = c.steps }));
+        registry.resume();
+        // 220 Hz: 2.35 periods a block, whose mean square depends on the
+        // phase by more than 0.1 dB while the peak stays within it.
+        registry.push (0, 0, *sineBlock (0.5, 220.0, 0.0, 512), 512);
+        registry.deliverToSubscribers();
+        registry.push (0, 0, *sineBlock (c.amplitude, 220.0, c.phase, c.frames, c.nanAt), c.frames);
+        EXPECT_EQ (registry.hasUndelivered(), c.asks);
+    }
+}
+
+// A view off screen has nothing to redraw: its readings queue and ask for
+// no frame until it is shown again.
+TEST_F (PointMeter, ReadingsForAViewOffScreenAskForNothing)
+{
+    const auto shown = std::make_shared<std::atomic<bool>> (false);
+    ASSERT_TRUE (registry.subscribe<DataPoint<float>> (
+        0, [this] (const MeterData& d) { received.push_back (static_cast<const DataPoint<float>&> (d).value); },
+        { .shown = shown }));
+    registry.resume();
+    registry.push (0, 0, 1.0f);
+    registry.push (0, 0, 2.0f);
+    EXPECT_FALSE (registry.hasUndelivered());
+    shown->store (true);
+    registry.push (0, 0, 3.0f);
+    EXPECT_TRUE (registry.hasUndelivered());
+    registry.deliverToSubscribers();
+    EXPECT_EQ (received, (std::vector<float> { 1.0f, 2.0f, 3.0f }));
 }

@@ -461,7 +461,7 @@ TEST (SketchComponent, ViewsThatDroppedTheirReadingsAskForTheNextOne)
     juce::QWKOpenGLContext context; // not attached: the frame draws nothing
     f.factory.setUp = [] (TestHost&, MeterMessaging* h) {
         h->subscribe<SharedMeterTypes::DataPoint<float>> (
-            1, [] (const MeterData&) {}, 0.05f);
+            1, [] (const MeterData&) {}, { .steps = { 0.05f } });
     };
     f.view.updateAudioConfiguration (hub, stereo48k);
     f.view.deliverMeterData(); // the new sketch's views start without readings
