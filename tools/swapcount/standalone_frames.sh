@@ -14,17 +14,16 @@
 # afresh with libswapcount_preload.so; HOME is a temporary folder, and
 # JUCE's settings file there (~/.config/<plug-in name>.settings) is absent
 # for the muted case and unmutes the input for the others. It runs until its
-# editor settles as the editor benchmarks do: after the first frame, until
-# no frame was swapped for a second (at most 3 s with sound, 60 s without:
-# 0066's Threshold marker glides from 0 dB to the reading by a fixed step
-# per frame, about 175 frames, which a loaded machine's software OpenGL
-# draws at a few a second). Then `seconds` (default 20) are measured: swaps
-# from the count file, CPU time (every thread) from /proc. Last, 2 s of the
-# Standalone's output are recorded from its sink's monitor and their RMS
-# level printed: a tone or programme that does not come out ends the script
-# with an error, since its input then got nothing. Silence is measured
-# twice: with the input muted (the Standalone's default) and unmuted with
-# nothing playing.
+# editor settles: after the first frame, until no frame was swapped for 2 s
+# (at most 3 s with sound, 60 s without: 0066's Threshold marker glides from
+# 0 dB to the reading by a fixed step per frame, about 175 frames, which a
+# loaded machine's software OpenGL draws at a few a second). Then `seconds`
+# (default 20) are measured: swaps from the count file, CPU time (every
+# thread) from /proc. Last, 2 s of the Standalone's output are recorded from
+# its sink's monitor and their RMS level printed: a tone or programme that
+# does not come out ends the script with an error, since its input then got
+# nothing. Silence is measured twice: with the input muted (the Standalone's
+# default) and unmuted with nothing playing.
 #
 # Needs: Xvfb, openbox, pulseaudio, pulseaudio-utils, libasound2-plugins,
 # python3; the build's tools/swapcount/libswapcount_preload.so (or the one
@@ -76,9 +75,11 @@ swaps() {
 }
 
 # Waits for the window's first frame (at most 30 s), then until no frame
-# was swapped for a second or $1 seconds have passed, as the editor
-# benchmarks settle; prints the seconds from the first frame to the last
-# change. A limit reached is marked with "+".
+# was swapped for 2 s or $1 seconds have passed; prints the seconds from
+# the first frame to the last change. A limit reached is marked with "+".
+# Two seconds, not one: the live views draw layers that wait for their
+# full frame 1.05 s after a frame, so the first frames of a starting
+# window may be followed by a pause of a second before the rest.
 settle_after_first_frame() {
   local limit=$1 waited=0
   while [ "$(swaps)" = 0 ] && [ $waited -lt 300 ]; do sleep 0.1; waited=$((waited + 1)); done
@@ -88,7 +89,7 @@ settle_after_first_frame() {
     sleep 0.1
     now=$(date +%s.%N)
     if [ "$(swaps)" != "$count" ]; then count=$(swaps); last=$now; fi
-    awk -v n="$now" -v l="$last" 'BEGIN { exit !(n - l >= 1) }' && break
+    awk -v n="$now" -v l="$last" 'BEGIN { exit !(n - l >= 2) }' && break
     if awk -v n="$now" -v s="$start" -v m="$limit" 'BEGIN { exit !(n - s >= m) }'; then
       awk -v l="$last" -v s="$start" 'BEGIN { printf "%.1f+", l - s }'
       return
