@@ -143,8 +143,13 @@ void MRV0066QWKSketch::subscribe (MeterMessaging& hub, const QWSketchAudioParams
                                      2u, { .steps = { halfDisplayStepDb, std::numeric_limits<float>::infinity() } });
     hub.subscribe<DataPoint<float>> (makeupGapMeter, std::bind (&MRV0066GainDelta::update, mGainDelta, _1),
                                      { .steps = { halfDisplayStepDb } });
-    hub.subscribe<DataPoint<float>> (heldGrMeter, std::bind (&MRV0066GRDisplay::update, mGrDisplay, _1));
-    hub.subscribe<DataPoint<float>> (grMeter, std::bind (&MRVGRHistory::update, mGrHistory, _1));
+    // The gain reduction of a steady sound that passed a resampler or any
+    // noise wavers in its last digits: the held readout shows 0.1 dB, the
+    // history a few tenths of a dB per pixel.
+    hub.subscribe<DataPoint<float>> (heldGrMeter, std::bind (&MRV0066GRDisplay::update, mGrDisplay, _1),
+                                     { .steps = { halfDisplayStepDb } });
+    hub.subscribe<DataPoint<float>> (grMeter, std::bind (&MRVGRHistory::update, mGrHistory, _1),
+                                     { .steps = { halfDisplayStepDb } });
     subscribeSharedViews (hub, configuration);
 }
 
