@@ -218,6 +218,11 @@ void MRVGRHistory::update (const MeterData& data)
 
     lastValue = v;
     lastValueTime = clock();
+    // A reading that wavers by less than a fraction of a pixel (a steady
+    // sound through a resampler) keeps the line where it is: gliding to it
+    // would scroll the history, and composite the window, without anything
+    // new to see.
+    if (std::fabs (v - glide.target) < unseenDb) return;
     const float slow = option<float> (secondsPerWidth) * 12.0f / viewWidth;
     const bool fast = option<GlideRule> (glideRule) == GlideRule::fastWhenBelow ? v < shownValue : v > shownValue;
     glide.setTarget (v, fast ? fastGlideSeconds : slow);

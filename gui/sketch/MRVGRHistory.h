@@ -191,6 +191,8 @@ public:
     std::array<bool, 2> fadedOut { false, false };
     std::array<float, 2> fadeLevels { 1.0f, 1.0f };
     CubicGlide glide;
+    // Less than a sixth of a pixel of the narrowest range at 200 %.
+    static constexpr float unseenDb = 0.02f;
 
 private:
     // Nothing the view shows would change by advancing: the value holds

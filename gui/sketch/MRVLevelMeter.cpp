@@ -34,10 +34,7 @@ gfx::Color4f relit (const RgbColour& c, float alpha, Rule rule)
 // An exponential approach lands on its target once closer than a display
 // can show: it never would in float arithmetic, and a resting meter must
 // settle on exactly the target's pixels.
-float landed (float value, float target)
-{
-    return std::fabs (value - target) <= 1.0e-5f ? target : value;
-}
+float landed (float value, float target) { return std::fabs (value - target) <= 1.0e-5f ? target : value; }
 
 // Whether any value changed since the layer was last marked for redrawing;
 // if so the new values become the marked ones. With the approaches landing
@@ -110,7 +107,12 @@ unsigned MRVLevelMeter::update (const MeterData& data)
     }
     // A silent block reads -infinity dB and is held at the range minimum.
     const double value = decibels ? std::log (peak) * dbPerNeper : peak;
-    targetLevel = std::clamp (static_cast<float> (value), rangeMinimum, rangeMaximum);
+    const float next = std::clamp (static_cast<float> (value), rangeMinimum, rangeMaximum);
+    // A peak within a hair of the target (0.02 dB: the blocks of a steady
+    // tone through a resampler) keeps it: chasing it would redraw the bar
+    // every frame, and keep the editor compositing, by less than a pixel.
+    const float hair = decibels ? 0.02f : 0.0023f * std::fabs (targetLevel);
+    if (! (std::fabs (next - targetLevel) < hair)) targetLevel = next;
     return block.frames;
 }
 
@@ -351,8 +353,8 @@ void MRVLevelIndicator::setValue (float value, float seconds)
 void MRVLevelIndicator::advance (float dt)
 {
     settling = std::max (0.0f, settling - dt);
-    position = landed ((position - targetPosition) * std::exp (-1000.0f / smoothingMs * dt) + targetPosition,
-                       targetPosition);
+    position =
+        landed ((position - targetPosition) * std::exp (-1000.0f / smoothingMs * dt) + targetPosition, targetPosition);
 
     const float goal = shown ? baseOpacity * (quarter ? 0.25f : 1.0f) : 0.0f;
     const float next = fade ? landed ((opacity - goal) * std::exp (-4.0f * dt) + goal, goal) : goal;

@@ -308,6 +308,36 @@ TEST (MRVGRHistory, APointCrossesTheViewInFourSecondsAtAnyFrameRate)
     }
 }
 
+// A steady reduction that wavers in its last hundredths of a dB (a tone
+// through a resampler) lets the history come to rest as an exact one does;
+// a change of a tenth of a dB moves the line again.
+TEST (MRVGRHistory, ReadingsWaveringByHundredthsOfADecibelLetTheLineRest)
+{
+    History h;
+    auto& view = h.view;
+    const float wavering[] { -5.0f, -5.012f, -4.991f, -5.018f, -4.985f };
+    for (int i = 0; i < 360; ++i) // six seconds: the line spans the view
+    {
+        view.update (reading (wavering[i % 5]));
+        h.frame (1.0 / 60.0);
+    }
+    // At rest the line no longer scrolls: no point is added or moves.
+    EXPECT_EQ (view.shownValue, -5.0f);
+    const auto line = view.history.size();
+    const float oldest = view.history.back().x;
+    for (int i = 0; i < 30; ++i)
+    {
+        view.update (reading (wavering[i % 5]));
+        h.frame (1.0 / 60.0);
+    }
+    EXPECT_EQ (view.history.size(), line);
+    EXPECT_EQ (view.history.back().x, oldest);
+    view.update (reading (-5.1f));
+    h.frame (1.0 / 60.0);
+    EXPECT_LT (view.shownValue, -5.0f) << "a tenth of a dB moves the line";
+    EXPECT_NE (view.history.front().value, -5.0f);
+}
+
 TEST (MRVGRHistory, WithoutReadingsTheLineGlidesToTheIdleValueIn250Milliseconds)
 {
     History h;

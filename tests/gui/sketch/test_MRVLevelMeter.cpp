@@ -151,6 +151,26 @@ TEST (MRVLevelMeter, UpdateTakesTheBlockPeakOverAllChannelsInDecibels)
     EXPECT_THROW (linear.update (wrong), std::bad_cast);
 }
 
+// The peaks of a steady tone's blocks after a resampler waver by hundredths
+// of a dB: the bar stays where it is (the meter rests, and redraws nothing),
+// while a change of a tenth of a dB, or a fall to silence, moves it.
+TEST (MRVLevelMeter, PeaksWithinAHairOfTheTargetKeepItAndLargerChangesMoveIt)
+{
+    MRVLevelMeter meter (product(), thresholdId, MRVLevelMeter::ColorPreset::neutral);
+    const auto at = [] (long double db) { return static_cast<double> (std::pow (10.0L, db / 20.0L)); };
+    meter.update (*block ({ { at (-12.0L), 0.0 } }, 2));
+    const float steady = meter.targetLevel;
+    for (const long double db : { -12.015L, -11.99L, -12.0L, -11.985L })
+    {
+        meter.update (*block ({ { at (db), 0.0 } }, 2));
+        EXPECT_EQ (meter.targetLevel, steady) << static_cast<double> (db);
+    }
+    meter.update (*block ({ { at (-11.9L), 0.0 } }, 2));
+    EXPECT_NEAR (meter.targetLevel, -11.9f, 1e-4f);
+    meter.update (*block ({ { 0.0, 0.0 } }, 2));
+    EXPECT_EQ (meter.targetLevel, -60.0f);
+}
+
 TEST (MRVLevelMeter, ClipLampRisesWithTenMillisecondsAndFallsWithOneSecond)
 {
     MRVLevelMeter meter (product(), thresholdId, MRVLevelMeter::ColorPreset::neutral);
