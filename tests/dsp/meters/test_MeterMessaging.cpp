@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace SharedMeterTypes;
@@ -21,10 +22,11 @@ struct PointMeter : ::testing::Test
     MeterMessaging registry { 2 };
     std::vector<float> received;
 
-    void subscribe()
+    void subscribe (MeterMessaging::FrameRule rule = {})
     {
         ASSERT_TRUE (registry.subscribe<DataPoint<float>> (
-            0, [this] (const MeterData& d) { received.push_back (static_cast<const DataPoint<float>&> (d).value); }));
+            0, [this] (const MeterData& d) { received.push_back (static_cast<const DataPoint<float>&> (d).value); },
+            std::move (rule)));
     }
 
     void pushRange (int from, int to)
@@ -373,9 +375,7 @@ TEST (MeterMessagingSteps, AReadingAsksOnlyOnceAValueMovedAStepFromTheOneThatLas
 
 TEST_F (PointMeter, APointsStepWorksAsAnArraysFirst)
 {
-    ASSERT_TRUE (registry.subscribe<DataPoint<float>> (
-        0, [this] (const MeterData& d) { received.push_back (static_cast<const DataPoint<float>&> (d).value); },
-        { .steps = { 0.05f } }));
+    subscribe ({ .steps = { 0.05f } });
     registry.resume();
     const float readings[] { 0.5f, 0.52f, 0.56f, 0.6f };
     const bool asks[] { true, false, true, false };
@@ -393,9 +393,7 @@ TEST_F (PointMeter, APointsStepWorksAsAnArraysFirst)
 // drops them without an overflow, which would discard the queue.
 TEST_F (PointMeter, ReadingsWithinAStepQueueAndAFullRingDropsThemQuietly)
 {
-    ASSERT_TRUE (registry.subscribe<DataPoint<float>> (
-        0, [this] (const MeterData& d) { received.push_back (static_cast<const DataPoint<float>&> (d).value); },
-        { .steps = { 0.05f } }));
+    subscribe ({ .steps = { 0.05f } });
     registry.resume();
     registry.push (0, 0, 3.0f);
     registry.deliverToSubscribers();
@@ -414,9 +412,7 @@ TEST_F (PointMeter, ReadingsWithinAStepQueueAndAFullRingDropsThemQuietly)
 // once, though it lies within a step of what they showed before.
 TEST_F (PointMeter, AfterTheViewsForgetWhatTheyShowedTheNextChangeAsks)
 {
-    ASSERT_TRUE (registry.subscribe<DataPoint<float>> (
-        0, [this] (const MeterData& d) { received.push_back (static_cast<const DataPoint<float>&> (d).value); },
-        { .steps = { 0.05f } }));
+    subscribe ({ .steps = { 0.05f } });
     registry.resume();
     registry.push (0, 0, 3.0f);
     registry.deliverToSubscribers();
@@ -496,9 +492,7 @@ TEST (MeterMessagingSteps, BlocksAskOnlyWhenTheirPeakOrMeanSquareMovesAStep)
 TEST_F (PointMeter, ReadingsForAViewOffScreenAskForNothing)
 {
     const auto shown = std::make_shared<std::atomic<bool>> (false);
-    ASSERT_TRUE (registry.subscribe<DataPoint<float>> (
-        0, [this] (const MeterData& d) { received.push_back (static_cast<const DataPoint<float>&> (d).value); },
-        { .shown = shown }));
+    subscribe ({ .shown = shown });
     registry.resume();
     registry.push (0, 0, 1.0f);
     registry.push (0, 0, 2.0f);
