@@ -10,7 +10,8 @@
 // tick (real time).
 //
 // Views off screen ask for no frames, and neither do readings that move
-// less than the view can show (see MeterMessaging::FrameRule).
+// less than the view can show (see MeterMessaging::FrameRule), nor the
+// wavers of a steady sound in the level bar and the reduction history.
 //
 // The compressor's makeup measurement keeps going after the sound stops:
 // it follows the held input and output levels, which fall together towards
@@ -120,7 +121,7 @@ private:
 class Swaps : public ::testing::TestWithParam<const ProductCase*>
 {};
 
-TEST_P (Swaps, SilenceAfterSoundSwapsNothingOnceTheMetersSettleAndAToneSwapsAtMostOncePerTick)
+TEST_P (Swaps, MetersAtRestSwapNothingAndAToneSwapsAtMostOncePerTick)
 {
     const auto& c = *GetParam();
     EditorRig rig (c.product(), c.editorProduct(), [] (juce::QWKAudioProcessor& p, juce::QWKUserPrefs&) {
@@ -149,6 +150,15 @@ TEST_P (Swaps, SilenceAfterSoundSwapsNothingOnceTheMetersSettleAndAToneSwapsAtMo
     EXPECT_GT (swaps, 0) << "the views did not follow the tone";
     // One frame may already be running as the count starts.
     EXPECT_LE (swaps, ticks + 1);
+
+    // On the compressor's main panel a steady tone comes to rest too: once
+    // the needle, the meters and the reduction history have followed it,
+    // its blocks change nothing that can be seen. (The soft clipper's main
+    // panel plots the samples passing its clipper, which move every frame.)
+    if (&c == &compressorCase())
+    {
+        EXPECT_TRUE (feed.settles (Input::tone, 3000)) << "a steady tone kept the window swapping";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Editor, Swaps, ::testing::Values (&compressorCase(), &softClipperCase()),
