@@ -136,6 +136,31 @@ double luminance (const std::uint8_t* rgb)
 
 double contrastOf (double a, double b) { return (std::max (a, b) + 0.05) / (std::min (a, b) + 0.05); }
 
+// A pixel's colour as a key for counting.
+std::uint32_t colourKey (const std::uint8_t* p)
+{
+    return ((std::uint32_t) p[0] << 16) | ((std::uint32_t) p[1] << 8) | p[2];
+}
+
+// Pixel counts by colour: the contrast of the colour farthest from the
+// ground (the colour most pixels show) against it; `none` without pixels.
+double strongestInk (const std::map<std::uint32_t, int>& counts, double none)
+{
+    if (counts.empty()) return none;
+    const auto ground = std::max_element (counts.begin(), counts.end(), [] (const auto& a, const auto& c) {
+                            return a.second < c.second;
+                        })->first;
+    const auto luminanceOf = [] (std::uint32_t key) {
+        const std::uint8_t c[3] { (std::uint8_t) (key >> 16), (std::uint8_t) (key >> 8), (std::uint8_t) key };
+        return luminance (c);
+    };
+    const double lg = luminanceOf (ground);
+    double most = 1.0;
+    for (const auto& [colour, count] : counts)
+        most = std::max (most, contrastOf (lg, luminanceOf (colour)));
+    return most;
+}
+
 // ---- The frame -------------------------------------------------------------------------
 
 // The window's frame, read back, and the contrast of what it shows.
@@ -152,23 +177,9 @@ struct Frame : frame_capture::FrameCapture
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x)
             {
-                const auto* p = at (x, y);
-                ++counts[((std::uint32_t) p[0] << 16) | ((std::uint32_t) p[1] << 8) | p[2]];
+                ++counts[colourKey (at (x, y))];
             }
-        if (counts.empty()) return 0.0;
-        const auto ground = std::max_element (counts.begin(), counts.end(), [] (const auto& a, const auto& c) {
-                                return a.second < c.second;
-                            })->first;
-        const std::uint8_t g[3] { (std::uint8_t) (ground >> 16), (std::uint8_t) (ground >> 8), (std::uint8_t) ground };
-        const double lg = luminance (g);
-        double best = 1.0;
-        for (const auto& [colour, count] : counts)
-        {
-            const std::uint8_t c[3] { (std::uint8_t) (colour >> 16), (std::uint8_t) (colour >> 8),
-                                      (std::uint8_t) colour };
-            best = std::max (best, contrastOf (lg, luminance (c)));
-        }
-        return best;
+        return strongestInk (counts, 0.0);
     }
 
     // A line drawn across the rectangle (editor units, scale s): a row of
@@ -258,22 +269,9 @@ struct Frame : frame_capture::FrameCapture
                 const float ux = ((float) x + 0.5f) / s, uy = ((float) y + 0.5f) / s;
                 if (ux < b.x0 || ux > b.x1 || uy < b.y0 || uy > b.y1) continue;
                 if (ux >= hole.x0 && ux <= hole.x1 && uy >= hole.y0 && uy <= hole.y1) continue;
-                const auto* p = at (x, y);
-                ++counts[((std::uint32_t) p[0] << 16) | ((std::uint32_t) p[1] << 8) | p[2]];
+                ++counts[colourKey (at (x, y))];
             }
-        if (counts.empty()) return 1.0;
-        const auto ground = std::max_element (counts.begin(), counts.end(), [] (const auto& a, const auto& c) {
-                                return a.second < c.second;
-                            })->first;
-        const std::uint8_t g[3] { (std::uint8_t) (ground >> 16), (std::uint8_t) (ground >> 8), (std::uint8_t) ground };
-        double most = 1.0;
-        for (const auto& [colour, count] : counts)
-        {
-            const std::uint8_t c[3] { (std::uint8_t) (colour >> 16), (std::uint8_t) (colour >> 8),
-                                      (std::uint8_t) colour };
-            most = std::max (most, contrastOf (luminance (g), luminance (c)));
-        }
-        return most;
+        return strongestInk (counts, 1.0);
     }
 
     // Where a field's border line (one unit wide, centred on the field's
