@@ -92,6 +92,16 @@ function(ostrel_add_plugin target)
         target_link_libraries(${target}_${format} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,plugin_binary_hooks>")
       endif()
       if(format STREQUAL "VST3")
+        # JUCE's VST3 wrapper is compiled inside our unit, which tells the
+        # processor what only the wrapper knows (plugin/vst3/QWKVST3Client.cpp);
+        # JUCE's own unit of it is left out of every format target here (it
+        # is empty in the others).
+        get_target_property(juce_vst3_units juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
+        list(FILTER juce_vst3_units INCLUDE REGEX "/juce_audio_plugin_client_VST3\\.cpp$")
+        set_source_files_properties(${juce_vst3_units} TARGET_DIRECTORY ${target}_${format}
+          PROPERTIES HEADER_FILE_ONLY ON)
+        target_sources(${target}_${format} PRIVATE ${PROJECT_SOURCE_DIR}/plugin/vst3/QWKVST3Client.cpp)
+        target_include_directories(${target}_${format} PRIVATE ${PROJECT_SOURCE_DIR})
         # The VST3 bundle's own resource folder, <name>.vst3/Contents/
         # Resources, beside the binary's <name>.vst3/Contents/<arch> folder.
         # Trees built before kept a copy below the binary's folder: gone.

@@ -68,10 +68,16 @@ QWKAudioProcessor::QWKAudioProcessor (const QWKProduct& product)
     presetController->initSources();
     createParameters();
     wireParameterLinks (parameters);
+
+    hostValueEchoes = std::make_unique<std::atomic<bool>[]> (parameters.size());
+    for (std::size_t i = 0; i < parameters.size(); ++i)
+        hostValueEchoes[i].store (false);
+    addListener (this);
 }
 
 QWKAudioProcessor::~QWKAudioProcessor()
 {
+    removeListener (this);
     // Nothing posts from here on: the hand-off dies before the queue and
     // the parameters (the base deletes them last).
     for (auto* p : parameters)
@@ -283,7 +289,7 @@ void QWKAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 
     publishParamsForUI();
     host->dspChanged.connect (this, &QWKAudioProcessor::publishParamsForUI);
-    setLatencySamples (latencyOf (*host));
+    reportLatency (latencyOf (*host));
     host->latencyChanged.connect (this, &QWKAudioProcessor::updateLatency);
     host->latencyChanged.connect (this, &QWKAudioProcessor::publishParamsForUI);
 
@@ -304,8 +310,71 @@ void QWKAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     preparedBlockSize = samplesPerBlock;
 
     applyChannelConfigurationRules (inLayout, outLayout, numIn, numOut);
+    startAtCurrentValues (*host);
 
     audioQueue.drain (this);
+}
+
+void QWKAudioProcessor::startAtCurrentValues (MRVPublicDSP& host)
+{
+    // A new host holds the table's defaults. Left to the first block, the
+    // current values would arrive as changes and glide there (the gains for
+    // a quarter second), and an export made right after a host reopened a
+    // session would start wrong: the host starts as a reset one does.
+    // Triggers are not pressed.
+    for (unsigned k = 0; k < parameters.size(); ++k)
+        host.setParameter (k, parameters[k]->getSnappedPlainValue(), false);
+    host.reset();
+}
+
+void QWKAudioProcessor::reportLatency (int samples)
+{
+    const bool changed = samples != getLatencySamples();
+    setLatencySamples (samples);
+    // JUCE's VST3 wrapper tells the host later, from the plug-in's own
+    // message thread. A host that reads the latency when it activates the
+    // plug-in (JUCE's does, just before prepareToPlay builds the DSP that
+    // decides it) would meanwhile hold the previous preparation's and
+    // misalign the first blocks: it is told before this call returns.
+    if (changed && hostAnnouncer != nullptr) hostAnnouncer->latencyChanged();
+}
+
+void QWKAudioProcessor::setIComponentHandler (Steinberg::FUnknown* handler)
+{
+    const auto announcerFor = wrapperHooks().announcerFor;
+    hostAnnouncer = announcerFor != nullptr && handler != nullptr ? announcerFor (handler) : nullptr;
+}
+
+void QWKAudioProcessor::audioProcessorParameterChanged (AudioProcessor*, int index, float)
+{
+    // A playing host sends its values with the blocks and the wrapper never
+    // takes one from the edit controller; with the transport standing it
+    // does, whenever the value arrives there, and a VST3 host may deliver
+    // it after it took a newer value as its own (JUCE's hands values set off
+    // its message thread to the edit controller from a timer: one that lands
+    // after a restore or after a newer value leaves the plug-in holding it
+    // while the host holds the other). The wrapper tells the host nothing
+    // of a value it believes came from there, so the plug-in does, after
+    // the next block: the host then holds what the plug-in holds, whichever
+    // write came last. A value the plug-in would not take (a follower held
+    // by its link) is told back as the value in force.
+    const auto applying = wrapperHooks().applyingHostValue;
+    if (applying == nullptr || ! applying() || hostPlaying.load (std::memory_order_relaxed)) return;
+    if (index < 0 || (std::size_t) index >= parameters.size()) return;
+    hostValueEchoes[(std::size_t) index].store (true);
+    hostValuesToEcho.store (true);
+}
+
+void QWKAudioProcessor::postHostValueEchoes()
+{
+    // Holds only the processor: the function fits its own storage. On the
+    // message thread the wrapper passes the value on to the host (its
+    // edit controller and its performEdit).
+    asyncQueue->post ([this] (LockFreeAsyncUpdateQueue*) {
+        for (std::size_t i = 0; i < parameters.size(); ++i)
+            if (hostValueEchoes[i].exchange (false))
+                parameters[i]->sendValueChangedMessageToListeners (parameters[i]->getValue());
+    });
 }
 
 void QWKAudioProcessor::runWithoutDSP (DSPState why, double sampleRate)
@@ -320,7 +389,7 @@ void QWKAudioProcessor::runWithoutDSP (DSPState why, double sampleRate)
     dspStateRate = sampleRate;
     dspState = why;
     publishParamsForUI();
-    setLatencySamples (0);
+    reportLatency (0);
 }
 
 void QWKAudioProcessor::applyChannelConfigurationRules (std::int32_t inLayout, std::int32_t outLayout,
@@ -461,6 +530,7 @@ std::int32_t QWKAudioProcessor::frameRateCode (AudioPlayHead::FrameRate rate)
 void QWKAudioProcessor::updateHostData()
 {
     hostTransport = {};
+    hostPlaying.store (false, std::memory_order_relaxed);
     auto* head = getPlayHead();
     if (head == nullptr) return;
     const auto position = head->getPosition();
@@ -470,6 +540,7 @@ void QWKAudioProcessor::updateHostData()
     // the editor's queues, which accept nothing until an editor drains them.
     const bool playing = position->getIsPlaying();
     hostTransport.playing = playing;
+    hostPlaying.store (playing, std::memory_order_relaxed);
     if (playing && dspHost != nullptr && ! dspHost->getActiveDSP().getPlayingState().value)
         renderQueue.pushIfAccepted ([this] (QWKAudioProcessorEditor*) {
             if (auto* news = editorNews.load()) news->hostStartedPlaying();
@@ -593,6 +664,8 @@ void QWKAudioProcessor::processSegment (std::int32_t offset, std::int32_t buffer
 void QWKAudioProcessor::processBlockInternal (AudioBuffer<float>& buffer, MidiBuffer& midi, BypassState state)
 {
     audioQueue.drain (this);
+    // The wrapper applied this block's host values before this call.
+    if (hostValuesToEcho.exchange (false)) postHostValueEchoes();
     // Without a DSP host (no prepareToPlay yet, or a rate it cannot run) the
     // block passes through untouched: the main output is the main input.
     if (dspHost == nullptr) return;

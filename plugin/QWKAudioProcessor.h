@@ -31,6 +31,7 @@
 #include "plugin/QWKParameterChangeSchedule.h"
 #include "plugin/QWKPluginState.h"
 #include "plugin/QWKProduct.h"
+#include "plugin/QWKWrapperHooks.h"
 #include "presets/QWKPresetController.h"
 #include "presets/QWKProcessorPresetHost.h"
 
@@ -48,7 +49,10 @@ namespace juce
 
 class QWKAudioProcessorEditor;
 
-class QWKAudioProcessor : public AudioProcessor, public QWKSignals::Trackable
+class QWKAudioProcessor : public AudioProcessor,
+                          public VST3ClientExtensions,
+                          public QWKSignals::Trackable,
+                          private AudioProcessorListener
 {
 public:
     using QWKPluginState = juce::QWKPluginState;
@@ -115,6 +119,8 @@ public:
     // (MRVPublicDSP::isSampleRateSupported), or when building it fails, the
     // processor runs without one: every block passes through untouched,
     // the latency is 0 and dspUnavailable says why. Nothing is thrown.
+    // A new DSP host starts at the parameters' current values, as after a
+    // reset, and a VST3 host hears of a new latency before this returns.
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     // Keeps the DSP host, buffers and connections until the next rebuild.
     void releaseResources() override {}
@@ -145,6 +151,10 @@ public:
     void getStateInformation (MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layout) const override;
+
+    // The VST3 wrapper hands over the host's component handler (message
+    // thread, when the host connects the plug-in's halves).
+    void setIComponentHandler (Steinberg::FUnknown* handler) override;
 
     // ---- Slots -------------------------------------------------------------
 
@@ -265,6 +275,18 @@ private:
     // No DSP host from here on: the old one goes, the parameters and the
     // published record forget it, the latency becomes 0.
     void runWithoutDSP (DSPState why, double sampleRate);
+    // A new DSP host takes every parameter's current value and is reset, so
+    // that its smoothed values stand at them from its first sample.
+    void startAtCurrentValues (MRVPublicDSP& host);
+    // setLatencySamples; a change is announced to a VST3 host at once.
+    // Message thread (the host's calls that prepare the plug-in).
+    void reportLatency (int samples);
+    // Values the host sent while its transport stood, as the wrapper applied
+    // them: they are told back to the host once a block has run
+    // (postHostValueEchoes).
+    void audioProcessorParameterChanged (AudioProcessor*, int index, float) override;
+    void audioProcessorChanged (AudioProcessor*, const AudioProcessorListener::ChangeDetails&) override {}
+    void postHostValueEchoes();
     // Layout rules and allowed values of every parameter for the new buses.
     void applyChannelConfigurationRules (std::int32_t inLayout, std::int32_t outLayout, std::int32_t numIn,
                                          std::int32_t numOut);
@@ -299,6 +321,14 @@ public:
 
 private:
     HandOff handOff { *asyncQueue };
+    // The host's side of a VST3 instance (null in the other formats).
+    std::unique_ptr<QWKHostAnnouncer> hostAnnouncer;
+    // Per parameter: a value the host sent with its transport standing, to
+    // be told back to it; and whether any is.
+    std::unique_ptr<std::atomic<bool>[]> hostValueEchoes;
+    std::atomic<bool> hostValuesToEcho { false };
+    // The host's transport played in the last block.
+    std::atomic<bool> hostPlaying { false };
     // The audio thread's copy; replaced only through audioQueue.
     MidiMap midiMap;
 

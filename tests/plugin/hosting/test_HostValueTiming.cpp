@@ -284,25 +284,25 @@ std::vector<TimingCase> timingCases()
     return cases;
 }
 
+// The renderer's output for a product's set, long enough for every
+// scenario, rendered once per run.
+const hosting_test::Rendered& reference (const Stage& s, bool a, long frames)
+{
+    static std::map<std::pair<std::string, bool>, hosting_test::Rendered> rendered;
+    const auto key = std::make_pair (std::string (s.product.id), a);
+    auto found = rendered.find (key);
+    if (found == rendered.end() || (long) found->second.output[0].size() < frames)
+        found = rendered
+                    .insert_or_assign (key, hosting_test::rendererOutput (s.product, rate, (unsigned) block,
+                                                                         a ? s.sets.a : s.sets.b,
+                                                                         frames + (long) rate))
+                    .first;
+    return found->second;
+}
+
 class HostValueTiming : public ::testing::TestWithParam<TimingCase>
 {
 protected:
-    // The renderer's output for a product's set, long enough for every
-    // scenario, rendered once per run.
-    static const hosting_test::Rendered& reference (const Stage& s, bool a, long frames)
-    {
-        static std::map<std::pair<std::string, bool>, hosting_test::Rendered> rendered;
-        const auto key = std::make_pair (std::string (s.product.id), a);
-        auto found = rendered.find (key);
-        if (found == rendered.end() || (long) found->second.output[0].size() < frames)
-            found = rendered
-                        .insert_or_assign (key, hosting_test::rendererOutput (s.product, rate, (unsigned) block,
-                                                                             a ? s.sets.a : s.sets.b,
-                                                                             frames + (long) rate))
-                        .first;
-        return found->second;
-    }
-
     juce::ScopedJuceInitialiser_GUI juceRunning;
     hosting_test::PluginLoader loader;
 };
@@ -340,6 +340,38 @@ INSTANTIATE_TEST_SUITE_P (Built, HostValueTiming, ::testing::ValuesIn (timingCas
                               for (auto& ch : name)
                                   if (! std::isalnum ((unsigned char) ch)) ch = '_';
                               return name;
+                          });
+
+// A host that reopens a session restores each instance's state and
+// prepares it; an export made at once renders from there, without a reset
+// between. The first sample is already the sound of the restored values: no
+// glide from the defaults (set A is far from them, its gains among them).
+class RestoredInstance : public ::testing::TestWithParam<BuiltPlugin>
+{
+protected:
+    juce::ScopedJuceInitialiser_GUI juceRunning;
+    hosting_test::PluginLoader loader;
+};
+
+TEST_P (RestoredInstance, SoundsRightFromItsFirstSample)
+{
+    Stage s (loader, GetParam());
+    s.restore (s.stateWith (s.sets.a));
+    s.run.prepare();
+    constexpr long checked = 14400; // 0.3 s
+    ASSERT_TRUE (s.run.process ((int) (checked / block) + 8));
+    const auto& ref = reference (s, true, s.run.frames());
+    EXPECT_LT (hosting_test::differenceDb (s.run, (int) ref.latency, ref.output, 0, checked / 6), agreementDb)
+        << "the first 50 ms";
+    EXPECT_LT (hosting_test::differenceDb (s.run, (int) ref.latency, ref.output, 0, checked), agreementDb)
+        << "the first 0.3 s";
+}
+
+INSTANTIATE_TEST_SUITE_P (Built, RestoredInstance,
+                          ::testing::Values (hosting_test::compressorVST3, hosting_test::compressorLV2,
+                                             hosting_test::softClipperVST3, hosting_test::softClipperLV2),
+                          [] (const ::testing::TestParamInfo<BuiltPlugin>& c) {
+                              return std::string (c.param.product) + "_" + c.param.format;
                           });
 
 } // namespace host_value_timing

@@ -6,6 +6,7 @@
 // instance and get the identical output.
 
 #include "tests/plugin/hosting/BuiltPlugins.h"
+#include "tests/plugin/hosting/HostedSound.h"
 #include "tests/plugin/hosting/Lv2Features.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -170,6 +171,16 @@ TEST_P (Hosted, SavedStateReloadsIntoAFreshInstanceWithIdenticalOutput)
     render (*second, 256, 256);
     EXPECT_EQ (named (*second, t.hqParameterName).getValue(), 1.0f);
     EXPECT_EQ (named (*second, t.movedParameterName).getValue(), named (*first, t.movedParameterName).getValue());
+    // The second one, prepared in HQ Mode, holds the HQ latency from
+    // prepareToPlay on. The first switched while it ran: the switch tells
+    // the host from the audio thread, which reaches a VST3 host through its
+    // message loop.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+    while (first->getLatencySamples() != second->getLatencySamples() && std::chrono::steady_clock::now() < until)
+    {
+        hosting_test::runMessageLoop();
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
     EXPECT_EQ (first->getLatencySamples(), second->getLatencySamples());
 
     // From the same starting point (both reset), the same output.

@@ -1,0 +1,60 @@
+// JUCE's VST3 wrapper, compiled here in place of JUCE's own unit of it
+// (cmake/OstrelPlugin.cmake), with the two things the processor needs of it
+// that JUCE's interfaces do not offer (plugin/QWKWrapperHooks.h):
+//
+//   - whether a value being set is one the host sent. The wrapper applies
+//     such a value and tells the host nothing, as the host knows it. But
+//     JUCE's host hands a value set off its message thread to the edit
+//     controller later, from a timer: one that arrives after a state
+//     restore, or after a newer value set on the message thread, changes
+//     the plug-in while the host holds the other value. The processor
+//     tells the host what it then holds (QWKAudioProcessor::echoHostValues).
+//     The wrapper keeps the answer in a variable of this unit only.
+//   - the host's component handler, to announce a new latency at once: JUCE
+//     tells the host from the plug-in's own message thread, later, while
+//     JUCE's host reads the latency before it activates the plug-in, before
+//     prepareToPlay has built the DSP that decides it.
+
+#include <juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp>
+
+#if JucePlugin_Build_VST3
+
+#include "plugin/QWKWrapperHooks.h"
+
+namespace juce
+{
+namespace
+{
+
+class ComponentHandlerAnnouncer final : public QWKHostAnnouncer
+{
+public:
+    explicit ComponentHandlerAnnouncer (VSTComSmartPtr<Vst::IComponentHandler> h) : handler (std::move (h)) {}
+
+    void latencyChanged() override { handler->restartComponent (Vst::kLatencyChanged); }
+
+private:
+    VSTComSmartPtr<Vst::IComponentHandler> handler;
+};
+
+bool applyingHostValue() noexcept { return inParameterChangedCallback; }
+
+std::unique_ptr<QWKHostAnnouncer> announcerFor (Steinberg::FUnknown* componentHandler)
+{
+    VSTComSmartPtr<Vst::IComponentHandler> handler;
+    if (! handler.loadFrom (componentHandler)) return nullptr;
+    return std::make_unique<ComponentHandlerAnnouncer> (std::move (handler));
+}
+
+// While the binary loads, before any host can make an instance.
+[[maybe_unused]] const bool hooksInstalled = [] {
+    auto& hooks = wrapperHooks();
+    hooks.applyingHostValue = applyingHostValue;
+    hooks.announcerFor = announcerFor;
+    return true;
+}();
+
+} // namespace
+} // namespace juce
+
+#endif
