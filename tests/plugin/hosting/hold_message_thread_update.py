@@ -38,21 +38,32 @@ if "handleAsyncUpdate" not in gdb.execute("bt 1", to_string=True):
     raise SystemExit
 update.delete()
 report("HELD")
-host = [t for t in held.inferior.threads() if t.num == 1][0]
 
-# The held thread sleeps inside the update, a little at a time; meanwhile
-# every other thread runs.
+# The held thread spins where it stands, on a jump to itself written over
+# the update's first instruction, while every other thread runs. (Holding
+# it by calling a function in it, such as usleep, needs gdb to write the
+# thread's extended register state back, which some processors refuse.)
+inferior = held.inferior
+entry = int(gdb.parse_and_eval("$pc"))
+original = bytes(inferior.read_memory(entry, 2))
+inferior.write_memory(entry, b"\xeb\xfe")
+
+# Until the host's thread, having freed the instance, waits for the
+# message thread to stop.
+waits = gdb.Breakpoint("juce::Thread::stopThread")
 waiting = False
-for _ in range(200):
-    held.switch()
-    gdb.execute("call (int) usleep (50000)", to_string=True)
-    host.switch()
-    if "stopThread" in gdb.execute("bt", to_string=True):
-        waiting = True
+while not waiting:
+    gdb.execute("continue")
+    stopped = gdb.selected_thread()
+    if stopped is None or not stopped.is_valid():
         break
+    waiting = stopped.num == 1
+waits.delete()
 if waiting:
     report("HOST-WAITING")
 
+# Let go: the update runs on from its first instruction.
+inferior.write_memory(entry, original)
 stops = []
 gdb.events.stop.connect(lambda e: stops.append(e))
 gdb.execute("continue")
