@@ -3,8 +3,6 @@
 // key handling, and the Advanced Controls button's attention blink read from
 // the pixels the window shows.
 
-#include "products/0066/dsp/MRV0066ParameterIndex.h"
-#include "products/0067/dsp/MRV0067ParameterIndex.h"
 #include "tests/editor/EditorProducts.h"
 #include "tests/editor/EditorRig.h"
 #include "tests/editor/UserInput.h"
@@ -31,24 +29,7 @@ using editor_test::UserInput;
 namespace
 {
 
-struct ButtonCase : ProductCase
-{
-    unsigned mainControl; // a control of the main area
-};
-
-const ButtonCase& compressor()
-{
-    static const ButtonCase c { editor_test::compressorCase(), MRV0066Param::kThreshold };
-    return c;
-}
-
-const ButtonCase& softClipper()
-{
-    static const ButtonCase c { editor_test::softClipperCase(), MRV0067Param::kSoftClipDrive };
-    return c;
-}
-
-class TaskButtonClicks : public ::testing::TestWithParam<const ButtonCase*>
+class TaskButtonClicks : public ::testing::TestWithParam<const ProductCase*>
 {
 protected:
     void SetUp() override
@@ -127,8 +108,9 @@ protected:
 
 } // namespace
 
-INSTANTIATE_TEST_SUITE_P (Editor, TaskButtonClicks, ::testing::Values (&compressor(), &softClipper()),
-                          editor_test::productCaseName<ButtonCase>);
+INSTANTIATE_TEST_SUITE_P (Editor, TaskButtonClicks,
+                          ::testing::Values (&editor_test::compressorCase(), &editor_test::softClipperCase()),
+                          editor_test::productCaseName<ProductCase>);
 
 TEST_P (TaskButtonClicks, AClickOnThePresetNameOpensTheBrowserAndAClickOrEscapeClosesIt)
 {
