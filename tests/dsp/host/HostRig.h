@@ -40,8 +40,8 @@ inline std::unique_ptr<MRVPublicDSP> makeHost (const MRVHostedProduct& product, 
 }
 
 // A host as the plug-in prepares one: the channel types given (none given:
-// type 0 for every output), then every parameter's value, of which only HQ
-// Mode differs from what the DSPs start with, then a reset.
+// type 0 for every output), HQ Mode's value (the plug-in sends every
+// parameter's value, HQ Mode included), then a reset.
 inline std::unique_ptr<MRVPublicDSP> makePreparedHost (const MRVHostedProduct& product, const HostConfig& c = {},
                                                        const std::vector<int>& channelTypes = {})
 {
