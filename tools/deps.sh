@@ -3,6 +3,13 @@
 # Idempotent and quiet; needs root for apt-get (uses sudo when not root and
 # sudo exists).
 #
+#   bash tools/deps.sh           what building and every test stage need
+#   bash tools/deps.sh --bench   also what the Standalone's frame count
+#                                (tools/swapcount/standalone_frames.sh) needs:
+#                                PulseAudio's server and clients, and ALSA's
+#                                PulseAudio plug-in, through which the
+#                                Standalone reaches it
+#
 # JUCE's CMake package (with juceaide and the LV2 helper) is not installed
 # from its Debian package, which would drag in ~430 GUI and codec packages:
 # it is extracted into the project's own cache folder, .cache/juce (or
@@ -51,6 +58,14 @@ packages=(
   # host unloads the binary.
   gdb
 )
+case "${1:-}" in
+  --bench) packages+=(pulseaudio pulseaudio-utils libasound2-plugins) ;;
+  "") ;;
+  *)
+    echo "usage: bash tools/deps.sh [--bench]" >&2
+    exit 2
+    ;;
+esac
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then

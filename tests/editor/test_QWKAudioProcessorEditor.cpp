@@ -10,9 +10,11 @@
 #include "params/ParameterConversions.h"
 #include "platform/gfx/Surface.h"
 #include "platform/preferences/PreferenceStore.h"
+#include "products/0066/dsp/MRV0066ParameterIndex.h"
 #include "products/0066/editor/MRV0066Editor.h"
 #include "products/0066/params/MRV0066Parameters.h"
 #include "products/0066/plugin/MRV0066Product.h"
+#include "products/0067/dsp/MRV0067ParameterIndex.h"
 #include "products/0067/editor/MRV0067Editor.h"
 #include "products/0067/plugin/MRV0067Product.h"
 
@@ -43,32 +45,47 @@ struct PlacementCase : editor_test::ProductCase
     std::vector<int> placements;
 };
 
-std::vector<int> placements (std::initializer_list<std::array<int, 3>> ranges)
+// Rows first to last (inclusive) and their placement code.
+struct Placed
+{
+    unsigned first, last;
+    int code;
+};
+
+std::vector<int> placements (std::initializer_list<Placed> ranges)
 {
     std::vector<int> out;
     for (const auto& r : ranges)
-        for (int i = r[0]; i <= r[1]; ++i)
+        for (unsigned i = r.first; i <= r.last; ++i)
         {
-            if ((int) out.size() <= i) out.resize ((std::size_t) i + 1, -1);
-            out[(std::size_t) i] = r[2];
+            if (out.size() <= i) out.resize ((std::size_t) i + 1, -1);
+            out[i] = r.code;
         }
     return out;
 }
 
 const PlacementCase& compressor()
 {
-    static const PlacementCase c {
-        editor_test::compressorCase(),
-        placements ({ { 0, 0, 1 }, { 1, 12, 0 }, { 13, 14, 1 }, { 15, 51, 4 }, { 52, 52, 3 }, { 53, 56, 2 } })
-    };
+    using namespace MRV0066Param;
+    static const PlacementCase c { editor_test::compressorCase(),
+                                   placements ({ { kMasterOnOff, kMasterOnOff, 1 },
+                                                 { kRatio, kSoftClipOnOff, 0 },
+                                                 { kVuMeterMode, kVuMeterRefLevel, 1 },
+                                                 { kSoftClipSaturationOnOff, kCenterLinkTrim, 4 },
+                                                 { kAdvPage, kAdvPage, 3 },
+                                                 { kHQMode, kPostprocessOutputGain, 2 } }) };
     return c;
 }
 
 const PlacementCase& softClipper()
 {
+    using namespace MRV0067Param;
     static const PlacementCase c { editor_test::softClipperCase(),
-                                   placements (
-                                       { { 0, 2, 1 }, { 3, 15, 0 }, { 16, 34, 4 }, { 35, 35, 3 }, { 36, 39, 2 } }) };
+                                   placements ({ { kMasterOnOff, kVUMeterRefLevel, 1 },
+                                                 { kSaturationOnOff, kSoftClipOutput, 0 },
+                                                 { kEmphasisFilterOnOff, kCenterLinkTrim, 4 },
+                                                 { kAdvPage, kAdvPage, 3 },
+                                                 { kHQMode, kPostprocessOutputGain, 2 } }) };
     return c;
 }
 
@@ -410,10 +427,10 @@ TEST_P (BothProducts, AnExceptionInATickEndsThatTickOnlyAndTheEditorKeepsRunning
     ASSERT_TRUE (rig.p().editorQueue.push ([] (QWKAudioProcessorEditor*) { throw std::runtime_error ("queued"); }));
     EXPECT_NO_THROW (e.timerCallback());
 
-    auto& parameter = rig.p().parameter (1);
+    auto& parameter = rig.p().parameter ((int) c.mainControl);
     parameter.setValueNotifyingHost (parameter.getValue() < 0.5f ? 0.75f : 0.25f);
     e.timerCallback();
-    EXPECT_EQ (e.getControls()[1]->getDisplayedValue(), parameter.getUIValue());
+    EXPECT_EQ (e.getControls()[c.mainControl]->getDisplayedValue(), parameter.getUIValue());
 }
 
 // ---- Locks ------------------------------------------------------------------------
@@ -425,15 +442,15 @@ TEST (EditorLocks, ANumberEntryEndsTheLocksAndRefusedLocksAreWrittenBack)
     // locked; "5" is a number, so it and everything after it read unlocked.
     const String stored = R"({"0":true,"1":true,"2":false,"3":true,"4":true,"5":1,"6":true,"54":true})";
     EditorRig rig (c.product(), c.editorProduct(), [&] (QWKAudioProcessor& p, QWKUserPrefs&) {
-        std::vector<bool> locks (57, false);
+        std::vector<bool> locks (MRV0066Param::kParameterCount, false);
         p.pluginState.setParameterLockStates (locks);
         auto& record = const_cast<XmlElement&> (p.pluginState.getRecord());
         record.setAttribute (QWKPluginState::lockStatesKey, stored);
     });
     const auto& controls = rig.e().getControls();
     const std::vector<bool> expected = [] {
-        std::vector<bool> v (57, false);
-        v[1] = v[3] = v[4] = true;
+        std::vector<bool> v (MRV0066Param::kParameterCount, false);
+        v[MRV0066Param::kRatio] = v[MRV0066Param::kThreshold] = v[MRV0066Param::kCompListen] = true;
         return v;
     }();
     for (std::size_t i = 0; i < controls.size(); ++i)
@@ -451,8 +468,8 @@ TEST (EditorLocks, LocksTheControlsAcceptAreLeftAsStored)
     const auto& c = compressor();
     String written;
     EditorRig rig (c.product(), c.editorProduct(), [&] (QWKAudioProcessor& p, QWKUserPrefs&) {
-        std::vector<bool> locks (57, false);
-        locks[3] = locks[20] = true;
+        std::vector<bool> locks (MRV0066Param::kParameterCount, false);
+        locks[MRV0066Param::kThreshold] = locks[MRV0066Param::kSoftClipLimiterBrickwall] = true;
         p.pluginState.setParameterLockStates (locks);
         // A text the state itself would not write: rewriting it would show.
         auto& record = const_cast<XmlElement&> (p.pluginState.getRecord());
@@ -460,8 +477,8 @@ TEST (EditorLocks, LocksTheControlsAcceptAreLeftAsStored)
         record.setAttribute (QWKPluginState::lockStatesKey, written);
     });
     EXPECT_EQ (rig.p().pluginState.getRecord().getStringAttribute (QWKPluginState::lockStatesKey), written);
-    EXPECT_TRUE (rig.e().getControls()[3]->getPainter()->getPending().locked);
-    EXPECT_TRUE (rig.e().getControls()[20]->getPainter()->getPending().locked);
+    EXPECT_TRUE (rig.e().getControls()[MRV0066Param::kThreshold]->getPainter()->getPending().locked);
+    EXPECT_TRUE (rig.e().getControls()[MRV0066Param::kSoftClipLimiterBrickwall]->getPainter()->getPending().locked);
 }
 
 // ---- The value fan-out ---------------------------------------------------------------
@@ -469,9 +486,11 @@ TEST (EditorLocks, LocksTheControlsAcceptAreLeftAsStored)
 namespace
 {
 
-// Compressor rows: Soft Clip On/Off (12) at 0 and Comp Link/Listen switch
-// (4) at 1 both make the soft-clip section's controls (15-27) inactive.
-constexpr unsigned softClipOnOff = 12, listenSwitch = 4, softClipControl = 16;
+// Compressor rows: Soft Clip On/Off at 0 and Comp Listen at 1 both make the
+// soft-clip section's controls (Soft Clip Saturation On/Off to Soft Clip
+// Output) inactive.
+constexpr unsigned softClipOnOff = MRV0066Param::kSoftClipOnOff, listenSwitch = MRV0066Param::kCompListen,
+                   softClipControl = MRV0066Param::kSoftClipMode;
 
 } // namespace
 
@@ -505,7 +524,7 @@ TEST (EditorFanOut, TheShowAndHideListsOfTheValueDecideVisibility)
     const auto& c = compressor();
     EditorRig rig (c.product(), c.editorProduct());
     auto& e = rig.e();
-    constexpr unsigned vuMode = 13, referenceLevel = 14;
+    constexpr unsigned vuMode = MRV0066Param::kVuMeterMode, referenceLevel = MRV0066Param::kVuMeterRefLevel;
     for (const auto& [mode, shown] : { std::pair { 2.0f, true }, { 0.0f, false }, { 2.0f, true }, { 3.0f, false } })
     {
         rig.setPlain (vuMode, mode);
@@ -520,7 +539,7 @@ TEST (EditorFanOut, AnAdvancedPaneValueChangedWhileThePaneIsClosedFlashesTheAdva
     EditorRig rig (c.product(), c.editorProduct());
     auto& e = rig.e();
     ASSERT_FALSE (e.isAdvancedPaneOpen());
-    constexpr unsigned hqMode = 53, mainControl = 3;
+    constexpr unsigned hqMode = MRV0066Param::kHQMode, mainControl = MRV0066Param::kThreshold;
     auto flashes = e.attentionFlashes();
 
     rig.setPlain (hqMode, 1.0f);
@@ -546,7 +565,7 @@ TEST (EditorFanOut, AnIndexPastTheControlsIsRefused)
 {
     const auto& c = compressor();
     EditorRig rig (c.product(), c.editorProduct());
-    EXPECT_THROW (rig.e().updateControlValue (57, 0.0f, 0.0f), std::out_of_range);
+    EXPECT_THROW (rig.e().updateControlValue (MRV0066Param::kParameterCount, 0.0f, 0.0f), std::out_of_range);
 }
 
 TEST (EditorPages, AnAdvPageChangeSlidesThePagesAndAnnouncesTheEnd)
@@ -566,7 +585,7 @@ TEST (EditorPages, AnAdvPageChangeSlidesThePagesAndAnnouncesTheEnd)
     e.timerCallback();
     finished = 0;
 
-    rig.setPlain (52, 1.0f);
+    rig.setPlain (MRV0066Param::kAdvPage, 1.0f);
     const long double k = std::pow (0.001L, 1.0L / 30.0L);
     long double reference = 0.0L;
     for (int tick = 1; tick <= 30; ++tick)
@@ -597,14 +616,16 @@ namespace
 {
 
 // The compressor's table with two rows changed: the VU Meter Ref Level
-// control (14) placed nowhere (code 5), and the VU Meter Mode (13) with show
-// and hide lists for its first two values only.
+// control placed nowhere (code 5), and the VU Meter Mode with show and hide
+// lists for its first two values only.
+constexpr unsigned vuMeterMode = MRV0066Param::kVuMeterMode, vuMeterRefLevel = MRV0066Param::kVuMeterRefLevel;
+
 const QWKProduct& alteredProduct()
 {
     static const editor_test::ChangedProduct altered (MRV0066::product(), [] (auto& rows) {
-        rows[14].section = 5;
-        rows[13].shownByChoice = { {}, { 14 } };
-        rows[13].hiddenByChoice = { { 14 }, {} };
+        rows[vuMeterRefLevel].section = 5;
+        rows[vuMeterMode].shownByChoice = { {}, { vuMeterRefLevel } };
+        rows[vuMeterMode].hiddenByChoice = { { vuMeterRefLevel }, {} };
     });
     return altered.product();
 }
@@ -615,34 +636,34 @@ TEST (EditorAlteredTable, AControlPlacedNowhereExistsButIsNeverShown)
 {
     EditorRig rig (alteredProduct(), MRV0066::editorProduct());
     auto& e = rig.e();
-    const auto& control = e.getControls()[14];
+    const auto& control = e.getControls()[vuMeterRefLevel];
     ASSERT_NE (control, nullptr);
     EXPECT_EQ (control->getParentComponent(), nullptr);
     EXPECT_FALSE (control->isShowing());
     // Its value still reaches it.
-    rig.setPlain (14, 3.0f);
+    rig.setPlain (vuMeterRefLevel, 3.0f);
     e.timerCallback();
-    EXPECT_EQ (control->getDisplayedValue(), rig.p().parameter (14).getUIValue());
+    EXPECT_EQ (control->getDisplayedValue(), rig.p().parameter ((int) vuMeterRefLevel).getUIValue());
 }
 
 TEST (EditorAlteredTable, AValueBeyondTheShowAndHideListsChangesNoVisibility)
 {
     EditorRig rig (alteredProduct(), MRV0066::editorProduct());
     auto& e = rig.e();
-    auto& control = *e.getControls()[14];
-    rig.setPlain (13, 1.0f);
+    auto& control = *e.getControls()[vuMeterRefLevel];
+    rig.setPlain (vuMeterMode, 1.0f);
     e.timerCallback();
     ASSERT_TRUE (control.isVisible());
     for (const float beyond : { 2.0f, 3.0f })
     {
-        rig.setPlain (13, beyond);
+        rig.setPlain (vuMeterMode, beyond);
         e.timerCallback();
         EXPECT_TRUE (control.isVisible()) << beyond;
     }
-    rig.setPlain (13, 0.0f);
+    rig.setPlain (vuMeterMode, 0.0f);
     e.timerCallback();
     EXPECT_FALSE (control.isVisible());
-    rig.setPlain (13, 3.0f);
+    rig.setPlain (vuMeterMode, 3.0f);
     e.timerCallback();
     EXPECT_FALSE (control.isVisible());
 }
@@ -702,10 +723,10 @@ TEST (EditorWindow, WithoutUsableOpenGLTheWindowShowsTheNoticeAndTheControlsStil
     EXPECT_TRUE (e.failureNotice()->isVisible());
     EXPECT_FALSE (e.context.isAttached());
 
-    auto& parameter = processor.parameter (3);
+    auto& parameter = processor.parameter ((int) MRV0066Param::kThreshold);
     parameter.setValueNotifyingHost (parameter.getValue() < 0.5f ? 0.9f : 0.1f);
     e.timerCallback();
-    EXPECT_EQ (e.getControls()[3]->getDisplayedValue(), parameter.getUIValue());
+    EXPECT_EQ (e.getControls()[MRV0066Param::kThreshold]->getDisplayedValue(), parameter.getUIValue());
     EXPECT_FALSE (e.context.isAttached());
 }
 

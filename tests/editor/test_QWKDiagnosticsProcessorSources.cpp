@@ -1,8 +1,10 @@
 // The processor's share of the diagnostics, from a real compressor
 // instance: its version and format, its listed presets counted by file,
 // and the state URL of its current values.
+#include "core/version/OstrelVersion.h"
 #include "editor/QWKDiagnosticsProcessorSources.h"
 #include "platform/paths/PluginFolders.h"
+#include "products/0066/dsp/MRV0066ParameterIndex.h"
 #include "products/0066/plugin/MRV0066Product.h"
 #include "tests/gui/diagnostics/DiagnosticsFakes.h"
 
@@ -64,16 +66,16 @@ TEST (DiagnosticsProcessorSources, CompressorInstance)
         sources.preferenceStore = &store;
 
         auto map = collectDiagnostics (sources, DiagnosticsDetail::full);
-        EXPECT_EQ (map.at ("version"), "3.12.2");
+        EXPECT_EQ (map.at ("version"), ostrel::versionText);
         EXPECT_EQ (map.at ("format"), "Undefined"); // no plug-in wrapper in a test
         EXPECT_EQ (map.at ("numFactoryPresets"), juce::String (static_cast<int> (factoryPresets)));
         EXPECT_EQ (map.at ("numUserPresets"), "0");
 
         // The state URL follows the current values at the moment of the click.
-        const auto page = juce::String (MRV0066::product().presets.webAddress) + "/3.12.2";
+        const auto page = juce::String (MRV0066::product().presets.webAddress) + "/" + ostrel::versionText;
         EXPECT_TRUE (map.at ("setting").startsWith (page)) << map.at ("setting");
-        auto& threshold = processor.parameter (1);
-        threshold.setValueNotifyingHost (threshold.getValue() > 0.5f ? 0.1f : 0.9f);
+        auto& ratio = processor.parameter ((int) MRV0066Param::kRatio);
+        ratio.setValueNotifyingHost (ratio.getValue() > 0.5f ? 0.1f : 0.9f);
         const auto changed = collectDiagnostics (sources, DiagnosticsDetail::full).at ("setting");
         EXPECT_NE (changed, map.at ("setting"));
         EXPECT_TRUE (changed.startsWith (page));

@@ -47,8 +47,9 @@ struct TransportCase : editor_test::ProductCase
 
 const TransportCase& compressor()
 {
-    static const TransportCase c { editor_test::compressorCase(), 7, // Attack Time, 1 … 5000 ms
-                                   { { 3, -24.0f } },                // Threshold: the test signal compresses
+    // Attack Time takes 1 … 5000 ms; at this Threshold the test signal compresses.
+    static const TransportCase c { editor_test::compressorCase(), MRV0066Param::kAttackTime,
+                                   { { MRV0066Param::kThreshold, -24.0f } },
                                    [] (QWKSketchAbstract& s) { return dynamic_cast<MRV0066QWKSketch&> (s).mGrDisplay; } };
     return c;
 }

@@ -6,6 +6,8 @@
 
 #include "tests/editor/EditorRig.h"
 
+#include "core/version/OstrelVersion.h"
+
 #include "dsp/dynamics/MRV0066Sidechain.h"
 #include "gui/framework/QWKPopupMenu.h"
 #include "params/ParameterConversions.h"
@@ -326,12 +328,12 @@ TEST (ParameterMenu, PasteIsOfferedOnlyForAClipboardTextNamingOneOfOurPages)
         const char* clipboard;
         bool enabled;
     };
-    const Case cases[] { { "https://www.morvane.com/ostrel/3.12.2?thr=-20", true },
-                         { "https://www.morvane.com/ostrel-soft-clip/3.12.2?a=1", true },
-                         { "see ostrel", true },
-                         { "", false },
-                         { "Ostrel", false },
-                         { "https://example.com/3.12.2?thr=-20", false } };
+    const std::string version = ostrel::versionText;
+    const std::string ours = "https://www.morvane.com/ostrel/" + version + "?thr=-20",
+                      softClip = "https://www.morvane.com/ostrel-soft-clip/" + version + "?a=1",
+                      elsewhere = "https://example.com/" + version + "?thr=-20";
+    const Case cases[] { { ours.c_str(), true }, { softClip.c_str(), true }, { "see ostrel", true },
+                         { "", false },          { "Ostrel", false },        { elsewhere.c_str(), false } };
     Rig rig;
     for (const auto& c : cases)
     {
@@ -589,14 +591,16 @@ TEST (MenuCommands, ManualAddressesAndTheStateURLGoThroughTheSeams)
     rig.context = {};
     rig.choose (Command::ShowInManual); // neither: nothing
     rig.choose (Command::OpenManual);
-    const std::string manual = "https://www.morvane.com/ostrel/manual/3.12";
+    const std::string manual = "https://www.morvane.com/ostrel/manual/" + std::string (ostrel::versionMajorMinor);
     EXPECT_EQ (rig.opened, (std::vector<std::string> { manual + "#" + table.descriptor (masterOnOff).helpAnchor,
                                                        manual + "#", manual }));
     EXPECT_STREQ (table.descriptor (masterOnOff).helpAnchor, "MasterOnOff");
 
     rig.choose (Command::CopyStateURL);
     EXPECT_EQ (rig.clipboard.copies(), 1);
-    EXPECT_EQ (rig.clipboard.text().rfind ("https://www.morvane.com/ostrel/3.12.2", 0), 0u) << rig.clipboard.text();
+    EXPECT_EQ (rig.clipboard.text().rfind ("https://www.morvane.com/ostrel/" + std::string (ostrel::versionText), 0),
+               0u)
+        << rig.clipboard.text();
 }
 
 TEST (MenuCommands, PreferenceCommandsStoreAndIgnoredIdsChangeNothing)

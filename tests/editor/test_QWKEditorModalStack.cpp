@@ -5,9 +5,11 @@
 #include "tests/editor/EditorRig.h"
 #include "tests/editor/PresetForms.h"
 
+#include "core/version/OstrelVersion.h"
 #include "gui/presets/QWKPresetModal.h"
 #include "gui/presets/QWKPresetView.h"
 #include "params/ParameterConversions.h"
+#include "products/0066/dsp/MRV0066ParameterIndex.h"
 #include "products/0066/editor/MRV0066Editor.h"
 #include "products/0066/plugin/MRV0066Product.h"
 #include "products/0067/editor/MRV0067Editor.h"
@@ -273,7 +275,7 @@ TEST (EditorModalStack, ScriptedSaveUnderAnExistingNameReplacesItAfterConfirming
     auto rig = compressorWithPresets();
     auto& e = rig->e();
     auto& p = rig->p();
-    rig->setPlain (1, 3.0f);
+    rig->setPlain (MRV0066Param::kRatio, 3.0f);
 
     e.setModalState (State::presetBrowser, true, {});
     e.requestPresetFormModal (presetForm (0));
@@ -342,10 +344,10 @@ TEST (EditorModalStack, AStaleUuidNeitherEscapesNorChangesTheView)
 
     // Reloading a recorded preset that is gone loads nothing.
     ASSERT_TRUE (store.loadPresetByUuid ("a-1"));
-    rig->setPlain (1, 9.0f);
+    rig->setPlain (MRV0066Param::kRatio, 9.0f);
     e.timerCallback();
     ASSERT_TRUE (QWKAudioProcessorEditor::reloadLastRecordedPreset (store));
-    EXPECT_FLOAT_EQ (plainOf (rig->p(), 1), 4.0f);
+    EXPECT_FLOAT_EQ (plainOf (rig->p(), MRV0066Param::kRatio), 4.0f);
     rig->p().pluginState.setLastPresetRecorded ("gone");
     EXPECT_FALSE (QWKAudioProcessorEditor::reloadLastRecordedPreset (store));
 }
@@ -355,11 +357,11 @@ TEST (EditorStateURL, CopiesEveryNonDefaultParameterButTheMasterSwitch)
     EditorRig rig (MRV0066::product(), MRV0066::editorProduct());
     auto& p = rig.p();
     const auto& table = p.product().table;
-    const std::string base = "https://www.morvane.com/ostrel/3.12.2";
+    const std::string base = "https://www.morvane.com/ostrel/" + std::string (ostrel::versionText);
     EXPECT_EQ (QWKAudioProcessorEditor::getStateURL (p), base);
 
     // The master switch is never written.
-    rig.setPlain (0, 0.0f);
+    rig.setPlain (MRV0066Param::kMasterOnOff, 0.0f);
     EXPECT_EQ (QWKAudioProcessorEditor::getStateURL (p), base);
 
     // Index order, whatever the order of the changes; %g values.
@@ -404,12 +406,13 @@ TEST (EditorStateURL, PastingSetsEveryParameterFromTheText)
         SCOPED_TRACE (c.text);
         rig.setPlain (rat, 7.0f);
         rig.setPlain (th, -30.0f);
-        rig.setPlain (0, 0.0f);
+        rig.setPlain (MRV0066Param::kMasterOnOff, 0.0f);
         e.pasteStateURL (c.text);
         EXPECT_FLOAT_EQ (plainOf (p, rat), c.rat);
         EXPECT_FLOAT_EQ (plainOf (p, th), c.th);
         // Not named: back to its default (on).
-        EXPECT_FLOAT_EQ (plainOf (p, 0), table.descriptor (0).defaultValue);
+        EXPECT_FLOAT_EQ (plainOf (p, MRV0066Param::kMasterOnOff),
+                         table.descriptor (MRV0066Param::kMasterOnOff).defaultValue);
     }
 
     // What a copy gives, a paste sets again.

@@ -34,13 +34,13 @@ struct ModifiedCase : editor_test::ProductCase
 
 const ModifiedCase& compressor()
 {
-    static const ModifiedCase c { editor_test::compressorCase(), "0066", 3 }; // Threshold
+    static const ModifiedCase c { editor_test::compressorCase(), "0066", MRV0066Param::kThreshold };
     return c;
 }
 
 const ModifiedCase& softClipper()
 {
-    static const ModifiedCase c { editor_test::softClipperCase(), "0067", 12 }; // Drive
+    static const ModifiedCase c { editor_test::softClipperCase(), "0067", MRV0067Param::kSoftClipDrive };
     return c;
 }
 

@@ -6,16 +6,14 @@
 #include "tests/editor/EditorProducts.h"
 #include "tests/editor/EditorRig.h"
 #include "tests/editor/UserInput.h"
-
-#include <juce_opengl/juce_opengl.h>
+#include "tools/screenshots/FrameCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <condition_variable>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,24 +29,7 @@ using editor_test::UserInput;
 namespace
 {
 
-struct ButtonCase : ProductCase
-{
-    unsigned mainControl; // a control of the main area
-};
-
-const ButtonCase& compressor()
-{
-    static const ButtonCase c { editor_test::compressorCase(), 3 }; // Threshold
-    return c;
-}
-
-const ButtonCase& softClipper()
-{
-    static const ButtonCase c { editor_test::softClipperCase(), 12 }; // Drive
-    return c;
-}
-
-class TaskButtonClicks : public ::testing::TestWithParam<const ButtonCase*>
+class TaskButtonClicks : public ::testing::TestWithParam<const ProductCase*>
 {
 protected:
     void SetUp() override
@@ -56,7 +37,7 @@ protected:
         const auto& c = *GetParam();
         rig = std::make_unique<EditorRig> (c.product(), c.editorProduct());
         e().stopTimer(); // the test ticks
-        e().afterFrame = [this] { afterFrame(); };
+        e().afterFrame = [this] { capture.afterFrame(); };
         shown.emplace (e());
         user.emplace (e());
     }
@@ -88,52 +69,13 @@ protected:
     // long, then passed between two frames).
     std::vector<std::uint8_t> frame (Region region, bool full = false, bool patient = false)
     {
-        const auto target = e().framesDrawn.load() + 1;
-        std::unique_lock lock (m);
-        wanted = region;
-        read.clear();
-        const int attempts = full ? 1200 : patient ? 3 : 10;
-        const auto wait = std::chrono::milliseconds (patient ? 400 : 50);
-        for (int attempt = 0; attempt < attempts; ++attempt)
-        {
-            lock.unlock();
-            if (full) e().requestFullFrame();
-            e().timerCallback();
-            lock.lock();
-            if (drawn.wait_for (lock, wait,
-                                [&] { return e().framesDrawn.load() >= target && ! wanted; }))
-                return lastRead = read;
-        }
+        const frame_capture::Ticks ticks { .most = full ? 1200 : patient ? 3 : 10,
+                                           .wait = std::chrono::milliseconds (patient ? 400 : 50),
+                                           .fullFrame = full };
+        if (frame_capture::drawFrame (e(), capture, true, ticks))
+            return lastRead = capture.crop (region.x, region.y, region.width, region.height);
         if (full) ADD_FAILURE() << "no frame drawn";
-        // The frame the loop may still get reads nothing: the screen it
-        // draws is the one asked for by the next call.
-        wanted.reset();
         return lastRead;
-    }
-
-    // Render thread, after each frame.
-    void afterFrame()
-    {
-        const std::lock_guard lock (m);
-        if (wanted)
-        {
-            GLint viewport[4] {};
-            gl::glGetIntegerv (gl::GL_VIEWPORT, viewport);
-            const auto& r = *wanted;
-            read.assign ((std::size_t) (r.width * r.height * 4), 0);
-            gl::glBindFramebuffer (gl::GL_FRAMEBUFFER, 0);
-            gl::glPixelStorei (gl::GL_PACK_ALIGNMENT, 1);
-            // OpenGL counts rows from the bottom.
-            std::vector<std::uint8_t> rows ((std::size_t) (r.width * r.height * 4));
-            gl::glReadPixels (r.x, viewport[3] - r.y - r.height, r.width, r.height, gl::GL_RGBA, gl::GL_UNSIGNED_BYTE,
-                              rows.data());
-            const auto stride = (std::size_t) r.width * 4;
-            for (int y = 0; y < r.height; ++y)
-                std::copy_n (rows.data() + (std::size_t) (r.height - 1 - y) * stride, stride,
-                             read.data() + (std::size_t) y * stride);
-            wanted.reset();
-        }
-        drawn.notify_all();
     }
 
     Region regionOf (Component& c)
@@ -160,17 +102,15 @@ protected:
     std::unique_ptr<EditorRig> rig;
     std::optional<editor_test::OnScreen> shown;
     std::optional<UserInput> user;
-    std::mutex m;
-    std::condition_variable drawn;
-    std::optional<Region> wanted;
-    std::vector<std::uint8_t> read;
+    frame_capture::FrameCapture capture;
     std::vector<std::uint8_t> lastRead;
 };
 
 } // namespace
 
-INSTANTIATE_TEST_SUITE_P (Editor, TaskButtonClicks, ::testing::Values (&compressor(), &softClipper()),
-                          editor_test::productCaseName<ButtonCase>);
+INSTANTIATE_TEST_SUITE_P (Editor, TaskButtonClicks,
+                          ::testing::Values (&editor_test::compressorCase(), &editor_test::softClipperCase()),
+                          editor_test::productCaseName<ProductCase>);
 
 TEST_P (TaskButtonClicks, AClickOnThePresetNameOpensTheBrowserAndAClickOrEscapeClosesIt)
 {

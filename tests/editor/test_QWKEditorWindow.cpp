@@ -9,6 +9,7 @@
 
 #include "editor/QWKEditorFocus.h"
 #include "editor/QWKTooltipWindow.h"
+#include "products/0066/dsp/MRV0066ParameterIndex.h"
 #include "products/0066/editor/MRV0066Editor.h"
 #include "products/0066/params/MRV0066Parameters.h"
 #include "products/0066/plugin/MRV0066Product.h"
@@ -280,12 +281,13 @@ TEST (EditorTraversal, ATraversalKeepsThePaneStateItBeganWithAndEndsAfterOneCycl
     auto& e = rig.e();
     const editor_test::OnScreen onScreen (e);
     const auto& controls = e.getControls();
+    using namespace MRV0066Param;
     // Made while the pane was closed: the pane's controls stay out of its
     // walk after the pane opens; a new traversal walks through them.
     e.setAdvancedPaneOpen (false, false);
     auto began = e.createKeyboardFocusTraverser();
     e.setAdvancedPaneOpen (true, false);
-    EXPECT_EQ (began->getNextComponent (controls[51].get()), controls[2].get());
+    EXPECT_EQ (began->getNextComponent (controls[kCenterLinkTrim].get()), controls[kGrMeterRange].get());
     // Backwards from the first place: the last showing control off the pane
     // (the later pages are out of sight).
     Component* lastOffPane = nullptr;
@@ -293,25 +295,25 @@ TEST (EditorTraversal, ATraversalKeepsThePaneStateItBeganWithAndEndsAfterOneCycl
         if (! onAdvancedPane (*controls[(std::size_t) i]) && controls[(std::size_t) i]->isShowing())
             lastOffPane = controls[(std::size_t) i].get();
     ASSERT_NE (lastOffPane, nullptr);
-    EXPECT_EQ (began->getPreviousComponent (controls[2].get()), lastOffPane);
+    EXPECT_EQ (began->getPreviousComponent (controls[kGrMeterRange].get()), lastOffPane);
 
     auto now = e.createKeyboardFocusTraverser();
-    EXPECT_EQ (now->getNextComponent (controls[51].get()), controls[53].get());
-    EXPECT_EQ (now->getPreviousComponent (controls[2].get()), controls[52].get());
+    EXPECT_EQ (now->getNextComponent (controls[kCenterLinkTrim].get()), controls[kHQMode].get());
+    EXPECT_EQ (now->getPreviousComponent (controls[kGrMeterRange].get()), controls[kAdvPage].get());
 
     // A control that hides or stops taking focus is passed over.
-    controls[1]->setVisible (false);
-    EXPECT_EQ (now->getNextComponent (controls[2].get()), controls[4].get());
-    controls[1]->setVisible (true);
-    controls[4]->setEnabled (false);
-    EXPECT_EQ (now->getNextComponent (controls[1].get()), controls[3].get());
-    controls[4]->setEnabled (true);
+    controls[kRatio]->setVisible (false);
+    EXPECT_EQ (now->getNextComponent (controls[kGrMeterRange].get()), controls[kCompListen].get());
+    controls[kRatio]->setVisible (true);
+    controls[kCompListen]->setEnabled (false);
+    EXPECT_EQ (now->getNextComponent (controls[kRatio].get()), controls[kThreshold].get());
+    controls[kCompListen]->setEnabled (true);
 
     // No control takes focus: the search gives up after one cycle.
     for (auto& control : controls)
         control->setWantsKeyboardFocus (false);
-    EXPECT_EQ (now->getNextComponent (controls[2].get()), nullptr);
-    EXPECT_EQ (now->getPreviousComponent (controls[2].get()), nullptr);
+    EXPECT_EQ (now->getNextComponent (controls[kGrMeterRange].get()), nullptr);
+    EXPECT_EQ (now->getPreviousComponent (controls[kGrMeterRange].get()), nullptr);
     EXPECT_EQ (now->getNextComponent (&e), nullptr);
 }
 
@@ -330,15 +332,16 @@ TEST (EditorDuties, OptionAloneHidesTheParameterUnderTheClickFromTheHost)
         int buttons;
         int expected;
     };
-    const Row rows[] { { 0, 0, 7 },
+    constexpr int attack = MRV0066Param::kAttackTime;
+    const Row rows[] { { 0, 0, attack },
                        { QWKInputMap::option, 0, -1 },
                        { QWKInputMap::option, ModifierKeys::leftButtonModifier, -1 },
-                       { QWKInputMap::option | QWKInputMap::shift, 0, 7 },
-                       { QWKInputMap::command, 0, 7 } };
+                       { QWKInputMap::option | QWKInputMap::shift, 0, attack },
+                       { QWKInputMap::command, 0, attack } };
     for (const auto& row : rows)
     {
         ModifierKeys::currentModifiers = map.keysFor (QWKInputMap::Modifiers (row.meanings), row.buttons);
-        EXPECT_EQ (e.getControlParameterIndex (*e.getControls()[7]), row.expected) << row.meanings;
+        EXPECT_EQ (e.getControlParameterIndex (*e.getControls()[attack]), row.expected) << row.meanings;
         EXPECT_EQ (e.getControlParameterIndex (e.getMainArea()), -1) << row.meanings;
     }
     ModifierKeys::currentModifiers = saved;
@@ -361,13 +364,14 @@ TEST (EditorDuties, TheFocusedControlBecomesTheSketchHostsFocusAndTheMidiLearnTa
     const auto& c = compressor();
     EditorRig rig (c.product(), c.editorProduct());
     auto& e = rig.e();
-    e.globalFocusChanged (e.getControls()[9].get());
-    EXPECT_EQ (e.getSketchHost().focusedControl.load(), 9);
-    EXPECT_EQ (rig.p().midiLearnTarget.load(), 9);
+    constexpr int style = MRV0066Param::kReleaseStyle;
+    e.globalFocusChanged (e.getControls()[style].get());
+    EXPECT_EQ (e.getSketchHost().focusedControl.load(), style);
+    EXPECT_EQ (rig.p().midiLearnTarget.load(), style);
     e.globalFocusChanged (&e.getMainArea());
     EXPECT_EQ (e.getSketchHost().focusedControl.load(), -1);
     EXPECT_EQ (rig.p().midiLearnTarget.load(), -1);
-    e.globalFocusChanged (e.getControls()[30].get());
+    e.globalFocusChanged (e.getControls()[MRV0066Param::kSidechainFreqLow].get());
     e.globalFocusChanged (nullptr);
     EXPECT_EQ (rig.p().midiLearnTarget.load(), -1);
 }
@@ -415,24 +419,24 @@ namespace
 {
 
 // The compressor's table with link keys on a few continuous controls, and
-// on the momentary Apply (6) and Reset Meters (54) triggers, which must never
-// take part. Keys (first, second, third) of the clicked Threshold (3):
-// (1, 1, 1).
+// on the momentary Apply and Reset Meters triggers, which must never take
+// part. Keys (first, second, third) of the clicked Threshold: (1, 1, 1).
 const QWKProduct& linkedProduct()
 {
     static const editor_test::ChangedProduct linked (MRV0066::product(), [] (auto& rows) {
-        const auto keys = [&rows] (int i, int a, int b, int k) {
-            rows[(std::size_t) i].passThroughA = a;
-            rows[(std::size_t) i].passThroughB = b;
-            rows[(std::size_t) i].passThroughC = k;
+        using namespace MRV0066Param;
+        const auto keys = [&rows] (unsigned i, int a, int b, int k) {
+            rows[i].passThroughA = a;
+            rows[i].passThroughB = b;
+            rows[i].passThroughC = k;
         };
-        keys (3, 1, 1, 1);
-        keys (5, 1, 1, 2);  // Makeup Gain shares the second key
-        keys (7, 1, 2, 1);  // Attack Time shares the third key
-        keys (8, 1, 2, 2);  // Release Time shares only the first
-        keys (10, 2, 1, 1); // Master Mix has another first key
-        keys (6, 1, 1, 1);
-        keys (54, 1, 1, 1);
+        keys (kThreshold, 1, 1, 1);
+        keys (kMakeupGain, 1, 1, 2);  // shares the second key
+        keys (kAttackTime, 1, 2, 1);  // shares the third key
+        keys (kReleaseTime, 1, 2, 2); // shares only the first
+        keys (kMasterMix, 2, 1, 1);   // another first key
+        keys (kApply, 1, 1, 1);
+        keys (kResetMeters, 1, 1, 1);
     });
     return linked.product();
 }
@@ -489,12 +493,14 @@ TEST (EditorLinkCopy, TheModifiersDecideWhichLinkedControlsTakeTheClickedValue)
         int meanings;
         std::vector<int> receivers;
     };
-    const Row rows[] {
-        { "Command+Shift", QWKInputMap::command | QWKInputMap::shift, { 5, 7, 8 } },
-        { "Command", QWKInputMap::command, { 7 } },
-        { "Shift", QWKInputMap::shift, { 5 } },
-        { "Command+Shift+Option", QWKInputMap::command | QWKInputMap::shift | QWKInputMap::option, { 5, 7, 8 } }
-    };
+    constexpr int makeup = MRV0066Param::kMakeupGain, attack = MRV0066Param::kAttackTime,
+                  release = MRV0066Param::kReleaseTime;
+    const Row rows[] { { "Command+Shift", QWKInputMap::command | QWKInputMap::shift, { makeup, attack, release } },
+                       { "Command", QWKInputMap::command, { attack } },
+                       { "Shift", QWKInputMap::shift, { makeup } },
+                       { "Command+Shift+Option",
+                         QWKInputMap::command | QWKInputMap::shift | QWKInputMap::option,
+                         { makeup, attack, release } } };
     for (const auto platform : { QWKInputMap::Platform::macOS, QWKInputMap::Platform::linuxX11 })
         for (const auto& row : rows)
         {
@@ -503,11 +509,11 @@ TEST (EditorLinkCopy, TheModifiersDecideWhichLinkedControlsTakeTheClickedValue)
             EditorRig rig (linkedProduct(), MRV0066::editorProduct());
             auto& e = rig.e();
             e.inputMap = QWKInputMap (platform);
-            auto& source = rig.p().parameter (3);
+            auto& source = rig.p().parameter (MRV0066Param::kThreshold);
             source.setValueNotifyingHost (0.625f);
             const float v = source.getValue();
             HostLog log (rig.p());
-            auto& control = *e.getControls()[3];
+            auto& control = *e.getControls()[MRV0066Param::kThreshold];
             e.mouseDown (clickOn (
                 control, e.inputMap.keysFor (QWKInputMap::Modifiers (row.meanings), ModifierKeys::leftButtonModifier)));
             for (int i = 0; i < (int) e.getControls().size(); ++i)
@@ -520,7 +526,7 @@ TEST (EditorLinkCopy, TheModifiersDecideWhichLinkedControlsTakeTheClickedValue)
                     EXPECT_EQ (log.values[i], v) << i;
                 }
                 else
-                    EXPECT_TRUE (log.events[i].empty()) << i; // the clicked one, 6 and 54 (momentary), 10 and the rest
+                    EXPECT_TRUE (log.events[i].empty()) << i; // the clicked one, the momentary ones, the rest
             }
         }
 }
@@ -533,7 +539,7 @@ TEST (EditorLinkCopy, APopupClickOpensTheMenuUnlessAnActionKeyIsHeld)
     MenuRequests requests;
     e.parameterMenuRequested.connect (&requests, &MenuRequests::requested);
     auto& menus = requests.points;
-    auto& control = *e.getControls()[3];
+    auto& control = *e.getControls()[MRV0066Param::kThreshold];
     const auto right = ModifierKeys::rightButtonModifier, left = ModifierKeys::leftButtonModifier;
 
     // The right button, and Control with the left one (macOS): the menu,
@@ -549,8 +555,8 @@ TEST (EditorLinkCopy, APopupClickOpensTheMenuUnlessAnActionKeyIsHeld)
         control, e.inputMap.keysFor (QWKInputMap::Modifiers (QWKInputMap::control | QWKInputMap::shift), left)));
     e.mouseDown (clickOn (control, e.inputMap.keysFor (QWKInputMap::Modifiers (QWKInputMap::shift), right)));
     EXPECT_EQ (menus.size(), 2u);
-    EXPECT_EQ (log.events[5].size(), 6u); // two copies, one gesture each
-    EXPECT_TRUE (log.events[8].empty());
+    EXPECT_EQ (log.events[MRV0066Param::kMakeupGain].size(), 6u); // two copies, one gesture each
+    EXPECT_TRUE (log.events[MRV0066Param::kReleaseTime].empty());
 }
 
 TEST (EditorLinkCopy, AControlWithoutLinkKeysOrAMomentaryOneCopiesNothing)
@@ -560,9 +566,9 @@ TEST (EditorLinkCopy, AControlWithoutLinkKeysOrAMomentaryOneCopiesNothing)
     HostLog log (rig.p());
     const auto all = e.inputMap.keysFor (QWKInputMap::Modifiers (QWKInputMap::command | QWKInputMap::shift),
                                          ModifierKeys::leftButtonModifier);
-    e.mouseDown (clickOn (*e.getControls()[9], all));  // no keys
-    e.mouseDown (clickOn (*e.getControls()[6], all));  // momentary, keys as control 3
-    e.mouseDown (clickOn (*e.getControls()[54], all)); // the same
+    e.mouseDown (clickOn (*e.getControls()[MRV0066Param::kReleaseStyle], all)); // no keys
+    e.mouseDown (clickOn (*e.getControls()[MRV0066Param::kApply], all));        // momentary, keys as Threshold
+    e.mouseDown (clickOn (*e.getControls()[MRV0066Param::kResetMeters], all));  // the same
     for (const auto& [index, events] : log.events)
         EXPECT_TRUE (events.empty()) << index;
 }

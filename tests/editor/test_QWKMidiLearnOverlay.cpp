@@ -9,6 +9,7 @@
 #include "gui/controls/QWKPainterAnimation.h"
 #include "gui/controls/QWKTextButton.h"
 #include "platform/gfx/Surface.h"
+#include "products/0066/dsp/MRV0066ParameterIndex.h"
 #include "products/0066/editor/MRV0066Editor.h"
 #include "products/0066/plugin/MRV0066Product.h"
 
@@ -140,7 +141,7 @@ TEST (MidiLearn, ANewWindowOfALearningProcessorShowsTheFrameAndItsToggleEndsLear
     ASSERT_NE (e.getMidiLearnOverlay(), nullptr);
     EXPECT_EQ (lastChild (e.getRootContainer()), e.getMidiLearnOverlay());
     EXPECT_EQ (e.getMidiLearnOverlay()->getBounds(), e.getRootContainer().getLocalBounds());
-    EXPECT_FALSE (e.getControls()[53]->getMouseClickGrabsKeyboardFocus());
+    EXPECT_FALSE (e.getControls()[MRV0066Param::kHQMode]->getMouseClickGrabsKeyboardFocus());
     e.showMidiLearnOverlay();
     EXPECT_EQ (e.getMidiLearnOverlay(), nullptr);
     EXPECT_FALSE (rig.p().midiLearnActive.load());

@@ -140,7 +140,8 @@ MRVRenderResult renderFile (const MRVRenderOptions& options)
     MRVRenderResult result;
     const MRVRenderProduct* product = findRenderProduct (options.product);
     if (product == nullptr) return failed ("unknown product '" + options.product + "'");
-    if (options.blockSize == 0) return failed ("block size must be at least 1");
+    if (options.blockSize == 0 || options.blockSize > kMaxRenderBlock)
+        return failed ("block size must be 1 to " + std::to_string (kMaxRenderBlock));
     // A value outside a parameter's range (or not a number) is nothing the
     // plug-in would ever run: the DSP may divide by it, index a table with
     // it or write a file of NaN.

@@ -40,6 +40,13 @@ struct MRVParsedSetting
 };
 MRVParsedSetting parseSetting (const MRVRenderProduct& product, const std::string& text);
 
+// The largest block a render runs in, in frames. The DSPs size their
+// buffers by the block, about 10 kB a frame (0.6 GB at this size, where a
+// one-second file takes two seconds): a block of a billion frames would ask
+// for terabytes and run for minutes before an allocation failed. Hosts run
+// blocks of a few thousand frames at most.
+inline constexpr unsigned kMaxRenderBlock = 65536;
+
 struct MRVRenderOptions
 {
     std::string product;
@@ -48,7 +55,7 @@ struct MRVRenderOptions
     // The rate the DSP runs at and the output file is written at; the
     // samples are taken as they are (no conversion). Default: the file's.
     std::optional<double> sampleRate;
-    unsigned blockSize = 512;
+    unsigned blockSize = 512; // 1 to kMaxRenderBlock
     bool hq = false;
     // Plain values by parameter index, applied in order before the render;
     // each must pass checkSetting, else nothing is rendered. HQ Mode set

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -122,12 +123,11 @@ std::atomic<bool> pendingSet { false };
 std::atomic<bool> pendingSlotTaken { false };
 static_assert (std::atomic<bool>::is_always_lock_free, "read from a signal handler");
 
-// The signals a user or a session's end sends to stop a program.
 sigset_t terminationSignals()
 {
     sigset_t set;
     sigemptyset (&set);
-    for (const int s : { SIGINT, SIGTERM, SIGHUP, SIGQUIT })
+    for (const int s : pendingOutputSignals)
         sigaddset (&set, s);
     return set;
 }
@@ -147,16 +147,39 @@ std::optional<fs::path> throughLinks (fs::path path)
     return std::nullopt;
 }
 
-std::string temporaryName (const fs::path& target)
+// The longest file name the folder takes (NAME_MAX where it does not say).
+std::size_t longestName (const fs::path& folder)
 {
+    const long most = ::pathconf (folder.c_str(), _PC_NAME_MAX);
+    return most > 0 ? (std::size_t) most : (std::size_t) NAME_MAX;
+}
+
+// The first bytes of a name, at most `most`, ending before a character
+// rather than inside one (UTF-8).
+std::string leading (const std::string& name, std::size_t most)
+{
+    std::size_t n = std::min (most, name.size());
+    while (n > 0 && n < name.size() && ((unsigned char) name[n] & 0xC0) == 0x80)
+        --n;
+    return name.substr (0, n);
+}
+
+// ".<name>.<12 random hex digits>.part": 19 bytes more than the target's
+// name, whose end is left out where the folder takes no name that long (a
+// name of 237 to 255 bytes would otherwise have no temporary file).
+std::string temporaryName (const fs::path& target, std::size_t longest)
+{
+    constexpr std::size_t digits = 12;
+    const std::string suffix = ".part";
+    const std::size_t added = 1 + 1 + digits + suffix.size();
     std::random_device device;
     std::uniform_int_distribution<unsigned> digit (0, 15);
     std::string name (1, '.');
-    name.append (target.filename().string());
+    name.append (leading (target.filename().string(), longest > added ? longest - added : 0));
     name.push_back ('.');
-    for (int i = 0; i < 12; ++i)
+    for (std::size_t i = 0; i < digits; ++i)
         name.push_back ("0123456789abcdef"[digit (device)]);
-    name.append (".part");
+    name.append (suffix);
     return name;
 }
 
@@ -211,16 +234,20 @@ std::string MRVPendingOutput::open (const std::string& outputPath)
         return {};
     }
 
+    const fs::path folder = target->has_parent_path() ? target->parent_path() : fs::path (".");
+    const std::size_t longest = longestName (folder);
+    // Known before a frame is rendered: the render could never be renamed.
+    if (target->filename().string().size() > longest) return cannotWrite (outputPath, std::strerror (ENAMETOOLONG));
+
     // Blocked while the file is made and registered, so a signal cannot end
     // the process between the two and leave the file behind.
     const sigset_t block = terminationSignals();
     sigset_t previous;
     pthread_sigmask (SIG_BLOCK, &block, &previous);
-    const fs::path folder = target->has_parent_path() ? target->parent_path() : fs::path (".");
     int error = EEXIST;
     for (int attempt = 0; attempt < 100 && mFd < 0 && error == EEXIST; ++attempt)
     {
-        mTemporary = (folder / temporaryName (*target)).string();
+        mTemporary = (folder / temporaryName (*target, longest)).string();
         // 0666: a new file gets the mode the umask leaves, as any file the
         // user creates.
         mFd = ::open (mTemporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

@@ -6,6 +6,7 @@
 // the input before a single frame is read; an output written in place would
 // leave a partial file, or none, wherever the render stops.
 
+#include <csignal>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,7 +23,9 @@ std::optional<std::uint64_t> headerFrames (const std::string& path);
 
 // The file a render writes: a temporary file beside the file the output path
 // names (symbolic links followed, so a link keeps pointing at the render),
-// renamed over it by commit. Until then an existing file stays as it was,
+// renamed over it by commit. Its name, ".<name>.<12 hex digits>.part", is
+// the target's own with its end cut off where the whole would be longer
+// than the folder takes, so any name the output may have fits. Until then an existing file stays as it was,
 // and destroying the object without commit removes the temporary file. The
 // render takes the mode (and, where allowed, the owner) of the file it
 // replaces, else the mode a new file gets under the process's umask.
@@ -58,7 +61,13 @@ private:
     bool mRegistered = false;
 };
 
+// The signals that end a render: those a user or a session's end sends to
+// stop a program, and SIGXFSZ, which the system sends when the output grows
+// past the file size limit (ulimit -f). Their default action ends the
+// process; a handler of them calls removePendingOutput first.
+inline constexpr int pendingOutputSignals[] = { SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ };
+
 // Removes the temporary file of the render in progress, if any, so that a
 // render ended by a signal leaves nothing behind: call it from a handler of
-// SIGINT or SIGTERM. Async-signal-safe.
+// pendingOutputSignals. Async-signal-safe.
 void removePendingOutput() noexcept;

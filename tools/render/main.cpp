@@ -9,16 +9,21 @@
 // is a plain value within the parameter's range; anything else (an index
 // past the table, a value out of range, nan, inf, text) is refused with the
 // parameter's range and exit status 2, before any file is written, as is an
-// output that is the input. An input that cannot be rendered (unreadable,
-// cut short, empty) ends with exit status 1 and no output. The output
-// replaces an existing file only once complete: a failed render, or one
-// ended by SIGINT, SIGTERM, SIGHUP or SIGQUIT, leaves it as it was.
+// output that is the input, a rate the DSP does not run at and a block size
+// beyond kMaxRenderBlock. An input that cannot be rendered (unreadable, cut
+// short, empty) ends with exit status 1 and no output. The output replaces
+// an existing file only once complete: a failed render, or one ended by
+// SIGINT, SIGTERM, SIGHUP, SIGQUIT or SIGXFSZ (a file size limit, ulimit -f),
+// leaves it as it was.
 // --set 53=1 (0066) or 36=1 (0067) renders exactly as --hq.
 
 #include "tools/render/MRVOfflineRender.h"
 #include "tools/render/MRVRenderFiles.h"
 
+#include "dsp/host/MRVPublicDSP.h"
+
 #include <charconv>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -48,7 +53,7 @@ extern "C" void onTerminationSignal (int signal)
 
 void removeOutputOnTermination()
 {
-    for (const int signal : { SIGINT, SIGTERM, SIGHUP, SIGQUIT })
+    for (const int signal : pendingOutputSignals)
     {
         struct sigaction action {};
         // A signal the caller ignores (nohup) stays ignored.
@@ -69,6 +74,30 @@ bool parse (const std::string& text, T& value)
     return ec == std::errc() && p == end;
 }
 
+// The options that take a value, the word after them.
+bool takesValue (const std::string& option)
+{
+    for (const char* o : { "--product", "--in", "--out", "--rate", "--block", "--set" })
+        if (option == o) return true;
+    return false;
+}
+
+// A rate the DSP runs at and a WAV header can hold: a whole number of Hz
+// within the DSP host's range (NaN and infinities fail the range).
+bool isRenderRate (double rate) { return MRVPublicDSP::isSampleRateSupported (rate) && std::floor (rate) == rate; }
+
+// "--rate 1e9: takes a whole number of Hz from 8000 to 768000"
+std::string badRate (const std::string& text)
+{
+    return "--rate " + text + ": takes a whole number of Hz from " + std::to_string ((int) MRVPublicDSP::kMinSampleRate)
+           + " to " + std::to_string ((int) MRVPublicDSP::kMaxSampleRate);
+}
+
+std::string badBlock (const std::string& text)
+{
+    return "--block " + text + ": takes a whole number of frames from 1 to " + std::to_string (kMaxRenderBlock);
+}
+
 } // namespace
 
 int main (int argc, char** argv)
@@ -87,6 +116,8 @@ int main (int argc, char** argv)
         }
         if (arg == "--hq")
             options.hq = true;
+        else if (! takesValue (arg))
+            return usage (("unknown option " + arg).c_str());
         else if (! hasValue)
             return usage (("missing value after " + arg).c_str());
         else if (arg == "--product")
@@ -98,18 +129,18 @@ int main (int argc, char** argv)
         else if (arg == "--rate")
         {
             double rate = 0.0;
-            if (! parse (argv[++i], rate) || rate <= 0.0) return usage ("--rate takes a positive number");
+            const std::string text = argv[++i];
+            if (! parse (text, rate) || ! isRenderRate (rate)) return usage (badRate (text).c_str());
             options.sampleRate = rate;
         }
         else if (arg == "--block")
         {
-            if (! parse (argv[++i], options.blockSize) || options.blockSize == 0)
-                return usage ("--block takes a positive whole number");
+            const std::string text = argv[++i];
+            if (! parse (text, options.blockSize) || options.blockSize == 0 || options.blockSize > kMaxRenderBlock)
+                return usage (badBlock (text).c_str());
         }
-        else if (arg == "--set")
-            settings.emplace_back (argv[++i]);
         else
-            return usage (("unknown option " + arg).c_str());
+            settings.emplace_back (argv[++i]); // --set
     }
     if (options.product.empty() || options.inputPath.empty() || options.outputPath.empty())
         return usage ("--product, --in and --out are needed");

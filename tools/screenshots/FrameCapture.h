@@ -31,6 +31,18 @@ struct Screen
     {
         return rgba.data() + ((std::size_t) (height - 1 - y) * (std::size_t) width + (std::size_t) x) * 4;
     }
+
+    // The RGBA pixels of a rectangle inside the frame, rows top-down; none
+    // for one that is not inside.
+    std::vector<std::uint8_t> crop (int x, int y, int w, int h) const
+    {
+        std::vector<std::uint8_t> pixels;
+        if (x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > width || y + h > height) return pixels;
+        pixels.reserve ((std::size_t) (w * h * 4));
+        for (int row = y; row < y + h; ++row)
+            pixels.insert (pixels.end(), at (x, row), at (x, row) + (std::size_t) w * 4);
+        return pixels;
+    }
 };
 
 // The frame as an image, top row first.
@@ -85,25 +97,36 @@ struct FrameCapture : Screen
     }
 };
 
+// How drawFrame ticks: at most `most` ticks, waiting up to `wait` for the
+// frame after each. A full frame is asked for whether or not anything
+// changed; otherwise the editor draws only what changed, or nothing.
+struct Ticks
+{
+    int most = 1200;
+    std::chrono::milliseconds wait { 50 };
+    bool fullFrame = true;
+};
+
 // Ticks the editor as its timer would until the render thread drew one more
-// frame, read back when `read`. False when no frame comes: the bound only
+// frame, read back when `read`. False when no frame comes; the frame that
+// may still come then reads nothing. With the default ticks the bound only
 // turns a dead context into a failure instead of a hang.
-inline bool drawFrame (juce::QWKAudioProcessorEditor& e, FrameCapture& capture, bool read)
+inline bool drawFrame (juce::QWKAudioProcessorEditor& e, FrameCapture& capture, bool read, Ticks ticks = {})
 {
     const auto target = e.framesDrawn.load() + 1;
     std::unique_lock lock (capture.m);
     capture.wanted = read;
-    for (int attempt = 0; attempt < 1200; ++attempt)
+    for (int attempt = 0; attempt < ticks.most; ++attempt)
     {
         lock.unlock();
-        // The frame is wanted whether or not anything changed.
-        e.requestFullFrame();
+        if (ticks.fullFrame) e.requestFullFrame();
         e.timerCallback();
         lock.lock();
-        if (capture.drawn.wait_for (lock, std::chrono::milliseconds (50),
+        if (capture.drawn.wait_for (lock, ticks.wait,
                                     [&] { return e.framesDrawn.load() >= target && ! capture.wanted; }))
             return true;
     }
+    capture.wanted = false;
     return false;
 }
 

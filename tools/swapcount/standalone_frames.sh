@@ -26,14 +26,20 @@
 # default) and unmuted with nothing playing.
 #
 # Needs: Xvfb, openbox, pulseaudio, pulseaudio-utils, libasound2-plugins,
-# python3; the build's tools/swapcount/libswapcount_preload.so (or the one
-# OSTREL_SWAP_PRELOAD names).
+# python3 (`bash tools/deps.sh --bench` installs them); the build's
+# tools/swapcount/libswapcount_preload.so (or the one OSTREL_SWAP_PRELOAD
+# names).
 set -euo pipefail
 program=$1
 seconds=${2:-20}
 root=$(cd "$(dirname "$0")/../.." && pwd)
 preload=${OSTREL_SWAP_PRELOAD:-$root/build/tools/swapcount/libswapcount_preload.so}
 [ -f "$preload" ] || { echo "no $preload: build the target swapcount_preload" >&2; exit 2; }
+for tool in Xvfb openbox pulseaudio pactl paplay parecord python3; do
+  command -v "$tool" >/dev/null || { echo "no $tool: bash tools/deps.sh --bench installs it" >&2; exit 2; }
+done
+[ -n "$(find /usr/lib -name libasound_module_pcm_pulse.so -print -quit 2>/dev/null)" ] ||
+  { echo "no ALSA PulseAudio plug-in: bash tools/deps.sh --bench installs it" >&2; exit 2; }
 work=$(mktemp -d)
 pids=()
 cleanup() {

@@ -1,6 +1,7 @@
 #include "products/0067/editor/MRV0067Editor.h"
 
 #include "editor/QWKEditorFactory.h"
+#include "products/0067/dsp/MRV0067ParameterIndex.h"
 #include "products/0067/params/MRV0067Layout.h"
 #include "products/0067/params/MRV0067Parameters.h"
 #include "products/0067/view/MRV0067SketchView.h"
@@ -10,9 +11,9 @@ namespace MRV0067
 namespace
 {
 
-constexpr std::int32_t advancedPageParameter = 35;
-constexpr std::int32_t hqModeParameter = 36;
-constexpr std::int32_t resetMetersParameter = 37;
+constexpr std::int32_t advancedPageParameter = MRV0067Param::kAdvPage;
+constexpr std::int32_t hqModeParameter = MRV0067Param::kHQMode;
+constexpr std::int32_t resetMetersParameter = MRV0067Param::kResetMeters;
 constexpr std::int32_t advancedPageCount = 2;
 
 } // namespace

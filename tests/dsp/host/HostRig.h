@@ -1,7 +1,8 @@
 #pragma once
 
-// Driving a DSP host in tests: construction with a few defaults, rendering a
-// signal block by block, and processing until a switch has run its course.
+// Driving a DSP host in tests: construction with a few defaults (or as the
+// plug-in prepares it), rendering a signal block by block, and processing
+// until a switch has run its course.
 
 #include "dsp/host/MRVPublicDSP.h"
 #include "tests/support/Blocks.h"
@@ -25,17 +26,37 @@ struct HostConfig
     bool hq = false;
 };
 
+// The layout a host gives a bus of that many channels (the DSPs read only
+// the counts).
+inline QWChannelSet layoutFor (unsigned channels)
+{
+    return channels == 0 ? QWChannelSet::none : channels == 1 ? QWChannelSet::mono : QWChannelSet::stereo;
+}
+
 inline std::unique_ptr<MRVPublicDSP> makeHost (const MRVHostedProduct& product, const HostConfig& c = {})
 {
     return std::make_unique<MRVPublicDSP> (product, c.blockSize, c.sampleRate, c.inputs, c.outputs, c.sidechains,
-                                           QWChannelSet::stereo, QWChannelSet::stereo,
-                                           c.sidechains > 0 ? QWChannelSet::stereo : QWChannelSet::none, c.hq);
+                                           layoutFor (c.inputs), layoutFor (c.outputs), layoutFor (c.sidechains), c.hq);
+}
+
+// A host as the plug-in prepares one: the channel types given (none given:
+// type 0 for every output), HQ Mode's value (the plug-in sends every
+// parameter's value, HQ Mode included), then a reset.
+inline std::unique_ptr<MRVPublicDSP> makePreparedHost (const MRVHostedProduct& product, const HostConfig& c = {},
+                                                       const std::vector<int>& channelTypes = {})
+{
+    auto host = makeHost (product, c);
+    host->setChannelTypes (channelTypes.empty() ? std::vector<int> (c.outputs, 0) : channelTypes);
+    host->setParameter (product.parameters.hq, c.hq ? 1.0f : 0.0f, false);
+    host->reset();
+    return host;
 }
 
 // Feeds x to every input channel in blocks of `block` frames and returns every
 // output channel. before(offset) runs ahead of each block (parameter changes).
-inline std::vector<std::vector<float>> render (MRVPublicDSP& host, const std::vector<float>& x, unsigned block,
-                                               const std::function<void (std::size_t)>& before = {})
+template <typename Sample>
+std::vector<std::vector<float>> render (MRVPublicDSP& host, const std::vector<Sample>& x, unsigned block,
+                                        const std::function<void (std::size_t)>& before = {})
 {
     MRVAudioBuffer<float> in (host.getInputChannels(), block);
     MRVAudioBuffer<float> out (host.getOutputChannels(), block);
@@ -44,7 +65,8 @@ inline std::vector<std::vector<float>> render (MRVPublicDSP& host, const std::ve
     test_support::forEachBlock (0, x.size(), block, [&] (std::size_t offset, unsigned n) {
         if (before) before (offset);
         for (unsigned c = 0; c < in.getNumChannels(); ++c)
-            std::copy_n (x.begin() + (std::ptrdiff_t) offset, n, in.getChannel (c));
+            for (unsigned i = 0; i < n; ++i)
+                in.getChannel (c)[i] = (float) x[offset + i];
         host.processBlock (in, out, sidechain, n, false);
         for (unsigned c = 0; c < out.getNumChannels(); ++c)
             y[c].insert (y[c].end(), out.getChannel (c), out.getChannel (c) + n);

@@ -49,10 +49,16 @@ inline std::vector<LD> hilbertTaps (unsigned halfLength, LD beta)
     return h;
 }
 
-constexpr LD kEnvelopeFloor = 1.0000000000000012e-06L;
-constexpr LD kShapeReference = 0.42169650342858245L;
+// A level in dB as a gain.
+inline LD gainOfDb (LD db) { return std::pow (10.0L, db / 20); }
 
-// e = max(|analytic|, floor); e^((0.42169650342858245 / (e h))^(1/4)).
+// The envelope's floor, −120 dB: no logarithm or division of 0.
+inline const LD kEnvelopeFloor = gainOfDb (-120);
+// −7.5 dB: the level the shaping maps onto itself at a knee value of 1;
+// levels above it are pulled toward 1, levels below pushed down.
+inline const LD kShapeReference = gainOfDb (-7.5L);
+
+// e = max(|analytic|, floor); e^((kShapeReference / (e h))^(1/4)).
 inline LD shapedEnvelope (LD magnitude, LD kneeValue)
 {
     const LD e = std::max (magnitude, kEnvelopeFloor);
@@ -143,13 +149,14 @@ inline LD kneeCubic (LD t, LD h, LD l)
     return ((c3 * v + c2) * v * v + h) / h;
 }
 
-// The knee's start by its definition: 0.9432 at a knee value of 0 dB,
-// falling by 0.3028 times the knee value in dB raised to 1.296, and never
-// below 0.1 (0.10000000000000007 as the limiter holds it).
+// The knee's start: 0.9432 at a knee value of 0 dB, falling by 0.3028 times
+// the knee value in dB raised to 1.296, and never below −20 dB. The three
+// figures define the curve; nothing else they follow from.
 inline LD kneeStart (LD h)
 {
+    constexpr LD startAt0dB = 0.9432L, fall = 0.3028L, exponent = 1.296L;
     const LD db = 20 * std::log10 (std::max (h, 1.0L));
-    return std::max (0.10000000000000007L, 0.9432L - 0.3028L * std::pow (db, 1.296L));
+    return std::max (gainOfDb (-20), startAt0dB - fall * std::pow (db, exponent));
 }
 
 inline LD kneeGain (LD t, LD h, LD l)
@@ -166,7 +173,7 @@ inline LD kneeGain (LD t, LD h) { return kneeGain (t, h, kneeStart (h)); }
 // scaled up by that value, so that its output stands at the ceiling from
 // t = |y| / (scale c) = 1 on: 1 up to the soft knee's start there, the
 // cubic, then (1 / scale) / t. Its cubic stays below 1 (c2 < 0).
-inline const LD kFixedScale = std::pow (10.0L, 0.8253L / 20);
+inline const LD kFixedScale = gainOfDb (0.8253L);
 inline const LD kFixedStart = kneeStart (kFixedScale);
 inline const LD kFixedOut = 1 / kFixedScale;
 

@@ -162,9 +162,19 @@ TEST (LimiterKnees, SoftKneeIsContinuous)
             EXPECT_NEAR (1.0 / h, g[3], 2 * eps);
         }
     }
-    // The knee's start falls from 0.9432 at 0 dB and is floored at 0.1.
-    EXPECT_NEAR (0.9432, (double) kneeStart (1.0L), 1e-18);
-    EXPECT_NEAR (0.10000000000000007, (double) kneeStart (100.0L), 1e-18);
+}
+
+// The limiter's knee start against its definition, from 0 dB (where it is
+// 0.9432) down to the −20 dB floor and along it.
+TEST (LimiterKnees, KneeStartFollowsItsDefinition)
+{
+    Limiter limiter (oneChannel(), 0);
+    for (const double db : { 0.0, 0.1, 0.5, 0.8253, 1.0, 1.5, 2.0, 2.2, 2.3, 3.0, 6.0, 20.0, 40.0 })
+    {
+        SCOPED_TRACE (db);
+        const double h = (double) gainOfDb (db);
+        EXPECT_NEAR ((double) kneeStart (h), limiter.kneeStartOf (h), 1e-15);
+    }
 }
 
 // While the knee value ramps, h and l move linearly across the samples from

@@ -2,20 +2,21 @@
 // material rendered through both products by the offline renderer, HQ off
 // and on, at the default settings, at Soft Clip Mix 50 % with the Brickwall
 // and at Drive 200 %. The sample peak must stay at the ceiling (−0.01 dBFS)
-// in every cell; the true peak (ITU-R BS.1770-4, measured by libebur128) is
-// printed, not checked: the ceiling is a sample-peak ceiling by design, and
-// the tables are the figures the README quotes, with the advice it gives for
-// a true-peak limit. OSTREL_CEILING_RATES (for example "44100,88200")
-// measures at other rates than 48 and 96 kHz; at 192 kHz and above
-// libebur128 does not oversample, and its true peak is the sample peak.
+// in every cell. The true peak is printed, not checked (the ceiling is a
+// sample-peak ceiling by design), as two meters read it
+// (TruePeakMeters.h): a 4-times meter as ITU-R BS.1770-4 Annex 2 builds it,
+// at every rate, and a near-ideal reconstruction. The tables are the figures
+// the README quotes; the advice it gives for a true-peak limit is checked
+// against the BS.1770-4 meter. Rates 44.1, 48 and 96 kHz;
+// OSTREL_CEILING_RATES (for example "88200,192000") measures at others.
 
 #include "tools/render/MRVOfflineRender.h"
 #include "products/0066/dsp/MRV0066ParameterIndex.h"
 #include "products/0067/dsp/MRV0067ParameterIndex.h"
+#include "tests/tools/render/TruePeakMeters.h"
 #include "tests/tools/render/WavFiles.h"
 
 #include <gtest/gtest.h>
-#include <ebur128.h>
 
 #include <algorithm>
 #include <cmath>
@@ -194,16 +195,16 @@ std::vector<int> ceilingRates()
         for (std::string item; std::getline (list, item, ',');)
             if (const int rate = std::atoi (item.c_str()); rate > 0) r.push_back (rate);
     }
-    return r.empty() ? std::vector<int> { 48000, 96000 } : r;
+    return r.empty() ? std::vector<int> { 44100, 48000, 96000 } : r;
 }
 
 struct Peaks
 {
-    double sample = 0.0, truePeak = 0.0;
+    double sample = 0.0, truePeak = 0.0, ideal = 0.0;
 };
 
-// The rendered file's sample peak, and its true peak as libebur128 measures
-// it (4× oversampled below 96 kHz, 2× below 192 kHz), both over the channels.
+// The rendered file's sample peak and its true peaks, BS.1770-4's and the
+// near-ideal one, over the channels, 64 frames at either end left out.
 Peaks measure (const std::string& file)
 {
     const wavfiles::Sound sound = wavfiles::read (file);
@@ -212,17 +213,8 @@ Peaks measure (const std::string& file)
     Peaks p;
     for (const float v : x)
         p.sample = std::max (p.sample, (double) std::fabs (v));
-    ebur128_state* meter = ebur128_init ((unsigned) sound.channels, (unsigned long) sound.rate, EBUR128_MODE_TRUE_PEAK);
-    EXPECT_NE (nullptr, meter);
-    if (meter == nullptr) return p;
-    EXPECT_EQ (EBUR128_SUCCESS, ebur128_add_frames_float (meter, x.data(), sound.frames()));
-    for (unsigned c = 0; c < (unsigned) sound.channels; ++c)
-    {
-        double peak = 0.0;
-        EXPECT_EQ (EBUR128_SUCCESS, ebur128_true_peak (meter, c, &peak));
-        p.truePeak = std::max (p.truePeak, peak);
-    }
-    ebur128_destroy (&meter);
+    p.truePeak = true_peak::bs1770Peak (x, sound.channels, 64);
+    p.ideal = true_peak::idealPeak (x, sound.channels, 64);
     return p;
 }
 
@@ -272,51 +264,18 @@ std::string column (const Product& product, int rate, bool hq)
 // Written as 32-bit float: the ceiling within half a step of the format.
 bool holds (double samplePeak, double level) { return samplePeak <= level * (1.0 + 0x1p-24); }
 
-TEST_F (CeilingTruePeak, SamplePeaksHoldTheCeilingTruePeaksArePrinted)
+// Prints a table: (signal, setting) -> one column per product, rate and HQ.
+void printTable (const char* title, const std::vector<std::string>& columns,
+                 const std::map<std::pair<int, int>, std::vector<double>>& cells)
 {
-    const std::vector<int> rates = ceilingRates();
-    // Every signal reaches the ceiling, and the tones' samples miss their
-    // crests by what their phases give (as libebur128 sees it below 192 kHz).
-    for (const int rate : rates)
-        for (int s = 0; s < (int) std::size (hotSignals); ++s)
-        {
-            SCOPED_TRACE (testing::Message() << rate << " Hz, " << hotSignals[s].name);
-            const Peaks in = measure (input (s, rate));
-            EXPECT_GE (dB (in.sample), -0.001);
-            if (hotSignals[s].crestOverSamplesDb > 0.0 && rate < 192000)
-            {
-                EXPECT_NEAR (hotSignals[s].crestOverSamplesDb, dB (in.truePeak / in.sample), 0.05);
-            }
-        }
-
-    // (signal, setting) -> one column per product, rate and HQ: the true
-    // peak over the ceiling in dB.
-    std::map<std::pair<int, int>, std::vector<double>> overshoot;
-    std::vector<std::string> columns;
-    for (const Product& product : ceilingProducts)
-        for (const int rate : rates)
-            for (const bool hq : { false, true })
-            {
-                columns.push_back (column (product, rate, hq));
-                for (int s = 0; s < (int) std::size (hotSignals); ++s)
-                    for (int k = 0; k < (int) std::size (ceilingSettings); ++k)
-                    {
-                        SCOPED_TRACE (testing::Message() << columns.back() << ", " << hotSignals[s].name << ", "
-                                                         << ceilingSettings[k].name);
-                        const Peaks p = render (product, rate, hq, s, ceilingSettings[k].values (product));
-                        EXPECT_TRUE (holds (p.sample, ceiling)) << dB (p.sample) << " dBFS";
-                        overshoot[{ s, k }].push_back (dB (p.truePeak / ceiling));
-                    }
-            }
-
-    std::printf ("\nTrue peak over the ceiling (-0.01 dBFS) in dB, by product, rate and HQ:\n\n| signal | setting |");
+    std::printf ("\n%s\n\n| signal | setting |", title);
     for (const auto& c : columns)
         std::printf (" %s |", c.c_str());
     std::printf ("\n|---|---|");
     for (std::size_t c = 0; c < columns.size(); ++c)
         std::printf ("---|");
     std::printf ("\n");
-    for (const auto& [key, values] : overshoot)
+    for (const auto& [key, values] : cells)
     {
         std::printf ("| %s | %s |", hotSignals[key.first].name, ceilingSettings[key.second].name);
         for (const double v : values)
@@ -326,21 +285,104 @@ TEST_F (CeilingTruePeak, SamplePeaksHoldTheCeilingTruePeaksArePrinted)
     std::fflush (stdout);
 }
 
+// The README's summary: per signal, the largest true peak over the ceiling
+// over both products and every rate, BS.1770-4's with the near-ideal one in
+// brackets, HQ off (any setting), HQ on at Soft Clip Mix 100 % (the
+// defaults and Drive 200 %), HQ on at Mix 50 % with the Brickwall.
+void printSummary (const std::vector<bool>& columnIsHQ, const std::map<std::pair<int, int>, std::vector<double>>& bs1770,
+                   const std::map<std::pair<int, int>, std::vector<double>>& ideal)
+{
+    constexpr int mix50 = 1;
+    std::printf ("\nLargest true peak over the ceiling in dB, BS.1770-4 (near-ideal), both products, every rate:\n\n"
+                 "| signal | HQ off | HQ on, Mix 100 %% | HQ on, Mix 50 %%, Brickwall |\n|---|---|---|---|\n");
+    for (int s = 0; s < (int) std::size (hotSignals); ++s)
+    {
+        std::printf ("| %s |", hotSignals[s].name);
+        for (const int group : { 0, 1, 2 })
+        {
+            double a = -1000.0, b = -1000.0;
+            for (int k = 0; k < (int) std::size (ceilingSettings); ++k)
+                for (std::size_t c = 0; c < columnIsHQ.size(); ++c)
+                {
+                    const bool in = group == 0 ? ! columnIsHQ[c] : columnIsHQ[c] && ((k == mix50) == (group == 2));
+                    if (! in) continue;
+                    a = std::max (a, bs1770.at ({ s, k })[c]);
+                    b = std::max (b, ideal.at ({ s, k })[c]);
+                }
+            std::printf (" %+.2f (%+.2f) |", a, b);
+        }
+        std::printf ("\n");
+    }
+    std::fflush (stdout);
+}
+
+TEST_F (CeilingTruePeak, SamplePeaksHoldTheCeilingTruePeaksArePrinted)
+{
+    const std::vector<int> rates = ceilingRates();
+    // Every signal reaches the ceiling, and the tones' samples miss their
+    // crests by what their phases give, as the near-ideal reconstruction
+    // reads them.
+    for (const int rate : rates)
+        for (int s = 0; s < (int) std::size (hotSignals); ++s)
+        {
+            SCOPED_TRACE (testing::Message() << rate << " Hz, " << hotSignals[s].name);
+            const Peaks in = measure (input (s, rate));
+            EXPECT_GE (dB (in.sample), -0.001);
+            if (hotSignals[s].crestOverSamplesDb > 0.0)
+            {
+                EXPECT_NEAR (hotSignals[s].crestOverSamplesDb, dB (in.ideal / in.sample), 0.05);
+            }
+        }
+
+    // (signal, setting) -> one column per product, rate and HQ: the true
+    // peak over the ceiling in dB, by each meter.
+    std::map<std::pair<int, int>, std::vector<double>> overshoot, idealOvershoot;
+    std::vector<std::string> columns;
+    std::vector<bool> columnIsHQ;
+    for (const Product& product : ceilingProducts)
+        for (const int rate : rates)
+            for (const bool hq : { false, true })
+            {
+                columns.push_back (column (product, rate, hq));
+                columnIsHQ.push_back (hq);
+                for (int s = 0; s < (int) std::size (hotSignals); ++s)
+                    for (int k = 0; k < (int) std::size (ceilingSettings); ++k)
+                    {
+                        SCOPED_TRACE (testing::Message() << columns.back() << ", " << hotSignals[s].name << ", "
+                                                         << ceilingSettings[k].name);
+                        const Peaks p = render (product, rate, hq, s, ceilingSettings[k].values (product));
+                        EXPECT_TRUE (holds (p.sample, ceiling)) << dB (p.sample) << " dBFS";
+                        overshoot[{ s, k }].push_back (dB (p.truePeak / ceiling));
+                        idealOvershoot[{ s, k }].push_back (dB (p.ideal / ceiling));
+                    }
+            }
+
+    printTable ("True peak over the ceiling (-0.01 dBFS) in dB, ITU-R BS.1770-4 meter (4x, Annex 2 filter):", columns,
+                overshoot);
+    printTable ("The same, near-ideal reconstruction (8x, windowed sinc of 64 zero crossings):", columns,
+                idealOvershoot);
+    printSummary (columnIsHQ, overshoot, idealOvershoot);
+}
+
 // The README's advice for a true-peak target of -1 dBTP: HQ on and the
 // output lowered by the measured margin with Postprocess Output Gain (a
-// plain gain after the ceiling). The sample peak holds the lowered ceiling;
-// the largest true peak over every signal, product and rate is printed.
-TEST_F (CeilingTruePeak, TheTruePeakAdviceIsPrinted)
+// plain gain after the ceiling). The sample peak holds the lowered ceiling,
+// and the largest true peak over every signal, product and rate stays at or
+// below -1 dBTP as the BS.1770-4 meter reads it, and where the advice says
+// so as the near-ideal reconstruction does; both meters' largest are
+// printed.
+TEST_F (CeilingTruePeak, TheTruePeakAdviceHolds)
 {
     const struct
     {
         int setting;
         float outputGainDb;
-    } advice[] = { { 0, -2.0f }, { 1, -4.5f } };
+        bool forIdeal; // holds for the near-ideal reconstruction too
+    } advice[] = { { 0, -2.0f, true }, { 1, -4.5f, false }, { 1, -5.0f, true } };
     std::printf ("\nHQ on, output lowered for -1 dBTP: the largest true peak over every signal, product and rate\n\n");
     for (const auto& a : advice)
     {
-        double largest = 0.0;
+        double largest = 0.0, largestIdeal = 0.0;
         for (const Product& product : ceilingProducts)
             for (const int rate : ceilingRates())
                 for (int s = 0; s < (int) std::size (hotSignals); ++s)
@@ -350,11 +392,20 @@ TEST_F (CeilingTruePeak, TheTruePeakAdviceIsPrinted)
                     auto parameters = ceilingSettings[a.setting].values (product);
                     parameters.emplace_back (product.outputGain, a.outputGainDb);
                     const Peaks p = render (product, rate, true, s, parameters);
-                    EXPECT_TRUE (holds (p.sample, ceiling * gainOf (a.outputGainDb))) << dB (p.sample) << " dBFS";
+                    // The gain itself is a single-precision factor: a few
+                    // steps of the format either way.
+                    EXPECT_TRUE (holds (p.sample, ceiling * gainOf (a.outputGainDb) * (1.0 + 0x1p-22)))
+                        << dB (p.sample) << " dBFS";
                     largest = std::max (largest, p.truePeak);
+                    largestIdeal = std::max (largestIdeal, p.ideal);
                 }
-        std::printf ("- %s, Postprocess Output Gain %+.1f dB: %+.2f dBTP\n", ceilingSettings[a.setting].name,
-                     a.outputGainDb, dB (largest));
+        std::printf ("- %s, Postprocess Output Gain %+.1f dB: %+.2f dBTP (BS.1770-4), %+.2f dB (near-ideal)\n",
+                     ceilingSettings[a.setting].name, a.outputGainDb, dB (largest), dB (largestIdeal));
+        EXPECT_LE (dB (largest), -1.0) << ceilingSettings[a.setting].name << ", " << a.outputGainDb << " dB";
+        if (a.forIdeal)
+        {
+            EXPECT_LE (dB (largestIdeal), -1.0) << ceilingSettings[a.setting].name << ", near-ideal";
+        }
     }
     std::fflush (stdout);
 }

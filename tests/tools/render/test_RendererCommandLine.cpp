@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <signal.h>
 #include <spawn.h>
@@ -191,7 +193,7 @@ protected:
         sigset_t signals;
         sigemptyset (&signals);
         posix_spawnattr_setsigmask (&attributes, &signals);
-        for (const int s : { SIGINT, SIGTERM, SIGHUP, SIGQUIT })
+        for (const int s : { SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ })
             sigaddset (&signals, s);
         posix_spawnattr_setsigdefault (&attributes, &signals);
         posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
@@ -281,6 +283,62 @@ TEST_F (RendererBinary, RefusesASettingOutsideTheParameterWithItsRange)
                                "--set", "27=-30", "--set", "3=-60" });
     EXPECT_EQ (0, fine.status) << fine.err;
     EXPECT_TRUE (fs::exists (output));
+}
+
+// A rate the DSP does not run at or a WAV header cannot hold, a block size
+// beyond what the renderer allocates and processes, an unknown option and
+// an option without its value are refused on the command line, with status
+// 2 and the argument named, before the input is read: no file appears.
+TEST_F (RendererBinary, RefusesABadRateBlockOrOption)
+{
+    const std::string rates = ": takes a whole number of Hz from 8000 to 768000";
+    const std::string blocks = ": takes a whole number of frames from 1 to 65536";
+    const struct
+    {
+        std::vector<std::string> args;
+        std::string says;
+    } rows[] = {
+        { { "--rate", "nan" }, "--rate nan" + rates },
+        { { "--rate", "inf" }, "--rate inf" + rates },
+        { { "--rate", "1e9" }, "--rate 1e9" + rates },
+        { { "--rate", "0.5" }, "--rate 0.5" + rates },
+        { { "--rate", "1" }, "--rate 1" + rates },
+        { { "--rate", "100" }, "--rate 100" + rates },
+        { { "--rate", "7999" }, "--rate 7999" + rates },
+        { { "--rate", "768001" }, "--rate 768001" + rates },
+        { { "--rate", "44100.5" }, "--rate 44100.5" + rates },
+        { { "--rate", "-48000" }, "--rate -48000" + rates },
+        { { "--rate", "fast" }, "--rate fast" + rates },
+        { { "--block", "0" }, "--block 0" + blocks },
+        { { "--block", "65537" }, "--block 65537" + blocks },
+        { { "--block", "1000000000" }, "--block 1000000000" + blocks },
+        { { "--block", "4294967296" }, "--block 4294967296" + blocks },
+        { { "--block", "-1" }, "--block -1" + blocks },
+        { { "--frobnicate" }, "unknown option --frobnicate" },
+        { { "--frobnicate", "--hq" }, "unknown option --frobnicate" },
+        { { "--rate" }, "missing value after --rate" },
+    };
+    const std::string output = (dir / "out.wav").string();
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.says);
+        std::vector<std::string> args { "--product", "0066", "--in", input(), "--out", output };
+        args.insert (args.end(), row.args.begin(), row.args.end());
+        const Outcome run = render (args);
+        EXPECT_EQ (2, run.status) << run.err;
+        EXPECT_EQ (0u, run.err.find ("ostrel_render: " + row.says + "\n")) << run.err;
+        EXPECT_EQ ("", run.out);
+        EXPECT_EQ (std::set<std::string> { "in.wav" }, filesLeft());
+    }
+
+    // The ends of the rate's range render.
+    for (const char* rate : { "8000", "768000" })
+    {
+        SCOPED_TRACE (rate);
+        const Outcome fine = render ({ "--product", "0067", "--in", input(), "--out", output, "--rate", rate });
+        EXPECT_EQ (0, fine.status) << fine.err;
+        EXPECT_EQ (std::atoi (rate), wavfiles::read (output).rate);
+    }
 }
 
 // The renderer first sets HQ Mode to what --hq says, then the --set values:
@@ -505,6 +563,93 @@ TEST_F (RendererBinary, ReplacesTheOutputKeepingItsModeAndLinks)
         EXPECT_EQ (files, filesLeft());
         fs::remove (out);
         fs::remove (elsewhere);
+    }
+}
+
+// Any name the folder takes is a name the render can have: the temporary
+// file beside it, 19 bytes longer, leaves out the end of a long name, and a
+// name longer than the folder takes is refused before anything is
+// rendered. Over an earlier file or none, of one- and two-byte characters.
+TEST_F (RendererBinary, AnOutputNameOfAnyLengthTheFolderTakesIsWritten)
+{
+    const std::size_t longest = (std::size_t)::pathconf (dir.c_str(), _PC_NAME_MAX);
+    ASSERT_GE (longest, 255u);
+    // A name of that many bytes: the stem repeated, then "x" and ".wav".
+    const auto named = [] (std::size_t bytes, const std::string& stem) {
+        std::string name;
+        while (name.size() + stem.size() + 4 < bytes)
+            name += stem;
+        name.resize (bytes - 4, 'x');
+        return name + ".wav";
+    };
+    const struct
+    {
+        std::string name;
+        bool before; // a file there already
+        bool fits;
+    } rows[] = {
+        { named (236, "o"), false, true },          { named (237, "o"), false, true },
+        { named (longest, "o"), false, true },      { named (longest, "o"), true, true },
+        { named (longest, "\u00f8"), true, true },  { named (longest - 1, "\u00f8"), false, true },
+        { named (longest + 1, "o"), false, false }, { named (longest + 1, "o"), true, false },
+    };
+    const std::string previous = "a render made earlier";
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (testing::Message() << row.name.size() << " bytes" << (row.before ? ", over a file" : ""));
+        const fs::path out = dir / row.name;
+        if (row.before && row.fits) spill (out, previous);
+        const Outcome run = render ({ "--product", "0066", "--in", input(), "--out", out.string() });
+        std::set<std::string> expected { "in.wav" };
+        if (row.fits)
+        {
+            EXPECT_EQ (0, run.status) << run.err;
+            EXPECT_EQ (2u * 12000, samples (out.string()).size());
+            expected.insert (row.name);
+        }
+        else
+        {
+            EXPECT_EQ (1, run.status) << run.err;
+            EXPECT_NE (std::string::npos, run.err.find ("File name too long")) << run.err;
+            EXPECT_EQ ("", run.out);
+        }
+        EXPECT_EQ (expected, filesLeft());
+        if (row.fits) fs::remove (out);
+    }
+}
+
+// A render that grows past the file size limit (ulimit -f) ends by SIGXFSZ,
+// as a program does at that limit, and leaves the output as it was: an
+// earlier file keeps every byte, and no file appears where there was none.
+TEST_F (RendererBinary, AFileSizeLimitLeavesTheOutputAsItWas)
+{
+    const fs::path out = dir / "out.wav";
+    const std::string previous = "a render made earlier";
+    for (const bool outputExists : { true, false })
+    {
+        SCOPED_TRACE (outputExists ? "over a file" : "no file before");
+        if (outputExists) spill (out, previous);
+        // The render writes 96 kB; the limit is set for the child only (it
+        // inherits it at its start) and taken back at once.
+        struct rlimit before {};
+        ASSERT_EQ (0, ::getrlimit (RLIMIT_FSIZE, &before));
+        struct rlimit limited = before;
+        limited.rlim_cur = 32 * 1024;
+        ASSERT_EQ (0, ::setrlimit (RLIMIT_FSIZE, &limited));
+        const pid_t pid = start ({ "--product", "0067", "--in", input(), "--out", out.string() });
+        ASSERT_EQ (0, ::setrlimit (RLIMIT_FSIZE, &before));
+        ASSERT_GT (pid, 0);
+        const Outcome run = finish (pid);
+        EXPECT_EQ (128 + SIGXFSZ, run.status) << run.err;
+
+        std::set<std::string> expected { "in.wav" };
+        if (outputExists)
+        {
+            expected.insert ("out.wav");
+            EXPECT_TRUE (slurp (out) == previous) << "the earlier file changed";
+        }
+        EXPECT_EQ (expected, filesLeft());
+        fs::remove (out);
     }
 }
 

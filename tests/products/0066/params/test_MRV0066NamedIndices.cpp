@@ -63,6 +63,22 @@ static_assert (names (MRV0066Param::kHQMode, "hq"));
 static_assert (names (MRV0066Param::kResetMeters, "rstm"));
 static_assert (names (MRV0066Param::kPreprocessInputGain, "ppig"));
 static_assert (names (MRV0066Param::kPostprocessOutputGain, "ppog"));
+
+// The rows named for the editors, the tools and the tests.
+static_assert (names (MRV0066Param::kMasterOnOff, "power"));
+static_assert (names (MRV0066Param::kGrMeterRange, "grmr"));
+static_assert (names (MRV0066Param::kVuMeterRefLevel, "vumrl"));
+static_assert (names (MRV0066Param::kSoftClipInOutLink, "sciol"));
+static_assert (names (MRV0066Param::kSidechainFreqLow, "scfl"));
+static_assert (names (MRV0066Param::kSidechainResonanceLow, "scrl"));
+static_assert (names (MRV0066Param::kSidechainSlopeLow, "scsl"));
+static_assert (names (MRV0066Param::kSidechainFreqHigh, "scfh"));
+static_assert (names (MRV0066Param::kSidechainResonanceHigh, "scrh"));
+static_assert (names (MRV0066Param::kSidechainSlopeHigh, "scsh"));
+static_assert (names (MRV0066Param::kSidechainScale, "scsc"));
+static_assert (names (MRV0066Param::kSidechainSource, "scs"));
+static_assert (names (MRV0066Param::kSidechainBlend, "scb"));
+static_assert (names (MRV0066Param::kAdvPage, "ap"));
 static_assert (MRV0066Param::kParameterCount == MRV0066::kParameterCount);
 
 // The DSP host's table; its link gates are exactly the rows whose

@@ -1,6 +1,7 @@
 #include "plugin/QWKAudioProcessor.h"
 
 #include "params/ParameterConversions.h"
+#include "products/0066/dsp/MRV0066ParameterIndex.h"
 #include "products/0066/params/MRV0066Layout.h"
 #include "products/0066/params/MRV0066Parameters.h"
 #include "products/0066/plugin/MRV0066Product.h"
@@ -25,7 +26,7 @@ namespace
 using juce::AudioChannelSet;
 using juce::QWKAudioProcessor;
 
-constexpr int parameterCount = 57;
+constexpr int parameterCount = MRV0066Param::kParameterCount;
 
 // Counts host notifications per parameter.
 struct HostSpy : juce::AudioProcessorListener
@@ -116,22 +117,25 @@ TEST_F (Processor0066, ParametersStartAtTheirDefaultsWithTheTablesLinks)
     for (int i = 0; i < parameterCount; ++i)
         EXPECT_EQ (p->parameter (i).getDefaultPlain(), plainDefault (table, (unsigned) i)) << i;
 
-    // Soft Clip In/Out Link (22) switches Soft Clip Output (27) to follow
-    // Soft Clip Input (23); Apply (6) is a DSP link to Makeup Gain (5).
+    // Soft Clip In/Out Link switches Soft Clip Output to follow Soft Clip
+    // Input; Apply is a DSP link to Makeup Gain.
+    using namespace MRV0066Param;
+    constexpr int link = kSoftClipInOutLink, input = kSoftClipInput, output = kSoftClipOutput, apply = kApply,
+                  makeup = kMakeupGain;
     auto targetsOf = [&] (int i) {
         std::set<int> t;
         for (const auto& [index, target] : p->parameter (i).getLinkTargets())
             t.insert (index);
         return t;
     };
-    EXPECT_EQ (targetsOf (22), std::set<int> { 27 });
-    EXPECT_EQ (targetsOf (23), std::set<int> { 27 });
-    EXPECT_EQ (targetsOf (6), std::set<int> { 5 });
-    EXPECT_EQ (p->parameter (22).getLinkKind(), QWKMetaParameter::linkSwitch);
-    EXPECT_EQ (p->parameter (23).getLinkKind(), QWKMetaParameter::valueSource);
-    EXPECT_EQ (p->parameter (6).getLinkKind(), QWKMetaParameter::dspLink);
+    EXPECT_EQ (targetsOf (link), std::set<int> { output });
+    EXPECT_EQ (targetsOf (input), std::set<int> { output });
+    EXPECT_EQ (targetsOf (apply), std::set<int> { makeup });
+    EXPECT_EQ (p->parameter (link).getLinkKind(), QWKMetaParameter::linkSwitch);
+    EXPECT_EQ (p->parameter (input).getLinkKind(), QWKMetaParameter::valueSource);
+    EXPECT_EQ (p->parameter (apply).getLinkKind(), QWKMetaParameter::dspLink);
     for (int i = 0; i < parameterCount; ++i)
-        if (i != 22 && i != 23 && i != 6)
+        if (i != link && i != input && i != apply)
         {
             EXPECT_EQ (p->parameter (i).getLinkKind(), QWKMetaParameter::noLink) << i;
             EXPECT_TRUE (targetsOf (i).empty()) << i;
@@ -171,17 +175,18 @@ TEST_F (Processor0066, AnOutOfRangePresetValueIsLimitedAtConstruction)
 {
     auto document = installFactoryPresets();
     const std::string favourite = document["OST1"]["favorite"];
-    product_test::presetValues (document["OST1"], favourite)["10"] = 250.0; // Master Mix, 0 ... 100 %
+    constexpr unsigned mix = MRV0066Param::kMasterMix; // 0 ... 100 %
+    product_test::presetValues (document["OST1"], favourite)[std::to_string (mix)] = 250.0;
     std::ofstream (factoryFile()) << document.dump();
 
     auto p = make();
     const auto& table = MRV0066::parameterTable();
-    EXPECT_EQ (p->parameter (10).getDefaultPlain(), rangeEnd (table, 10));
+    EXPECT_EQ (p->parameter (mix).getDefaultPlain(), rangeEnd (table, mix));
 
     p->applyPresetDefaults();
-    const float converted = normalisedToPlain (table, 10, plainToNormalised (table, 10, 250.0f));
-    EXPECT_GT (converted, rangeEnd (table, 10)); // the case shows the difference
-    EXPECT_EQ (p->parameter (10).getDefaultPlain(), converted);
+    const float converted = normalisedToPlain (table, mix, plainToNormalised (table, mix, 250.0f));
+    EXPECT_GT (converted, rangeEnd (table, mix)); // the case shows the difference
+    EXPECT_EQ (p->parameter (mix).getDefaultPlain(), converted);
 }
 
 // The processor wires the store to the undo history and the session: an
@@ -215,11 +220,11 @@ TEST_F (Processor0066, PresetDefaultsWithoutADefaultPresetAreTheRowDefaults)
     const auto& table = MRV0066::parameterTable();
     for (int i = 0; i < parameterCount; ++i)
         p->parameter (i).setDefaultPlain (rangeEnd (table, (unsigned) i));
-    const auto before = p->parameter (7).getValue();
+    const auto before = p->parameter (MRV0066Param::kAttackTime).getValue();
     p->applyPresetDefaults();
     for (int i = 0; i < parameterCount; ++i)
         EXPECT_EQ (p->parameter (i).getDefaultPlain(), plainDefault (table, (unsigned) i)) << i;
-    EXPECT_EQ (p->parameter (7).getValue(), before);
+    EXPECT_EQ (p->parameter (MRV0066Param::kAttackTime).getValue(), before);
 }
 
 TEST_F (Processor0066, AcceptsOnlySupportedLayouts)
@@ -246,9 +251,10 @@ TEST_F (Processor0066, StateRoundTripThroughTheHostCalls)
     for (int i = 0; i < parameterCount; ++i)
         source->parameter (i).setValueNotifyingHost (unit (random));
     std::vector<bool> locks (parameterCount, false);
-    locks[1] = locks[40] = true;
+    locks[MRV0066Param::kRatio] = locks[MRV0066Param::kSidechainBlend] = true;
     source->pluginState.setParameterLockStates (locks);
-    const MidiMap map { { { QWKMidiMessageType::controller, 7 }, 26 }, { { QWKMidiMessageType::note, 60 }, 0 } };
+    const MidiMap map { { { QWKMidiMessageType::controller, 7 }, MRV0066Param::kSoftClipMix },
+                        { { QWKMidiMessageType::note, 60 }, MRV0066Param::kMasterOnOff } };
     source->pluginState.setMidiMap (map);
 
     juce::MemoryBlock blob;
@@ -285,7 +291,8 @@ TEST_F (Processor0066, StateRoundTripThroughTheHostCalls)
 // and the output must take values again.
 TEST_F (Processor0066, RestoreAnnouncesOnlyTheFinalValues)
 {
-    constexpr int linkSwitch = 22, input = 23, output = 27;
+    constexpr int linkSwitch = MRV0066Param::kSoftClipInOutLink, input = MRV0066Param::kSoftClipInput,
+                  output = MRV0066Param::kSoftClipOutput;
     const auto& table = MRV0066::parameterTable();
     const auto normalised = [&] (int index, float plain) { return plainToNormalised (table, (unsigned) index, plain); };
 

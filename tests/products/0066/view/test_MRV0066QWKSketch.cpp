@@ -10,6 +10,7 @@
 #include "dsp/buffers/MRVAudioBuffer.h"
 #include "dsp/meters/MeterMessaging.h"
 #include "products/0066/dsp/MRV0066Meters.h"
+#include "products/0066/dsp/MRV0066ParameterIndex.h"
 #include "products/0066/view/MRV0066QWKSketch.h"
 #include "products/0066/view/MRV0066SketchView.h"
 #include "params/ParameterTable.h"
@@ -39,8 +40,8 @@ TEST (MRV0066QWKSketch, LevelControlsShareTheirInset)
 {
     // The level views line up with an inset of 8 in both controls.
     const auto& p = MRV0066::sketchProduct();
-    EXPECT_EQ (p.parameterTable->descriptor (3).contentRect.x, 8.0f);
-    EXPECT_EQ (p.parameterTable->descriptor (5).contentRect.x, 8.0f);
+    EXPECT_EQ (p.parameterTable->descriptor (MRV0066Param::kThreshold).contentRect.x, 8.0f);
+    EXPECT_EQ (p.parameterTable->descriptor (MRV0066Param::kMakeupGain).contentRect.x, 8.0f);
 }
 
 TEST (MRV0066QWKSketch, MeterIdsAreTheDSPs)
@@ -86,7 +87,13 @@ TEST (MRV0066QWKSketch, WidgetListIsOrderedByZOrderKeepingTheOrderOfAdding)
         ids.push_back (s->sketchId);
     EXPECT_EQ (ids, std::vector<int> ({ 6, 3, 3, 4, 0, 7, 9, 9, 9, 5, 9, 2, 8, 0 }));
     EXPECT_GE (sketch->visibleSketches.capacity(), 14u);
-    EXPECT_EQ (sketch->mFilterCurveParameters, std::vector<int> ({ 30, 33, 31, 34, 32, 35, 29, 36 }));
+    {
+        using namespace MRV0066Param;
+        const std::vector<int> curve { kSidechainFreqLow,       kSidechainFreqHigh, kSidechainResonanceLow,
+                                       kSidechainResonanceHigh, kSidechainSlopeLow, kSidechainSlopeHigh,
+                                       kSidechainTilt,          kSidechainScale };
+        EXPECT_EQ (sketch->mFilterCurveParameters, curve);
+    }
     EXPECT_EQ (d.mFilterControls->displayIndex(), 58) << "one past the parameters, naming none";
 }
 
@@ -217,7 +224,7 @@ TEST_F (MRV0066SketchRules, SidechainScaleRescalesTheThreeViewsInOneFrame)
     const auto& d = sketch->mFilterDisplay;
     for (const auto& [choice, r] : rows)
     {
-        driver.set (36, choice);
+        driver.set (MRV0066Param::kSidechainScale, choice);
         driver.frame();
         EXPECT_EQ (d.mFreqResp->mDbRange.lo, -r) << choice;
         EXPECT_EQ (d.mFreqResp->mDbRange.hi, r);
@@ -230,36 +237,37 @@ TEST_F (MRV0066SketchRules, FilterCurveIsRecomputedWhenAFilterValueMovesOrTheSid
 {
     auto& curve = sketch->mFilterDisplay.mCurveDb;
     const auto tiltAtLowEnd = [&] { return curve[39]; };
+    constexpr unsigned tilt = MRV0066Param::kSidechainTilt;
 
     // A tilt that moved quietly is not drawn...
-    driver.setQuietly (29, 6.0f);
+    driver.setQuietly (tilt, 6.0f);
     driver.frame();
     const float before = tiltAtLowEnd();
     // ...until the pane opens on another page: still not...
-    driver.setQuietly (52, 0.0f);
+    driver.setQuietly (MRV0066Param::kAdvPage, 0.0f);
     sketch->advancedPaneChanged();
     driver.frame();
     EXPECT_EQ (tiltAtLowEnd(), before);
     EXPECT_FALSE (sketch->mPaneChanged) << "the flag lives one frame";
     // ...and on the sidechain page, it is.
-    driver.setQuietly (52, 1.0f);
+    driver.setQuietly (MRV0066Param::kAdvPage, 1.0f);
     sketch->advancedPaneChanged();
     driver.frame();
     EXPECT_NE (tiltAtLowEnd(), before);
 
     // The page switching to the sidechain page recomputes too.
-    driver.setQuietly (29, -6.0f);
-    driver.set (52, 0.0f);
+    driver.setQuietly (tilt, -6.0f);
+    driver.set (MRV0066Param::kAdvPage, 0.0f);
     driver.frame();
     const float mid = tiltAtLowEnd();
-    driver.set (52, 1.0f);
+    driver.set (MRV0066Param::kAdvPage, 1.0f);
     driver.frame();
     EXPECT_NE (tiltAtLowEnd(), mid);
 
     // Every filter value that shapes the curve recomputes it.
     for (const int index : sketch->mFilterCurveParameters)
     {
-        driver.setQuietly (29, driver.value (29) == 6.0f ? -6.0f : 6.0f);
+        driver.setQuietly (tilt, driver.value (tilt) == 6.0f ? -6.0f : 6.0f);
         const float last = tiltAtLowEnd();
         driver.set (static_cast<unsigned> (index), driver.value (static_cast<unsigned> (index)));
         driver.frame();
@@ -316,7 +324,7 @@ TEST_F (MRV0066SketchRules, ThresholdMarkerShowsOnlyWhileTheRecentPeakStaysBelow
     const std::pair<float, float> rows[] = { { -20.0f, 0.0f }, { -12.0f, 0.0f }, { -6.0f, 1.0f } };
     for (const auto& [threshold, opacity] : rows)
     {
-        driver.setQuietly (3, threshold); // read every frame, changed or not
+        driver.setQuietly (MRV0066Param::kThreshold, threshold); // read every frame, changed or not
         driver.frame();
         EXPECT_EQ (marker.reference, threshold);
         EXPECT_EQ (marker.baseOpacity, opacity) << threshold;

@@ -1,22 +1,19 @@
 #pragma once
 
-// Driving the soft-clip product's DSP in tests, directly (the block protocol
-// the DSP host follows: parameters, beginBlock, process, processHostRate,
-// endBlock) or through the DSP host.
+// Driving the soft-clip product's DSP in tests directly, by the block
+// protocol the DSP host follows: parameters, beginBlock, process,
+// processHostRate, endBlock. Through the DSP host: tests/dsp/host/HostRig.h.
 
-#include "products/0067/dsp/MRV0067HostedProduct.h"
-#include "dsp/host/MRVPublicDSP.h"
 #include "products/0067/dsp/MRV0067DSP.h"
 #include "products/0067/dsp/MRV0067ParameterIndex.h"
+#include "tests/dsp/host/HostRig.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <numbers>
 #include <random>
-#include <thread>
 #include <vector>
 
 namespace softclip_rig
@@ -35,16 +32,7 @@ struct Config
     unsigned factor = 0; // 2: the HQ instance, at twice a host's rate
 };
 
-inline QWChannelSet layoutFor (unsigned channels)
-{
-    switch (channels)
-    {
-        case 0: return QWChannelSet::none;
-        case 1: return QWChannelSet::mono;
-        case 2: return QWChannelSet::stereo;
-        default: return QWChannelSet::stereo; // the DSP reads only the counts
-    }
-}
+using host_test::layoutFor;
 
 // A DSP as the host builds it: constructed, reset, channel types given.
 class Rig
@@ -121,65 +109,6 @@ inline std::vector<double> noise (double amplitude, std::size_t length, unsigned
     for (auto& v : x)
         v = amplitude * u (gen);
     return x;
-}
-
-// --- Through the DSP host ---------------------------------------------------------------
-
-struct HostConfig
-{
-    double rate = 48000.0;
-    unsigned block = 512;
-    unsigned inputs = 2;
-    unsigned outputs = 2;
-    bool hq = false;
-};
-
-inline std::unique_ptr<MRVPublicDSP> makeHost (const HostConfig& c, const std::vector<int>& channelTypes = {})
-{
-    auto host = std::make_unique<MRVPublicDSP> (mrv0067HostedProduct(), c.block, c.rate, c.inputs, c.outputs, 0u,
-                                                layoutFor (c.inputs), layoutFor (c.outputs), QWChannelSet::none, c.hq);
-    host->setChannelTypes (channelTypes.empty() ? std::vector<int> (c.outputs, 0) : channelTypes);
-    // What the plug-in does first: every parameter's value, HQ Mode included.
-    host->setParameter (P::kHQMode, c.hq ? 1.0f : 0.0f, false);
-    host->reset();
-    return host;
-}
-
-// Runs x (every input channel the same) through the host in blocks;
-// returns every output channel. before(offset) runs ahead of each block.
-inline Multi render (MRVPublicDSP& host, const std::vector<double>& x, unsigned block,
-                     const std::function<void (std::size_t)>& before = {})
-{
-    MRVAudioBuffer<float> in (host.getInputChannels(), block);
-    MRVAudioBuffer<float> out (host.getOutputChannels(), block);
-    MRVAudioBuffer<float> sidechain (1, block);
-    Multi y (host.getOutputChannels());
-    for (std::size_t offset = 0; offset < x.size(); offset += block)
-    {
-        const auto n = (unsigned) std::min<std::size_t> (block, x.size() - offset);
-        if (before) before (offset);
-        for (unsigned c = 0; c < in.getNumChannels(); ++c)
-            for (unsigned i = 0; i < n; ++i)
-                in.getChannel (c)[i] = (float) x[offset + i];
-        host.processBlock (in, out, sidechain, n, false);
-        for (unsigned c = 0; c < out.getNumChannels(); ++c)
-            y[c].insert (y[c].end(), out.getChannel (c), out.getChannel (c) + n);
-    }
-    return y;
-}
-
-// Processes silent blocks until done() holds (the work thread runs
-// meanwhile), for some seconds at most.
-inline bool processUntil (MRVPublicDSP& host, const std::function<bool()>& done)
-{
-    const std::vector<double> x (64, 0.0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
-    while (! done() && std::chrono::steady_clock::now() < deadline)
-    {
-        render (host, x, 64);
-        std::this_thread::sleep_for (std::chrono::microseconds (200));
-    }
-    return done();
 }
 
 } // namespace softclip_rig

@@ -5,6 +5,7 @@
 #include "products/0067/dsp/MRV0067ParameterIndex.h"
 #include "products/0067/params/MRV0067Parameters.h"
 #include "products/0067/params/MRV0067HostParameters.h"
+#include "tests/dsp/limiter/LimiterReference.h"
 #include "tests/dsp/softclip/SoftClipReference.h"
 #include "tests/products/0067/dsp/SoftClipRig.h"
 
@@ -396,14 +397,11 @@ TEST (Settings, HybridLinkRaisesAChannelTwiceAsQuietBySquareRootOfTwo)
     };
 
     // The input level whose shaped envelope is half the loud channel's:
-    // shaping maps E to E^((0.42169650342858245 / (E G))^0.25), E the trimmed
-    // level (drive 100 %, Gain Comp Auto: trim 10^(−0.5/20), knee value
+    // shaping maps E to E^((10^(−7.5/20) / (E G))^0.25), E the trimmed level
+    // (drive 100 %, Gain Comp Auto: trim 10^(−0.5/20), knee value
     // 10^((5 · 0.5^2.78 + 1)/20)).
     const LD trim = std::pow (10.0L, -0.5L / 20), knee = std::pow (10.0L, (5 * std::pow (0.5L, 2.78L) + 1) / 20);
-    auto shaped = [&] (LD amplitude) {
-        const LD e = amplitude * trim;
-        return std::pow (e, std::pow (0.42169650342858245L / (e * knee), 0.25L));
-    };
+    auto shaped = [&] (LD amplitude) { return test_limiter::shapedEnvelope (amplitude * trim, knee); };
     LD lo = 1e-4L, hi = 0.5L;
     for (int i = 0; i < 200; ++i)
     {

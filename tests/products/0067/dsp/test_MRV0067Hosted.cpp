@@ -1,6 +1,8 @@
 // The soft-clip product's DSP run by the DSP host: latency, silence, the
 // link parameters by layout and HQ Mode switching.
 
+#include "products/0067/dsp/MRV0067HostedProduct.h"
+#include "tests/dsp/host/HostRig.h"
 #include "tests/products/0067/dsp/SoftClipRig.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,12 @@ using namespace softclip_rig;
 
 namespace
 {
+
+// The soft clipper's DSP host as the plug-in prepares it.
+std::unique_ptr<MRVPublicDSP> preparedHost (const host_test::HostConfig& c)
+{
+    return host_test::makePreparedHost (mrv0067HostedProduct(), c);
+}
 
 struct LatencyCase
 {
@@ -27,7 +35,7 @@ class HostedLatency : public ::testing::TestWithParam<LatencyCase>
 TEST_P (HostedLatency, AnImpulseComesOutAtTheReportedLatency)
 {
     const LatencyCase& k = GetParam();
-    auto host = makeHost ({ .rate = k.rate, .hq = k.hq });
+    auto host = preparedHost ({ .blockSize = 512, .sampleRate = k.rate, .hq = k.hq });
     host->setParameter (P::kSoftClipMix, 0.0f, false);
     host->setParameter (P::kLimiterOnOff, 0.0f, false);
     EXPECT_EQ (k.hq, host->isHQActive());
@@ -42,7 +50,7 @@ TEST_P (HostedLatency, AnImpulseComesOutAtTheReportedLatency)
     const std::size_t at = 4000;
     std::vector<double> x (at + latency + 2000, 0.0);
     x[at] = 0.5;
-    const Multi y = render (*host, x, 512);
+    const auto y = host_test::render (*host, x, 512);
     for (const auto& channel : y)
     {
         std::size_t loudest = 0;
@@ -72,10 +80,10 @@ TEST (Hosted, SilenceGivesExactSilence)
 {
     for (const bool hq : { false, true })
     {
-        auto host = makeHost ({ .rate = 48000, .hq = hq });
+        auto host = preparedHost ({ .blockSize = 512, .sampleRate = 48000, .hq = hq });
         host->setParameter (P::kSoftClipDrive, 200.0f, false);
         host->setParameter (P::kSoftClipMode, 1.0f, false);
-        const Multi y = render (*host, std::vector<double> (48000, 0.0), 512);
+        const auto y = host_test::render (*host, std::vector<double> (48000, 0.0), 512);
         for (const auto& channel : y)
             for (std::size_t i = 0; i < channel.size(); ++i)
                 ASSERT_EQ (0.0, channel[i]) << (hq ? "HQ " : "") << i;
@@ -96,9 +104,10 @@ TEST (Hosted, DifferingChannelCountsFollowTheChannelRule)
                          Row { 1, 2, true }, Row { 2, 1, true }, Row { 6, 2, true } })
     {
         SCOPED_TRACE (std::to_string (r.inputs) + " in, " + std::to_string (r.outputs) + " out" + (r.hq ? ", HQ" : ""));
-        auto host = makeHost ({ .inputs = r.inputs, .outputs = r.outputs, .hq = r.hq });
+        auto host = preparedHost (
+            { .blockSize = 512, .sampleRate = 48000, .inputs = r.inputs, .outputs = r.outputs, .hq = r.hq });
         host->setParameter (P::kSoftClipInput, 12.0f, false);
-        const Multi y = render (*host, noise (0.8, 24000, 4), 512);
+        const auto y = host_test::render (*host, noise (0.8, 24000, 4), 512);
         ASSERT_EQ (r.outputs, y.size());
         double energy = 0.0;
         for (const auto& channel : y)
@@ -134,7 +143,7 @@ TEST (Hosted, LinkParametersAreGatedByTheChannelCounts)
     for (const Row& r : rows)
     {
         SCOPED_TRACE (std::to_string (r.inputs) + " in, " + std::to_string (r.outputs) + " out");
-        auto host = makeHost ({ .block = 64, .inputs = r.inputs, .outputs = r.outputs });
+        auto host = preparedHost ({ .blockSize = 64, .sampleRate = 48000, .inputs = r.inputs, .outputs = r.outputs });
         const std::pair<unsigned, float> sent[] = { { P::kLimiterLink, 2 },       { P::kLinkSideGain, -6 },
                                                     { P::kLfeLinkAmount, 50 },    { P::kLfeLinkTrim, -3 },
                                                     { P::kCenterLinkAmount, 30 }, { P::kCenterLinkTrim, 4 } };
@@ -162,17 +171,18 @@ TEST (Hosted, HQChangesDuringASwitchSettleOnTheLastValue)
     };
     for (const Row& r : rows)
     {
-        auto host = makeHost ({ .rate = 44100, .block = 64, .hq = r.hq });
-        render (*host, std::vector<double> (256, 0.1), 64); // running
+        auto host = preparedHost ({ .blockSize = 64, .sampleRate = 44100, .hq = r.hq });
+        host_test::render (*host, std::vector<double> (256, 0.1), 64); // running
         host->setParameter (P::kHQMode, r.hq ? 0.0f : 1.0f, false);
-        render (*host, std::vector<double> (64, 0.1), 64);
+        host_test::render (*host, std::vector<double> (64, 0.1), 64);
         ASSERT_TRUE (host->isSwitching());
         for (const float v : r.during)
             host->setParameter (P::kHQMode, v, false);
         const bool last = r.during.back() == 1.0f;
-        ASSERT_TRUE (processUntil (*host, [&] { return ! host->isSwitching() && host->isHQActive() == last; }));
+        ASSERT_TRUE (
+            host_test::processUntil (*host, [&] { return ! host->isSwitching() && host->isHQActive() == last; }));
         // And stays there.
-        render (*host, std::vector<double> (4096, 0.1), 64);
+        host_test::render (*host, std::vector<double> (4096, 0.1), 64);
         EXPECT_FALSE (host->isSwitching());
         EXPECT_EQ (last, host->isHQActive());
         EXPECT_EQ (last, host->getActiveDSP().isOversampled());
