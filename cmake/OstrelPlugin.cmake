@@ -85,10 +85,12 @@ function(ostrel_add_plugin target)
         # A host loads and unloads these binaries, and may never show an
         # editor. Every thread started from their code (JUCE's message thread
         # among them) begins in a guard that keeps the binary mapped until
-        # the thread has left it (plugin/ThreadExitGuard.h), and JUCE loads
-        # Xlib, and so connects to the display, only once an editor is asked
-        # for (plugin/EditorDisplay.h).
-        target_link_options(${target}_${format} PRIVATE -Wl,--wrap=pthread_create -Wl,--wrap=dlopen)
+        # the thread has left it, and no thread of theirs is ever cancelled:
+        # a stop that gives up on a thread waits for it instead
+        # (plugin/ThreadExitGuard.h). JUCE loads Xlib, and so connects to the
+        # display, only once an editor is asked for (plugin/EditorDisplay.h).
+        target_link_options(${target}_${format} PRIVATE
+          -Wl,--wrap=pthread_create -Wl,--wrap=pthread_cancel -Wl,--wrap=dlopen)
         target_link_libraries(${target}_${format} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,plugin_binary_hooks>")
       endif()
       if(format STREQUAL "VST3")
