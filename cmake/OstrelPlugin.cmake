@@ -85,11 +85,29 @@ function(ostrel_add_plugin target)
         # A host loads and unloads these binaries, and may never show an
         # editor. Every thread started from their code (JUCE's message thread
         # among them) begins in a guard that keeps the binary mapped until
-        # the thread has left it (plugin/ThreadExitGuard.h), and JUCE loads
-        # Xlib, and so connects to the display, only once an editor is asked
-        # for (plugin/EditorDisplay.h).
-        target_link_options(${target}_${format} PRIVATE -Wl,--wrap=pthread_create -Wl,--wrap=dlopen)
+        # the thread has left it, and no thread of theirs is ever cancelled:
+        # a stop that gives up on a thread waits for it instead
+        # (plugin/ThreadExitGuard.h). JUCE loads Xlib, and so connects to the
+        # display, only once an editor is asked for (plugin/EditorDisplay.h),
+        # and OpenGL never draws into a window that is gone
+        # (plugin/GLDrawableGuard.h).
+        target_link_options(${target}_${format} PRIVATE
+          -Wl,--wrap=pthread_create -Wl,--wrap=pthread_cancel -Wl,--wrap=dlopen)
+        target_link_options(${target}_${format} PRIVATE -Wl,--wrap=glXMakeCurrent -Wl,--wrap=glXSwapBuffers)
         target_link_libraries(${target}_${format} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,plugin_binary_hooks>")
+      endif()
+      if(format STREQUAL "LV2")
+        # JUCE's LV2 UI instantiates also where there is no editor to show
+        # (no display, a parent that is no window). Its entry point is
+        # compiled under another name and ours, which refuses those, is the
+        # one exported (plugin/LV2UIEntry.cpp); the export list keeps the
+        # renamed one (and everything else) inside.
+        set_property(SOURCE ${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp
+                     APPEND PROPERTY COMPILE_DEFINITIONS lv2ui_descriptor=juce_lv2ui_descriptor)
+        target_sources(${target}_${format} PRIVATE ${PROJECT_SOURCE_DIR}/plugin/LV2UIEntry.cpp)
+        target_link_options(${target}_${format} PRIVATE
+          -Wl,--version-script=${PROJECT_SOURCE_DIR}/plugin/lv2_exports.map)
+        set_property(TARGET ${target}_${format} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/plugin/lv2_exports.map)
       endif()
       if(format STREQUAL "VST3")
         # JUCE's VST3 wrapper is compiled inside our unit, which tells the

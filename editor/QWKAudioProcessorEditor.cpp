@@ -97,6 +97,7 @@ void QWKAudioProcessorEditor::construct()
 {
     // Before any window of ours goes on the display (the host puts the
     // editor there once it is built).
+    keepDisplayErrorsFromTheHost();
     createMissingWindowAtoms();
 
     // The parsed drawing description is large: the processor keeps it for

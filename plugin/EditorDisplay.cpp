@@ -15,6 +15,7 @@ namespace
 {
 std::atomic<bool> editorAskedFor { false };
 std::atomic<bool> xlibRefused { false };
+std::atomic<bool> displayMissing { false };
 } // namespace
 
 bool xlibMayLoad() noexcept
@@ -27,10 +28,13 @@ bool xlibMayLoad() noexcept
 void prepareDisplayForEditor()
 {
     editorAskedFor.store (true);
-    if (! xlibRefused.exchange (false)) return;
-    if (auto* windowSystem = XWindowSystem::getInstanceWithoutCreating();
-        windowSystem != nullptr && windowSystem->getDisplay() == nullptr)
-        XWindowSystem::deleteInstance();
+    if (xlibRefused.exchange (false))
+        if (auto* windowSystem = XWindowSystem::getInstanceWithoutCreating();
+            windowSystem != nullptr && windowSystem->getDisplay() == nullptr)
+            XWindowSystem::deleteInstance();
+    displayMissing.store (XWindowSystem::getInstance()->getDisplay() == nullptr);
 }
+
+bool editorDisplayMissing() noexcept { return displayMissing.load(); }
 
 } // namespace juce

@@ -32,7 +32,18 @@ namespace juce
 bool xlibMayLoad() noexcept;
 
 // Called before an editor is built, on the message thread. From then on
-// Xlib may load, and a window system that was built without it is dropped.
+// Xlib may load, and a window system that was built without it is dropped;
+// JUCE then connects, and whether it found a display is remembered.
 void prepareDisplayForEditor();
+
+// Whether the last editor asked for found no X display (DISPLAY names none
+// that answers, or none is set and nothing answers at :0). Then there is no
+// editor to be had: the processor says it has none (hasEditor()), which is
+// what the VST3 wrapper answers a host's isPlatformTypeSupported() and
+// attached() with (kResultFalse). (The LV2 UI made without a display has
+// no widget, and is refused for that: LV2UIEntry.cpp.) False before any
+// editor was asked for: hosts and JUCE's LV2 description writer ask
+// hasEditor() before, and must hear that there is one.
+bool editorDisplayMissing() noexcept;
 
 } // namespace juce

@@ -166,6 +166,8 @@ StringArray QWKAudioProcessor::getAlternateDisplayNames() const
     return names;
 }
 
+bool QWKAudioProcessor::hasEditor() const { return editorFactory != nullptr && ! editorDisplayMissing(); }
+
 AudioProcessorEditor* QWKAudioProcessor::createEditor()
 {
     if (editorFactory == nullptr) return nullptr;

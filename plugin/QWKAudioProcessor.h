@@ -139,7 +139,9 @@ public:
     // binary's JUCE connects to the display only from here on
     // (plugin/EditorDisplay.h).
     AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override { return editorFactory != nullptr; }
+    // False also once an editor was asked for where no X display answers
+    // (EditorDisplay.h).
+    bool hasEditor() const override;
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}

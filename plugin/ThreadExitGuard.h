@@ -1,7 +1,7 @@
 #pragma once
 
 // Keeps a plug-in binary mapped until every thread it started has left its
-// code.
+// code, and lets no thread of it be killed.
 //
 // A host frees our last instance and then unloads the binary (dlclose). The
 // threads JUCE starts in it are detached, and JUCE reports one stopped from
@@ -24,6 +24,19 @@
 // of the same binary unmaps it), and one that comes later unmaps it as
 // usual. Threads that are joined (std::thread) are safe without it; they are
 // started by the C++ library, not from our code, and pass by unguarded.
+//
+// JUCE stops some of its threads with a time limit and, when the limit
+// passes, kills the thread (pthread_cancel): its timer thread, which every
+// editor starts, is stopped with 4 s when the binary's last instance goes.
+// On a machine busier than its cores can serve, a thread can go unrun for
+// that long; the cancelled thread then unwinds through JUCE's catch-all
+// around its run function, which ends the process ("FATAL: exception not
+// rethrown"; seen twice in 134 editor cycles of 8 hosts at a load of 60 to
+// 70), and a thread killed anywhere else would leave its locks held. The
+// binaries are also linked with --wrap=pthread_cancel: a cancel from their
+// code never cancels; it waits until the thread has left its start
+// function, as the stop it ends would have done with no limit. (JUCE still
+// logs "!! killing thread by force !!" before it asks: nothing is killed.)
 
 #include <pthread.h>
 
@@ -37,4 +50,10 @@ int __wrap_pthread_create (pthread_t* thread, const pthread_attr_t* attributes, 
 // The C library's pthread_create (the linker's name for it under --wrap).
 int __real_pthread_create (pthread_t* thread, const pthread_attr_t* attributes, void* (*routine) (void*),
                            void* argument);
+
+// What the binary's calls of pthread_cancel reach: waits until `thread`, if
+// it was started through the guard, has returned from its start function,
+// and returns 0. Cancels nothing. A thread asking this of itself gets
+// EDEADLK at once.
+int __wrap_pthread_cancel (pthread_t thread);
 }

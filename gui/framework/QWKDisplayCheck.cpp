@@ -11,43 +11,101 @@
 #include <memory>
 #include <vector>
 
+#include <cstdio>
+#include <cstdlib>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+// Xlib's interface for extension writers: the display's per-error hook
+// (XESetWireToError) and its table. Last: it defines min and max.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
+
 namespace juce
 {
 
 namespace
 {
 
-using ErrorHandler = int (*) (::Display*, XErrorEvent*);
+// ---- The errors of JUCE's display ------------------------------------------
 
-// Keeps the X errors of our own requests on one display from the handler
-// the host installed (or Xlib's default, which exits) while it lives, and
-// records them; every other error goes on to that handler. Xlib keeps one
-// handler per process, so the trap is installed only around a few
-// synchronous requests on the message thread, with JUCE's display locked.
+using WireToError = Bool (*) (::Display*, XErrorEvent*, xError*);
+using SetWireToError = WireToError (*) (::Display*, int, WireToError);
+
+// The newest serial of an error kept on JUCE's display (0: none yet).
+std::atomic<unsigned long> newestKeptSerial { 0 };
+
+// Requests whose errors are expected (XErrorTrap) are running.
+std::atomic<int> trapsRunning { 0 };
+
+// A kept error, one line appended to the file OSTREL_X_ERROR_LOG names,
+// when it names one and no trap expects errors: the tests check that an
+// editor living as it should causes none (they no longer end the host), and
+// a user can see what a host that destroyed its window first caused.
+// Written whole with plain system calls: Xlib may hold the display's lock.
+void report (const XErrorEvent& error)
+{
+    static const char* const log = std::getenv ("OSTREL_X_ERROR_LOG");
+    if (log == nullptr || *log == 0 || trapsRunning.load() > 0) return;
+    char line[160];
+    const int length =
+        std::snprintf (line, sizeof line, "X error kept from the host: error %d, request %d.%d, resource 0x%lx\n",
+                       (int) error.error_code, (int) error.request_code, (int) error.minor_code, error.resourceid);
+    if (length <= 0) return;
+    const int file = ::open (log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (file < 0) return;
+    [[maybe_unused]] const auto written = ::write (file, line, std::min (sizeof line - 1, (std::size_t) length));
+    ::close (file);
+}
+
+// Xlib asks a display's hook for an error's code before it calls the
+// process's error handler, and calls the handler only when the hook says
+// so. On JUCE's display every hook says no: the error is only noted.
+Bool keepError (::Display*, XErrorEvent* error, xError*)
+{
+    unsigned long newest = newestKeptSerial.load();
+    while (error->serial > newest && ! newestKeptSerial.compare_exchange_weak (newest, error->serial))
+    {}
+    report (*error);
+    return False;
+}
+
+// XESetWireToError, from the Xlib JUCE loaded (it is not among the
+// functions JUCE looks up, and the binaries do not link Xlib).
+SetWireToError findSetWireToError()
+{
+    void* xlib = ::dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (xlib == nullptr) return nullptr;
+    auto* set = reinterpret_cast<SetWireToError> (::dlsym (xlib, "XESetWireToError"));
+    ::dlclose (xlib); // JUCE's own reference keeps it loaded
+    return set;
+}
+
+// Whether a request on JUCE's display sent from here on fails. The display
+// keeps its errors (keepDisplayErrorsFromTheHost); this reads the newest
+// serial noted since it began.
 class XErrorTrap
 {
 public:
     explicit XErrorTrap (::Display* d) : display (d), symbols (*X11Symbols::getInstance())
     {
-        // Errors of earlier requests go to the host's handler first. From
-        // here on, an error whose serial is at least that of the last
+        keepDisplayErrorsFromTheHost();
+        // From here on, an error whose serial is at least that of the last
         // request (the sync's own, which cannot fail) is ours: Mesa reports
         // a context it cannot make with the serial of the last request
         // sent, whatever that was.
         symbols.xSync (display, False);
         firstSerial = NextRequest (display) - 1;
-        active.store (this);
-        previous = symbols.xSetErrorHandler (&handle);
-        outer.store (previous);
+        ++trapsRunning;
     }
 
     ~XErrorTrap()
     {
         symbols.xSync (display, False);
-        // Put back what was there, unless someone replaced ours meanwhile.
-        const ErrorHandler current = symbols.xSetErrorHandler (previous);
-        if (current != &handle) symbols.xSetErrorHandler (current);
-        active.store (nullptr);
+        --trapsRunning;
     }
 
     XErrorTrap (const XErrorTrap&) = delete;
@@ -58,32 +116,13 @@ public:
     bool failed()
     {
         symbols.xSync (display, False);
-        return trapped;
+        return newestKeptSerial.load() >= firstSerial;
     }
 
 private:
-    static int handle (::Display* d, XErrorEvent* event)
-    {
-        XErrorTrap* trap = active.load();
-        if (trap != nullptr && d == trap->display && event->serial >= trap->firstSerial)
-        {
-            trap->trapped = true;
-            return 0;
-        }
-        const ErrorHandler next = outer.load();
-        return next != nullptr && next != &handle ? next (d, event) : 0;
-    }
-
     ::Display* const display;
     unsigned long firstSerial = 0;
     X11Symbols& symbols;
-    ErrorHandler previous = nullptr;
-    bool trapped = false;
-
-    static inline std::atomic<XErrorTrap*> active { nullptr };
-    // The handler ours replaced, also after the trap ended: a handler that
-    // another library installed meanwhile may hand errors on to ours.
-    static inline std::atomic<ErrorHandler> outer { nullptr };
 };
 
 struct ConfigsDeleter
@@ -168,7 +207,64 @@ GLXContext createContextLikeJuce (::Display* display, GLXFBConfig config, OpenGL
     return glXCreateNewContext (display, config, GLX_RGBA_TYPE, nullptr, True);
 }
 
+// The drawables found gone, newest last: a ring, as only the few of the
+// editors open now matter. A drawable's id is not given out again by its
+// connection.
+constexpr std::size_t goneSlots = 16;
+std::atomic<unsigned long> goneDrawables[goneSlots] {};
+std::atomic<std::size_t> nextGoneSlot { 0 };
+
+bool isKnownGone (unsigned long drawable)
+{
+    return std::any_of (std::begin (goneDrawables), std::end (goneDrawables),
+                        [drawable] (const auto& gone) { return gone.load() == drawable; });
+}
+
+// Whether the server has the drawable (its error, if not, kept).
+bool serverHas (::Display* display, unsigned long drawable)
+{
+    ::Window root = 0;
+    int x = 0, y = 0;
+    unsigned int width = 0, height = 0, border = 0, depth = 0;
+    XWindowSystemUtilities::ScopedXLock lock;
+    return X11Symbols::getInstance()->xGetGeometry (display, drawable, &root, &x, &y, &width, &height, &border, &depth)
+           != 0;
+}
+
 } // namespace
+
+bool isWindowOnDisplay (unsigned long window)
+{
+    auto* display = XWindowSystem::getInstance()->getDisplay();
+    if (display == nullptr || window == None) return false;
+    keepDisplayErrorsFromTheHost();
+    XWindowAttributes attributes {};
+    XWindowSystemUtilities::ScopedXLock lock;
+    return X11Symbols::getInstance()->xGetWindowAttributes (display, window, &attributes) != 0;
+}
+
+bool openGLMayUseDrawable (void* display, unsigned long drawable, bool askServer)
+{
+    if (drawable == None) return true;
+    if (isKnownGone (drawable)) return false;
+    if (! askServer || serverHas (static_cast<::Display*> (display), drawable)) return true;
+    goneDrawables[nextGoneSlot.fetch_add (1) % goneSlots].store (drawable);
+    return false;
+}
+
+void keepDisplayErrorsFromTheHost()
+{
+    auto* display = XWindowSystem::getInstance()->getDisplay();
+    if (display == nullptr) return;
+    XWindowSystemUtilities::ScopedXLock lock;
+    // The table exists once anything set a hook; ours fill every entry.
+    if (display->error_vec != nullptr && display->error_vec[1] == &keepError) return;
+    static const SetWireToError set = findSetWireToError();
+    if (set == nullptr) return;
+    // Error code 0 is no error; every other code, core and extensions'.
+    for (int code = 1; code < 256; ++code)
+        set (display, code, &keepError);
+}
 
 bool displayOffersOpenGL (const OpenGLPixelFormat& format, bool multisampling, OpenGLContext::OpenGLVersion version)
 {

@@ -124,17 +124,51 @@ HostWindow::~HostWindow()
 {
     loop.forgetWatches (this);
     if (display == nullptr) return;
-    XDestroyWindow (display, window);
+    if (! destroyed) XDestroyWindow (display, window);
     XCloseDisplay (display);
+}
+
+EditorParent HostWindow::asParent()
+{
+    return { window, [this] (int w, int h) { resize (w, h); } };
 }
 
 void HostWindow::resize (int w, int h)
 {
     currentWidth = std::max (1, w);
     currentHeight = std::max (1, h);
+    if (display == nullptr || destroyed) return;
     XResizeWindow (display, window, (unsigned) currentWidth, (unsigned) currentHeight);
     XSync (display, False);
 }
+
+void HostWindow::destroy()
+{
+    if (display == nullptr || destroyed) return;
+    XDestroyWindow (display, window);
+    XSync (display, False);
+    destroyed = true;
+}
+
+namespace
+{
+
+bool fail (Attempt& attempt, std::string reason, bool refused = false)
+{
+    attempt.error = std::move (reason);
+    attempt.refused = refused;
+    return false;
+}
+
+// An editor and the instance the host made for it: the editor closes first.
+template <typename Instance>
+struct EditorWithInstance : OpenEditor
+{
+    std::unique_ptr<Instance> instance;
+    std::unique_ptr<OpenEditor> editor;
+};
+
+} // namespace
 
 // ---- VST3 ------------------------------------------------------------------
 
@@ -149,7 +183,9 @@ using namespace Steinberg;
     uint32 PLUGIN_API addRef() override { return 1; } \
     uint32 PLUGIN_API release() override { return 1; }
 
-bool is (const TUID asked, const FUID& interface) { return FUnknownPrivate::iidEqual (asked, interface.toTUID()); }
+// The interfaces' identifiers as the headers define them (TUID constants),
+// so that the host needs none of the SDK's compiled sources.
+bool is (const TUID asked, const TUID interface) { return FUnknownPrivate::iidEqual (asked, interface); }
 
 class HostApplication : public Vst::IHostApplication
 {
@@ -170,7 +206,7 @@ public:
     }
     tresult PLUGIN_API queryInterface (const TUID asked, void** obj) override
     {
-        if (is (asked, FUnknown::iid) || is (asked, Vst::IHostApplication::iid))
+        if (is (asked, FUnknown_iid) || is (asked, Vst::IHostApplication_iid))
         {
             *obj = this;
             return kResultOk;
@@ -190,7 +226,7 @@ public:
     tresult PLUGIN_API restartComponent (int32) override { return kResultOk; }
     tresult PLUGIN_API queryInterface (const TUID asked, void** obj) override
     {
-        if (is (asked, FUnknown::iid) || is (asked, Vst::IComponentHandler::iid))
+        if (is (asked, FUnknown_iid) || is (asked, Vst::IComponentHandler_iid))
         {
             *obj = this;
             return kResultOk;
@@ -205,12 +241,12 @@ public:
 class Frame : public IPlugFrame, public Linux::IRunLoop
 {
 public:
-    Frame (HostWindow& w, RunLoop& l) : window (w), loop (l) {}
+    Frame (const EditorParent& p, RunLoop& l) : parent (p), loop (l) {}
 
     tresult PLUGIN_API resizeView (IPlugView* view, ViewRect* size) override
     {
         if (view == nullptr || size == nullptr) return kInvalidArgument;
-        window.resize (size->getWidth(), size->getHeight());
+        if (parent.resize) parent.resize (size->getWidth(), size->getHeight());
         view->onSize (size);
         return kResultTrue;
     }
@@ -238,12 +274,12 @@ public:
 
     tresult PLUGIN_API queryInterface (const TUID asked, void** obj) override
     {
-        if (is (asked, FUnknown::iid) || is (asked, IPlugFrame::iid))
+        if (is (asked, FUnknown_iid) || is (asked, IPlugFrame_iid))
         {
             *obj = static_cast<IPlugFrame*> (this);
             return kResultOk;
         }
-        if (is (asked, Linux::IRunLoop::iid))
+        if (is (asked, Linux::IRunLoop_iid))
         {
             *obj = static_cast<Linux::IRunLoop*> (this);
             return kResultOk;
@@ -254,87 +290,110 @@ public:
     PLAIN_HOST_NO_REFCOUNT
 
 private:
-    HostWindow& window;
+    EditorParent parent;
     RunLoop& loop;
 };
 
 template <typename Interface>
-Interface* queryFrom (FUnknown* object)
+Interface* queryFrom (FUnknown* object, const TUID interface)
 {
     void* found = nullptr;
-    if (object == nullptr || object->queryInterface (Interface::iid.toTUID(), &found) != kResultOk) return nullptr;
+    if (object == nullptr || object->queryInterface (interface, &found) != kResultOk) return nullptr;
     return static_cast<Interface*> (found);
 }
 
-class VST3Editor : public OpenEditor
+// The controller's view attached to a parent; detached and released on
+// destruction.
+class VST3View : public OpenEditor
 {
 public:
-    VST3Editor (HostWindow& w, RunLoop& l) : frame (w, l) {}
+    VST3View (const EditorParent& p, RunLoop& l) : frame (p, l) {}
 
-    bool open (const std::string& bundle, HostWindow& window, std::string& error)
+    bool attach (Vst::IEditController& controller, const EditorParent& parent, Attempt& attempt)
+    {
+        view = controller.createView (Vst::ViewType::kEditor);
+        if (view == nullptr) return fail (attempt, "no editor view", true);
+        view->setFrame (&frame);
+        const bool embeds = view->isPlatformTypeSupported (kPlatformTypeX11EmbedWindowID) == kResultTrue;
+        ViewRect size {};
+        if (embeds && parent.resize && view->getSize (&size) == kResultOk)
+            parent.resize (size.getWidth(), size.getHeight());
+        // Asked also of a view that says it cannot embed in an X11 window:
+        // its answer is the one the format defines for a failed editor.
+        if (view->attached (reinterpret_cast<void*> (parent.window), kPlatformTypeX11EmbedWindowID) != kResultOk)
+            return fail (attempt, embeds ? "the editor does not attach" : "no editor for an X11 window", true);
+        attached = true;
+        if (! embeds) return fail (attempt, "the editor attached although it does not embed in an X11 window");
+        return true;
+    }
+
+    ~VST3View() override
+    {
+        if (view == nullptr) return;
+        if (attached) view->removed();
+        view->setFrame (nullptr);
+        view->release();
+    }
+
+private:
+    Frame frame;
+    IPlugView* view = nullptr;
+    bool attached = false;
+};
+
+// A VST3 module loaded, its component and edit controller made, initialised
+// and connected to each other.
+class VST3Instance
+{
+public:
+    bool load (const std::string& bundle, std::string& error)
     {
         namespace fs = std::filesystem;
         const fs::path folder = fs::weakly_canonical (bundle);
         const fs::path binary = folder / "Contents" / "x86_64-linux" / (folder.stem().string() + ".so");
         library = ::dlopen (binary.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr) return fail (error, std::string ("dlopen: ") + ::dlerror());
+        if (library == nullptr) return failed (error, std::string ("dlopen: ") + ::dlerror());
         using Entry = bool (*) (void*);
         if (auto* entry = reinterpret_cast<Entry> (::dlsym (library, "ModuleEntry")))
-            if (! entry (library)) return fail (error, "ModuleEntry failed");
+            if (! entry (library)) return failed (error, "ModuleEntry failed");
         enteredModule = true;
         using GetFactory = IPluginFactory* (*) ();
         auto* getFactory = reinterpret_cast<GetFactory> (::dlsym (library, "GetPluginFactory"));
-        if (getFactory == nullptr || (factory = getFactory()) == nullptr) return fail (error, "no plug-in factory");
+        if (getFactory == nullptr || (factory = getFactory()) == nullptr) return failed (error, "no plug-in factory");
 
         for (int32 i = 0; i < factory->countClasses() && component == nullptr; ++i)
         {
             PClassInfo info {};
             if (factory->getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, kVstAudioEffectClass) == 0)
-                factory->createInstance (info.cid, Vst::IComponent::iid.toTUID(),
+                factory->createInstance (info.cid, Vst::IComponent_iid,
                                          reinterpret_cast<void**> (&component));
         }
         if (component == nullptr || component->initialize (&application) != kResultOk)
-            return fail (error, "no audio component");
+            return failed (error, "no audio component");
         TUID controllerId {};
-        controller = queryFrom<Vst::IEditController> (component);
+        controller = queryFrom<Vst::IEditController> (component, Vst::IEditController_iid);
         if (controller == nullptr && component->getControllerClassId (controllerId) == kResultOk)
-            factory->createInstance (controllerId, Vst::IEditController::iid.toTUID(),
+            factory->createInstance (controllerId, Vst::IEditController_iid,
                                      reinterpret_cast<void**> (&controller));
-        if (controller == nullptr) return fail (error, "no edit controller");
+        if (controller == nullptr) return failed (error, "no edit controller");
         static const TUID none {};
         separateController = ! FUnknownPrivate::iidEqual (controllerId, none);
         if (separateController && controller->initialize (&application) != kResultOk)
-            return fail (error, "the edit controller does not initialise");
+            return failed (error, "the edit controller does not initialise");
         controller->setComponentHandler (&handler);
 
-        componentPoint = queryFrom<Vst::IConnectionPoint> (component);
-        controllerPoint = queryFrom<Vst::IConnectionPoint> (controller);
+        componentPoint = queryFrom<Vst::IConnectionPoint> (component, Vst::IConnectionPoint_iid);
+        controllerPoint = queryFrom<Vst::IConnectionPoint> (controller, Vst::IConnectionPoint_iid);
         if (componentPoint != nullptr && controllerPoint != nullptr)
         {
             componentPoint->connect (controllerPoint);
             controllerPoint->connect (componentPoint);
         }
-
-        view = controller->createView (Vst::ViewType::kEditor);
-        if (view == nullptr || view->isPlatformTypeSupported (kPlatformTypeX11EmbedWindowID) != kResultTrue)
-            return fail (error, "no editor for an X11 window");
-        view->setFrame (&frame);
-        ViewRect size {};
-        if (view->getSize (&size) == kResultOk) window.resize (size.getWidth(), size.getHeight());
-        if (view->attached (reinterpret_cast<void*> (window.id()), kPlatformTypeX11EmbedWindowID) != kResultOk)
-            return fail (error, "the editor does not attach");
-        attached = true;
         return true;
     }
 
-    ~VST3Editor() override
+    ~VST3Instance()
     {
-        if (view != nullptr)
-        {
-            if (attached) view->removed();
-            view->setFrame (nullptr);
-            view->release();
-        }
         if (componentPoint != nullptr && controllerPoint != nullptr)
         {
             componentPoint->disconnect (controllerPoint);
@@ -359,8 +418,10 @@ public:
             if (auto* exit = reinterpret_cast<Exit> (::dlsym (library, "ModuleExit"))) exit();
     }
 
+    Vst::IEditController* controller = nullptr;
+
 private:
-    static bool fail (std::string& error, std::string reason)
+    static bool failed (std::string& error, std::string reason)
     {
         error = std::move (reason);
         return false;
@@ -368,27 +429,39 @@ private:
 
     HostApplication application;
     ComponentHandler handler;
-    Frame frame;
     void* library = nullptr;
     bool enteredModule = false;
     IPluginFactory* factory = nullptr;
     Vst::IComponent* component = nullptr;
-    Vst::IEditController* controller = nullptr;
     bool separateController = false;
     Vst::IConnectionPoint* componentPoint = nullptr;
     Vst::IConnectionPoint* controllerPoint = nullptr;
-    IPlugView* view = nullptr;
-    bool attached = false;
 };
 
 } // namespace
 
+Attempt attachVST3Editor (Vst::IEditController& controller, const EditorParent& parent, RunLoop& loop)
+{
+    Attempt attempt;
+    auto view = std::make_unique<VST3View> (parent, loop);
+    if (view->attach (controller, parent, attempt)) attempt.editor = std::move (view);
+    return attempt;
+}
+
 std::unique_ptr<OpenEditor> openVST3Editor (const std::string& bundle, HostWindow& window, RunLoop& loop,
                                             std::string& error)
 {
-    auto editor = std::make_unique<VST3Editor> (window, loop);
-    if (! editor->open (bundle, window, error)) return {};
-    return editor;
+    auto opened = std::make_unique<EditorWithInstance<VST3Instance>>();
+    opened->instance = std::make_unique<VST3Instance>();
+    if (! opened->instance->load (bundle, error)) return {};
+    auto attempt = attachVST3Editor (*opened->instance->controller, window.asParent(), loop);
+    if (attempt.editor == nullptr)
+    {
+        error = attempt.error;
+        return {};
+    }
+    opened->editor = std::move (attempt.editor);
+    return opened;
 }
 
 // ---- LV2 -------------------------------------------------------------------
@@ -396,52 +469,43 @@ std::unique_ptr<OpenEditor> openVST3Editor (const std::string& bundle, HostWindo
 namespace
 {
 
-class LV2Editor : public OpenEditor
+// The plug-in's X11 UI, instantiated from its own binary (a reference of
+// the UI's own, closed with it); cleaned up on destruction.
+class LV2UI : public OpenEditor
 {
 public:
-    LV2Editor (HostWindow& w, RunLoop& l) : window (w), loop (l) {}
+    LV2UI (const EditorParent& p, RunLoop& l) : parent (p), loop (l) {}
 
-    bool open (const std::string& folder, const std::string& uri, std::string& error)
+    bool instantiate (LilvWorld* world, const LilvPlugin* plugin, LilvInstance* instance,
+                      const LV2_Feature* const* hostFeatures, Attempt& attempt)
     {
-        world = lilv_world_new();
-        LilvNode* path = lilv_new_string (world, folder.c_str());
-        lilv_world_set_option (world, LILV_OPTION_LV2_PATH, path);
-        lilv_node_free (path);
-        lilv_world_load_all (world);
-        LilvNode* pluginUri = lilv_new_uri (world, uri.c_str());
-        const LilvPlugin* plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), pluginUri);
-        lilv_node_free (pluginUri);
-        if (plugin == nullptr) return fail (error, "no plug-in " + uri);
-        instance = lilv_plugin_instantiate (plugin, 48000.0, features.get());
-        if (instance == nullptr) return fail (error, "the plug-in does not instantiate");
-
         LilvNode* x11 = lilv_new_uri (world, LV2_UI__X11UI);
         LilvUIs* uis = lilv_plugin_get_uis (plugin);
         const LilvUI* ui = nullptr;
         LILV_FOREACH (uis, i, uis)
         if (lilv_ui_is_a (lilv_uis_get (uis, i), x11)) ui = lilv_uis_get (uis, i);
         lilv_node_free (x11);
-        const bool opened = ui != nullptr && instantiate (ui, uri, error);
-        if (ui == nullptr) error = "no X11 UI";
+        const bool made = ui != nullptr ? instantiate (ui, plugin, instance, hostFeatures, attempt)
+                                        : fail (attempt, "no X11 UI");
         lilv_uis_free (uis);
-        return opened;
+        return made;
     }
 
-    ~LV2Editor() override
+    ~LV2UI() override
     {
         loop.forgetTimers (this);
         if (handle != nullptr) descriptor->cleanup (handle);
-        if (instance != nullptr) lilv_instance_free (instance);
-        if (world != nullptr) lilv_world_free (world);
+        if (library != nullptr) ::dlclose (library);
     }
 
 private:
-    bool instantiate (const LilvUI* ui, const std::string& uri, std::string& error)
+    bool instantiate (const LilvUI* ui, const LilvPlugin* plugin, LilvInstance* instance,
+                      const LV2_Feature* const* hostFeatures, Attempt& attempt)
     {
         char* binary = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_binary_uri (ui)), nullptr);
         char* bundle = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_bundle_uri (ui)), nullptr);
         const std::string uiUri = lilv_node_as_uri (lilv_ui_get_uri (ui));
-        void* library = ::dlopen (binary, RTLD_NOW | RTLD_LOCAL);
+        library = ::dlopen (binary, RTLD_NOW | RTLD_LOCAL);
         lilv_free (binary);
         using Lookup = const LV2UI_Descriptor* (*) (uint32_t);
         auto* lookup = library != nullptr ? reinterpret_cast<Lookup> (::dlsym (library, "lv2ui_descriptor")) : nullptr;
@@ -454,22 +518,23 @@ private:
         if (descriptor == nullptr)
         {
             lilv_free (bundle);
-            return fail (error, "no UI descriptor " + uiUri);
+            return fail (attempt, "no UI descriptor " + uiUri);
         }
 
         std::vector<const LV2_Feature*> uiFeatures;
-        for (auto* const* f = features.get(); *f != nullptr; ++f)
+        for (auto* const* f = hostFeatures; *f != nullptr; ++f)
             uiFeatures.push_back (*f);
-        LV2_Feature parent { LV2_UI__parent, reinterpret_cast<void*> (window.id()) };
+        LV2_Feature parentFeature { LV2_UI__parent, reinterpret_cast<void*> (parent.window) };
         LV2_Feature access { LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle (instance) };
         LV2_Feature resizeFeature { LV2_UI__resize, &resize };
-        uiFeatures.insert (uiFeatures.end(), { &parent, &access, &resizeFeature, nullptr });
+        uiFeatures.insert (uiFeatures.end(), { &parentFeature, &access, &resizeFeature, nullptr });
         LV2UI_Widget widget = nullptr;
         handle = descriptor->instantiate (
-            descriptor, uri.c_str(), bundle, [] (LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {}, this,
-            &widget, uiFeatures.data());
+            descriptor, lilv_node_as_uri (lilv_plugin_get_uri (plugin)), bundle,
+            [] (LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {}, this, &widget, uiFeatures.data());
         lilv_free (bundle);
-        if (handle == nullptr) return fail (error, "the UI does not instantiate");
+        if (handle == nullptr) return fail (attempt, "the UI does not instantiate", true);
+        if (widget == nullptr) return fail (attempt, "the UI instantiated without a widget");
         if (descriptor->extension_data != nullptr)
             if (auto* idle =
                     static_cast<const LV2UI_Idle_Interface*> (descriptor->extension_data (LV2_UI__idleInterface)))
@@ -477,33 +542,79 @@ private:
         return true;
     }
 
-    static bool fail (std::string& error, std::string reason)
-    {
-        error = std::move (reason);
-        return false;
-    }
-
-    HostWindow& window;
+    EditorParent parent;
     RunLoop& loop;
-    hosting_test::Lv2Features features { 512, 48000.0f };
     LV2UI_Resize resize { this, [] (LV2UI_Feature_Handle self, int width, int height) {
-                             static_cast<LV2Editor*> (self)->window.resize (width, height);
+                             if (auto& to = static_cast<LV2UI*> (self)->parent.resize) to (width, height);
                              return 0;
                          } };
-    LilvWorld* world = nullptr;
-    LilvInstance* instance = nullptr;
+    void* library = nullptr;
     const LV2UI_Descriptor* descriptor = nullptr;
     LV2UI_Handle handle = nullptr;
 };
 
+// An LV2 plug-in instantiated through lilv from the bundles in a folder.
+class LV2Instance
+{
+public:
+    bool load (const std::string& folder, const std::string& uri, std::string& error)
+    {
+        world = lilv_world_new();
+        LilvNode* path = lilv_new_string (world, folder.c_str());
+        lilv_world_set_option (world, LILV_OPTION_LV2_PATH, path);
+        lilv_node_free (path);
+        lilv_world_load_all (world);
+        LilvNode* pluginUri = lilv_new_uri (world, uri.c_str());
+        plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), pluginUri);
+        lilv_node_free (pluginUri);
+        if (plugin == nullptr)
+        {
+            error = "no plug-in " + uri;
+            return false;
+        }
+        instance = lilv_plugin_instantiate (plugin, 48000.0, features.get());
+        if (instance == nullptr) error = "the plug-in does not instantiate";
+        return instance != nullptr;
+    }
+
+    ~LV2Instance()
+    {
+        if (instance != nullptr) lilv_instance_free (instance);
+        if (world != nullptr) lilv_world_free (world);
+    }
+
+    hosting_test::Lv2Features features { 512, 48000.0f };
+    LilvWorld* world = nullptr;
+    const LilvPlugin* plugin = nullptr;
+    LilvInstance* instance = nullptr;
+};
+
 } // namespace
+
+Attempt attachLV2Editor (LilvWorld* world, const LilvPlugin* plugin, LilvInstance* instance,
+                         const LV2_Feature* const* features, const EditorParent& parent, RunLoop& loop)
+{
+    Attempt attempt;
+    auto ui = std::make_unique<LV2UI> (parent, loop);
+    if (ui->instantiate (world, plugin, instance, features, attempt)) attempt.editor = std::move (ui);
+    return attempt;
+}
 
 std::unique_ptr<OpenEditor> openLV2Editor (const std::string& folder, const std::string& uri, HostWindow& window,
                                            RunLoop& loop, std::string& error)
 {
-    auto editor = std::make_unique<LV2Editor> (window, loop);
-    if (! editor->open (folder, uri, error)) return {};
-    return editor;
+    auto opened = std::make_unique<EditorWithInstance<LV2Instance>>();
+    opened->instance = std::make_unique<LV2Instance>();
+    auto& made = *opened->instance;
+    if (! made.load (folder, uri, error)) return {};
+    auto attempt = attachLV2Editor (made.world, made.plugin, made.instance, made.features.get(), window.asParent(), loop);
+    if (attempt.editor == nullptr)
+    {
+        error = attempt.error;
+        return {};
+    }
+    opened->editor = std::move (attempt.editor);
+    return opened;
 }
 
 } // namespace plain_x11_host

@@ -7,16 +7,20 @@
 // installs no X error handler: an X error of anything in the process ends
 // it with Xlib's message, as the default handler does.
 //
-// VST3: the module's factory, its component and edit controller connected
-// to each other, the controller's view attached to the window, with a frame
-// that resizes the window and offers the host's run loop (the plug-in's
-// file descriptors and timers are served from this loop, on this thread).
-// LV2: the plug-in instantiated through lilv, its X11 UI instantiated from
-// the UI binary with ui:parent, instance access and ui:resize, and called
-// idle from the loop.
+// VST3: the controller's view attached to the window, with a frame that
+// resizes the window and offers the host's run loop (the plug-in's file
+// descriptors and timers are served from this loop, on this thread).
+// LV2: the plug-in's X11 UI instantiated from the UI binary with ui:parent,
+// instance access and ui:resize, and called idle from the loop.
 //
-// The plug-in's binary stays loaded until the process ends: unloading is
-// not what this host is for.
+// attachVST3Editor and attachLV2Editor embed the editor of an instance the
+// caller made (plugin_unload_host processes through it meanwhile);
+// openVST3Editor and openLV2Editor make an instance of their own for it,
+// which lives as long as the editor. The latter leave the plug-in's binary
+// loaded until the process ends: unloading is not what they are for.
+
+#include <lilv/lilv.h>
+#include <lv2/core/lv2.h>
 
 #include <chrono>
 #include <cstdint>
@@ -24,6 +28,13 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+struct _XDisplay;
+
+namespace Steinberg::Vst
+{
+class IEditController;
+}
 
 namespace plain_x11_host
 {
@@ -45,6 +56,8 @@ public:
     {
         runUntil ([] { return false; }, ms);
     }
+    // One round: serves what is ready now, without waiting.
+    void serveReady() { runOnce (0); }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -70,6 +83,14 @@ private:
     std::uint64_t nextId = 1;
 };
 
+// Where an editor goes: an X window's id, and what the host does when the
+// editor asks for a size of its own (nothing, when empty).
+struct EditorParent
+{
+    unsigned long window = 0;
+    std::function<void (int width, int height)> resize;
+};
+
 // A top-level X window of the host, mapped, with a black background, on a
 // connection of its own (DISPLAY). Its events are drained from the loop.
 class HostWindow
@@ -80,15 +101,24 @@ public:
     HostWindow (const HostWindow&) = delete;
     HostWindow& operator= (const HostWindow&) = delete;
 
+    // Whether the display was there and the window made.
+    bool exists() const { return window != 0; }
     unsigned long id() const { return window; }
+    EditorParent asParent();
     void resize (int width, int height);
     int width() const { return currentWidth; }
     int height() const { return currentHeight; }
 
+    // The host closes its window while an editor is still in it:
+    // XDestroyWindow, then XSync. The id then names no window (ids are not
+    // given out again on this connection).
+    void destroy();
+
 private:
     RunLoop& loop;
-    struct _XDisplay* display = nullptr;
+    _XDisplay* display = nullptr;
     unsigned long window = 0;
+    bool destroyed = false;
     int currentWidth = 100, currentHeight = 100;
 };
 
@@ -99,6 +129,27 @@ class OpenEditor
 public:
     virtual ~OpenEditor() = default;
 };
+
+// An attempt to open an editor: the editor, or why there is none. `refused`
+// when the plug-in said no as its format lets it (VST3: no view, or
+// attached() not kResultOk; LV2: instantiate returned NULL), rather than the
+// host failing before it asked.
+struct Attempt
+{
+    std::unique_ptr<OpenEditor> editor;
+    bool refused = false;
+    std::string error;
+};
+
+// The controller's editor view in `parent`. `controller` outlives the
+// editor.
+Attempt attachVST3Editor (Steinberg::Vst::IEditController& controller, const EditorParent& parent, RunLoop& loop);
+
+// The plug-in's X11 UI in `parent`, for `instance` (of `plugin`, made with
+// `features`, which the UI is given too). All of them outlive the editor.
+// A UI that instantiates without a widget counts as not opened.
+Attempt attachLV2Editor (LilvWorld* world, const LilvPlugin* plugin, LilvInstance* instance,
+                         const LV2_Feature* const* features, const EditorParent& parent, RunLoop& loop);
 
 // Null with the reason in `error` when the bundle does not load or has no
 // editor for an X11 window.

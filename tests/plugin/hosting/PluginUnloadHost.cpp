@@ -8,21 +8,55 @@
 // plug-in's.
 //
 //   plugin_unload_host [--cycles N] [--blocks B] [--real-time] [--toggle NAME]
-//                      [--idle-after-unload] (--vst3 BUNDLE | --lv2 FOLDER URI)...
+//                      [--still] [--editor MODE] [--idle-after-unload]
+//                      (--vst3 BUNDLE | --lv2 FOLDER URI)...
 //
 // One cycle: the next binary of the list (round robin) is loaded (lilv
 // world and instance, or dlopen, module entry and factory), its parameters
 // are set to pseudo-random values as a host does while automating (LV2
 // patch:Set messages, VST3 parameter changes), B blocks of a tone are
 // processed, and the instance is freed and the binary unloaded (lilv frees
-// the world; dlclose after the module exit). Exit status 0 when every cycle
-// ran, 1 with the reason when one could not.
+// the world; dlclose after the module exit). Every block's output must be
+// finite. Exit status 0 when every cycle ran, 1 with the reason when one
+// could not.
 //
 // --real-time: one block per block's duration (10.7 ms), as an audio
 // device paces a host; else as fast as they run.
 //
 // --toggle NAME: the parameter of that name is also set, last in every
 // block, to its lowest and highest value in turn.
+//
+// --still: no parameter is set; the last block's output must be audible.
+//
+// --editor MODE: the instance's editor is opened while it processes, in a
+// window of the host's own on DISPLAY (PlainX11Host.h: plain Xlib, no X
+// error handler of the host's, the host's run loop served between blocks,
+// on the thread that processes):
+//   shown                   opened (its OpenGL render thread running), B
+//                           blocks, closed
+//   parent-destroyed-first  opened, B blocks; the host destroys its window
+//                           (XDestroyWindow, XSync) and runs its loop for
+//                           300 ms, processing, before it closes the editor;
+//                           the editor's render thread must then be gone,
+//                           and the editor opens again in a new window
+//   parent-not-a-window     asked for in a window id that names no window
+//                           (one the host made and destroyed): it may open
+//                           or be refused, and is closed
+//   no-display              asked for with no display to be had: it must be
+//                           refused as the format says (VST3: attached() is
+//                           not kResultOk; LV2: instantiate returns NULL)
+// then B blocks more. The editor's fate is printed ("editor: opened",
+// "editor: refused (<reason>)").
+//
+// --hold-thread NAME: at the end of each cycle's blocks, before the
+// instance is freed, the plug-in's thread of that name is held where it is,
+// as a machine far busier than its cores can serve now and then leaves a
+// thread unrun for seconds: the host stops it in a signal handler of its own
+// (SIGUSR2, sent to that thread alone), waiting on a futex, which is no
+// cancellation point. It is let go when the host has unloaded the binary or
+// 6 s after it was held, whichever comes first; the host prints whether its
+// unload waited for the thread ("unload: waited for the held thread") or
+// ended while it was held ("unload: ended while the thread was held").
 //
 // --idle-after-unload: after the last unload, calls hostIdleAfterUnload()
 // (a place to stop in a debugger) and waits a little before exiting, as a
@@ -37,6 +71,8 @@
 #include <lv2/patch/patch.h>
 #include <lv2/urid/urid.h>
 
+#include "tests/plugin/hosting/PlainX11Host.h"
+
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
@@ -47,11 +83,16 @@
 #include <pluginterfaces/vst/ivstprocesscontext.h>
 
 #include <dlfcn.h>
+#include <linux/futex.h>
+#include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -59,7 +100,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <random>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -82,6 +125,7 @@ struct Automation
     std::mt19937 random;
     std::string toggled; // a parameter's name, or empty
     bool realTime = false;
+    bool still = false; // no parameter changes at all
 
     float unit() { return std::uniform_real_distribution<float> (0.0f, 1.0f) (random); }
 
@@ -91,6 +135,257 @@ struct Automation
         if (realTime) std::this_thread::sleep_for (std::chrono::microseconds ((int) (1e6 * blockSize / sampleRate)));
     }
 };
+
+// The RMS level of a block's output channels; a HostFailure when a sample
+// is not finite.
+float outputLevel (const std::vector<const float*>& channels)
+{
+    double sum = 0.0;
+    for (const float* c : channels)
+        for (int i = 0; i < blockSize; ++i)
+        {
+            if (! std::isfinite (c[i])) throw HostFailure ("the output is not finite");
+            sum += (double) c[i] * c[i];
+        }
+    return channels.empty() ? 0.0f : (float) std::sqrt (sum / (double) (blockSize * channels.size()));
+}
+
+// Whether a thread of this process has the name (the kernel's copy, up to
+// 15 characters); its id, or 0.
+pid_t threadNamed (const std::string& name)
+{
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    for (const auto& task : fs::directory_iterator ("/proc/self/task", ignored))
+    {
+        std::ifstream comm (task.path() / "comm");
+        std::string line;
+        if (std::getline (comm, line) && line == name) return (pid_t) std::stol (task.path().filename().string());
+    }
+    return 0;
+}
+
+// ---- A plug-in thread held ---------------------------------------------------
+
+// --hold-thread (see above). One hold at a time.
+class ThreadHold
+{
+public:
+    // The thread's name; none (the default) holds nothing.
+    void set (std::string threadName) { name = std::move (threadName); }
+    bool wanted() const { return ! name.empty(); }
+
+    void hold()
+    {
+        const pid_t thread = threadNamed (name);
+        if (thread == 0) throw HostFailure ("no thread named " + name + " to hold");
+        gate.store (1);
+        struct sigaction action {};
+        action.sa_handler = &holdHere;
+        sigemptyset (&action.sa_mask);
+        ::sigaction (SIGUSR2, &action, nullptr);
+        ::syscall (SYS_tgkill, ::getpid(), thread, SIGUSR2);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+        while (! inside.load() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        if (! inside.load()) throw HostFailure ("the thread " + name + " was not held");
+        unloadedFlag = false;
+        releaser = std::thread ([this] {
+            std::unique_lock lock (mutex);
+            waitedFor = ! unloaded.wait_for (lock, std::chrono::seconds (6), [this] { return unloadedFlag; });
+            lock.unlock();
+            gate.store (0);
+            ::syscall (SYS_futex, reinterpret_cast<int*> (&gate), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+        });
+    }
+
+    // After the unload: whether it waited for the held thread (it was let go
+    // before the unload ended).
+    bool unloadWaited()
+    {
+        {
+            const std::lock_guard lock (mutex);
+            unloadedFlag = true;
+        }
+        unloaded.notify_all();
+        releaser.join();
+        return waitedFor;
+    }
+
+private:
+    static void holdHere (int)
+    {
+        inside.store (true);
+        while (gate.load() == 1)
+            ::syscall (SYS_futex, reinterpret_cast<int*> (&gate), FUTEX_WAIT_PRIVATE, 1, nullptr, nullptr, 0);
+        inside.store (false);
+    }
+
+    static inline std::atomic<int> gate { 0 };
+    static inline std::atomic<bool> inside { false };
+    static_assert (sizeof (gate) == sizeof (int) && std::atomic<int>::is_always_lock_free);
+
+    std::string name;
+    std::thread releaser;
+    std::mutex mutex;
+    std::condition_variable unloaded;
+    bool unloadedFlag = false, waitedFor = false;
+};
+
+// ---- Blocks and the editor --------------------------------------------------
+
+enum class EditorMode
+{
+    none,
+    shown,
+    parentDestroyedFirst,
+    parentNotAWindow,
+    noDisplay
+};
+
+struct Plan
+{
+    int blocks = 8;
+    Automation automation;
+    EditorMode editor = EditorMode::none;
+    ThreadHold hold;
+};
+
+// One block of the cycle's instance; its output level (outputLevel).
+using ProcessBlock = std::function<float()>;
+// Asks the cycle's instance for its editor in `parent`.
+using AskForEditor =
+    std::function<plain_x11_host::Attempt (const plain_x11_host::EditorParent&, plain_x11_host::RunLoop&)>;
+
+// Blocks processed one after another; between two, the host's loop is
+// served (a block's duration of it in real time) while an editor may be
+// open, else the host paces as it would without one.
+class Blocks
+{
+public:
+    Blocks (Plan& p, const ProcessBlock& process, plain_x11_host::RunLoop* l) : plan (p), processBlock (process), loop (l) {}
+
+    void run (int count)
+    {
+        for (int b = 0; b < count; ++b)
+            runOne();
+    }
+
+    // For `ms` of wall time at least (one block at least).
+    void runFor (int ms)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (ms);
+        do
+            runOne();
+        while (std::chrono::steady_clock::now() < end);
+    }
+
+    float lastLevel() const { return level; }
+
+private:
+    void runOne()
+    {
+        level = processBlock();
+        if (loop == nullptr)
+            plan.automation.pace();
+        else if (plan.automation.realTime)
+            loop->runFor ((int) (1000.0 * blockSize / sampleRate));
+        else
+            loop->serveReady();
+    }
+
+    Plan& plan;
+    const ProcessBlock& processBlock;
+    plain_x11_host::RunLoop* loop;
+    float level = 0.0f;
+};
+
+plain_x11_host::Attempt openOrFail (const AskForEditor& ask, plain_x11_host::HostWindow& window,
+                                    plain_x11_host::RunLoop& loop)
+{
+    if (! window.exists()) throw HostFailure ("no X display for the host's window");
+    auto attempt = ask (window.asParent(), loop);
+    if (attempt.editor == nullptr) throw HostFailure ("the editor did not open: " + attempt.error);
+    std::printf ("editor: opened\n");
+    return attempt;
+}
+
+// The cycle's blocks, with the editor as the plan says.
+void runBlocksAndEditor (Plan& plan, const ProcessBlock& process, const AskForEditor& ask)
+{
+    using namespace plain_x11_host;
+    if (plan.editor == EditorMode::none)
+    {
+        Blocks blocks (plan, process, nullptr);
+        blocks.run (plan.blocks);
+        if (plan.automation.still && blocks.lastLevel() < 1e-3f) throw HostFailure ("the output is silent");
+        if (plan.hold.wanted()) plan.hold.hold();
+        return;
+    }
+
+    RunLoop loop;
+    Blocks blocks (plan, process, &loop);
+    switch (plan.editor)
+    {
+        case EditorMode::none: break;
+        case EditorMode::shown:
+        {
+            HostWindow window (loop);
+            auto attempt = openOrFail (ask, window, loop);
+            // Up and drawing: JUCE's render thread runs for its context.
+            if (! loop.runUntil ([] { return threadNamed ("OpenGL Renderer") != 0; }, 10000))
+                throw HostFailure ("the editor's render thread did not start");
+            blocks.run (plan.blocks);
+            break;
+        }
+        case EditorMode::parentDestroyedFirst:
+        {
+            {
+                HostWindow window (loop);
+                auto attempt = openOrFail (ask, window, loop);
+                blocks.run (plan.blocks);
+                window.destroy();
+                blocks.runFor (300);
+            }
+            // Its OpenGL context goes with it, and with the last context
+            // JUCE's render thread.
+            if (! loop.runUntil ([] { return threadNamed ("OpenGL Renderer") == 0; }, 10000))
+                throw HostFailure ("the editor's render thread still runs after it was closed");
+            HostWindow again (loop);
+            auto attempt = openOrFail (ask, again, loop);
+            blocks.run (plan.blocks);
+            break;
+        }
+        case EditorMode::parentNotAWindow:
+        {
+            HostWindow gone (loop);
+            if (! gone.exists()) throw HostFailure ("no X display for the host's window");
+            gone.destroy();
+            auto attempt = ask ({ gone.id(), {} }, loop);
+            if (attempt.editor == nullptr && ! attempt.refused)
+                throw HostFailure ("the editor did not open: " + attempt.error);
+            std::printf (attempt.editor != nullptr ? "editor: opened\n" : "editor: refused (%s)\n",
+                         attempt.error.c_str());
+            blocks.run (plan.blocks);
+            break;
+        }
+        case EditorMode::noDisplay:
+        {
+            // An id as a host's window would have one; there is no display
+            // it could be on.
+            auto attempt = ask ({ 0x00400001ul, {} }, loop);
+            if (attempt.editor != nullptr) throw HostFailure ("the editor opened without a display");
+            if (! attempt.refused) throw HostFailure ("the editor was not refused: " + attempt.error);
+            std::printf ("editor: refused (%s)\n", attempt.error.c_str());
+            blocks.run (plan.blocks);
+            break;
+        }
+    }
+    blocks.run (plan.blocks);
+    if (plan.automation.still && blocks.lastLevel() < 1e-3f)
+        throw HostFailure ("the output is silent after the editor was asked for");
+    if (plan.hold.wanted()) plan.hold.hold();
+}
 
 // A stereo tone at -10 dBFS, continuous across blocks.
 void fillTone (std::vector<float>& left, std::vector<float>& right, std::int64_t start)
@@ -131,8 +426,9 @@ struct Lv2Parameter
     std::string name;
 };
 
-void runLv2Cycle (const std::string& folder, const std::string& uriText, int blocks, Automation& automation)
+void runLv2Cycle (const std::string& folder, const std::string& uriText, Plan& plan)
 {
+    auto& automation = plan.automation;
     LilvWorld* world = lilv_world_new();
     const auto freeWorld = std::unique_ptr<LilvWorld, decltype (&lilv_world_free)> (world, &lilv_world_free);
     auto node = [&] (const char* uri) {
@@ -231,15 +527,19 @@ void runLv2Cycle (const std::string& folder, const std::string& uriText, int blo
     const LV2_URID patchSet = urids.map (LV2_PATCH__Set), patchProperty = urids.map (LV2_PATCH__property),
                    patchValue = urids.map (LV2_PATCH__value), chunk = urids.map (LV2_ATOM__Chunk);
 
+    std::vector<const float*> outputs;
+    for (const auto& o : audioOut)
+        outputs.push_back (o.data());
+
     lilv_instance_activate (instance);
-    for (int b = 0; b < blocks; ++b)
-    {
+    int b = 0;
+    const ProcessBlock processBlock = [&] {
         // Four parameters moved per block (and the toggled one), in one
         // sequence of patch:Set.
         lv2_atom_forge_set_buffer (&forge, control.bytes, sizeof (control.bytes));
         LV2_Atom_Forge_Frame sequence;
         lv2_atom_forge_sequence_head (&forge, &sequence, 0);
-        for (int k = 0; k < 5; ++k)
+        for (int k = 0; k < 5 && ! automation.still; ++k)
         {
             const bool toggle = k == 4;
             if (toggle && automation.toggled.empty()) break;
@@ -261,10 +561,25 @@ void runLv2Cycle (const std::string& folder, const std::string& uriText, int blo
         out->type = chunk;
         if (audioIn.size() >= 2) fillTone (audioIn[0], audioIn[1], (std::int64_t) b * blockSize);
         lilv_instance_run (instance, blockSize);
-        automation.pace();
+        ++b;
+        return outputLevel (outputs);
+    };
+    // The UI is given the plug-in's features (it requires urid:map).
+    const AskForEditor ask = [&] (const plain_x11_host::EditorParent& parent, plain_x11_host::RunLoop& loop) {
+        return plain_x11_host::attachLV2Editor (world, plugin, instance, features, parent, loop);
+    };
+    std::string failure;
+    try
+    {
+        runBlocksAndEditor (plan, processBlock, ask);
+    }
+    catch (const HostFailure& e)
+    {
+        failure = e.what();
     }
     lilv_instance_deactivate (instance);
     lilv_instance_free (instance);
+    if (! failure.empty()) throw HostFailure (failure);
 }
 
 // ---- VST3 -----------------------------------------------------------------
@@ -383,9 +698,9 @@ std::string vst3Binary (const std::string& bundle)
     return (path / "Contents" / "x86_64-linux" / (name + ".so")).string();
 }
 
-void runVst3Processing (IPluginFactory& factory, int blocks, Automation& automation);
+void runVst3Processing (IPluginFactory& factory, Plan& plan);
 
-void runVst3Cycle (const std::string& bundle, int blocks, Automation& automation)
+void runVst3Cycle (const std::string& bundle, Plan& plan)
 {
     const auto binary = vst3Binary (bundle);
     void* library = dlopen (binary.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -413,7 +728,7 @@ void runVst3Cycle (const std::string& bundle, int blocks, Automation& automation
     {
         try
         {
-            runVst3Processing (*factory, blocks, automation);
+            runVst3Processing (*factory, plan);
         }
         catch (const HostFailure& e)
         {
@@ -429,8 +744,9 @@ void runVst3Cycle (const std::string& bundle, int blocks, Automation& automation
     if (! failure.empty()) throw HostFailure (failure);
 }
 
-void runVst3Processing (IPluginFactory& factory, int blocks, Automation& automation)
+void runVst3Processing (IPluginFactory& factory, Plan& plan)
 {
+    auto& automation = plan.automation;
     PClassInfo info {};
     bool found = false;
     for (int32 i = 0; i < factory.countClasses() && ! found; ++i)
@@ -538,11 +854,15 @@ void runVst3Processing (IPluginFactory& factory, int blocks, Automation& automat
     data.outputParameterChanges = &changesOut;
     data.processContext = &context;
 
+    std::vector<const float*> outputChannels;
+    for (int32 i = 0; i < 2 * outputBuses; ++i)
+        outputChannels.push_back (channels[(std::size_t) (2 * inputBuses + i)].data());
+
     component->setActive (true);
     processor->setProcessing (true);
-    for (int b = 0; b < blocks; ++b)
-    {
-        changes.used = 4;
+    int b = 0;
+    const ProcessBlock processBlock = [&] {
+        changes.used = automation.still ? 0 : 4;
         for (int k = 0; k < changes.used; ++k)
         {
             changes.queues[(std::size_t) k].parameter = parameterIds[automation.random() % parameterIds.size()];
@@ -558,7 +878,20 @@ void runVst3Processing (IPluginFactory& factory, int blocks, Automation& automat
         context.projectTimeSamples = (Vst::TSamples) b * blockSize;
         if (inputBuses > 0) fillTone (channels[0], channels[1], (std::int64_t) b * blockSize);
         processor->process (data);
-        automation.pace();
+        ++b;
+        return outputLevel (outputChannels);
+    };
+    const AskForEditor ask = [&] (const plain_x11_host::EditorParent& parent, plain_x11_host::RunLoop& loop) {
+        return plain_x11_host::attachVST3Editor (*controller, parent, loop);
+    };
+    std::string failure;
+    try
+    {
+        runBlocksAndEditor (plan, processBlock, ask);
+    }
+    catch (const HostFailure& e)
+    {
+        failure = e.what();
     }
     processor->setProcessing (false);
     component->setActive (false);
@@ -570,6 +903,7 @@ void runVst3Processing (IPluginFactory& factory, int blocks, Automation& automat
     }
     controller->terminate();
     component->terminate();
+    if (! failure.empty()) throw HostFailure (failure);
 }
 
 struct Binary
@@ -588,9 +922,19 @@ extern "C" __attribute__ ((noinline)) void hostIdleAfterUnload()
 
 int main (int argc, char** argv)
 {
-    int cycles = 1, blocks = 8;
+    int cycles = 1;
     bool idleAfterUnload = false;
-    Automation automation { std::mt19937 ((unsigned) getpid()), {} };
+    Plan plan { 8, Automation { std::mt19937 ((unsigned) getpid()), {} }, EditorMode::none, {} };
+    auto& automation = plan.automation;
+    const std::pair<const char*, EditorMode> editorModes[] = {
+        { "shown", EditorMode::shown },
+        { "parent-destroyed-first", EditorMode::parentDestroyedFirst },
+        { "parent-not-a-window", EditorMode::parentNotAWindow },
+        { "no-display", EditorMode::noDisplay },
+    };
+    bool usage = false;
+    // Whole lines, also when the process ends by an X error (exit()).
+    std::setvbuf (stdout, nullptr, _IOLBF, 0);
     std::vector<Binary> binaries;
     for (int i = 1; i < argc; ++i)
     {
@@ -598,13 +942,25 @@ int main (int argc, char** argv)
         if (a == "--cycles" && i + 1 < argc)
             cycles = std::atoi (argv[++i]);
         else if (a == "--blocks" && i + 1 < argc)
-            blocks = std::atoi (argv[++i]);
+            plan.blocks = std::atoi (argv[++i]);
         else if (a == "--idle-after-unload")
             idleAfterUnload = true;
         else if (a == "--real-time")
             automation.realTime = true;
         else if (a == "--toggle" && i + 1 < argc)
             automation.toggled = argv[++i];
+        else if (a == "--still")
+            automation.still = true;
+        else if (a == "--hold-thread" && i + 1 < argc)
+            plan.hold.set (argv[++i]);
+        else if (a == "--editor" && i + 1 < argc)
+        {
+            const std::string mode = argv[++i];
+            const auto* m = std::find_if (std::begin (editorModes), std::end (editorModes),
+                                          [&] (const auto& e) { return mode == e.first; });
+            usage = m == std::end (editorModes);
+            if (! usage) plan.editor = m->second;
+        }
         else if (a == "--vst3" && i + 1 < argc)
             binaries.push_back ({ true, argv[++i], {} });
         else if (a == "--lv2" && i + 2 < argc)
@@ -613,13 +969,18 @@ int main (int argc, char** argv)
             i += 2;
         }
         else
+            usage = true;
+        if (usage)
         {
-            std::fprintf (stderr, "usage: %s [--cycles N] [--blocks B] [--real-time] [--toggle NAME] [--idle-after-unload] "
-                                  "(--vst3 BUNDLE | --lv2 FOLDER URI)...\n", argv[0]);
+            std::fprintf (stderr,
+                          "usage: %s [--cycles N] [--blocks B] [--real-time] [--toggle NAME] [--still]\n"
+                          "          [--editor shown|parent-destroyed-first|parent-not-a-window|no-display]\n"
+                          "          [--hold-thread NAME] [--idle-after-unload] (--vst3 BUNDLE | --lv2 FOLDER URI)...\n",
+                          argv[0]);
             return 2;
         }
     }
-    if (binaries.empty() || cycles < 1 || blocks < 0)
+    if (binaries.empty() || cycles < 1 || plan.blocks < 0)
     {
         std::fprintf (stderr, "%s: nothing to load\n", argv[0]);
         return 2;
@@ -631,9 +992,12 @@ int main (int argc, char** argv)
         {
             const auto& b = binaries[(std::size_t) c % binaries.size()];
             if (b.isVst3)
-                runVst3Cycle (b.path, blocks, automation);
+                runVst3Cycle (b.path, plan);
             else
-                runLv2Cycle (b.path, b.uri, blocks, automation);
+                runLv2Cycle (b.path, b.uri, plan);
+            if (plan.hold.wanted())
+                std::printf (plan.hold.unloadWaited() ? "unload: waited for the held thread\n"
+                                                      : "unload: ended while the thread was held\n");
         }
     }
     catch (const HostFailure& e)

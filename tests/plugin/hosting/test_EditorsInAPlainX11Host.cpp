@@ -23,15 +23,19 @@
 
 #include <cstdint>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <X11/Xlib.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -130,15 +134,26 @@ class PlainX11Host : public ::testing::TestWithParam<PlainHostCase>
 TEST_P (PlainX11Host, EveryEditorOpensAndTheHostSurvives)
 {
     const auto& c = GetParam();
-    std::vector<std::string> added { std::string (plainX11HostVariable) + "=" + scenarioOf (c) };
+    // The X errors our editors keep from the host (which no longer end it)
+    // are noted there: an editor living as it should causes none.
+    const auto errorLog = std::filesystem::temp_directory_path()
+                          / ("ostrel-plain-host-x-errors-" + std::to_string (::getpid()) + "-" + c.name + ".txt");
+    std::filesystem::remove (errorLog);
+    std::vector<std::string> added { std::string (plainX11HostVariable) + "=" + scenarioOf (c),
+                                     "OSTREL_X_ERROR_LOG=" + errorLog.string() };
     if (c.openGLVersion != nullptr) added.push_back (std::string ("MESA_GL_VERSION_OVERRIDE=") + c.openGLVersion);
-    const int status = hosting_test::runThisExecutable ("EditorsInAPlainX11Host.*",
-                                                        { plainX11HostVariable, "MESA_GL_VERSION_OVERRIDE" }, added);
+    const int status = hosting_test::runThisExecutable (
+        "EditorsInAPlainX11Host.*", { plainX11HostVariable, "MESA_GL_VERSION_OVERRIDE", "OSTREL_X_ERROR_LOG" }, added);
+    std::ifstream log (errorLog);
+    std::stringstream kept;
+    kept << log.rdbuf();
+    std::filesystem::remove (errorLog);
     ASSERT_NE (status, -1) << "the host process did not start";
     ASSERT_FALSE (WIFSIGNALED (status)) << "the host died of signal " << WTERMSIG (status);
     ASSERT_TRUE (WIFEXITED (status));
     EXPECT_EQ (WEXITSTATUS (status), 0)
         << "the host died of an X error or its checks failed (its output, with Xlib's message, is above)";
+    EXPECT_EQ (kept.str(), "") << "the editors caused X errors";
 }
 
 INSTANTIATE_TEST_SUITE_P (Displays, PlainX11Host, ::testing::ValuesIn (plainHostCases),

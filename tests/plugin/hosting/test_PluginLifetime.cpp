@@ -18,18 +18,17 @@
 // 4). Local runs: OSTREL_UNLOAD_CYCLES=1200 OSTREL_UNLOAD_HOSTS=8.
 
 #include "tests/plugin/hosting/BuiltPlugins.h"
+#include "tests/plugin/hosting/HostProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -37,15 +36,10 @@
 #include <vector>
 
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace
 {
@@ -55,12 +49,10 @@ using hosting_test::BuiltPlugin;
 const BuiltPlugin binaries[] = { hosting_test::compressorVST3, hosting_test::compressorLV2,
                                  hosting_test::softClipperVST3, hosting_test::softClipperLV2 };
 
-// The host's arguments naming one binary.
-std::vector<std::string> binaryArguments (const BuiltPlugin& b)
-{
-    if (std::string (b.format) == "VST3") return { "--vst3", b.path };
-    return { "--lv2", b.path, b.lv2Uri };
-}
+using hosting_test::Child;
+using hosting_test::environmentNumber;
+
+std::vector<std::string> binaryArguments (const BuiltPlugin& b) { return hosting_test::unloadHostArguments (b); }
 
 std::vector<std::string> everyBinary()
 {
@@ -71,81 +63,10 @@ std::vector<std::string> everyBinary()
     return a;
 }
 
-int environmentNumber (const char* name, int fallback)
-{
-    const char* text = std::getenv (name);
-    const int value = text != nullptr ? std::atoi (text) : 0;
-    return value > 0 ? value : fallback;
-}
-
-// A process started with its output (both streams) in a file of its own,
-// and the test's environment (DISPLAY replaced when `display` is given).
-class Child
-{
-public:
-    Child (const std::vector<std::string>& arguments, const std::filesystem::path& outputFile,
-           const std::string& display = {})
-        : output (outputFile)
-    {
-        std::vector<char*> argv;
-        for (const auto& a : arguments)
-            argv.push_back (const_cast<char*> (a.c_str()));
-        argv.push_back (nullptr);
-        std::vector<std::string> environment;
-        for (char** e = environ; *e != nullptr; ++e)
-            if (display.empty() || std::strncmp (*e, "DISPLAY=", 8) != 0) environment.emplace_back (*e);
-        if (! display.empty()) environment.push_back ("DISPLAY=" + display);
-        std::vector<char*> envp;
-        for (auto& e : environment)
-            envp.push_back (e.data());
-        envp.push_back (nullptr);
-
-        posix_spawn_file_actions_t actions;
-        ::posix_spawn_file_actions_init (&actions);
-        ::posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
-        ::posix_spawn_file_actions_addopen (&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::posix_spawn_file_actions_adddup2 (&actions, 1, 2);
-        if (::posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-        ::posix_spawn_file_actions_destroy (&actions);
-    }
-
-    // How it ended: "exit N" or "signal NAME"; "not started".
-    std::string wait()
-    {
-        if (pid < 0) return "not started";
-        int status = 0;
-        while (::waitpid (pid, &status, 0) < 0)
-            if (errno != EINTR) return "lost";
-        if (WIFSIGNALED (status)) return std::string ("signal ") + sigabbrev_np (WTERMSIG (status));
-        return "exit " + std::to_string (WEXITSTATUS (status));
-    }
-
-    std::string text() const
-    {
-        std::ifstream in (output);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
-    pid_t id() const { return pid; }
-
-private:
-    std::filesystem::path output;
-    pid_t pid = -1;
-};
-
 class PluginLifetime : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ostrel-lifetime-XXXXXX").string();
-        ASSERT_NE (::mkdtemp (pattern.data()), nullptr);
-        folder = pattern;
-    }
-
-    void TearDown() override { std::filesystem::remove_all (folder); }
+    void SetUp() override { ASSERT_FALSE (folder.empty()) << "no scratch folder"; }
 
     // The host under gdb, driven by `script`, with its output in `name`.
     std::unique_ptr<Child> underGdb (const char* script, std::vector<std::string> hostArguments,
@@ -175,7 +96,8 @@ protected:
         EXPECT_EQ (report, expected) << gdb.text();
     }
 
-    std::filesystem::path folder;
+    const hosting_test::ScratchFolder scratch { "ostrel-lifetime" };
+    const std::filesystem::path& folder = scratch.path();
 };
 
 TEST_F (PluginLifetime, HostsLoadRunAndUnloadEveryBinaryAgainAndAgain)
@@ -350,7 +272,7 @@ TEST_F (PluginLifetime, NoDisplayConnectionWithoutAnEditor)
     std::vector<std::string> a { OSTREL_PLUGIN_UNLOAD_HOST, "--cycles", std::to_string (std::size (binaries)) };
     for (auto& s : everyBinary())
         a.push_back (s);
-    Child host (a, folder / "host.txt", display.name());
+    Child host (a, folder / "host.txt", { "DISPLAY=" + display.name() });
     ASSERT_EQ (host.wait(), "exit 0") << host.text();
     EXPECT_EQ (display.connections() - own, 0) << "connections to the display while no editor was shown";
 }

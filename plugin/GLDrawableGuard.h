@@ -1,0 +1,34 @@
+#pragma once
+
+// The VST3 and LV2 binaries' calls of glXMakeCurrent and glXSwapBuffers,
+// JUCE's OpenGL context's among them: none reaches a drawable that is gone
+// (openGLMayUseDrawable in gui/framework/QWKDisplayCheck.h says why and
+// how it is known). Linked with --wrap=glXMakeCurrent and
+// --wrap=glXSwapBuffers (cmake/OstrelPlugin.cmake).
+//
+// A host may destroy the window our editor is in before it detaches the
+// editor, and a parent id that names no window leaves the editor's windows
+// unmade. JUCE's render thread would go on making its context current on
+// the window and swapping it until the editor goes, and its detach makes
+// the context current once more to release it. Refused, JUCE's frame finds
+// no current context and draws nothing; the release runs with none current,
+// and destroying the context frees what it held.
+
+// GLX's types as the C linkage sees them (Bool, GLXDrawable, GLXContext):
+// GLX's header would come before JUCE's OpenGL header, which refuses that.
+struct _XDisplay;
+struct __GLXcontextRec;
+
+extern "C"
+{
+// False, without asking GLX, for a context and a drawable that is gone;
+// else glXMakeCurrent.
+int __wrap_glXMakeCurrent (_XDisplay* display, unsigned long drawable, __GLXcontextRec* context);
+
+// Nothing for a drawable known to be gone; else glXSwapBuffers.
+void __wrap_glXSwapBuffers (_XDisplay* display, unsigned long drawable);
+
+// GLX's own (the linker's names for them under --wrap).
+int __real_glXMakeCurrent (_XDisplay* display, unsigned long drawable, __GLXcontextRec* context);
+void __real_glXSwapBuffers (_XDisplay* display, unsigned long drawable);
+}

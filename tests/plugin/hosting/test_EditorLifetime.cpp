@@ -1,0 +1,267 @@
+// Our editors through a host's whole life with them, in host processes of
+// the test's own (plugin_unload_host: plain Xlib and no X error handler of
+// its own, so that an X error ends it; the editor embedded through the VST3
+// view with the host's run loop, or the LV2 X11 UI with ui:parent, as
+// PlainX11Host.h does; the plug-in processing a tone meanwhile), on this
+// process's virtual X server:
+//
+// - the thread JUCE stops with a time limit when the binary's last
+//   instance goes (its timer thread, which the editor starts) held past
+//   that limit while the host unloads: the unload waits for it, and
+//   nothing is killed (JUCE killed it, and the cancelled thread took the
+//   process down with "FATAL: exception not rethrown");
+// - editors opened and closed in every cycle, several hosts at once, on a
+//   machine loaded by busy threads;
+// - the host destroying its window before it detaches the editor, and a
+//   parent id that is no window: no X error reaches the host (BadWindow,
+//   BadDrawable, GLXBadDrawable did), and nothing of OpenGL touches the
+//   gone window (Mesa's software rasteriser corrupted the heap);
+// - no X display at all: the editor is refused as each format says, and
+//   the plug-in goes on processing.
+//
+// The stress case's figures: OSTREL_EDITOR_CYCLES load-open-process-close-
+// unload cycles (default 16, four per host process, one per binary),
+// OSTREL_EDITOR_HOSTS host processes at once (default 4), OSTREL_EDITOR_LOAD
+// busy threads beside them (default 2). A long local run:
+// OSTREL_EDITOR_CYCLES=400 OSTREL_EDITOR_HOSTS=8 OSTREL_EDITOR_LOAD=16.
+
+#include "tests/plugin/hosting/BuiltPlugins.h"
+#include "tests/plugin/hosting/HostProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+namespace test_EditorLifetime
+{
+
+using hosting_test::BuiltPlugin;
+using hosting_test::Child;
+
+const BuiltPlugin binaries[] = { hosting_test::compressorVST3, hosting_test::compressorLV2,
+                                 hosting_test::softClipperVST3, hosting_test::softClipperLV2 };
+
+std::string nameOf (const BuiltPlugin& b) { return std::string (b.product) + "_" + b.format; }
+
+// How often a line occurs in a host's output.
+int count (const std::string& text, const std::string& line)
+{
+    int n = 0;
+    for (std::size_t at = text.find (line); at != std::string::npos; at = text.find (line, at + 1))
+        ++n;
+    return n;
+}
+
+// Threads that keep cores busy until destroyed.
+class BusyThreads
+{
+public:
+    explicit BusyThreads (int count)
+    {
+        for (int i = 0; i < count; ++i)
+            threads.emplace_back ([this] {
+                volatile unsigned long spin = 0;
+                while (! stop.load (std::memory_order_relaxed))
+                    spin = spin + 1;
+            });
+    }
+    ~BusyThreads()
+    {
+        stop = true;
+        for (auto& t : threads)
+            t.join();
+    }
+
+private:
+    std::atomic<bool> stop { false };
+    std::vector<std::thread> threads;
+};
+
+double loadAverage()
+{
+    std::ifstream in ("/proc/loadavg");
+    double load = 0.0;
+    in >> load;
+    return load;
+}
+
+class EditorLifetime : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_FALSE (folder.empty()) << "no scratch folder"; }
+
+    // Where the hosts' plug-ins note the X errors they keep from the host
+    // (OSTREL_X_ERROR_LOG), and what they noted.
+    std::string xErrorLog() const { return "OSTREL_X_ERROR_LOG=" + (folder / "x-errors.txt").string(); }
+    std::string keptXErrors() const
+    {
+        std::ifstream in (folder / "x-errors.txt");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    // A host for one binary, one cycle unless `arguments` say otherwise.
+    std::unique_ptr<Child> host (const BuiltPlugin& b, std::vector<std::string> arguments, const std::string& tag,
+                                 const std::vector<std::string>& set = {},
+                                 const std::vector<std::string>& unset = {}) const
+    {
+        std::vector<std::string> a { OSTREL_PLUGIN_UNLOAD_HOST };
+        a.insert (a.end(), arguments.begin(), arguments.end());
+        for (auto& s : hosting_test::unloadHostArguments (b))
+            a.push_back (s);
+        return std::make_unique<Child> (a, folder / (tag + "-" + nameOf (b) + ".txt"), set, unset);
+    }
+
+    // Every binary in a host of its own, all at once; each host's output
+    // goes to `check` after it ended normally.
+    template <typename Check>
+    void everyBinaryAtOnce (const std::vector<std::string>& arguments, const std::string& tag, Check&& check,
+                            const std::vector<std::string>& set = {}, const std::vector<std::string>& unset = {})
+    {
+        std::vector<std::unique_ptr<Child>> hosts;
+        auto environment = set;
+        environment.push_back (xErrorLog());
+        for (const auto& b : binaries)
+            hosts.push_back (host (b, arguments, tag, environment, unset));
+        for (std::size_t i = 0; i < hosts.size(); ++i)
+        {
+            SCOPED_TRACE (nameOf (binaries[i]));
+            const auto ending = hosts[i]->wait();
+            const auto text = hosts[i]->text();
+            EXPECT_EQ (ending, "exit 0") << text;
+            if (ending == "exit 0") check (binaries[i], text);
+        }
+    }
+
+    const hosting_test::ScratchFolder scratch { "ostrel-editor-lifetime" };
+    const std::filesystem::path& folder = scratch.path();
+};
+
+TEST_F (EditorLifetime, AThreadStoppedPastItsTimeLimitIsWaitedForNotKilled)
+{
+    everyBinaryAtOnce ({ "--editor", "shown", "--real-time", "--blocks", "16", "--hold-thread", "JUCE Timer" }, "held",
+                       [] (const BuiltPlugin&, const std::string& text) {
+                           EXPECT_EQ (count (text, "unload: waited for the held thread"), 1) << text;
+                       });
+    EXPECT_EQ (keptXErrors(), "");
+}
+
+TEST_F (EditorLifetime, HostsOpenAndCloseEditorsInEveryCycleUnderLoad)
+{
+    const int cycles = hosting_test::environmentNumber ("OSTREL_EDITOR_CYCLES", 16);
+    const int atOnce = hosting_test::environmentNumber ("OSTREL_EDITOR_HOSTS", 4);
+    const int busy = hosting_test::environmentNumber ("OSTREL_EDITOR_LOAD", 2);
+    const int perHost = (int) std::size (binaries);
+    const int hosts = (cycles + perHost - 1) / perHost;
+
+    // Host h starts with binary h mod 4, so that hosts side by side load
+    // different binaries and formats at the same moment.
+    auto argumentsOf = [&] (int h) {
+        std::vector<std::string> a { OSTREL_PLUGIN_UNLOAD_HOST, "--cycles", std::to_string (perHost), "--editor",
+                                     "shown", "--real-time", "--blocks", "32" };
+        for (int k = 0; k < perHost; ++k)
+            for (auto& s : hosting_test::unloadHostArguments (binaries[(h + k) % perHost]))
+                a.push_back (s);
+        return a;
+    };
+
+    const BusyThreads load (busy);
+    const auto began = std::chrono::steady_clock::now();
+    double highestLoad = loadAverage();
+    std::vector<std::unique_ptr<Child>> running;
+    int started = 0, failed = 0, aborted = 0;
+    auto finishOldest = [&] {
+        auto& child = running.front();
+        const auto ending = child->wait();
+        highestLoad = std::max (highestLoad, loadAverage());
+        if (ending == "signal ABRT") ++aborted;
+        if (ending != "exit 0" && ++failed <= 5)
+            ADD_FAILURE() << "host " << child->id() << " ended with " << ending << ":\n" << child->text();
+        running.erase (running.begin());
+    };
+    while (started < hosts)
+    {
+        if ((int) running.size() == atOnce) finishOldest();
+        running.push_back (std::make_unique<Child> (
+            argumentsOf (started), folder / ("host-" + std::to_string (started) + ".txt"),
+            std::vector<std::string> { xErrorLog() }));
+        ++started;
+    }
+    while (! running.empty())
+        finishOldest();
+
+    const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - began).count();
+    EXPECT_EQ (failed, 0) << "of " << hosts << " hosts";
+    EXPECT_EQ (keptXErrors(), "") << "an editor living as it should caused X errors";
+    std::printf ("%d editor cycles in %d hosts, %d at once, %d busy threads: %.1f s, load average up to %.1f, "
+                 "%d hosts failed (%d aborted)\n",
+                 hosts * perHost, hosts, atOnce, busy, seconds, highestLoad, failed, aborted);
+}
+
+TEST_F (EditorLifetime, TheHostDestroysItsWindowBeforeItDetachesTheEditor)
+{
+    // The host's checks: no X error (it would end the host), the editor's
+    // render thread gone once detached, the editor opening again.
+    everyBinaryAtOnce ({ "--editor", "parent-destroyed-first", "--real-time", "--blocks", "16" }, "destroyed",
+                       [] (const BuiltPlugin&, const std::string& text) {
+                           EXPECT_EQ (count (text, "editor: opened"), 2) << text;
+                       });
+}
+
+TEST_F (EditorLifetime, AParentThatIsNoWindowEndsNoHost)
+{
+    // JUCE's VST3 view has no way to fail attached() once it has checked
+    // the platform type: its editor comes up in a window that does not
+    // exist, and draws nothing. The LV2 UI is refused.
+    everyBinaryAtOnce ({ "--editor", "parent-not-a-window", "--real-time", "--blocks", "16" }, "no-window",
+                       [] (const BuiltPlugin& b, const std::string& text) {
+                           if (std::string (b.format) == "LV2")
+                           {
+                               EXPECT_EQ (count (text, "editor: refused"), 1) << text;
+                           }
+                       });
+}
+
+// An X display name nothing serves: no socket of that number, abstract or
+// in /tmp/.X11-unix (far above the numbers servers take).
+std::string unservedDisplay()
+{
+    for (int n = 50000 + (int) (::getpid() % 10000);; ++n)
+        if (! std::filesystem::exists ("/tmp/.X11-unix/X" + std::to_string (n)))
+        {
+            const std::string name = ":" + std::to_string (n);
+            if (Display* d = XOpenDisplay (name.c_str()))
+                XCloseDisplay (d);
+            else
+                return name;
+        }
+}
+
+// DISPLAY names a display nothing serves. (Where DISPLAY is unset, JUCE
+// goes to :0, which here is likely this test's own server.)
+TEST_F (EditorLifetime, WithNoDisplayTheEditorIsRefusedAndProcessingGoesOn)
+{
+    // The host's checks: the format's refusal, and audible, finite output
+    // after it.
+    everyBinaryAtOnce ({ "--editor", "no-display", "--still", "--blocks", "16" }, "unserved",
+                       [] (const BuiltPlugin&, const std::string& text) {
+                           EXPECT_EQ (count (text, "editor: refused"), 1) << text;
+                       },
+                       { "DISPLAY=" + unservedDisplay() });
+}
+
+} // namespace test_EditorLifetime
