@@ -90,11 +90,12 @@ function(ostrel_add_plugin target)
         # (plugin/ThreadExitGuard.h). JUCE loads Xlib, and so connects to the
         # display, only once an editor is asked for (plugin/EditorDisplay.h),
         # and OpenGL never draws into a window that is gone
-        # (plugin/GLDrawableGuard.h).
+        # (gui/glguard/QWKGLDrawableGuard.h).
         target_link_options(${target}_${format} PRIVATE
           -Wl,--wrap=pthread_create -Wl,--wrap=pthread_cancel -Wl,--wrap=dlopen)
         target_link_options(${target}_${format} PRIVATE -Wl,--wrap=glXMakeCurrent -Wl,--wrap=glXSwapBuffers)
-        target_link_libraries(${target}_${format} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,plugin_binary_hooks>")
+        target_link_libraries(${target}_${format} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,plugin_binary_hooks>"
+          "$<LINK_LIBRARY:WHOLE_ARCHIVE,gui_glguard>")
       endif()
       if(format STREQUAL "LV2")
         # JUCE's LV2 UI instantiates also where there is no editor to show

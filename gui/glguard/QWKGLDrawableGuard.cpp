@@ -1,4 +1,4 @@
-#include "plugin/GLDrawableGuard.h"
+#include "gui/glguard/QWKGLDrawableGuard.h"
 
 #include "gui/framework/QWKDisplayCheck.h"
 
