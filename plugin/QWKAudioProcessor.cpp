@@ -7,6 +7,7 @@
 #include "plugin/QWKStateBlob.h"
 
 #include <algorithm>
+#include <thread>
 #include <utility>
 
 namespace juce
@@ -69,9 +70,9 @@ QWKAudioProcessor::QWKAudioProcessor (const QWKProduct& product)
     createParameters();
     wireParameterLinks (parameters);
 
-    hostValueEchoes = std::make_unique<std::atomic<bool>[]> (parameters.size());
+    hostValueEchoes = std::make_unique<std::atomic<std::uint32_t>[]> (parameters.size());
     for (std::size_t i = 0; i < parameters.size(); ++i)
-        hostValueEchoes[i].store (false);
+        hostValueEchoes[i].store (0);
     addListener (this);
 }
 
@@ -343,38 +344,56 @@ void QWKAudioProcessor::reportLatency (int samples)
 
 void QWKAudioProcessor::setIComponentHandler (Steinberg::FUnknown* handler)
 {
+    // The host connects the plug-in's halves on its UI thread, where it also
+    // calls the edit controller.
+    hostUIThread.store (std::this_thread::get_id());
     const auto announcerFor = wrapperHooks().announcerFor;
     hostAnnouncer = announcerFor != nullptr && handler != nullptr ? announcerFor (handler) : nullptr;
 }
 
 void QWKAudioProcessor::audioProcessorParameterChanged (AudioProcessor*, int index, float)
 {
-    // A playing host sends its values with the blocks and the wrapper never
-    // takes one from the edit controller; with the transport standing it
-    // does, whenever the value arrives there, and a VST3 host may deliver
-    // it after it took a newer value as its own (JUCE's hands values set off
-    // its message thread to the edit controller from a timer: one that lands
-    // after a restore or after a newer value leaves the plug-in holding it
-    // while the host holds the other). The wrapper tells the host nothing
-    // of a value it believes came from there, so the plug-in does, after
-    // the next block: the host then holds what the plug-in holds, whichever
-    // write came last. A value the plug-in would not take (a follower held
-    // by its link) is told back as the value in force.
+    // The VST3 wrapper applies the values a host sends and tells the host
+    // nothing of them, as it knows them. But a host may hand over a value
+    // after it took a newer one as its own. JUCE's hands values set off its
+    // message thread to the edit controller from a timer, and the wrapper
+    // applies them while the transport stands: one that lands after a
+    // restore, or after a newer value, changed the plug-in for good while
+    // the host held the other. JUCE's host also runs its blocks while it
+    // restores a state, and takes the values the plug-in holds as its own
+    // partway through the restore: a value a block delivers then is the
+    // plug-in's alone. So the plug-in tells the host the value it holds:
+    //   - on the host's UI thread (the edit controller's values), at once,
+    //     in the order of the host's own calls;
+    //   - from a block, with the transport standing, from the message thread
+    //     after the block, unless a restore came meanwhile (the restored
+    //     values are what the host holds then).
+    // The host then holds what the plug-in holds, whichever write came last.
+    // A value the plug-in would not take (a follower held by its link, a
+    // value the layout excludes) is told as the value in force. With the
+    // transport playing the blocks bring the host's automation, and nothing
+    // is told back.
     const auto applying = wrapperHooks().applyingHostValue;
-    if (applying == nullptr || ! applying() || hostPlaying.load (std::memory_order_relaxed)) return;
-    if (index < 0 || (std::size_t) index >= parameters.size()) return;
-    hostValueEchoes[(std::size_t) index].store (true);
+    if (applying == nullptr || ! applying() || index < 0 || (std::size_t) index >= parameters.size()) return;
+    auto& p = *parameters[(std::size_t) index];
+    if (std::this_thread::get_id() == hostUIThread.load())
+    {
+        if (hostAnnouncer != nullptr) hostAnnouncer->valueChanged (p, p.getValue());
+        return;
+    }
+    if (hostPlaying.load (std::memory_order_relaxed)) return;
+    hostValueEchoes[(std::size_t) index].store (restoreCount.load() + 1);
     hostValuesToEcho.store (true);
 }
 
 void QWKAudioProcessor::postHostValueEchoes()
 {
     // Holds only the processor: the function fits its own storage. On the
-    // message thread the wrapper passes the value on to the host (its
-    // edit controller and its performEdit).
+    // message thread the wrapper passes the value on to the host (its edit
+    // controller and its performEdit).
     asyncQueue->post ([this] (LockFreeAsyncUpdateQueue*) {
         for (std::size_t i = 0; i < parameters.size(); ++i)
-            if (hostValueEchoes[i].exchange (false))
+            if (const auto marked = hostValueEchoes[i].exchange (0); marked != 0 && marked == restoreCount.load() + 1)
                 parameters[i]->sendValueChangedMessageToListeners (parameters[i]->getValue());
     });
 }
@@ -803,6 +822,8 @@ void QWKAudioProcessor::getStateInformation (MemoryBlock& destData)
 
 void QWKAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    // Values of blocks before this restore are not told back after it.
+    restoreCount.fetch_add (1);
     // Links still move the values that follow while the state is placed,
     // but tell no host and start no DSP action: the restore announces the
     // final values itself.

@@ -42,6 +42,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace juce
@@ -283,8 +284,8 @@ private:
     // setLatencySamples; a change is announced to a VST3 host at once.
     // Message thread (the host's calls that prepare the plug-in).
     void reportLatency (int samples);
-    // Values the host sent while its transport stood, as the wrapper applied
-    // them: they are told back to the host once a block has run
+    // A value the VST3 wrapper took from the host is told back to the host:
+    // at once on the host's UI thread, else after the block
     // (postHostValueEchoes).
     void audioProcessorParameterChanged (AudioProcessor*, int index, float) override;
     void audioProcessorChanged (AudioProcessor*, const AudioProcessorListener::ChangeDetails&) override {}
@@ -323,12 +324,16 @@ public:
 
 private:
     HandOff handOff { *asyncQueue };
-    // The host's side of a VST3 instance (null in the other formats).
+    // The host's side of a VST3 instance (null in the other formats), and
+    // the thread the host connected it on (its UI thread).
     std::unique_ptr<QWKHostAnnouncer> hostAnnouncer;
-    // Per parameter: a value the host sent with its transport standing, to
-    // be told back to it; and whether any is.
-    std::unique_ptr<std::atomic<bool>[]> hostValueEchoes;
+    std::atomic<std::thread::id> hostUIThread {};
+    // Per parameter: a value a block brought from the host, to be told back
+    // after it (the count of restores then, plus 1; 0 for none), and whether
+    // any is. A restore since drops it.
+    std::unique_ptr<std::atomic<std::uint32_t>[]> hostValueEchoes;
     std::atomic<bool> hostValuesToEcho { false };
+    std::atomic<std::uint32_t> restoreCount { 0 };
     // The host's transport played in the last block.
     std::atomic<bool> hostPlaying { false };
     // The audio thread's copy; replaced only through audioQueue.

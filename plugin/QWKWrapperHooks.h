@@ -15,6 +15,8 @@ class FUnknown;
 namespace juce
 {
 
+class AudioProcessorParameter;
+
 // The host's side of a VST3 instance: its component handler.
 class QWKHostAnnouncer
 {
@@ -24,6 +26,10 @@ public:
     // Tells the host at once that the latency changed: it reads it again
     // before this returns (JUCE's host does). The host's UI thread.
     virtual void latencyChanged() = 0;
+
+    // Tells the host at once that the parameter holds `normalised` now, as an
+    // edit of the plug-in's own. The host's UI thread.
+    virtual void valueChanged (const AudioProcessorParameter& parameter, float normalised) = 0;
 };
 
 struct QWKWrapperHooks

@@ -8,9 +8,11 @@
 //     controller later, from a timer: one that arrives after a state
 //     restore, or after a newer value set on the message thread, changes
 //     the plug-in while the host holds the other value. The processor
-//     tells the host what it then holds (QWKAudioProcessor::echoHostValues).
-//     The wrapper keeps the answer in a variable of this unit only.
-//   - the host's component handler, to announce a new latency at once: JUCE
+//     tells the host what it then holds (QWKAudioProcessor::
+//     audioProcessorParameterChanged). The wrapper keeps the answer in a
+//     variable of this unit only.
+//   - the host's component handler, to tell the host such a value, and to
+//     announce a new latency at once: JUCE
 //     tells the host from the plug-in's own message thread, later, while
 //     JUCE's host reads the latency before it activates the plug-in, before
 //     prepareToPlay has built the DSP that decides it.
@@ -33,7 +35,29 @@ public:
 
     void latencyChanged() override { handler->restartComponent (Vst::kLatencyChanged); }
 
+    void valueChanged (const AudioProcessorParameter& parameter, float normalised) override
+    {
+        handler->performEdit (idOf (parameter), (Vst::ParamValue) normalised);
+    }
+
 private:
+    // The identifier the wrapper gives a parameter of the processor's list
+    // (JuceAudioProcessor::generateVSTParamIDForParam, under this unit's
+    // settings).
+    static Vst::ParamID idOf (const AudioProcessorParameter& parameter)
+    {
+        const auto id = LegacyAudioParameter::getParamID (&parameter, false);
+       #if JUCE_FORCE_USE_LEGACY_PARAM_IDS
+        return static_cast<Vst::ParamID> (id.getIntValue());
+       #else
+        auto hash = static_cast<Vst::ParamID> (id.hashCode());
+        #if JUCE_USE_STUDIO_ONE_COMPATIBLE_PARAMETERS
+        hash &= ~(((Vst::ParamID) 1) << (sizeof (Vst::ParamID) * 8 - 1));
+        #endif
+        return hash;
+       #endif
+    }
+
     VSTComSmartPtr<Vst::IComponentHandler> handler;
 };
 
