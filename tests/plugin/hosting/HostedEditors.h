@@ -1,11 +1,15 @@
 #pragma once
 
-// The editors the hosting tests open, and running this test executable
-// again as a host process of its own (a host that dies there fails the
-// case that started it instead of ending the whole run).
+// The editors the hosting tests open, the host window they open them in,
+// and running this test executable again as a host process of its own (a
+// host that dies there fails the case that started it instead of ending the
+// whole run).
 
 #include "tests/plugin/hosting/BuiltPlugins.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +27,33 @@ inline constexpr EditorUnderTest hostedEditors[] = {
     { compressorLV2, 562 },
     { softClipperVST3, 486 },
     { softClipperLV2, 486 },
+};
+
+// A plug-in's editor shown as hosts show one: the content of a window of
+// the host's. Closing hides the window, takes the editor out of it and
+// deletes the editor, in that order.
+class HostWindow
+{
+public:
+    explicit HostWindow (juce::AudioPluginInstance& instance) : editor (instance.createEditorIfNeeded())
+    {
+        if (editor == nullptr) return;
+        window.setUsingNativeTitleBar (true);
+        window.setContentNonOwned (editor.get(), true);
+        window.setVisible (true);
+    }
+
+    ~HostWindow() { close(); }
+
+    void close()
+    {
+        window.setVisible (false);
+        window.clearContentComponent();
+        editor.reset();
+    }
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    juce::DocumentWindow window { "host", juce::Colours::black, 0, true };
 };
 
 // Runs this executable with `--gtest_filter=<filter>` in this process's
