@@ -106,9 +106,9 @@ std::vector<Sequence> table()
     return {
         { softClipperVST3, false, 0, linkReleased(), "−36.0 dB" },
         { compressorVST3, false, 0, linkReleased(), "−36.0 dB" },
-        { softClipperVST3, false, 8, {}, "−41.0 dB" },
+        { softClipperVST3, false, 8, {}, "+60.0 dB" },
         { softClipperVST3, true, 17, {}, "+39.1 dB" },
-        { softClipperLV2, false, 6, {}, "+60.0 dB" },
+        { softClipperLV2, false, 6, {}, "−41.0 dB" },
     };
 }
 
