@@ -5,11 +5,9 @@
 // host that dies there fails the case that started it instead of ending the
 // whole run).
 
+#include "tests/gui/support/HostWindow.h"
 #include "tests/plugin/hosting/BuiltPlugins.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
-
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,32 +27,7 @@ inline constexpr EditorUnderTest hostedEditors[] = {
     { softClipperLV2, 486 },
 };
 
-// A plug-in's editor shown as hosts show one: the content of a window of
-// the host's. Closing hides the window, takes the editor out of it and
-// deletes the editor, in that order.
-class HostWindow
-{
-public:
-    explicit HostWindow (juce::AudioPluginInstance& instance) : editor (instance.createEditorIfNeeded())
-    {
-        if (editor == nullptr) return;
-        window.setUsingNativeTitleBar (true);
-        window.setContentNonOwned (editor.get(), true);
-        window.setVisible (true);
-    }
-
-    ~HostWindow() { close(); }
-
-    void close()
-    {
-        window.setVisible (false);
-        window.clearContentComponent();
-        editor.reset();
-    }
-
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-    juce::DocumentWindow window { "host", juce::Colours::black, 0, true };
-};
+using gui_test::HostWindow;
 
 // Runs this executable with `--gtest_filter=<filter>` in this process's
 // environment, less GoogleTest's sharding (the child's one test would
