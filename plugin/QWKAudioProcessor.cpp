@@ -7,6 +7,7 @@
 #include "plugin/QWKStateBlob.h"
 
 #include <algorithm>
+#include <new>
 #include <thread>
 #include <utility>
 
@@ -33,7 +34,19 @@ bool QWKAudioProcessor::HandOff::post (const QWKDeferredParameterChange& change)
 {
     // The record is 16 bytes: the function keeps it in its own storage, so
     // posting allocates nothing. A full queue drops it.
-    return queue.post ([change] (QWKLockFreeAsyncUpdateQueue*) { change.run(); });
+    const auto run = [change] (QWKLockFreeAsyncUpdateQueue*) { change.run(); };
+    if (! isMessageThread()) return queue.post (run);
+    // The message thread queues behind the ring, not into it: the ring takes
+    // one producer, the audio thread.
+    try
+    {
+        queue.postOnMessageThread (run);
+        return true;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
 }
 
 QWKAudioProcessor::QWKAudioProcessor (const QWKProduct& product)

@@ -36,6 +36,12 @@ bool QWKLockFreeAsyncUpdateQueue::post (const Function& f)
     return queued;
 }
 
+void QWKLockFreeAsyncUpdateQueue::postOnMessageThread (Function f)
+{
+    messageThreadFunctions.push_back (std::move (f));
+    triggerAsyncUpdate();
+}
+
 void QWKLockFreeAsyncUpdateQueue::handleAsyncUpdate()
 {
     const std::lock_guard<std::mutex> lock (drainLock);
@@ -44,6 +50,11 @@ void QWKLockFreeAsyncUpdateQueue::handleAsyncUpdate()
     // another update rather than relying on this drain to see it.
     trigger.updateBegins();
     ring.drain (this);
+    // Taken out first: what these functions post goes to the next drain.
+    auto functions = std::move (messageThreadFunctions);
+    messageThreadFunctions.clear();
+    for (auto& f : functions)
+        f (this);
 }
 
 } // namespace juce

@@ -32,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace juce
 {
@@ -70,6 +71,11 @@ public:
     // Returns whether f was queued.
     bool post (const Function& f);
 
+    // Message thread: runs f at the next drain, after what the ring holds.
+    // A function posted here is never refused (this thread may allocate),
+    // and the ring keeps its one producer.
+    void postOnMessageThread (Function f);
+
     // Message thread, called by JUCE: runs every queued function in order,
     // those posted during the drain included; nothing once closed.
     void handleAsyncUpdate() override;
@@ -79,6 +85,8 @@ public:
 
 private:
     LockFreeFunctionQueue<QWKLockFreeAsyncUpdateQueue> ring { false };
+    // What the message thread posted itself; only that thread touches it.
+    std::vector<Function> messageThreadFunctions;
     AsyncUpdateTrigger trigger;
     // Held by the message thread for each drain and by close(), which sets
     // `closed`: a closing thread waits out a drain in progress.

@@ -16,6 +16,7 @@
 
 #include "bench/editor/EditorBenchAudio.h"
 #include "tests/gui/support/GuiDisplay.h"
+#include "tests/gui/support/HostWindow.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -131,28 +132,7 @@ private:
     std::thread thread;
 };
 
-// The editor as hosts show one: the content of a window of the host's.
-class HostWindow
-{
-public:
-    explicit HostWindow (AudioPluginInstance& instance) : editor (instance.createEditorIfNeeded())
-    {
-        if (editor == nullptr) return;
-        window.setUsingNativeTitleBar (true);
-        window.setContentNonOwned (editor.get(), true);
-        window.setVisible (true);
-    }
-
-    ~HostWindow()
-    {
-        window.setVisible (false);
-        window.clearContentComponent();
-        editor.reset();
-    }
-
-    std::unique_ptr<AudioProcessorEditor> editor;
-    DocumentWindow window { "host", Colours::black, 0, true };
-};
+using gui_test::HostWindow;
 
 void HostedEditor (benchmark::State& state, int product, Material material)
 {

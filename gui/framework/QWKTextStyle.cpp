@@ -10,15 +10,10 @@ namespace
 
 gfx::Font makeStyleFont (std::int32_t role, float size, const QWKVariationCoordinates& coordinates)
 {
-    auto face = getTypeface (role);
-    if (face != nullptr && ! coordinates.empty())
-    {
-        std::vector<gfx::VariationCoordinate> coords;
-        for (const auto& [tag, value] : coordinates)
-            if (const std::uint32_t t = gfx::fourCharTag (tag); t != 0) coords.push_back ({ t, value });
-        face = face->makeClone (coords);
-    }
-    gfx::Font font (std::move (face), size);
+    std::vector<gfx::VariationCoordinate> coords;
+    for (const auto& [tag, value] : coordinates)
+        if (const std::uint32_t t = gfx::fourCharTag (tag); t != 0) coords.push_back ({ t, value });
+    gfx::Font font (getTypeface (role, coords), size);
     font.setEdging (gfx::FontEdging::subpixelAntiAlias);
     font.setHinting (gfx::FontHinting::none);
     font.setSubpixel (true);

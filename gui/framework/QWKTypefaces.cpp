@@ -5,6 +5,11 @@
 
 #include <QWTextFonts.h>
 
+#include <map>
+#include <mutex>
+#include <utility>
+#include <vector>
+
 namespace
 {
 
@@ -117,6 +122,30 @@ std::shared_ptr<const gfx::Typeface> getTypeface (std::int32_t role)
             return face;
         }
     }
+}
+
+std::shared_ptr<const gfx::Typeface> getTypeface (std::int32_t role,
+                                                  const std::vector<gfx::VariationCoordinate>& coordinates)
+{
+    auto face = getTypeface (role);
+    if (face == nullptr || coordinates.empty()) return face;
+
+    using Key = std::pair<std::int32_t, std::vector<std::pair<std::uint32_t, float>>>;
+    Key key { role, {} };
+    for (const auto& c : coordinates)
+        key.second.emplace_back (c.axis, c.value);
+    // The styles' coordinates come from the layout tables and the views'
+    // constants, a few dozen in all; the bound only keeps a caller with
+    // ever-new ones from growing the map for good.
+    constexpr std::size_t bound = 256;
+    static std::mutex mutex;
+    static std::map<Key, std::shared_ptr<const gfx::Typeface>> clones;
+    const std::lock_guard<std::mutex> lock (mutex);
+    if (const auto found = clones.find (key); found != clones.end()) return found->second;
+    if (clones.size() >= bound) clones.clear();
+    auto clone = face->makeClone (coordinates);
+    clones.emplace (std::move (key), clone);
+    return clone;
 }
 
 std::shared_ptr<gfx::para::FontCollection> getSharedFontCollection()

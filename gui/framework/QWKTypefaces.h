@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 enum QWKFontRole : std::int32_t
 {
@@ -47,6 +48,15 @@ const char* fontRoleFamilyName (std::int32_t role);
 
 // The role's typeface; roles outside 1..13 (0 included) give role 0's.
 std::shared_ptr<const gfx::Typeface> getTypeface (std::int32_t role);
+
+// The role's typeface at other variation coordinates, made once per role
+// and coordinates and shared from then on, like the roles' own. A text
+// style asks for one whenever it is made (a control's value text, a
+// readout, every frame), and a clone is a new typeface to everything that
+// keys by typeface: the glyph cache renders the glyphs anew and keeps them
+// until its budget runs out. Null where getTypeface (role) is.
+std::shared_ptr<const gfx::Typeface> getTypeface (std::int32_t role,
+                                                  const std::vector<gfx::VariationCoordinate>& coordinates);
 
 // The text font cloned with the three coordinates (in this order: weight,
 // width, slant). Null when the text font cannot be loaded.

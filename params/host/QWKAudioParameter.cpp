@@ -62,8 +62,8 @@ void QWKDeferredParameterChange::run() const
     if (parameter == nullptr) return;
     switch (kind)
     {
-        case Kind::setWithGesture: parameter->setValueWithGesture (false, normalised); break;
-        case Kind::setWithGestureNotifyingHost: parameter->setValueWithGesture (true, normalised); break;
+        case Kind::setWithGesture: parameter->setValueWithGestureHere (false, normalised); break;
+        case Kind::setWithGestureNotifyingHost: parameter->setValueWithGestureHere (true, normalised); break;
         // The value held on delivery: one queued earlier may be stale by
         // now, and a host echoes back whatever it is told.
         case Kind::notifyListeners: parameter->sendValueChangedMessageToListeners (parameter->getValue()); break;
@@ -242,9 +242,22 @@ bool QWKAudioParameter::handedOff (QWKDeferredParameterChange::Kind kind, float 
     return true;
 }
 
+// A link reacts inside the call that set its source. When a host set that
+// source, the host's own callback is still running, and JUCE's VST3 wrapper
+// drops every value the plug-in announces meanwhile (it takes them for
+// echoes of the host's); a host with an open editor makes that call on the
+// message thread. A link switch turned off, or Apply setting Makeup Gain,
+// would then change a value the host never hears of, and the host would go
+// on showing, automating and saving the old one. So the value a link changed
+// is (also) announced from the message thread's next turn, after the call:
+// the value the parameter holds then.
 void QWKAudioParameter::announceValue()
 {
-    if (handedOff (QWKDeferredParameterChange::Kind::notifyListeners, getValue())) return;
+    auto* handOff = mHandOff.load();
+    if (handOff != nullptr && handOff->post ({ this, getValue(), QWKDeferredParameterChange::Kind::notifyListeners }))
+        return;
+    // Off the message thread a change the full queue dropped stays dropped.
+    if (handOff != nullptr && ! handOff->isMessageThread()) return;
     sendValueChangedMessageToListeners (getValue());
 }
 
@@ -252,7 +265,15 @@ void QWKAudioParameter::setValueWithGesture (bool notifyHost, float normalised)
 {
     using Kind = QWKDeferredParameterChange::Kind;
     if (handedOff (notifyHost ? Kind::setWithGestureNotifyingHost : Kind::setWithGesture, normalised)) return;
+    setValueWithGestureHere (notifyHost, normalised);
+    // The gesture and the value stay here, where the undo history and a
+    // recall expect them; the host hears the value again once this call has
+    // returned (see announceValue).
+    if (notifyHost && mHandOff.load() != nullptr) announceValue();
+}
 
+void QWKAudioParameter::setValueWithGestureHere (bool notifyHost, float normalised)
+{
     if (! mAvailable.load() || ! mLinkEnabled.load())
     {
         setValue (normalised);

@@ -30,7 +30,8 @@
 // gestures, the listener notifications and everything the editor and the
 // processor configure belong to the message thread; setValueWithGesture
 // called elsewhere hands the whole gesture to the message thread through the
-// installed QWKMessageThreadHandOff.
+// installed QWKMessageThreadHandOff, and what a link changes is announced
+// through it from any thread, after the call that set the link off.
 
 #include "params/ParameterTable.h"
 #include "params/host/QWKMessageThreadHandOff.h"
@@ -115,9 +116,14 @@ public:
     void linkedValueChanged (std::int32_t sourceIndex) override;
     // Inside a gesture of source 2 when the parameter takes values; else the
     // value is offered to setValue (which ignores it) and, with notifyHost,
-    // the listeners are still told it. Off the message thread the whole call
-    // is handed to the message thread (see QWKMessageThreadHandOff).
+    // the listeners are still told it, and told again from the message
+    // thread's next turn (see announceValue). Off the message thread the
+    // whole call is handed to the message thread (see
+    // QWKMessageThreadHandOff) and runs there as setValueWithGestureHere.
     void setValueWithGesture (bool notifyHost, float normalised) override;
+    // The gesture, the value and the notification on the calling thread, now
+    // (the message thread).
+    void setValueWithGestureHere (bool notifyHost, float normalised);
 
     // ---- Gestures (message thread) -----------------------------------------
 
@@ -195,9 +201,10 @@ public:
     void setExcludedValues (std::unordered_set<float> values) { mExcludedValues = std::move (values); }
     const std::unordered_set<float>& getExcludedValues() const noexcept { return mExcludedValues; }
 
-    // Where setValueWithGesture and link notifications go when called off
-    // the message thread; null: done on the calling thread. Set by the
-    // processor before the parameter is used from several threads.
+    // Where setValueWithGesture goes when called off the message thread, and
+    // link notifications from any thread; null: done on the calling thread.
+    // Set by the processor before the parameter is used from several
+    // threads.
     void setMessageThreadHandOff (QWKMessageThreadHandOff* handOff) noexcept { mHandOff.store (handOff); }
     QWKMessageThreadHandOff* getMessageThreadHandOff() const noexcept { return mHandOff.load(); }
 
@@ -220,8 +227,9 @@ private:
     float storePlain (float plain) noexcept;
     // The normalised value of a plain value through the memo.
     float normalisedOf (float plain) const noexcept;
-    // Tells the listeners the value the parameter holds, on the message
-    // thread (handed there, it is read on delivery).
+    // Tells the listeners the value the parameter holds, from the message
+    // thread's next turn (handed there from any thread, it is read on
+    // delivery).
     void announceValue();
     // True when the call must be handed to the message thread (and was).
     bool handedOff (QWKDeferredParameterChange::Kind kind, float normalised);

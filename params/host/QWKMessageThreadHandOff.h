@@ -12,7 +12,10 @@
 // state, so neither may run on the audio thread. Off the message thread the
 // parameter packs the change into a QWKDeferredParameterChange and posts it
 // here; the processor carries it to the message thread in its
-// audio-to-message queue and runs it there.
+// audio-to-message queue and runs it there. A value a link changed is also
+// announced through here from the message thread itself: the link reacts
+// inside the call that set its source, which may be a host's own parameter
+// callback, and a host's wrapper drops what it hears meanwhile.
 //
 // The record is 16 trivially copyable bytes, small enough for a
 // std::function's own storage, so wrapping it in the queue's function
@@ -56,8 +59,9 @@ public:
     // message thread.
     virtual bool isMessageThread() const noexcept;
 
-    // Called off the message thread (the audio thread among others): queues
-    // the change for the message thread without locking, waiting or
-    // allocating. False when it could not be queued; the change is dropped.
+    // Any thread: queues the change for a later turn of the message thread.
+    // Off the message thread (the audio thread among others) without
+    // locking, waiting or allocating. False when it could not be queued; the
+    // change is dropped.
     virtual bool post (const QWKDeferredParameterChange& change) noexcept = 0;
 };

@@ -50,24 +50,41 @@ struct ManualClock
 
 // The processor's hand-off: a lock-free ring from the audio thread to the
 // message thread. Posting copies the 16-byte record into a function that
-// fits std::function's own storage, so it allocates nothing.
+// fits std::function's own storage, so it allocates nothing. What the
+// message thread posts waits in a list of its own, behind the ring (the
+// ring keeps one producer).
 class QueueHandOff : public QWKMessageThreadHandOff
 {
 public:
     bool post (const QWKDeferredParameterChange& change) noexcept override
     {
+        if (isMessageThread())
+        {
+            fromMessageThread.push_back (change);
+            return true;
+        }
         const bool queued = ring.push ([change] (QueueHandOff*) { change.run(); });
         if (! queued) ++dropped;
         return queued;
     }
 
-    void drain() { ring.drain (this); }
-    int pending() const { return ring.size(); }
+    // Message thread: what the ring holds, then what this thread posted
+    // (what those post in turn waits for the next drain).
+    void drain()
+    {
+        ring.drain (this);
+        const auto posted = std::move (fromMessageThread);
+        fromMessageThread.clear();
+        for (const auto& change : posted)
+            change.run();
+    }
+    int pending() const { return ring.size() + (int) fromMessageThread.size(); }
 
     std::atomic<int> dropped { 0 };
 
 private:
     LockFreeFunctionQueue<QueueHandOff> ring { false };
+    std::vector<QWKDeferredParameterChange> fromMessageThread;
 };
 
 // Records the listener calls a host would see, on the message thread.

@@ -64,8 +64,9 @@ TEST_F (ParameterLinks, WiringFollowsTheTable)
 
 // The whole life of the In/Out link: switched on, the output mirrors the
 // input without the host hearing of it and refuses other values; switched
-// on again, nothing happens; switched off, the host hears the output's value
-// and the output takes values again.
+// on again, nothing happens; switched off, the output takes values again and
+// the host hears the output's value, once the call that switched it has
+// returned (a host's wrapper drops what it hears during its own call).
 TEST_F (ParameterLinks, InOutLinkMirrorsTheInputWhileOn)
 {
     auto& output = p (kSoftClipOutput);
@@ -96,6 +97,8 @@ TEST_F (ParameterLinks, InOutLinkMirrorsTheInputWhileOn)
     p (kLinkSwitch).setValueNotifyingHost (0.0f);
     EXPECT_TRUE (output.isLinkEnabled());
     EXPECT_EQ (-6.0f, output.getPlainValue());
+    EXPECT_TRUE (spy.changesOf (kSoftClipOutput).empty());
+    processor.runMessageThreadTasks();
     ASSERT_EQ (1u, spy.changesOf (kSoftClipOutput).size());
     EXPECT_FLOAT_EQ (dBToNormalised (-6.0f), spy.changesOf (kSoftClipOutput)[0].value);
 
@@ -195,6 +198,7 @@ TEST_F (ParameterLinks, HeldLinkSideEffectsMoveValuesButTellNobody)
     EXPECT_EQ (6.0f, p (kMakeup).getPlainValue());
     p (kLinkSwitch).setValue (1.0f);
     p (kLinkSwitch).setValue (0.0f);
+    processor.runMessageThreadTasks();
     ASSERT_EQ (1u, spy.changesOf (kSoftClipOutput).size());
     EXPECT_FLOAT_EQ (dBToNormalised (-9.0f), spy.changesOf (kSoftClipOutput)[0].value);
 }
@@ -212,7 +216,9 @@ TEST_F (ParameterLinks, OnlyParametersWithTargetsRecordTheirLinkValue)
 }
 
 // Apply switched on makes the DSP set Makeup Gain inside a source-2
-// gesture with host notification, which the parameter manager records.
+// gesture with host notification, which the parameter manager records; the
+// host is told the value once more after the call that switched Apply has
+// returned (a host's wrapper drops what it hears during its own call).
 // Apply set on again, or off, leaves Makeup Gain alone.
 TEST_F (ParameterLinks, ApplySetsMakeupThroughTheDSP)
 {
@@ -229,6 +235,12 @@ TEST_F (ParameterLinks, ApplySetsMakeupThroughTheDSP)
     EXPECT_EQ (0.5f, spy.changesOf (kMakeup)[0].value);
     EXPECT_EQ (0, p (kMakeup).openGestures());
     EXPECT_TRUE (processor.undoManager.canUndo());
+    const auto steps = processor.undoManager.getNumSteps();
+    processor.runMessageThreadTasks();
+    ASSERT_EQ (2u, spy.changesOf (kMakeup).size());
+    EXPECT_EQ (0.5f, spy.changesOf (kMakeup)[1].value);
+    EXPECT_EQ (1u, spy.gestureBegins.size());
+    EXPECT_EQ (steps, processor.undoManager.getNumSteps());
 
     LinkTestDSP::suggestedMakeup = 1.0f;
     p (kApply).setValueNotifyingHost (1.0f);

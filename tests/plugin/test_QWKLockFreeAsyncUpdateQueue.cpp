@@ -4,6 +4,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -114,6 +115,42 @@ TEST_F (AsyncUpdateQueueTest, APostDuringTheDrainRunsInItAndTriggersOneMoreUpdat
     // The second function ran during the first update.
     EXPECT_EQ (ran, (std::vector<int> { 1, 12 }));
     EXPECT_EQ (queue.updates, 2);
+}
+
+// The message thread posts too (a parameter announcing, after a host's call
+// has returned, a value a link changed): never run at once, it waits for the
+// next drain, behind what the audio thread put in the ring meanwhile, and
+// the ring keeps the audio thread as its one producer. What a function posts
+// from the message thread during a drain waits for the next one.
+TEST_F (AsyncUpdateQueueTest, MessageThreadPostsRunAtTheNextDrainBehindTheRing)
+{
+    CountingQueue queue;
+    static constexpr int count = 50;
+    queue.postOnMessageThread ([this, &queue] (QWKLockFreeAsyncUpdateQueue*) {
+        ran.push_back (1000 + queue.updates);
+        queue.postOnMessageThread ([this, &queue] (QWKLockFreeAsyncUpdateQueue*) {
+            ran.push_back (2000 + queue.updates);
+            CountingQueue::stopLoop();
+        });
+    });
+    EXPECT_TRUE (ran.empty());
+
+    std::thread audio ([&] {
+        for (int i = 0; i < count; ++i)
+            queue.post ([this, i] (QWKLockFreeAsyncUpdateQueue*) { ran.push_back (i); });
+    });
+    audio.join();
+    runMessageLoop();
+
+    // The ring's functions first, in order, then the message thread's, the
+    // second one an update later.
+    std::vector<int> expected;
+    for (int i = 0; i < count; ++i)
+        expected.push_back (i);
+    const auto first = std::find (ran.begin(), ran.end(), 1001);
+    ASSERT_NE (first, ran.end());
+    EXPECT_EQ (std::vector<int> (ran.begin(), first), expected);
+    EXPECT_EQ (std::vector<int> (first, ran.end()), (std::vector<int> { 1001, 2002 }));
 }
 
 // Destroyed with an update on its way, the queue cancels it: the message

@@ -2,9 +2,11 @@
 // the way the plug-in processor drives the host:
 // - every parameter of the product's table moves: plain values as the
 //   processor sends them (normalisedToSnappedPlain of a host value), across
-//   the whole range with both ends, the default and values a hair off the
-//   ends; held, alternating between two values every host block, redrawn
-//   every block, or changed at sample offsets inside blocks;
+//   the whole range with both ends, the default, values a hair off the ends
+//   and tiny normalised values (1e-39, 1.4e-45, 5.96e-8: subnormal floats
+//   among them, as hosts' automation sends them); held, alternating between
+//   two values every host block, redrawn every block, or changed at sample
+//   offsets inside blocks;
 // - a host block of 1 to 4096 frames, its length drawn per call, is run in
 //   sub-blocks of the prepared block size and cut at every change inside
 //   it, the values of a segment sent in index order before it (the
@@ -22,6 +24,14 @@
 // channels) of a fresh instance given the final values, stays there, and
 // gets there before the slowest time constants of the final settings have
 // passed: no history changes the sound for good.
+//
+// That holds without exception: no measurement of the programme carries
+// history into the sound. The compressor's suggested makeup measures the
+// programme, but reaches the sound only when Apply is switched on, by
+// setting Makeup Gain, a value the host reads back and a fresh instance is
+// given like any other (the DSP host alone, as here, never acts on Apply);
+// the loudness readouts are meters only; Soft Clip Gain Comp "Auto" is a
+// fixed function of Soft Clip Drive, not a measurement.
 //
 // CI runs a fixed set of seeds (the release stage; the asan stage one short
 // run per product). OSTREL_AUTOMATION_SEEDS=N runs seeds 1 … N instead,
@@ -304,8 +314,8 @@ private:
         if (u < 0.5) return plainDefault (mTable, p);
         if (u < 0.6)
         {
-            const float hairs[] = { 1e-7f, 1e-4f, 1.0f - 1e-4f, 1.0f - 1e-7f, 0.5f };
-            return normalisedToSnappedPlain (mTable, p, hairs[pick (5)]);
+            const float hairs[] = { 1e-39f, 1.4e-45f, 5.96e-8f, 1e-7f, 1e-4f, 1.0f - 1e-4f, 1.0f - 1e-7f, 0.5f };
+            return normalisedToSnappedPlain (mTable, p, hairs[pick (8)]);
         }
         return normalisedToSnappedPlain (mTable, p, (float) uniform());
     }

@@ -156,3 +156,30 @@ TEST (QWKTextStyle, FontOfTheRoleAtTheSize)
     p.paragraph->visit ([&] (const gfx::para::Paragraph::GlyphRunInfo& run) { used = run.font.typeface(); });
     EXPECT_NE (used, light.font.typeface());
 }
+
+// A style is made whenever a control's value text or a readout is drawn,
+// every frame. Styles at the same coordinates share one typeface, as the
+// roles' own are shared: a clone is a new typeface to the glyph cache, which
+// renders its glyphs anew and keeps them until its budget runs out (an open
+// editor rendered hundreds of glyphs a second that way, and its memory grew
+// for good). Other coordinates give another typeface, at those coordinates.
+TEST (QWKTextStyle, StylesAtTheSameCoordinatesShareOneTypeface)
+{
+    const juce::QWKVariationCoordinates readoutAxes { { "wdth", 75.0f }, { "wght", 650.0f } };
+    const juce::QWKTextStyle first (QWKTextVariable, 0xffffffff, 2, 0xff111111, 0, 12.0f, readoutAxes);
+    const juce::QWKTextStyle again (QWKTextVariable, 0x80000000, 0, 0xff111111, 0, 20.0f, readoutAxes);
+    ASSERT_NE (first.font.typeface(), nullptr);
+    EXPECT_EQ (again.font.typeface(), first.font.typeface());
+
+    const juce::QWKTextStyle wider (QWKTextVariable, 0xffffffff, 2, 0xff111111, 0, 12.0f,
+                                    { { "wdth", 80.0f }, { "wght", 650.0f } });
+    ASSERT_NE (wider.font.typeface(), nullptr);
+    EXPECT_NE (wider.font.typeface(), first.font.typeface());
+    EXPECT_FLOAT_EQ (wider.font.typeface()->syntheticWidth(), 0.8f);
+    EXPECT_FLOAT_EQ (coordinates (*wider.font.typeface()).at (wght), 650.0f);
+
+    // The same coordinates on another role: that role's font.
+    const juce::QWKTextStyle symbols (QWKCustomEmbed, 0xffffffff, 1, 0xff111111, 0, 10.0f, { { "wght", 650.0f } });
+    ASSERT_NE (symbols.font.typeface(), nullptr);
+    EXPECT_TRUE (symbols.font.typeface()->sameFace (*getTypeface (QWKCustomEmbed)));
+}

@@ -1,9 +1,11 @@
 #pragma once
 
-// The editors the hosting tests open, and running this test executable
-// again as a host process of its own (a host that dies there fails the
-// case that started it instead of ending the whole run).
+// The editors the hosting tests open, the host window they open them in,
+// and running this test executable again as a host process of its own (a
+// host that dies there fails the case that started it instead of ending the
+// whole run).
 
+#include "tests/gui/support/HostWindow.h"
 #include "tests/plugin/hosting/BuiltPlugins.h"
 
 #include <string>
@@ -24,6 +26,8 @@ inline constexpr EditorUnderTest hostedEditors[] = {
     { softClipperVST3, 486 },
     { softClipperLV2, 486 },
 };
+
+using gui_test::HostWindow;
 
 // Runs this executable with `--gtest_filter=<filter>` in this process's
 // environment, less GoogleTest's sharding (the child's one test would

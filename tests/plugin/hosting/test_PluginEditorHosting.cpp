@@ -74,32 +74,7 @@ protected:
     hosting_test::PluginLoader loader;
 };
 
-// A plug-in's editor shown as hosts show one: the content of a window of
-// the host's. Closing hides the window, takes the editor out of it and
-// deletes the editor, in that order.
-class HostWindow
-{
-public:
-    explicit HostWindow (juce::AudioPluginInstance& instance) : editor (instance.createEditorIfNeeded())
-    {
-        if (editor == nullptr) return;
-        window.setUsingNativeTitleBar (true);
-        window.setContentNonOwned (editor.get(), true);
-        window.setVisible (true);
-    }
-
-    ~HostWindow() { close(); }
-
-    void close()
-    {
-        window.setVisible (false);
-        window.clearContentComponent();
-        editor.reset();
-    }
-
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-    juce::DocumentWindow window { "host", juce::Colours::black, 0, true };
-};
+using hosting_test::HostWindow;
 
 } // namespace
 
