@@ -34,6 +34,16 @@ bool QWKAudioProcessor::HandOff::post (const QWKDeferredParameterChange& change)
 {
     // The record is 16 bytes: the function keeps it in its own storage, so
     // posting allocates nothing. A full queue drops it.
+    // JUCE's LV2 wrapper reports a value to the host from the block after
+    // it hears of it, but drops what it hears from any thread while it
+    // applies a value of the host's, on the audio thread, through a flag
+    // both threads share: told on the message thread, a link's value could
+    // be lost (the host then held the follower's old value for good). Told
+    // at the start of a block, after the wrapper has applied the host's
+    // values, it reaches the host with that block.
+    if (change.kind == QWKDeferredParameterChange::Kind::notifyListeners
+        && processor.wrapperType == AudioProcessor::wrapperType_LV2 && change.parameter != nullptr)
+        return processor.announceInNextBlock (*change.parameter);
     const auto run = [change] (QWKLockFreeAsyncUpdateQueue*) { change.run(); };
     if (! isMessageThread()) return queue.post (run);
     // The message thread queues behind the ring, not into it: the ring takes
@@ -84,8 +94,12 @@ QWKAudioProcessor::QWKAudioProcessor (const QWKProduct& product)
     wireParameterLinks (parameters);
 
     hostValueEchoes = std::make_unique<std::atomic<std::uint32_t>[]> (parameters.size());
+    blockAnnouncements = std::make_unique<std::atomic<bool>[]> (parameters.size());
     for (std::size_t i = 0; i < parameters.size(); ++i)
+    {
         hostValueEchoes[i].store (0);
+        blockAnnouncements[i].store (false);
+    }
     addListener (this);
 }
 
@@ -399,6 +413,15 @@ void QWKAudioProcessor::audioProcessorParameterChanged (AudioProcessor*, int ind
     hostValuesToEcho.store (true);
 }
 
+bool QWKAudioProcessor::announceInNextBlock (const QWKAudioParameter& parameter) noexcept
+{
+    const int index = parameter.getParameterIndex();
+    if (index < 0 || (std::size_t) index >= parameters.size()) return false;
+    blockAnnouncements[(std::size_t) index].store (true);
+    blockAnnouncementsPending.store (true);
+    return true;
+}
+
 void QWKAudioProcessor::postHostValueEchoes()
 {
     // Holds only the processor: the function fits its own storage. On the
@@ -700,6 +723,10 @@ void QWKAudioProcessor::processBlockInternal (AudioBuffer<float>& buffer, MidiBu
     audioQueue.drain (this);
     // The wrapper applied this block's host values before this call.
     if (hostValuesToEcho.exchange (false)) postHostValueEchoes();
+    if (blockAnnouncementsPending.exchange (false))
+        for (std::size_t i = 0; i < parameters.size(); ++i)
+            if (blockAnnouncements[i].exchange (false))
+                parameters[i]->sendValueChangedMessageToListeners (parameters[i]->getValue());
     // Without a DSP host (no prepareToPlay yet, or a rate it cannot run) the
     // block passes through untouched: the main output is the main input.
     if (dspHost == nullptr) return;

@@ -248,11 +248,12 @@ private:
     class HandOff : public QWKMessageThreadHandOff
     {
     public:
-        explicit HandOff (QWKLockFreeAsyncUpdateQueue& q) : queue (q) {}
+        HandOff (QWKLockFreeAsyncUpdateQueue& q, QWKAudioProcessor& p) : queue (q), processor (p) {}
         bool post (const QWKDeferredParameterChange& change) noexcept override;
 
     private:
         QWKLockFreeAsyncUpdateQueue& queue;
+        QWKAudioProcessor& processor;
     };
 
     // "Input", "Output" and "Sidechain", each in the default layout.
@@ -290,6 +291,9 @@ private:
     void audioProcessorParameterChanged (AudioProcessor*, int index, float) override;
     void audioProcessorChanged (AudioProcessor*, const AudioProcessorListener::ChangeDetails&) override {}
     void postHostValueEchoes();
+    // LV2: the parameter's value is told to the host from the next block.
+    // Any thread.
+    bool announceInNextBlock (const QWKAudioParameter& parameter) noexcept;
     // Layout rules and allowed values of every parameter for the new buses.
     void applyChannelConfigurationRules (std::int32_t inLayout, std::int32_t outLayout, std::int32_t numIn,
                                          std::int32_t numOut);
@@ -323,7 +327,11 @@ public:
     std::shared_ptr<void> editorSharedData;
 
 private:
-    HandOff handOff { *asyncQueue };
+    HandOff handOff { *asyncQueue, *this };
+    // LV2: values a link changed, told to the host at the start of the next
+    // block (announceInNextBlock), and whether any is.
+    std::unique_ptr<std::atomic<bool>[]> blockAnnouncements;
+    std::atomic<bool> blockAnnouncementsPending { false };
     // The host's side of a VST3 instance (null in the other formats), and
     // the thread the host connected it on (its UI thread).
     std::unique_ptr<QWKHostAnnouncer> hostAnnouncer;
