@@ -20,13 +20,12 @@ namespace editor_test
 
 // The product sketch on the editor's sketch host, its clocks switched to the
 // frames the editor has drawn (one second per 60 frames); nullptr while the
-// host has no product sketch on the processor's meters yet (it comes with
-// the first frames).
+// host has no product sketch yet (it comes with the first frames).
 inline QWKSketchAbstract* timeByFrames (juce::QWKAudioProcessorEditor& editor)
 {
     auto& host = editor.getSketchHost();
     const std::lock_guard lock (host.sketchMutex);
-    if (! host.hasProductSketch() || host.meterHub == nullptr) return nullptr;
+    if (! host.hasProductSketch()) return nullptr;
     auto* sketch = host.productSketch.get();
     auto* e = &editor;
     const auto seconds = [e] { return 1.0 + (double) e->framesDrawn.load() / 60.0; };

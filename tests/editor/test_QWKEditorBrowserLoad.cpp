@@ -92,9 +92,16 @@ struct Session
         shown.emplace (rig.e());
         user.emplace (rig.e());
         // The live views come with the editor's first frames (from the
-        // seventh on without audio).
-        for (int i = 0; i < 12; ++i)
+        // seventh on without audio). They are timed by the frames drawn, so
+        // a loaded machine neither skips a view that drew slowly lately nor
+        // lets a view move between two frames that settled() compares.
+        bool timed = false;
+        for (int i = 0; i < 1200 && ! timed; ++i)
+        {
             EXPECT_TRUE (frame_capture::drawFrame (e(), *capture, false)) << "no frame";
+            timed = editor_test::timeByFrames (e()) != nullptr;
+        }
+        EXPECT_TRUE (timed) << "no live views";
     }
 
     ~Session()
@@ -116,7 +123,6 @@ struct Session
         const int channels = std::max (rig.p().getTotalNumInputChannels(), rig.p().getTotalNumOutputChannels());
         if (buffer.getNumChannels() != channels) buffer.setSize (channels, blockSize);
         const int blocks = (int) std::ceil (seconds * sampleRate / blockSize);
-        if (blocks == 0) return frame_capture::drawFrame (e(), *capture, false);
         for (int b = 0; b < blocks; ++b)
         {
             editor_test::fillTone (buffer, amplitude, phase, sampleRate);
@@ -299,13 +305,6 @@ TEST (MakeupSuggestion, InSilenceAfterMusicAPresetFromTheBrowserShowsItsOwnMakeu
         SCOPED_TRACE (name);
         Session s (compressor(), false, true);
         auto& e = s.e();
-        QWKSketchAbstract* sketch = nullptr;
-        for (int frame = 0; frame < 600 && sketch == nullptr; ++frame)
-        {
-            ASSERT_TRUE (s.play (0.0f, 0.0)) << "no frame";
-            sketch = editor_test::timeByFrames (e);
-        }
-        ASSERT_NE (sketch, nullptr) << "no product sketch on the processor's meters";
         std::uint32_t index = 0;
         while (index < s.store().mPresets.size() && s.store().mPresets[index].name != name)
             ++index;

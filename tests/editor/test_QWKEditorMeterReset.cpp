@@ -280,7 +280,11 @@ protected:
     {
         for (int frame = 0; frame < 120; ++frame)
         {
-            if (auto* timed = editor_test::timeByFrames (e()))
+            const bool metered = [this] {
+                const std::lock_guard lock (host().sketchMutex);
+                return host().meterHub != nullptr;
+            }();
+            if (auto* timed = metered ? editor_test::timeByFrames (e()) : nullptr)
             {
                 sketch = timed;
                 const std::lock_guard lock (host().sketchMutex);
