@@ -47,7 +47,7 @@ inline void loadFromBrowser (juce::QWKAudioProcessorEditor& e, UserInput& user, 
     auto* view = dynamic_cast<QWKPresetView*> (e.presetBrowserView.get());
     ASSERT_NE (view, nullptr);
     // The list is rebuilt on a later message once the files were read.
-    ASSERT_TRUE (pumpUntil ([&] { return ! view->isUpdatePending(); }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return ! view->isUpdatePending(); }));
 
     const auto section = store.mPresets.at (index).section;
     ASSERT_LT (section, view->mContent->mHeaders.size());
@@ -62,7 +62,7 @@ inline void loadFromBrowser (juce::QWKAudioProcessorEditor& e, UserInput& user, 
     if (! row->isVisible())
     {
         user.click (user.inWindow (header, { (float) header.getWidth() / 2.0f, 10.0f }));
-        ASSERT_TRUE (pumpUntil ([&] { return findRow() != nullptr && findRow()->isVisible(); }, 5000));
+        ASSERT_TRUE (pumpUntil ([&] { return findRow() != nullptr && findRow()->isVisible(); }));
         row = findRow();
     }
 

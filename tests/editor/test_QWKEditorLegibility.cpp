@@ -23,6 +23,7 @@
 // executable per product, each with its own product's embedded artwork.
 
 #include "tests/editor/EditorRig.h"
+#include "tests/editor/FrameClock.h"
 #include "tests/editor/UserInput.h"
 
 #include "gui/controls/QWKSlider.h"
@@ -784,12 +785,16 @@ protected:
         ASSERT_FALSE (art.drawing.is_discarded());
         ASSERT_FALSE (art.layout.is_discarded());
         const int pages = art.layout.at ("pages").get<int>();
-        const int pageParameter = OSTREL_PAGE_PARAMETER;
+        const int pageParameterIndex = OSTREL_PAGE_PARAMETER;
 
         for (const int scale : { 100, 179, 200 })
             for (const bool dark : { false, true })
-                for (const bool open : { false, true })
+                for (int page = -1; page < pages; ++page)
                 {
+                    // Each page in an editor that opens on it (the editor
+                    // snaps the pages to the stored Adv Page): a page
+                    // change would slide the pages over 30 frames first.
+                    const bool open = page >= 0;
                     const std::string base = std::string (OSTREL_PRODUCT) + (dark ? " dark" : " light") + " at "
                                              + std::to_string (scale) + " %";
                     EditorRig rig (OSTREL_PRODUCT_NS::product(), OSTREL_PRODUCT_NS::editorProduct(),
@@ -799,6 +804,12 @@ protected:
                                                                 : QWKUserPrefs::DarkMode::off);
                                        prefs.alwaysOpenAdvPane.set (QWKUserPrefs::AlwaysOpenAdvPane::disabled);
                                        p.pluginState.setAdvancedPaneOpen (open);
+                                       if (open)
+                                       {
+                                           auto& pageParameter = p.parameter (pageParameterIndex);
+                                           pageParameter.setValueNotifyingHost (plainToNormalised (
+                                               pageParameter.getTable(), (unsigned) pageParameterIndex, (float) page));
+                                       }
                                    });
                     // The render thread's hook shares the frame, so it stays
                     // safe to call after this scope.
@@ -806,48 +817,67 @@ protected:
                     Frame& frame = *shared;
                     rig.e().afterFrame = [shared] { shared->afterFrame(); };
                     editor_test::OnScreen onScreen (rig.e());
-                    for (int page = open ? 0 : -1; page < (open ? pages : 0); ++page)
-                    {
-                        if (page >= 0) rig.setPlain ((unsigned) pageParameter, (float) page);
-                        ASSERT_NO_FATAL_FAILURE (settle (rig, frame, base));
-                        check (rig, frame, base + (open ? ", page " + std::to_string (page) : ", pane closed"), page);
-                    }
+                    ASSERT_NO_FATAL_FAILURE (settle (rig, frame, base));
+                    check (rig, frame, base + (open ? ", page " + std::to_string (page) : ", pane closed"), page);
                     // The resting rules once more with the values moved by
                     // the host off their marks: each edge-aligned slider's
                     // plate half its height along its track, so its edge
                     // crosses the label of the mark it rested on.
                     if (restingRules && ! open)
                     {
+                        const float resting = placeOfTheControls (rig);
                         moveValuesOffTheirMarks (rig);
-                        ASSERT_NO_FATAL_FAILURE (settle (rig, frame, base));
+                        ASSERT_NO_FATAL_FAILURE (settle (rig, frame, base, resting));
                         check (rig, frame, base + ", values off their marks", -1);
                     }
                 }
     }
 
-    // The frames over which the layers are built and a page change or a
-    // value's glide settles (the controls and the sliders' plates stop
-    // moving); then one read back.
-    static void settle (EditorRig& rig, Frame& frame, const std::string& base)
+    // The frames over which the layers are built, the live views come (from
+    // the seventh frame on, timed by the frames drawn so that a loaded
+    // machine skips none of them) and a value's glide settles (the controls
+    // and the sliders' plates stop moving); then one read back.
+    static void settle (EditorRig& rig, Frame& frame, const std::string& base,
+                        std::optional<float> movedFrom = std::nullopt)
     {
-        float last = -1.0f;
-        int still = 0;
-        for (int f = 0; f < 60 && still < 3; ++f)
+        bool views = false;
+        for (int f = 0; f < 1200 && ! views; ++f)
         {
             ASSERT_TRUE (drawFrame (rig.e(), frame, false)) << base << ": no frame";
-            float sum = 0.0f;
-            for (const auto& control : rig.e().getControls())
-                if (control != nullptr && control->isShowing())
-                {
-                    sum += rig.e().getLocalPoint (control.get(), Point<float>()).x;
-                    if (auto* slider = dynamic_cast<QWKSlider*> (control.get()))
-                        sum += slider->valuePlate().getX() + slider->valuePlate().getY();
-                }
-            still = sum == last ? still + 1 : 0;
-            last = sum;
+            views = editor_test::timeByFrames (rig.e()) != nullptr;
         }
+        ASSERT_TRUE (views) << base << ": no live views";
+        // With movedFrom, the controls must first leave that place (the
+        // host's values reach the editor with its next ticks).
+        bool moved = ! movedFrom.has_value();
+        float last = -1.0f;
+        int still = 0;
+        for (int f = 0; f < 1200 && ! (moved && still >= 3); ++f)
+        {
+            ASSERT_TRUE (drawFrame (rig.e(), frame, false)) << base << ": no frame";
+            const float now = placeOfTheControls (rig);
+            moved = moved || now != *movedFrom;
+            still = now == last ? still + 1 : 0;
+            last = now;
+        }
+        ASSERT_TRUE (moved) << base << ": the values never moved";
         ASSERT_TRUE (drawFrame (rig.e(), frame, true)) << base << ": no frame";
         ASSERT_FALSE (rig.e().hasGLFailed());
+    }
+
+    // Where the controls on screen and the sliders' plates are, summed: it
+    // changes while any of them moves.
+    static float placeOfTheControls (EditorRig& rig)
+    {
+        float sum = 0.0f;
+        for (const auto& control : rig.e().getControls())
+            if (control != nullptr && control->isShowing())
+            {
+                sum += rig.e().getLocalPoint (control.get(), Point<float>()).x;
+                if (auto* slider = dynamic_cast<QWKSlider*> (control.get()))
+                    sum += slider->valuePlate().getX() + slider->valuePlate().getY();
+            }
+        return sum;
     }
 
     // Each edge-aligned slider on screen, set as a host sets it, half its
@@ -868,7 +898,6 @@ protected:
             const float step = (slider->valuePlate().getHeight() / 2.0f) / track;
             parameter.setValueNotifyingHost (std::clamp (v < 0.5f ? v + step : v - step, 0.0f, 1.0f));
         }
-        editor_test::pumpUntil ([] { return false; }, 100);
     }
 };
 
@@ -921,7 +950,7 @@ TEST_F (OSTREL_LEGIBILITY_SUITE, TheAdvancedControlsTooltipLiesInsideTheWindow)
             user.move (user.centreOf (button));
             ASSERT_TRUE (editor_test::pumpUntil ([&] { return Desktop::getMousePosition() == centre; }));
             auto& tip = e.getTooltipWindow();
-            ASSERT_TRUE (editor_test::pumpUntil ([&] { return tip.isVisible(); }, 1500)) << "no tooltip";
+            ASSERT_TRUE (editor_test::pumpUntil ([&] { return tip.isVisible(); })) << "no tooltip";
             const auto shown = tip.getScreenBounds();
             const auto window = e.getScreenBounds();
             EXPECT_TRUE (window.contains (shown))
