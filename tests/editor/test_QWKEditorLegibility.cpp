@@ -11,6 +11,11 @@
 //     contrast) against the pixels actually drawn behind them: the ground
 //     is the colour most of the text's rectangle shows, the ink the pixel
 //     farthest from it;
+//   - a field's name reads at 4.5:1 or more in its own colour against
+//     every ground around it (the field's box, and the panel beside it when
+//     it sits on the box's edge), at every size;
+//   - a control's name keeps a unit clear of the value it names (the number
+//     a field draws, read from the frame; the choice a menu shows);
 //   - a number field's value reads whole, its unit (drawn fainter) at 3:1
 //     or more, and so does the value of a dimmed (inactive) field;
 //   - no line (a border, a live view's grid line) runs through a text;
@@ -136,6 +141,20 @@ double luminance (const std::uint8_t* rgb)
 }
 
 double contrastOf (double a, double b) { return (std::max (a, b) + 0.05) / (std::min (a, b) + 0.05); }
+
+// The contrast of a colour (ARGB, drawn with its alpha) over a ground (RGB).
+double inkContrast (std::uint32_t argb, std::uint32_t ground)
+{
+    const double a = (double) (argb >> 24) / 255.0;
+    std::uint8_t ink[3], under[3];
+    for (int k = 0; k < 3; ++k)
+    {
+        const int shift = 16 - 8 * k;
+        under[k] = (std::uint8_t) (ground >> shift);
+        ink[k] = (std::uint8_t) std::lround (a * (double) ((argb >> shift) & 0xff) + (1.0 - a) * (double) under[k]);
+    }
+    return contrastOf (luminance (ink), luminance (under));
+}
 
 // A pixel's colour as a key for counting.
 std::uint32_t colourKey (const std::uint8_t* p)
@@ -313,7 +332,88 @@ struct Frame : frame_capture::FrameCapture
         return {};
     }
 
+    // The grounds around a rectangle (editor units, scale s): the colours
+    // that a ring a unit wide around it shows on a quarter of its pixels or
+    // more (outside the holes), colours within 1.2:1 of each other counted
+    // as one: the surface, field box or band the text is drawn on. The ring
+    // keeps clear of the text's own anti-aliased edge (half a unit, or
+    // three quarters of a pixel); anti-aliased edges and other drawings,
+    // spread over many colours, make no ground.
+    std::vector<std::uint32_t> groundsAround (const Box& b, float s, const std::vector<Box>& holes) const
+    {
+        const float clear = std::max (0.5f, 0.75f / s);
+        const Box own { b.x0 - clear, b.y0 - clear, b.x1 + clear, b.y1 + clear };
+        const Box ring { own.x0 - 1.0f, own.y0 - 1.0f, own.x1 + 1.0f, own.y1 + 1.0f };
+        std::map<std::uint32_t, int> counts;
+        int total = 0;
+        for (int y = std::max (0, (int) std::floor (ring.y0 * s)); y < std::min (height, (int) std::ceil (ring.y1 * s));
+             ++y)
+            for (int x = std::max (0, (int) std::floor (ring.x0 * s));
+                 x < std::min (width, (int) std::ceil (ring.x1 * s)); ++x)
+            {
+                const float ux = ((float) x + 0.5f) / s, uy = ((float) y + 0.5f) / s;
+                const auto inside = [ux, uy] (const Box& r) {
+                    return ux >= r.x0 && ux <= r.x1 && uy >= r.y0 && uy <= r.y1;
+                };
+                if (! inside (ring) || inside (own) || std::any_of (holes.begin(), holes.end(), inside)) continue;
+                ++counts[colourKey (at (x, y))];
+                ++total;
+            }
+        std::vector<std::pair<std::uint32_t, int>> byCount (counts.begin(), counts.end());
+        std::sort (byCount.begin(), byCount.end(), [] (const auto& a, const auto& c) { return a.second > c.second; });
+        std::vector<std::pair<std::uint32_t, int>> clusters;
+        for (const auto& [colour, count] : byCount)
+        {
+            auto near = std::find_if (clusters.begin(), clusters.end(), [c = colour] (const auto& cluster) {
+                return contrastOf (luminanceOfKey (cluster.first), luminanceOfKey (c)) < 1.2;
+            });
+            if (near == clusters.end())
+                clusters.push_back ({ colour, count });
+            else
+                near->second += count;
+        }
+        std::vector<std::uint32_t> grounds;
+        for (const auto& [colour, count] : clusters)
+            if (total > 0 && count * 4 >= total) grounds.push_back (colour);
+        return grounds;
+    }
+
+    // Where the ink of what is drawn in `area` (editor units, scale s; the
+    // pixels differing from its ground by 1.5:1) comes within `clear` units
+    // of the box `name`: the pixels the name's own anti-aliased edge may
+    // reach (within half a pixel, or a quarter unit, of its box) left
+    // aside. Empty when nothing comes that near.
+    std::string inkNear (const Box& area, const Box& name, float clear, float s) const
+    {
+        const int x0 = std::max (0, (int) std::floor (area.x0 * s)), y0 = std::max (0, (int) std::floor (area.y0 * s));
+        const int x1 = std::min (width, (int) std::ceil (area.x1 * s)),
+                  y1 = std::min (height, (int) std::ceil (area.y1 * s));
+        if (x1 <= x0 || y1 <= y0) return {};
+        const double lg = luminance (groundOf (x0, y0, x1, y1).data());
+        const float edge = std::max (0.25f, 0.5f / s);
+        const Box own { name.x0 - edge, name.y0 - edge, name.x1 + edge, name.y1 + edge };
+        const Box near { name.x0 - clear, name.y0 - clear, name.x1 + clear, name.y1 + clear };
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+            {
+                const float ux = ((float) x + 0.5f) / s, uy = ((float) y + 0.5f) / s;
+                const auto inside = [ux, uy] (const Box& r) {
+                    return ux >= r.x0 && ux <= r.x1 && uy >= r.y0 && uy <= r.y1;
+                };
+                if (! inside (area) || ! inside (near) || inside (own)) continue;
+                if (contrastOf (lg, luminance (at (x, y))) >= 1.5)
+                    return "ink at (" + std::to_string (ux) + ", " + std::to_string (uy) + ")";
+            }
+        return {};
+    }
+
 private:
+    static double luminanceOfKey (std::uint32_t key)
+    {
+        const std::uint8_t c[3] { (std::uint8_t) (key >> 16), (std::uint8_t) (key >> 8), (std::uint8_t) key };
+        return luminance (c);
+    }
+
     // The colour most pixels of the pixel rectangle show.
     std::array<std::uint8_t, 3> groundOf (int x0, int y0, int x1, int y1) const
     {
@@ -368,7 +468,20 @@ struct Text
     bool name = false;   // whether it is that control's name
     bool scale = false;  // a label of a slider's scale
     bool dimmed = false; // drawn by an inactive or unavailable control
+    // The colour the drawing gives it in the picture's scheme (ARGB), for
+    // the artwork's texts.
+    std::optional<std::uint32_t> ink = std::nullopt;
 };
+
+// The colour an item of the drawing is drawn in, in one scheme: its fill's,
+// or its stroke's.
+std::optional<std::uint32_t> inkOf (const Json& item, bool dark)
+{
+    const auto& style = item.at (dark ? "dark" : "default");
+    if (style.contains ("fill")) return style.at ("fill").at (1).get<std::uint32_t>();
+    if (style.contains ("stroke")) return style.at ("stroke").at (0).get<std::uint32_t>();
+    return std::nullopt;
+}
 
 bool isTextTag (const std::string& tag)
 {
@@ -388,6 +501,7 @@ struct Picture
 {
     std::string name;
     float scale = 1.0f;
+    bool dark = false;
     std::vector<Box> surfaces;
     std::vector<Text> texts;
     std::vector<std::pair<int, Box>> controls; // parameter, value area on screen
@@ -408,7 +522,7 @@ protected:
 
     // The editor's picture and what lies where in it, with the pane closed
     // (page < 0) or open on `page`.
-    void check (EditorRig& rig, Frame& frame, const std::string& name, int page)
+    void check (EditorRig& rig, Frame& frame, const std::string& name, int page, bool dark)
     {
         auto& e = rig.e();
         const float pane = art.pane();
@@ -435,6 +549,7 @@ protected:
         Picture pic;
         pic.name = name;
         pic.scale = s;
+        pic.dark = dark;
         for (const auto& r : art.layout.at ("surfaces"))
             if (const auto b = fromLayer (Box::of (r))) pic.surfaces.push_back (*b);
 
@@ -447,6 +562,7 @@ protected:
                 const auto b = fromLayer (pathBox (item));
                 if (! b || ! window.contains (*b)) continue;
                 Text t { tag, *b };
+                t.ink = inkOf (item, dark);
                 if (item.contains ("parameter"))
                 {
                     t.parameter = item.at ("parameter").get<int>();
@@ -500,6 +616,7 @@ protected:
                     if (tag == "field") pic.fields.push_back ({ (int) index, pathBox (item).moved (at.x0, at.y0) });
                     if (! isTextTag (tag)) continue;
                     Text t { "parameter " + key + " " + tag, pathBox (item).moved (at.x0, at.y0) };
+                    t.ink = inkOf (item, dark);
                     t.icon = tag == "face" && isIconItem (item);
                     t.parameter = (int) index;
                     t.name = layer[6] == 'l';
@@ -551,6 +668,7 @@ protected:
                         const auto tag = item.at ("tag").get<std::string>();
                         if (! isTextTag (tag)) continue;
                         Text t { "parameter " + key + " value " + valueKey, pathBox (item).moved (dx, dy) };
+                        t.ink = inkOf (item, dark);
                         t.icon = tag == "face" && isIconItem (item);
                         t.parameter = (int) index;
                         // A face that is the control's name (its label
@@ -703,6 +821,60 @@ protected:
             }
         }
 
+        // A field's name reads against every ground it lies on, as the
+        // pixels around it show them: its colour against the field's box,
+        // and against the band outside when it sits on the box's edge. (Its
+        // colour, not its pixels: that reads the same at every size, where
+        // thin strokes at 100 % do not reach their colour.)
+        for (const auto& t : pic.texts)
+        {
+            const bool fieldName = t.name && std::any_of (pic.fields.begin(), pic.fields.end(), [&] (const auto& f) {
+                                       return f.first == t.parameter;
+                                   });
+            if (! fieldName || ! t.ink || t.dimmed || t.plate || t.area || t.tag) continue;
+            std::vector<Box> holes;
+            for (const auto& o : pic.texts)
+                if (o.area && o.parameter == t.parameter) holes.push_back (o.box);
+            for (const std::uint32_t ground : frame.groundsAround (t.box, s, holes))
+            {
+                const double c = inkContrast (*t.ink, ground);
+                EXPECT_GE (c, t.icon ? 3.0 : 4.5)
+                    << pic.name << ": " << t.what << " at " << describe (t.box) << " reads at " << c << ":1 on "
+                    << std::hex << ground << std::dec << " around it";
+            }
+        }
+
+        // A control's name keeps a unit clear of the value it names: of the
+        // number a field draws (its ink, read from the frame) and of the
+        // choice a switch or menu shows.
+        for (const auto& name : pic.texts)
+        {
+            if (! name.name || name.plate || name.area || name.parameter < 0) continue;
+            for (const auto& value : pic.texts)
+            {
+                if (value.parameter != name.parameter || &value == &name || value.name || value.plate) continue;
+                if (value.area)
+                {
+                    const auto near = frame.inkNear (value.box, name.box, 1.0f, s);
+                    EXPECT_TRUE (near.empty()) << pic.name << ": " << name.what << " at " << describe (name.box)
+                                               << " touches the value it names: " << near;
+                    continue;
+                }
+                // A button's face (or a lit switch's name) drawn by its label
+                // and again by its value: one text in one place.
+                const bool samePlace = std::abs (value.box.x0 - name.box.x0) < 1.0f
+                                       && std::abs (value.box.y0 - name.box.y0) < 1.0f
+                                       && std::abs (value.box.x1 - name.box.x1) < 1.0f
+                                       && std::abs (value.box.y1 - name.box.y1) < 1.0f;
+                if (value.what.find (" value ") == std::string::npos || samePlace) continue;
+                const float gap = std::max ({ value.box.x0 - name.box.x1, name.box.x0 - value.box.x1,
+                                              value.box.y0 - name.box.y1, name.box.y0 - value.box.y1 });
+                EXPECT_GE (gap, 1.0f) << pic.name << ": " << name.what << " at " << describe (name.box)
+                                      << " comes within " << gap << " of " << value.what << " at "
+                                      << describe (value.box);
+            }
+        }
+
         for (std::size_t i = 0; i < pic.texts.size(); ++i)
             for (std::size_t j = i + 1; j < pic.texts.size(); ++j)
             {
@@ -818,7 +990,7 @@ protected:
                     rig.e().afterFrame = [shared] { shared->afterFrame(); };
                     editor_test::OnScreen onScreen (rig.e());
                     ASSERT_NO_FATAL_FAILURE (settle (rig, frame, base));
-                    check (rig, frame, base + (open ? ", page " + std::to_string (page) : ", pane closed"), page);
+                    check (rig, frame, base + (open ? ", page " + std::to_string (page) : ", pane closed"), page, dark);
                     // The resting rules once more with the values moved by
                     // the host off their marks: each edge-aligned slider's
                     // plate half its height along its track, so its edge
@@ -828,7 +1000,7 @@ protected:
                         const float resting = placeOfTheControls (rig);
                         moveValuesOffTheirMarks (rig);
                         ASSERT_NO_FATAL_FAILURE (settle (rig, frame, base, resting));
-                        check (rig, frame, base + ", values off their marks", -1);
+                        check (rig, frame, base + ", values off their marks", -1, dark);
                     }
                 }
     }
