@@ -123,15 +123,18 @@ struct Window
 
     QWKAudioProcessorEditor& e() { return rig.e(); }
 
-    // The frame once nothing moves any more: two frames in a row the same
-    // (a fade runs over a number of frames); empty when no frame comes.
-    std::optional<Screen> settled()
+    // The frame once nothing moves any more in the rectangle (editor
+    // pixels; the whole window when empty): two frames in a row the same
+    // there (a fade runs over a number of frames; the live views elsewhere
+    // may go on moving). Empty when no frame comes.
+    std::optional<Screen> settled (Rectangle<int> where = {})
     {
         std::optional<Screen> last;
         for (int i = 0; i < 1200; ++i)
         {
             if (! frame_capture::drawFrame (e(), *capture, true)) return std::nullopt;
-            if (last && last->rgba == capture->rgba) return last;
+            const auto r = where.isEmpty() ? Rectangle<int> (0, 0, capture->width, capture->height) : where;
+            if (last && differing (*last, *capture, r) == 0) return last;
             last = *capture;
         }
         return last;
@@ -169,7 +172,7 @@ TEST (EditorSizeButtons, VisibleAtEverySizeAndAClickActsAsSoonAsItLands)
         auto& toolbar = w.e().getBannerToolbar (3);
         auto& larger = toolbar.button (QWTaskButtonId::largerWindow);
         auto& smaller = toolbar.button (QWTaskButtonId::smallerWindow);
-        const auto frame = w.settled();
+        const auto frame = w.settled (w.e().getLocalArea (&toolbar, toolbar.getLocalBounds()));
         ASSERT_TRUE (frame.has_value()) << "no frame";
 
         EXPECT_GE (strongestInk (*frame, w.inFrame (larger, *frame)), 3.0) << "the larger button's glyph";
@@ -202,18 +205,19 @@ TEST (EditorHoverMarks, HoverMarksGoWithThePointerAndTheFocusRingWithTheFocus)
     ASSERT_NE (thresholdSlider, nullptr);
     auto& slider = *thresholdSlider;
     const auto onPlate = [&] { return w.user->inWindow (slider, slider.valuePlate().getCentre()); };
-    const auto idle = w.settled();
+    const auto area = e.getLocalArea (&slider, slider.getLocalBounds()).expanded (8);
+    const auto idle = w.settled (area);
     ASSERT_TRUE (idle.has_value());
     const auto around = w.inFrame (slider, *idle).expanded (8);
     const Point<float> outside { -5.0f, w.user->centreOf (slider).y };
 
     w.user->move (onPlate());
-    const auto hovered = w.settled();
+    const auto hovered = w.settled (area);
     ASSERT_TRUE (hovered.has_value());
     EXPECT_GT (differing (*idle, *hovered, around), 20) << "no hover marks";
 
     w.user->move (outside);
-    const auto left = w.settled();
+    const auto left = w.settled (area);
     ASSERT_TRUE (left.has_value());
     EXPECT_EQ (differing (*idle, *left, around), 0) << "marks stayed after the pointer left the window";
 
@@ -233,7 +237,7 @@ TEST (EditorHoverMarks, HoverMarksGoWithThePointerAndTheFocusRingWithTheFocus)
     w.user->click ({ 40.0f, 10.0f });
     ASSERT_TRUE (editor_test::pumpUntil ([&] { return ! slider.hasKeyboardFocus (false); })) << "focus stayed";
     w.user->move (outside);
-    const auto after = w.settled();
+    const auto after = w.settled (area);
     ASSERT_TRUE (after.has_value());
     EXPECT_EQ (differing (*idle, *after, around), 0) << "a mark stayed after the focus left";
 }

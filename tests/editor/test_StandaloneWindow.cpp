@@ -153,7 +153,7 @@ protected:
             if (! readSizeHints (nativeWindow(), now) || ! now.hasMinimum || ! now.hasMaximum) ++roundsWithoutLimits;
         };
         ASSERT_TRUE (pumpUntil ([this] { return editor() != nullptr && editor()->isShowing(); }));
-        ASSERT_TRUE (settled()) << "the window never took the editor's size";
+        ASSERT_TRUE (settled()) << "the window never took the editor's size: " << describe();
     }
 
     void TearDown() override
@@ -184,15 +184,34 @@ protected:
     bool settled()
     {
         auto last = window->getScreenBounds();
+        moves = 0;
         return pumpUntilHeldFor (
             [&] {
                 const auto now = window->getScreenBounds();
                 const bool same = now == last;
+                moves += same ? 0 : 1;
                 last = now;
                 return same && fitsTheEditor();
             },
             200);
     }
+
+    // The window as JUCE and the server have it, for a failure's message.
+    std::string describe()
+    {
+        ServerGeometry g;
+        serverGeometry (nativeWindow(), g);
+        auto* e = editor();
+        auto* content = window->getContentComponent();
+        std::string s = "window " + window->getScreenBounds().toString().toStdString() + ", on the server "
+                        + std::to_string (g.x) + " " + std::to_string (g.y) + " " + std::to_string (g.width) + " x "
+                        + std::to_string (g.height);
+        if (content != nullptr) s += ", content " + content->getBounds().toString().toStdString();
+        if (e != nullptr) s += ", editor " + e->getBounds().toString().toStdString();
+        return s + ", " + std::to_string (moves) + " moves while waiting";
+    }
+
+    int moves = 0;
 
     QWKAudioProcessorEditor* editor() const
     {
@@ -272,7 +291,7 @@ TEST_P (StandaloneWindow, TogglingTheAdvancedPaneFiftyTimesKeepsUIScaleAndTheWin
         // window under the pointer would take the next synthesised click.
         ASSERT_TRUE (moveInWindow (window->getPeer()->getNativeHandle(), 4, window->getHeight() - 4));
         // The window manager's answers to the resize come in.
-        EXPECT_TRUE (settled()) << "toggle " << toggle << ": the window never took the editor's size";
+        EXPECT_TRUE (settled()) << "toggle " << toggle << ": the window never took the editor's size: " << describe();
         if (! windowSize.count (open))
         {
             windowSize[open] = window->getLocalBounds();
