@@ -72,9 +72,9 @@ double strongestInk (const Screen& s, Rectangle<int> r)
     return most;
 }
 
-// Pixels of the rectangle that differ between two frames by more than a
-// few levels.
-int differing (const Screen& a, const Screen& b, Rectangle<int> r)
+// Pixels of the rectangle that differ between two frames by more than
+// `levels` in a channel (by default a few: what an eye tells apart).
+int differing (const Screen& a, const Screen& b, Rectangle<int> r, int levels = 4)
 {
     if (a.width != b.width || a.height != b.height) return r.getWidth() * r.getHeight();
     r = r.getIntersection ({ 0, 0, a.width, a.height });
@@ -82,7 +82,7 @@ int differing (const Screen& a, const Screen& b, Rectangle<int> r)
     for (int y = r.getY(); y < r.getBottom(); ++y)
         for (int x = r.getX(); x < r.getRight(); ++x)
             for (int k = 0; k < 3; ++k)
-                if (std::abs ((int) a.at (x, y)[k] - (int) b.at (x, y)[k]) > 4)
+                if (std::abs ((int) a.at (x, y)[k] - (int) b.at (x, y)[k]) > levels)
                 {
                     ++n;
                     break;
@@ -134,7 +134,9 @@ struct Window
         {
             if (! frame_capture::drawFrame (e(), *capture, true)) return std::nullopt;
             const auto r = where.isEmpty() ? Rectangle<int> (0, 0, capture->width, capture->height) : where;
-            if (last && differing (*last, *capture, r) == 0) return last;
+            // Exactly the same: the tail of a fade moves a pixel by less
+            // than an eye sees per frame.
+            if (last && differing (*last, *capture, r, 0) == 0) return last;
             last = *capture;
         }
         return last;
