@@ -32,6 +32,7 @@
 #include "editor/QWKEditorRules.h"
 #include "editor/QWKPopupMenuHandler.h"
 #include "editor/QWKTooltipWindow.h"
+#include "editor/QWKWrapperWindowWatch.h"
 #include "gui/chrome/QWKHUDControl.h"
 #include "gui/chrome/QWKModalViewer.h"
 #include "gui/chrome/QWKToolbars.h"
@@ -488,6 +489,9 @@ private:
     WindowSizeLimits windowLimits;
     const ComponentPeer* windowLimitsPeer = nullptr;
     Rectangle<int> windowLimitsPeerBounds;
+    // The Standalone window the editor lies in, followed as it moves, resizes
+    // and shows: its size limits are told again each time.
+    std::unique_ptr<QWKWrapperWindowWatch> wrapperWindowWatch;
     AudioConfiguration audioConfiguration;
     bool audioConfigurationValid = false;
     std::shared_ptr<QWKFocusRingParent> focusRing;
@@ -534,6 +538,13 @@ public:
     // is told so (min = max size) whenever that size, the window or its place
     // changed since it was last told (JUCE's own moves and resizes drop it).
     void keepWindowSizeLimits();
+    // Tells the window manager the limits again whatever was told last: JUCE
+    // has just moved or resized the window (and so dropped them), or is
+    // about to show it.
+    void tellWindowSizeLimits();
+    // In the Standalone window: the window is followed, and its size limits
+    // are in place before it is first shown.
+    void parentHierarchyChanged() override;
     void resizeStart() override;
     void resizeEnd() override;
     // The window-size command: the percentage (halves away from zero) is

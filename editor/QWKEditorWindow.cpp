@@ -30,6 +30,7 @@ constexpr float smallestHostZoom = 0.79999995f;
 QWKAudioProcessorEditor::~QWKAudioProcessorEditor()
 {
     stopTimer();
+    wrapperWindowWatch.reset();
     // The render thread calls back into the members below: it stops first.
     detachContext();
     processor.editorQueue.consumerLeft();
@@ -189,6 +190,26 @@ void QWKAudioProcessorEditor::fitWrapper()
     ticksToWrapperFit = wrapperFitTicks;
     wrapper->setSize (getRight(), getBottom());
     keepWindowSizeLimits();
+}
+
+void QWKAudioProcessorEditor::parentHierarchyChanged()
+{
+    guarded ([this] {
+        if (processor.wrapperType != AudioProcessor::wrapperType_Standalone) return;
+        if (wrapperWindowWatch == nullptr)
+            wrapperWindowWatch = std::make_unique<QWKWrapperWindowWatch> ([this] { tellWindowSizeLimits(); });
+        auto* top = getTopLevelComponent();
+        wrapperWindowWatch->follow (top != this ? top : nullptr);
+        tellWindowSizeLimits();
+    });
+}
+
+void QWKAudioProcessorEditor::tellWindowSizeLimits()
+{
+    guarded ([this] {
+        windowLimitsPeer = nullptr;
+        keepWindowSizeLimits();
+    });
 }
 
 void QWKAudioProcessorEditor::keepWindowSizeLimits()

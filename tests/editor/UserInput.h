@@ -18,9 +18,13 @@
 namespace editor_test
 {
 
+// How many rounds a condition may take on a loaded two-core machine (a
+// minute): the bound only turns what never happens into a failure.
+constexpr int patientRounds = 30000;
+
 // Runs the message loop until `done` holds, in rounds of 2 ms.
 template <typename Done>
-bool pumpUntil (Done&& done, int rounds = 400)
+bool pumpUntil (Done&& done, int rounds = patientRounds)
 {
     return gui_test::pumpMessagesUntil (done, rounds, 2);
 }

@@ -10,10 +10,14 @@
 
 #include "tests/editor/EditorProducts.h"
 #include "tests/editor/EditorRig.h"
+#include "tests/editor/FrameClock.h"
+#include "tests/editor/PresetBrowser.h"
 #include "tests/editor/UserInput.h"
 
 #include "gui/controls/QWKSketchControl.h"
-#include "gui/presets/QWKPresetView.h"
+#include "params/ParameterConversions.h"
+#include "products/0066/dsp/MRV0066ParameterIndex.h"
+#include "products/0066/view/MRV0066QWKSketch.h"
 #include "tools/screenshots/FrameCapture.h"
 
 #include <gtest/gtest.h>
@@ -61,23 +65,25 @@ const BrowserCase& softClipper()
 // click was), the pane open or closed.
 struct Session
 {
-    Session (const BrowserCase& c, bool paneOpen)
+    // With `audio`, the processor is prepared as a host prepares it, and
+    // play() feeds it.
+    Session (const BrowserCase& c, bool paneOpen, bool audio = false)
         : rig (
             c.product(), c.editorProduct(),
-            [paneOpen] (QWKAudioProcessor& p, QWKUserPrefs& prefs) {
+            [paneOpen, audio] (QWKAudioProcessor& p, QWKUserPrefs& prefs) {
                 prefs.uiScale.set (100);
                 prefs.darkMode.set (QWKUserPrefs::DarkMode::off);
                 prefs.hoverMarkers.set (QWKUserPrefs::HoverMarkers::disabled);
                 prefs.tooltips.set (QWKUserPrefs::Tooltips::disabled);
                 prefs.alwaysOpenAdvPane.set (QWKUserPrefs::AlwaysOpenAdvPane::disabled);
                 p.pluginState.setAdvancedPaneOpen (paneOpen);
+                if (audio)
+                {
+                    p.setRateAndBufferSizeDetails (sampleRate, blockSize);
+                    p.prepareToPlay (sampleRate, blockSize);
+                }
             },
-            [&c] (const editor_test::Folders& folders) {
-                std::filesystem::create_directories (folders.factoryFile().parent_path());
-                std::filesystem::copy_file (std::filesystem::path (OSTREL_SOURCE_DIR) / "resources/presets"
-                                                / c.presetFolder / "QWPresets.json",
-                                            folders.factoryFile());
-            }),
+            editor_test::factoryPresets (c.presetFolder)),
           capture (std::make_shared<FrameCapture>())
     {
         // The render thread's hook shares the capture, so it stays safe to
@@ -86,19 +92,46 @@ struct Session
         shown.emplace (rig.e());
         user.emplace (rig.e());
         // The live views come with the editor's first frames (from the
-        // seventh on without audio).
-        for (int i = 0; i < 12; ++i)
+        // seventh on without audio). They are timed by the frames drawn, so
+        // a loaded machine neither skips a view that drew slowly lately nor
+        // lets a view move between two frames that settled() compares.
+        bool timed = false;
+        for (int i = 0; i < 1200 && ! timed; ++i)
+        {
             EXPECT_TRUE (frame_capture::drawFrame (e(), *capture, false)) << "no frame";
+            timed = editor_test::timeByFrames (e()) != nullptr;
+        }
+        EXPECT_TRUE (timed) << "no live views";
     }
 
     ~Session()
     {
         user.reset();
         shown.reset();
+        rig.editor.reset();
+        rig.p().releaseResources();
     }
 
     QWKAudioProcessorEditor& e() { return rig.e(); }
     QWKPresetController& store() { return *rig.p().presetController; }
+
+    // `seconds` of a 220 Hz tone of the given peak (0: silence) through the
+    // processor as a host's audio thread calls it, with a frame drawn after
+    // every sixteen blocks (the editor's meter queues hold more).
+    bool play (float amplitude, double seconds)
+    {
+        const int channels = std::max (rig.p().getTotalNumInputChannels(), rig.p().getTotalNumOutputChannels());
+        if (buffer.getNumChannels() != channels) buffer.setSize (channels, blockSize);
+        const int blocks = (int) std::ceil (seconds * sampleRate / blockSize);
+        for (int b = 0; b < blocks; ++b)
+        {
+            editor_test::fillTone (buffer, amplitude, phase, sampleRate);
+            rig.p().processBlock (buffer, midi);
+            if ((b + 1) % 16 == 0 || b + 1 == blocks)
+                if (! frame_capture::drawFrame (e(), *capture, false)) return false;
+        }
+        return true;
+    }
 
     // The frame once the controls came to rest: two frames in a row the
     // same (a new value glides in over a few frames).
@@ -117,65 +150,22 @@ struct Session
 
     void clickTaskButton (QWTaskButtonId id) { user->click (user->centreOf (e().getMainToolbar().button (id))); }
 
+    // Two blocks make one 60 Hz frame of audio.
+    static constexpr double sampleRate = 48000.0;
+    static constexpr int blockSize = 400;
+
     EditorRig rig;
     std::shared_ptr<FrameCapture> capture;
+    AudioBuffer<float> buffer;
+    MidiBuffer midi;
+    double phase = 0.0;
     std::optional<editor_test::OnScreen> shown;
     std::optional<UserInput> user;
 };
 
-// Loads the store's preset `index` as a user does in the browser: opens
-// it with a click on the preset name, unfolds the preset's section when
-// it is folded, scrolls its row into view with the wheel, clicks the row
-// and closes the browser with Escape.
 void loadFromBrowser (Session& s, std::uint32_t index)
 {
-    auto& e = s.e();
-    auto& user = *s.user;
-    s.clickTaskButton (QWTaskButtonId::presetName);
-    ASSERT_EQ (e.getModalState(), QWKAudioProcessorEditor::QWKModalState::presetBrowser);
-    auto* view = dynamic_cast<QWKPresetView*> (e.presetBrowserView.get());
-    ASSERT_NE (view, nullptr);
-    // The list is rebuilt on a later message once the files were read.
-    ASSERT_TRUE (editor_test::pumpUntil ([&] { return ! view->isUpdatePending(); }, 200));
-
-    const auto section = s.store().mPresets.at (index).section;
-    ASSERT_LT (section, view->mContent->mHeaders.size());
-    auto& header = *view->mContent->mHeaders[section];
-    const auto findRow = [&]() -> QWKPresetElement* {
-        for (auto& row : header.mRows)
-            if (row->mPresetIndex == index) return row.get();
-        return nullptr;
-    };
-    auto* row = findRow();
-    ASSERT_NE (row, nullptr) << "no row for preset " << index;
-    if (! row->isVisible())
-    {
-        user.click (user.inWindow (header, { (float) header.getWidth() / 2.0f, 10.0f }));
-        ASSERT_TRUE (editor_test::pumpUntil ([&] { return findRow() != nullptr && findRow()->isVisible(); }, 50));
-        row = findRow();
-    }
-
-    // The row's centre must be where the window's hit test finds the row.
-    const auto rowUnderItsCentre = [&] {
-        auto* hit = e.getComponentAt (user.inWindow (*row, row->getLocalBounds().toFloat().getCentre()));
-        return hit == row || row->isParentOf (hit);
-    };
-    for (int notch = 0; notch < 40 && ! rowUnderItsCentre(); ++notch)
-    {
-        // A notch up shows what lies above the view, a notch down what lies
-        // below it.
-        const int top = view->mContent->getLocalPoint (row, Point<int>()).y;
-        user.wheel (user.centreOf (view->mViewport), top < view->mViewport.getViewArea().getY() ? 1 : -1);
-    }
-    ASSERT_TRUE (rowUnderItsCentre()) << "the row of preset " << index << " cannot be reached";
-
-    user.click (user.centreOf (*row));
-    ASSERT_EQ (s.store().mCurrentIndex, index) << "the click on the row loaded another preset";
-    // The user sees the browser for a while before pressing Escape: the
-    // editor takes the new values and draws them under the browser.
-    s.settled();
-    user.key (KeyPress (KeyPress::escapeKey));
-    ASSERT_EQ (e.getModalState(), QWKAudioProcessorEditor::QWKModalState::none) << "Escape did not close the browser";
+    editor_test::loadFromBrowser (s.e(), *s.user, s.store(), index, [&s] { s.settled(); });
 }
 
 // Pixels of the control's rectangle whose colour differs by more than a
@@ -295,6 +285,64 @@ TEST_P (BrowserLoad, EveryFactoryPresetLoadedFromTheBrowserShowsWhatTheArrowsSho
                 keep (expected, base + " arrows");
             }
         }
+    }
+}
+
+// Ostrel3 with its factory presets and a host feeding it: music, then
+// silence, then a preset loaded from the browser. The makeup suggestion
+// beside "A" shows the gap between the level the compressor takes and
+// Makeup Gain, measured on the input's and the compressed signal's levels,
+// both held and falling slowly in silence. The music here is a tone below
+// the threshold of the preset it plays under (the default's 0 dB), so no
+// level is lost and the gap after the load is the new preset's makeup,
+// negated: what a reading of that silence says. The new Threshold and Ratio
+// restart the measure; a restart of the compressed level alone measured the
+// input's fading music against silence and showed +33 dB.
+TEST (MakeupSuggestion, InSilenceAfterMusicAPresetFromTheBrowserShowsItsOwnMakeupNegated)
+{
+    for (const char* name : { "Glue 2:1", "Gentle Lift" })
+    {
+        SCOPED_TRACE (name);
+        Session s (compressor(), false, true);
+        auto& e = s.e();
+        std::uint32_t index = 0;
+        while (index < s.store().mPresets.size() && s.store().mPresets[index].name != name)
+            ++index;
+        ASSERT_LT (index, s.store().mPresets.size()) << "no factory preset of that name";
+
+        // Four seconds of a tone at -6 dBFS, two of silence; the host goes on
+        // calling with silence while the user loads the preset and after.
+        ASSERT_TRUE (s.play (0.5f, 4.0));
+        ASSERT_TRUE (s.play (0.0f, 2.0));
+        ASSERT_NO_FATAL_FAILURE (
+            editor_test::loadFromBrowser (e, *s.user, s.store(), index, [&s] { s.play (0.0f, 0.5); }));
+        ASSERT_TRUE (s.play (0.0f, 4.0));
+
+        // What the box shows once a full frame (the readouts redraw in it)
+        // has drawn the last reading.
+        const auto& spec = e.getSketchHost().product.spec (MRV0066QWKSketch::deltaId);
+        const auto box = Rectangle<float> (spec.bounds.x, spec.bounds.y, spec.bounds.width, spec.bounds.height)
+                             .getSmallestIntegerContainer();
+        const auto shownAfter = [&] {
+            editor_test::redrawReadingsNextFrame (e);
+            EXPECT_TRUE (frame_capture::drawFrame (e, *s.capture, false));
+            EXPECT_TRUE (frame_capture::drawFrame (e, *s.capture, true));
+            return frame_capture::Screen (*s.capture);
+        };
+        const auto shown = shownAfter();
+
+        // The same box with the reading the silence gives: no level lost,
+        // the preset's makeup negated, sent as the DSP sends its reading.
+        auto& makeup = s.rig.p().parameter ((int) MRV0066Param::kMakeupGain);
+        const float gap = -normalisedToPlain (makeup.getTable(), MRV0066Param::kMakeupGain, makeup.getValue());
+        ASSERT_LT (gap, 0.0f);
+        e.getSketchHost().meterHub->push (MRV0066QWKSketch::makeupGapMeter, 0, gap);
+        const auto expected = shownAfter();
+        ASSERT_EQ (shown.width, expected.width);
+        EXPECT_EQ (differingPixels (shown, expected, box), 0)
+            << "the suggestion box does not show " << gap << " dB";
+        keep (shown, std::string ("makeup suggestion ") + name + " shown");
+        keep (expected, std::string ("makeup suggestion ") + name + " expected");
     }
 }
 

@@ -36,27 +36,46 @@ void tick (QWKAudioProcessorEditor& e)
     std::this_thread::sleep_for (std::chrono::milliseconds (QWKAudioProcessorEditor::tickIntervalMs));
 }
 
-// Ticks until `quietTicks` ticks in a row composited nothing and no frame
-// was running (on a loaded machine one frame can outlast many ticks);
-// false when that does not happen within `limit` ticks.
-bool comesToRest (QWKAudioProcessorEditor& e, int limit, int quietTicks = 30)
+// How long a condition may take on a loaded two-core machine, where one
+// frame can outlast many ticks: the bound only turns what never happens
+// into a failure.
+constexpr std::chrono::seconds patience { 180 };
+
+// Ticks until 30 ticks in a row, and a second and a half, composited
+// nothing and no frame was running; false when that does not happen within
+// the bound. A readout that changed last waits for the views' next full
+// frame, which comes once a second.
+bool comesToRest (QWKAudioProcessorEditor& e)
 {
+    constexpr int quietTicks = 30;
+    constexpr std::chrono::milliseconds quietTime { 1500 };
+    const auto end = std::chrono::steady_clock::now() + patience;
     int quiet = 0;
-    for (int i = 0; i < limit && quiet < quietTicks; ++i)
+    auto quietSince = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < end)
     {
         const auto before = e.framesComposited.load();
         tick (e);
-        quiet = e.framesComposited.load() == before && ! e.frameInProgress.load() ? quiet + 1 : 0;
+        const auto now = std::chrono::steady_clock::now();
+        if (e.framesComposited.load() == before && ! e.frameInProgress.load())
+            ++quiet;
+        else
+        {
+            quiet = 0;
+            quietSince = now;
+        }
+        if (quiet >= quietTicks && now - quietSince >= quietTime) return true;
     }
-    return quiet >= quietTicks;
+    return false;
 }
 
-// Ticks until a frame was composited; false when none comes within `limit`
-// ticks.
-bool drawsWithin (QWKAudioProcessorEditor& e, int limit)
+// Ticks until a frame was composited; false when none comes within the
+// bound.
+bool draws (QWKAudioProcessorEditor& e)
 {
+    const auto end = std::chrono::steady_clock::now() + patience;
     const auto before = e.framesComposited.load();
-    for (int i = 0; i < limit; ++i)
+    while (std::chrono::steady_clock::now() < end)
     {
         tick (e);
         if (e.framesComposited.load() > before) return true;
@@ -84,7 +103,7 @@ TEST_P (IdleFrames, AnIdleEditorCompositesNothingAndEveryChangeStillDraws)
     OnScreen shown (e);
 
     // The window opens, the views are built and settle.
-    ASSERT_TRUE (comesToRest (e, 600)) << "the editor never stopped compositing";
+    ASSERT_TRUE (comesToRest (e)) << "the editor never stopped compositing";
     EXPECT_EQ (framesOver (e, 60), 0);
 
     struct Change
@@ -108,8 +127,8 @@ TEST_P (IdleFrames, AnIdleEditorCompositesNothingAndEveryChangeStillDraws)
     {
         SCOPED_TRACE (change.what);
         change.make();
-        EXPECT_TRUE (drawsWithin (e, 300));
-        EXPECT_TRUE (comesToRest (e, 600));
+        EXPECT_TRUE (draws (e));
+        EXPECT_TRUE (comesToRest (e));
     }
 }
 
@@ -124,14 +143,18 @@ TEST_P (IdleFrames, AudioReachingTheLiveViewsDrawsAndTheViewsComeToRestAfterIt)
     });
     auto& e = rig.e();
     OnScreen shown (e);
-    ASSERT_TRUE (comesToRest (e, 600));
+    ASSERT_TRUE (comesToRest (e));
 
     const int channels = std::max (rig.p().getTotalNumInputChannels(), rig.p().getTotalNumOutputChannels());
     juce::AudioBuffer<float> buffer (channels, blockSize);
     juce::MidiBuffer midi;
     double phase = 0.0;
+    // A tick's worth of audio before each tick, until the views have drawn
+    // five frames for it: a frame per tick on an idle machine, fewer on a
+    // loaded one, whose frames outlast ticks.
     std::int64_t frames = 0;
-    for (int t = 0; t < 30; ++t)
+    const auto end = std::chrono::steady_clock::now() + patience;
+    while (frames < 5 && std::chrono::steady_clock::now() < end)
     {
         for (int b = 0; b < 2; ++b)
         {
@@ -140,13 +163,11 @@ TEST_P (IdleFrames, AudioReachingTheLiveViewsDrawsAndTheViewsComeToRestAfterIt)
         }
         frames += framesOver (e, 1);
     }
-    // A frame per tick on an idle machine; fewer on a loaded one, whose
-    // frames outlast ticks.
     EXPECT_GE (frames, 5) << "the live views did not follow the audio";
 
     // The host stops calling: the needles fall, the history flattens, and
     // then nothing moves.
-    EXPECT_TRUE (comesToRest (e, 1200)) << "the live views never came to rest after the sound";
+    EXPECT_TRUE (comesToRest (e)) << "the live views never came to rest after the sound";
     EXPECT_EQ (framesOver (e, 30), 0);
 }
 

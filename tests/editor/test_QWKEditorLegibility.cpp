@@ -11,6 +11,11 @@
 //     contrast) against the pixels actually drawn behind them: the ground
 //     is the colour most of the text's rectangle shows, the ink the pixel
 //     farthest from it;
+//   - a field's name reads at 4.5:1 or more in its own colour against
+//     every ground around it (the field's box, and the panel beside it when
+//     it sits on the box's edge), at every size;
+//   - a control's name keeps a unit clear of the value it names (the number
+//     a field draws, read from the frame; the choice a menu shows);
 //   - a number field's value reads whole, its unit (drawn fainter) at 3:1
 //     or more, and so does the value of a dimmed (inactive) field;
 //   - no line (a border, a live view's grid line) runs through a text;
@@ -23,6 +28,7 @@
 // executable per product, each with its own product's embedded artwork.
 
 #include "tests/editor/EditorRig.h"
+#include "tests/editor/FrameClock.h"
 #include "tests/editor/UserInput.h"
 
 #include "gui/controls/QWKSlider.h"
@@ -135,6 +141,20 @@ double luminance (const std::uint8_t* rgb)
 }
 
 double contrastOf (double a, double b) { return (std::max (a, b) + 0.05) / (std::min (a, b) + 0.05); }
+
+// The contrast of a colour (ARGB, drawn with its alpha) over a ground (RGB).
+double inkContrast (std::uint32_t argb, std::uint32_t ground)
+{
+    const double a = (double) (argb >> 24) / 255.0;
+    std::uint8_t ink[3], under[3];
+    for (int k = 0; k < 3; ++k)
+    {
+        const int shift = 16 - 8 * k;
+        under[k] = (std::uint8_t) (ground >> shift);
+        ink[k] = (std::uint8_t) std::lround (a * (double) ((argb >> shift) & 0xff) + (1.0 - a) * (double) under[k]);
+    }
+    return contrastOf (luminance (ink), luminance (under));
+}
 
 // A pixel's colour as a key for counting.
 std::uint32_t colourKey (const std::uint8_t* p)
@@ -312,7 +332,88 @@ struct Frame : frame_capture::FrameCapture
         return {};
     }
 
+    // The grounds around a rectangle (editor units, scale s): the colours
+    // that a ring a unit wide around it shows on a quarter of its pixels or
+    // more (outside the holes), colours within 1.2:1 of each other counted
+    // as one: the surface, field box or band the text is drawn on. The ring
+    // keeps clear of the text's own anti-aliased edge (half a unit, or
+    // three quarters of a pixel); anti-aliased edges and other drawings,
+    // spread over many colours, make no ground.
+    std::vector<std::uint32_t> groundsAround (const Box& b, float s, const std::vector<Box>& holes) const
+    {
+        const float clear = std::max (0.5f, 0.75f / s);
+        const Box own { b.x0 - clear, b.y0 - clear, b.x1 + clear, b.y1 + clear };
+        const Box ring { own.x0 - 1.0f, own.y0 - 1.0f, own.x1 + 1.0f, own.y1 + 1.0f };
+        std::map<std::uint32_t, int> counts;
+        int total = 0;
+        for (int y = std::max (0, (int) std::floor (ring.y0 * s)); y < std::min (height, (int) std::ceil (ring.y1 * s));
+             ++y)
+            for (int x = std::max (0, (int) std::floor (ring.x0 * s));
+                 x < std::min (width, (int) std::ceil (ring.x1 * s)); ++x)
+            {
+                const float ux = ((float) x + 0.5f) / s, uy = ((float) y + 0.5f) / s;
+                const auto inside = [ux, uy] (const Box& r) {
+                    return ux >= r.x0 && ux <= r.x1 && uy >= r.y0 && uy <= r.y1;
+                };
+                if (! inside (ring) || inside (own) || std::any_of (holes.begin(), holes.end(), inside)) continue;
+                ++counts[colourKey (at (x, y))];
+                ++total;
+            }
+        std::vector<std::pair<std::uint32_t, int>> byCount (counts.begin(), counts.end());
+        std::sort (byCount.begin(), byCount.end(), [] (const auto& a, const auto& c) { return a.second > c.second; });
+        std::vector<std::pair<std::uint32_t, int>> clusters;
+        for (const auto& [colour, count] : byCount)
+        {
+            auto near = std::find_if (clusters.begin(), clusters.end(), [c = colour] (const auto& cluster) {
+                return contrastOf (luminanceOfKey (cluster.first), luminanceOfKey (c)) < 1.2;
+            });
+            if (near == clusters.end())
+                clusters.push_back ({ colour, count });
+            else
+                near->second += count;
+        }
+        std::vector<std::uint32_t> grounds;
+        for (const auto& [colour, count] : clusters)
+            if (total > 0 && count * 4 >= total) grounds.push_back (colour);
+        return grounds;
+    }
+
+    // Where the ink of what is drawn in `area` (editor units, scale s; the
+    // pixels differing from its ground by 1.5:1) comes within `clear` units
+    // of the box `name`: the pixels the name's own anti-aliased edge may
+    // reach (within half a pixel, or a quarter unit, of its box) left
+    // aside. Empty when nothing comes that near.
+    std::string inkNear (const Box& area, const Box& name, float clear, float s) const
+    {
+        const int x0 = std::max (0, (int) std::floor (area.x0 * s)), y0 = std::max (0, (int) std::floor (area.y0 * s));
+        const int x1 = std::min (width, (int) std::ceil (area.x1 * s)),
+                  y1 = std::min (height, (int) std::ceil (area.y1 * s));
+        if (x1 <= x0 || y1 <= y0) return {};
+        const double lg = luminance (groundOf (x0, y0, x1, y1).data());
+        const float edge = std::max (0.25f, 0.5f / s);
+        const Box own { name.x0 - edge, name.y0 - edge, name.x1 + edge, name.y1 + edge };
+        const Box near { name.x0 - clear, name.y0 - clear, name.x1 + clear, name.y1 + clear };
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+            {
+                const float ux = ((float) x + 0.5f) / s, uy = ((float) y + 0.5f) / s;
+                const auto inside = [ux, uy] (const Box& r) {
+                    return ux >= r.x0 && ux <= r.x1 && uy >= r.y0 && uy <= r.y1;
+                };
+                if (! inside (area) || ! inside (near) || inside (own)) continue;
+                if (contrastOf (lg, luminance (at (x, y))) >= 1.5)
+                    return "ink at (" + std::to_string (ux) + ", " + std::to_string (uy) + ")";
+            }
+        return {};
+    }
+
 private:
+    static double luminanceOfKey (std::uint32_t key)
+    {
+        const std::uint8_t c[3] { (std::uint8_t) (key >> 16), (std::uint8_t) (key >> 8), (std::uint8_t) key };
+        return luminance (c);
+    }
+
     // The colour most pixels of the pixel rectangle show.
     std::array<std::uint8_t, 3> groundOf (int x0, int y0, int x1, int y1) const
     {
@@ -367,7 +468,20 @@ struct Text
     bool name = false;   // whether it is that control's name
     bool scale = false;  // a label of a slider's scale
     bool dimmed = false; // drawn by an inactive or unavailable control
+    // The colour the drawing gives it in the picture's scheme (ARGB), for
+    // the artwork's texts.
+    std::optional<std::uint32_t> ink = std::nullopt;
 };
+
+// The colour an item of the drawing is drawn in, in one scheme: its fill's,
+// or its stroke's.
+std::optional<std::uint32_t> inkOf (const Json& item, bool dark)
+{
+    const auto& style = item.at (dark ? "dark" : "default");
+    if (style.contains ("fill")) return style.at ("fill").at (1).get<std::uint32_t>();
+    if (style.contains ("stroke")) return style.at ("stroke").at (0).get<std::uint32_t>();
+    return std::nullopt;
+}
 
 bool isTextTag (const std::string& tag)
 {
@@ -387,6 +501,7 @@ struct Picture
 {
     std::string name;
     float scale = 1.0f;
+    bool dark = false;
     std::vector<Box> surfaces;
     std::vector<Text> texts;
     std::vector<std::pair<int, Box>> controls; // parameter, value area on screen
@@ -407,7 +522,7 @@ protected:
 
     // The editor's picture and what lies where in it, with the pane closed
     // (page < 0) or open on `page`.
-    void check (EditorRig& rig, Frame& frame, const std::string& name, int page)
+    void check (EditorRig& rig, Frame& frame, const std::string& name, int page, bool dark)
     {
         auto& e = rig.e();
         const float pane = art.pane();
@@ -434,6 +549,7 @@ protected:
         Picture pic;
         pic.name = name;
         pic.scale = s;
+        pic.dark = dark;
         for (const auto& r : art.layout.at ("surfaces"))
             if (const auto b = fromLayer (Box::of (r))) pic.surfaces.push_back (*b);
 
@@ -446,6 +562,7 @@ protected:
                 const auto b = fromLayer (pathBox (item));
                 if (! b || ! window.contains (*b)) continue;
                 Text t { tag, *b };
+                t.ink = inkOf (item, dark);
                 if (item.contains ("parameter"))
                 {
                     t.parameter = item.at ("parameter").get<int>();
@@ -499,6 +616,7 @@ protected:
                     if (tag == "field") pic.fields.push_back ({ (int) index, pathBox (item).moved (at.x0, at.y0) });
                     if (! isTextTag (tag)) continue;
                     Text t { "parameter " + key + " " + tag, pathBox (item).moved (at.x0, at.y0) };
+                    t.ink = inkOf (item, dark);
                     t.icon = tag == "face" && isIconItem (item);
                     t.parameter = (int) index;
                     t.name = layer[6] == 'l';
@@ -550,6 +668,7 @@ protected:
                         const auto tag = item.at ("tag").get<std::string>();
                         if (! isTextTag (tag)) continue;
                         Text t { "parameter " + key + " value " + valueKey, pathBox (item).moved (dx, dy) };
+                        t.ink = inkOf (item, dark);
                         t.icon = tag == "face" && isIconItem (item);
                         t.parameter = (int) index;
                         // A face that is the control's name (its label
@@ -702,6 +821,60 @@ protected:
             }
         }
 
+        // A field's name reads against every ground it lies on, as the
+        // pixels around it show them: its colour against the field's box,
+        // and against the band outside when it sits on the box's edge. (Its
+        // colour, not its pixels: that reads the same at every size, where
+        // thin strokes at 100 % do not reach their colour.)
+        for (const auto& t : pic.texts)
+        {
+            const bool fieldName = t.name && std::any_of (pic.fields.begin(), pic.fields.end(), [&] (const auto& f) {
+                                       return f.first == t.parameter;
+                                   });
+            if (! fieldName || ! t.ink || t.dimmed || t.plate || t.area || t.tag) continue;
+            std::vector<Box> holes;
+            for (const auto& o : pic.texts)
+                if (o.area && o.parameter == t.parameter) holes.push_back (o.box);
+            for (const std::uint32_t ground : frame.groundsAround (t.box, s, holes))
+            {
+                const double c = inkContrast (*t.ink, ground);
+                EXPECT_GE (c, t.icon ? 3.0 : 4.5)
+                    << pic.name << ": " << t.what << " at " << describe (t.box) << " reads at " << c << ":1 on "
+                    << std::hex << ground << std::dec << " around it";
+            }
+        }
+
+        // A control's name keeps a unit clear of the value it names: of the
+        // number a field draws (its ink, read from the frame) and of the
+        // choice a switch or menu shows.
+        for (const auto& name : pic.texts)
+        {
+            if (! name.name || name.plate || name.area || name.parameter < 0) continue;
+            for (const auto& value : pic.texts)
+            {
+                if (value.parameter != name.parameter || &value == &name || value.name || value.plate) continue;
+                if (value.area)
+                {
+                    const auto near = frame.inkNear (value.box, name.box, 1.0f, s);
+                    EXPECT_TRUE (near.empty()) << pic.name << ": " << name.what << " at " << describe (name.box)
+                                               << " touches the value it names: " << near;
+                    continue;
+                }
+                // A button's face (or a lit switch's name) drawn by its label
+                // and again by its value: one text in one place.
+                const bool samePlace = std::abs (value.box.x0 - name.box.x0) < 1.0f
+                                       && std::abs (value.box.y0 - name.box.y0) < 1.0f
+                                       && std::abs (value.box.x1 - name.box.x1) < 1.0f
+                                       && std::abs (value.box.y1 - name.box.y1) < 1.0f;
+                if (value.what.find (" value ") == std::string::npos || samePlace) continue;
+                const float gap = std::max ({ value.box.x0 - name.box.x1, name.box.x0 - value.box.x1,
+                                              value.box.y0 - name.box.y1, name.box.y0 - value.box.y1 });
+                EXPECT_GE (gap, 1.0f) << pic.name << ": " << name.what << " at " << describe (name.box)
+                                      << " comes within " << gap << " of " << value.what << " at "
+                                      << describe (value.box);
+            }
+        }
+
         for (std::size_t i = 0; i < pic.texts.size(); ++i)
             for (std::size_t j = i + 1; j < pic.texts.size(); ++j)
             {
@@ -784,12 +957,16 @@ protected:
         ASSERT_FALSE (art.drawing.is_discarded());
         ASSERT_FALSE (art.layout.is_discarded());
         const int pages = art.layout.at ("pages").get<int>();
-        const int pageParameter = OSTREL_PAGE_PARAMETER;
+        const int pageParameterIndex = OSTREL_PAGE_PARAMETER;
 
         for (const int scale : { 100, 179, 200 })
             for (const bool dark : { false, true })
-                for (const bool open : { false, true })
+                for (int page = -1; page < pages; ++page)
                 {
+                    // Each page in an editor that opens on it (the editor
+                    // snaps the pages to the stored Adv Page): a page
+                    // change would slide the pages over 30 frames first.
+                    const bool open = page >= 0;
                     const std::string base = std::string (OSTREL_PRODUCT) + (dark ? " dark" : " light") + " at "
                                              + std::to_string (scale) + " %";
                     EditorRig rig (OSTREL_PRODUCT_NS::product(), OSTREL_PRODUCT_NS::editorProduct(),
@@ -799,6 +976,12 @@ protected:
                                                                 : QWKUserPrefs::DarkMode::off);
                                        prefs.alwaysOpenAdvPane.set (QWKUserPrefs::AlwaysOpenAdvPane::disabled);
                                        p.pluginState.setAdvancedPaneOpen (open);
+                                       if (open)
+                                       {
+                                           auto& pageParameter = p.parameter (pageParameterIndex);
+                                           pageParameter.setValueNotifyingHost (plainToNormalised (
+                                               pageParameter.getTable(), (unsigned) pageParameterIndex, (float) page));
+                                       }
                                    });
                     // The render thread's hook shares the frame, so it stays
                     // safe to call after this scope.
@@ -806,48 +989,67 @@ protected:
                     Frame& frame = *shared;
                     rig.e().afterFrame = [shared] { shared->afterFrame(); };
                     editor_test::OnScreen onScreen (rig.e());
-                    for (int page = open ? 0 : -1; page < (open ? pages : 0); ++page)
-                    {
-                        if (page >= 0) rig.setPlain ((unsigned) pageParameter, (float) page);
-                        ASSERT_NO_FATAL_FAILURE (settle (rig, frame, base));
-                        check (rig, frame, base + (open ? ", page " + std::to_string (page) : ", pane closed"), page);
-                    }
+                    ASSERT_NO_FATAL_FAILURE (settle (rig, frame, base));
+                    check (rig, frame, base + (open ? ", page " + std::to_string (page) : ", pane closed"), page, dark);
                     // The resting rules once more with the values moved by
                     // the host off their marks: each edge-aligned slider's
                     // plate half its height along its track, so its edge
                     // crosses the label of the mark it rested on.
                     if (restingRules && ! open)
                     {
+                        const float resting = placeOfTheControls (rig);
                         moveValuesOffTheirMarks (rig);
-                        ASSERT_NO_FATAL_FAILURE (settle (rig, frame, base));
-                        check (rig, frame, base + ", values off their marks", -1);
+                        ASSERT_NO_FATAL_FAILURE (settle (rig, frame, base, resting));
+                        check (rig, frame, base + ", values off their marks", -1, dark);
                     }
                 }
     }
 
-    // The frames over which the layers are built and a page change or a
-    // value's glide settles (the controls and the sliders' plates stop
-    // moving); then one read back.
-    static void settle (EditorRig& rig, Frame& frame, const std::string& base)
+    // The frames over which the layers are built, the live views come (from
+    // the seventh frame on, timed by the frames drawn so that a loaded
+    // machine skips none of them) and a value's glide settles (the controls
+    // and the sliders' plates stop moving); then one read back.
+    static void settle (EditorRig& rig, Frame& frame, const std::string& base,
+                        std::optional<float> movedFrom = std::nullopt)
     {
-        float last = -1.0f;
-        int still = 0;
-        for (int f = 0; f < 60 && still < 3; ++f)
+        bool views = false;
+        for (int f = 0; f < 1200 && ! views; ++f)
         {
             ASSERT_TRUE (drawFrame (rig.e(), frame, false)) << base << ": no frame";
-            float sum = 0.0f;
-            for (const auto& control : rig.e().getControls())
-                if (control != nullptr && control->isShowing())
-                {
-                    sum += rig.e().getLocalPoint (control.get(), Point<float>()).x;
-                    if (auto* slider = dynamic_cast<QWKSlider*> (control.get()))
-                        sum += slider->valuePlate().getX() + slider->valuePlate().getY();
-                }
-            still = sum == last ? still + 1 : 0;
-            last = sum;
+            views = editor_test::timeByFrames (rig.e()) != nullptr;
         }
+        ASSERT_TRUE (views) << base << ": no live views";
+        // With movedFrom, the controls must first leave that place (the
+        // host's values reach the editor with its next ticks).
+        bool moved = ! movedFrom.has_value();
+        float last = -1.0f;
+        int still = 0;
+        for (int f = 0; f < 1200 && ! (moved && still >= 3); ++f)
+        {
+            ASSERT_TRUE (drawFrame (rig.e(), frame, false)) << base << ": no frame";
+            const float now = placeOfTheControls (rig);
+            moved = moved || now != *movedFrom;
+            still = now == last ? still + 1 : 0;
+            last = now;
+        }
+        ASSERT_TRUE (moved) << base << ": the values never moved";
         ASSERT_TRUE (drawFrame (rig.e(), frame, true)) << base << ": no frame";
         ASSERT_FALSE (rig.e().hasGLFailed());
+    }
+
+    // Where the controls on screen and the sliders' plates are, summed: it
+    // changes while any of them moves.
+    static float placeOfTheControls (EditorRig& rig)
+    {
+        float sum = 0.0f;
+        for (const auto& control : rig.e().getControls())
+            if (control != nullptr && control->isShowing())
+            {
+                sum += rig.e().getLocalPoint (control.get(), Point<float>()).x;
+                if (auto* slider = dynamic_cast<QWKSlider*> (control.get()))
+                    sum += slider->valuePlate().getX() + slider->valuePlate().getY();
+            }
+        return sum;
     }
 
     // Each edge-aligned slider on screen, set as a host sets it, half its
@@ -868,7 +1070,6 @@ protected:
             const float step = (slider->valuePlate().getHeight() / 2.0f) / track;
             parameter.setValueNotifyingHost (std::clamp (v < 0.5f ? v + step : v - step, 0.0f, 1.0f));
         }
-        editor_test::pumpUntil ([] { return false; }, 100);
     }
 };
 
@@ -921,7 +1122,7 @@ TEST_F (OSTREL_LEGIBILITY_SUITE, TheAdvancedControlsTooltipLiesInsideTheWindow)
             user.move (user.centreOf (button));
             ASSERT_TRUE (editor_test::pumpUntil ([&] { return Desktop::getMousePosition() == centre; }));
             auto& tip = e.getTooltipWindow();
-            ASSERT_TRUE (editor_test::pumpUntil ([&] { return tip.isVisible(); }, 1500)) << "no tooltip";
+            ASSERT_TRUE (editor_test::pumpUntil ([&] { return tip.isVisible(); })) << "no tooltip";
             const auto shown = tip.getScreenBounds();
             const auto window = e.getScreenBounds();
             EXPECT_TRUE (window.contains (shown))

@@ -120,6 +120,20 @@ struct OnScreen
         return true;
     }
 
+    // Frames until two in a row are the same (the last one read back);
+    // false when that does not happen within the bound.
+    bool settle()
+    {
+        std::vector<std::uint8_t> last;
+        for (int f = 0; f < 1200; ++f)
+        {
+            if (! drawFrame (rig.e(), capture, true)) return false;
+            if (capture.rgba == last) return true;
+            last = capture.rgba;
+        }
+        return false;
+    }
+
     EditorRig rig;
     FrameCapture capture;
 };
@@ -170,19 +184,29 @@ TEST_P (LiveViews, ViewsThatFollowTheParametersDrawWithoutAudioEverProcessed)
 {
     const auto& c = *GetParam();
 
+    // The same editor without live views, once it has come to rest: the
+    // background layers take the first frames.
+    auto none = c.editorProduct();
+    none.sketchFactory = {};
+    OnScreen without (c, none);
+    ASSERT_TRUE (without.settle());
+
     OnScreen withViews (c, c.editorProduct());
     ASSERT_EQ (withViews.rig.p().dspHost, nullptr) << "never prepared";
     // The views come within a bounded number of frames of the window
-    // opening, though no audio configuration was ever published.
-    int frames = 0;
-    while (! hasLiveViews (withViews.rig.e()) && frames < 60)
-    {
+    // opening, though no audio configuration was ever published; then their
+    // layers and textures are built (a loaded machine keeps a view whose
+    // first draws were slow on its last picture for a while). The bound
+    // only turns views that never come into a failure.
+    const auto& f = c.filter;
+    const auto allDrawn = [&] {
+        for (const auto& view : c.views)
+            if (changedPixels (withViews.capture, without.capture, view) <= 100) return false;
+        return columnsDrawnAround (withViews.capture, without.capture, f, f.y + f.height / 2, 3) > 0.9;
+    };
+    for (int frame = 0; frame < 1200 && ! (hasLiveViews (withViews.rig.e()) && allDrawn()); ++frame)
         ASSERT_TRUE (withViews.draw (1));
-        ++frames;
-    }
-    ASSERT_TRUE (hasLiveViews (withViews.rig.e())) << "no live views after " << frames << " frames";
-    // Then a few frames in which the layers and textures are built.
-    ASSERT_TRUE (withViews.draw (6));
+    ASSERT_TRUE (hasLiveViews (withViews.rig.e())) << "no live views";
     ASSERT_FALSE (withViews.rig.e().hasGLFailed());
     {
         auto& host = withViews.rig.e().getSketchHost();
@@ -190,11 +214,6 @@ TEST_P (LiveViews, ViewsThatFollowTheParametersDrawWithoutAudioEverProcessed)
         ASSERT_TRUE (host.hasProductSketch());
         EXPECT_TRUE (host.productSketch->hiddenSketchIds.empty()) << "no view threw while drawing";
     }
-
-    auto none = c.editorProduct();
-    none.sketchFactory = {};
-    OnScreen without (c, none);
-    ASSERT_TRUE (without.draw (frames + 6));
 
     ASSERT_EQ (withViews.capture.width, without.capture.width);
     ASSERT_EQ (withViews.capture.height, without.capture.height);
@@ -209,7 +228,6 @@ TEST_P (LiveViews, ViewsThatFollowTheParametersDrawWithoutAudioEverProcessed)
     // The flat response as a line across the filter view's middle: every
     // column of the audio band (a dashed grid line at 0 dB, should the
     // grid draw one, would cover about half of them).
-    const auto& f = c.filter;
     ASSERT_LE (f.x + f.width, withViews.capture.width);
     EXPECT_GT (columnsDrawnAround (withViews.capture, without.capture, f, f.y + f.height / 2, 3), 0.9) << f.name;
 }

@@ -21,6 +21,7 @@
 // screen; the screen itself is compared too, around every widget.
 
 #include "tests/editor/EditorRig.h"
+#include "tests/editor/FrameClock.h"
 
 #include "products/0066/editor/MRV0066Editor.h"
 #include "products/0066/plugin/MRV0066Product.h"
@@ -279,27 +280,16 @@ protected:
     {
         for (int frame = 0; frame < 120; ++frame)
         {
-            {
+            const bool metered = [this] {
                 const std::lock_guard lock (host().sketchMutex);
-                if (host().hasProductSketch() && host().meterHub != nullptr)
-                {
-                    sketch = host().productSketch.get();
-                    widgets = GetParam()->widgets (*sketch);
-                    auto* editor = &e();
-                    const auto seconds = [editor] { return 1.0 + (double) editor->framesDrawn.load() / 60.0; };
-                    sketch->clock = [seconds] {
-                        return std::chrono::steady_clock::time_point {}
-                               + std::chrono::duration_cast<std::chrono::steady_clock::duration> (
-                                   std::chrono::duration<double> (seconds()));
-                    };
-                    // The last full frame on the new clock, or none would
-                    // come again (the readouts redraw only in full frames).
-                    sketch->lastFullFrame = sketch->clock();
-                    sketch->fullFrameDue = true;
-                    for (auto& sketchPointer : sketch->sketches)
-                        if (auto* history = dynamic_cast<MRVGRHistory*> (sketchPointer.get())) history->clock = seconds;
-                    return true;
-                }
+                return host().meterHub != nullptr;
+            }();
+            if (auto* timed = metered ? editor_test::timeByFrames (e()) : nullptr)
+            {
+                sketch = timed;
+                const std::lock_guard lock (host().sketchMutex);
+                widgets = GetParam()->widgets (*sketch);
+                return true;
             }
             if (! step (0.0f)) return false;
         }

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -54,46 +55,65 @@ using juce::QWKAudioProcessorEditor;
 // first start: the products have inputs and outputs).
 constexpr int mutedInputBarHeight = 30;
 
+// Called after each round of the message loop below, while set: a test
+// watches what the window shows the window manager whenever the loop has
+// nothing left to do.
+std::function<void()> afterEachRound;
+
+// How many rounds of 5 ms a condition may take on a loaded two-core machine
+// (a minute): the bound only turns what never happens into a failure.
+constexpr int patientRounds = 12000;
+
 // Runs the message loop until `done` holds or `rounds` rounds of 5 ms
 // passed (which only turns a window that never settles into a failure).
 template <typename Done>
-bool pumpUntil (Done&& done, int rounds = 1000)
+bool pumpUntil (Done&& done, int rounds = patientRounds)
 {
     for (int round = 0; round < rounds; ++round)
     {
         while (juce::dispatchNextMessageOnSystemQueue (true))
             if (done()) return true;
+        if (afterEachRound) afterEachRound();
         if (done()) return true;
         juce::Thread::sleep (5);
     }
     return done();
 }
 
-// Runs the message loop for a while: the window manager's answers to the
-// last resize arrive in it.
-void pumpFor (int ms)
+// Runs the message loop until `holds` has held without a break for `ms`
+// milliseconds (what a window manager answers late comes in that time);
+// false when it did not within the bound.
+template <typename Holds>
+bool pumpUntilHeldFor (Holds&& holds, int ms)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
-    pumpUntil ([&] { return juce::Time::getMillisecondCounter() >= end; }, ms / 5 + 1);
+    auto since = juce::Time::getMillisecondCounter();
+    bool held = false;
+    return pumpUntil ([&] {
+        const auto now = juce::Time::getMillisecondCounter();
+        if (! holds())
+        {
+            held = false;
+            return false;
+        }
+        if (! held) since = now;
+        held = true;
+        return now - since >= (juce::uint32) ms;
+    });
 }
 
 // Runs the message loop until c's bounds on screen stayed the same for
-// 100 ms; false when they did not settle within `rounds` rounds.
-bool waitForSteadyScreenBounds (juce::Component& c, int rounds = 1000)
+// 100 ms; false when they did not settle within the bound.
+bool waitForSteadyScreenBounds (juce::Component& c)
 {
     auto last = c.getScreenBounds();
-    auto since = juce::Time::getMillisecondCounter();
-    return pumpUntil (
+    return pumpUntilHeldFor (
         [&] {
             const auto now = c.getScreenBounds();
-            if (now != last)
-            {
-                last = now;
-                since = juce::Time::getMillisecondCounter();
-            }
-            return juce::Time::getMillisecondCounter() - since >= 100;
+            const bool same = now == last;
+            last = now;
+            return same;
         },
-        rounds);
+        100);
 }
 
 // Records the mouse-downs that reach the editor or any component inside it.
@@ -106,6 +126,11 @@ struct ClickRecorder : public juce::MouseListener
 class StandaloneWindow : public ::testing::TestWithParam<const ProductCase*>
 {
 protected:
+    // The window as the Standalone application makes it. Its size hints
+    // (the editor's one size for the window manager) are in place before
+    // the window is first shown, and from then on are never found absent
+    // whenever the message loop runs out of work (JUCE's own moves and
+    // resizes of the window drop them).
     void SetUp() override
     {
         ASSERT_TRUE (manager.running()) << "no window manager (openbox) on the virtual display";
@@ -114,17 +139,79 @@ protected:
             "Standalone",
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId), nullptr,
             false);
+        ASSERT_NE (editor(), nullptr);
+        ASSERT_NE (window->getPeer(), nullptr);
         window->setVisible (true);
+        // Read before the loop runs: the server has the window mapped (or
+        // the mapping on its way) and nothing of JUCE's has run since.
+        SizeHints hints;
+        ASSERT_TRUE (readSizeHints (nativeWindow(), hints)) << "no size hints as the window is shown";
+        EXPECT_TRUE (hints.hasMinimum && hints.hasMaximum) << "no size limits as the window is shown";
+        afterEachRound = [this] {
+            SizeHints now;
+            if (window == nullptr || window->getPeer() == nullptr) return;
+            if (! readSizeHints (nativeWindow(), now) || ! now.hasMinimum || ! now.hasMaximum) ++roundsWithoutLimits;
+        };
         ASSERT_TRUE (pumpUntil ([this] { return editor() != nullptr && editor()->isShowing(); }));
-        pumpFor (300);
+        ASSERT_TRUE (settled()) << "the window never took the editor's size: " << describe();
     }
 
     void TearDown() override
     {
+        afterEachRound = nullptr;
+        EXPECT_EQ (roundsWithoutLimits, 0) << "the window was found without its size limits";
         if (window != nullptr) window->pluginHolder->stopPlaying();
         window.reset();
         productToMake = nullptr;
     }
+
+    void* nativeWindow() const { return window->getPeer() != nullptr ? window->getPeer()->getNativeHandle() : nullptr; }
+
+    // The window holds the whole editor and nothing more (the content ends
+    // where the editor does), and the server has it at the size JUCE has.
+    bool fitsTheEditor()
+    {
+        auto* e = editor();
+        auto* content = window->getContentComponent();
+        ServerGeometry g;
+        return e != nullptr && content != nullptr && content->getWidth() == e->getRight()
+               && content->getHeight() == e->getBottom() && serverGeometry (nativeWindow(), g)
+               && g.width == window->getWidth() && g.height == window->getHeight();
+    }
+
+    // Runs the message loop until the window fits the editor and has held
+    // still for 200 ms (a window manager's answers to a resize come late).
+    bool settled()
+    {
+        auto last = window->getScreenBounds();
+        moves = 0;
+        return pumpUntilHeldFor (
+            [&] {
+                const auto now = window->getScreenBounds();
+                const bool same = now == last;
+                moves += same ? 0 : 1;
+                last = now;
+                return same && fitsTheEditor();
+            },
+            200);
+    }
+
+    // The window as JUCE and the server have it, for a failure's message.
+    std::string describe()
+    {
+        ServerGeometry g;
+        serverGeometry (nativeWindow(), g);
+        auto* e = editor();
+        auto* content = window->getContentComponent();
+        std::string s = "window " + window->getScreenBounds().toString().toStdString() + ", on the server "
+                        + std::to_string (g.x) + " " + std::to_string (g.y) + " " + std::to_string (g.width) + " x "
+                        + std::to_string (g.height);
+        if (content != nullptr) s += ", content " + content->getBounds().toString().toStdString();
+        if (e != nullptr) s += ", editor " + e->getBounds().toString().toStdString();
+        return s + ", " + std::to_string (moves) + " moves while waiting";
+    }
+
+    int moves = 0;
 
     QWKAudioProcessorEditor* editor() const
     {
@@ -135,6 +222,7 @@ protected:
     Folders folders;
     WindowManager manager;
     std::unique_ptr<juce::StandaloneFilterWindow> window;
+    int roundsWithoutLimits = 0;
 };
 
 TEST_P (StandaloneWindow, TheEditorSitsBelowTheMutedInputBarAndTakesClicksTenPixelsBelowItsTop)
@@ -149,16 +237,15 @@ TEST_P (StandaloneWindow, TheEditorSitsBelowTheMutedInputBarAndTakesClicksTenPix
 
     ClickRecorder recorder;
     e.addMouseListener (&recorder, true);
-    pumpFor (300);
-    // On a loaded machine the window manager's last move can come later
-    // still; a user clicks where the window is, so the click waits until the
+    // On a loaded machine the window manager's last move can come late; a
+    // user clicks where the window is, so the click waits until the
     // editor's place on screen has held for 100 ms.
     ASSERT_TRUE (waitForSteadyScreenBounds (e));
     // 10 px below the editor's top edge, over the first panel's title (the
     // sidebar's logo there opens the product's web page).
     const int x = e.getScreenX() + 40, y = e.getScreenY() + 10;
     ASSERT_TRUE (clickOnScreen (x, y));
-    EXPECT_TRUE (pumpUntil ([&] { return ! recorder.hits.isEmpty(); }, 400))
+    EXPECT_TRUE (pumpUntil ([&] { return ! recorder.hits.isEmpty(); }))
         << "the click at " << x << ", " << y << " never reached the editor";
     e.removeMouseListener (&recorder);
     for (auto* hit : recorder.hits)
@@ -198,13 +285,13 @@ TEST_P (StandaloneWindow, TogglingTheAdvancedPaneFiftyTimesKeepsUIScaleAndTheWin
         // Each click reaches the button, also with the pointer resting
         // (events Xlib reads during a round trip do not wait for the next
         // pointer move); the bound only allows for a loaded machine.
-        ASSERT_TRUE (pumpUntil ([&] { return e.isAdvancedPaneOpen() == open; }, 600)) << "toggle " << toggle;
+        ASSERT_TRUE (pumpUntil ([&] { return e.isAdvancedPaneOpen() == open; })) << "toggle " << toggle;
         // The pointer leaves the button, as a user's hand does: a button
         // shows its tooltip while the pointer rests on it, and a tooltip
         // window under the pointer would take the next synthesised click.
         ASSERT_TRUE (moveInWindow (window->getPeer()->getNativeHandle(), 4, window->getHeight() - 4));
-        // The window manager's answers to the resize come in this time.
-        pumpFor (150);
+        // The window manager's answers to the resize come in.
+        EXPECT_TRUE (settled()) << "toggle " << toggle << ": the window never took the editor's size: " << describe();
         if (! windowSize.count (open))
         {
             windowSize[open] = window->getLocalBounds();
@@ -224,7 +311,7 @@ TEST_P (StandaloneWindow, TogglingTheAdvancedPaneFiftyTimesKeepsUIScaleAndTheWin
         wrong += same ? 0 : 1;
         if (wrong > 3) break;
     }
-    pumpFor (300);
+    ASSERT_TRUE (settled());
     EXPECT_EQ (e.getPreferences().uiScale.get(), uiScale);
     EXPECT_EQ (e.isAdvancedPaneOpen(), initiallyOpen);
     EXPECT_EQ (window->getLocalBounds(), windowSize[initiallyOpen]);
@@ -265,24 +352,16 @@ constexpr ResizeCase resizeCases[] {
 class StandaloneWindowSizes : public StandaloneWindow
 {
 protected:
-    void* nativeWindow() const { return window->getPeer() != nullptr ? window->getPeer()->getNativeHandle() : nullptr; }
-
     // Lets the window manager's answers and the window's own requests come
-    // in, until JUCE's window and the server's agree and hold.
+    // in, until JUCE's window and the server's agree with the editor and
+    // hold.
     void settle()
     {
-        pumpFor (400);
-        ASSERT_TRUE (waitForSteadyScreenBounds (*window));
         ServerGeometry g;
-        ASSERT_TRUE (pumpUntil (
-            [&] {
-                return serverGeometry (nativeWindow(), g) && g.width == window->getWidth()
-                       && g.height == window->getHeight();
-            },
-            400))
-            << "the server has the window at " << g.width << " x " << g.height << ", JUCE at " << window->getWidth()
-            << " x " << window->getHeight();
-        pumpFor (200);
+        const bool fits = settled();
+        serverGeometry (nativeWindow(), g);
+        ASSERT_TRUE (fits) << "the server has the window at " << g.width << " x " << g.height << ", JUCE at "
+                           << window->getWidth() << " x " << window->getHeight();
     }
 
     bool resize (const ResizeCase& c)
@@ -324,21 +403,26 @@ protected:
         EXPECT_EQ (g.height, above + e.getHeight() + border.getBottom()) << "window " << g.width << " x " << g.height;
 
         // On screen, no part of the window below the bars shows the
-        // window's own background: the editor covers it.
-        ServerGeometry shown;
-        const auto pixels = screenPixelsOf (nativeWindow(), shown);
-        ASSERT_FALSE (pixels.empty());
+        // window's own background: the editor covers it, once it has drawn
+        // a frame at the new size.
         const auto background = (unsigned) (window->getBackgroundColour().getARGB() & 0xffffffu);
         int empty = 0, counted = 0;
-        for (int y = above; y < g.height - border.getBottom(); ++y)
-            for (int x = border.getLeft(); x < g.width - border.getRight(); ++x)
-            {
-                // The part on screen only.
-                const int sx = g.x + x - shown.x, sy = g.y + y - shown.y;
-                if (sx < 0 || sy < 0 || sx >= shown.width || sy >= shown.height) continue;
-                ++counted;
-                empty += pixels[(std::size_t) (sy * shown.width + sx)] == background ? 1 : 0;
-            }
+        const auto covered = [&] {
+            ServerGeometry shown;
+            const auto pixels = screenPixelsOf (nativeWindow(), shown);
+            empty = counted = 0;
+            for (int y = above; y < g.height - border.getBottom(); ++y)
+                for (int x = border.getLeft(); x < g.width - border.getRight(); ++x)
+                {
+                    // The part on screen only.
+                    const int sx = g.x + x - shown.x, sy = g.y + y - shown.y;
+                    if (sx < 0 || sy < 0 || sx >= shown.width || sy >= shown.height) continue;
+                    ++counted;
+                    empty += pixels[(std::size_t) (sy * shown.width + sx)] == background ? 1 : 0;
+                }
+            return counted > 0 && empty < counted / 50;
+        };
+        pumpUntil (covered);
         EXPECT_GT (counted, 0);
         EXPECT_LT (empty, counted / 50) << empty << " of " << counted << " pixels show the window's background";
 

@@ -178,6 +178,10 @@ TITLE_SIZE, TITLE_TRACK = 8.5, 0.12
 LABEL_SIZE, LABEL_TRACK = 7.5, 0.08
 SCALE_SIZE = 7.0
 CAPTION_SIZE, CAPTION_TRACK = 6.0, 0.06
+# Where a small field's (or menu's) caption begins: the top of its caps, in
+# the control's coordinates. A field's box begins at 1.5, a menu's value a
+# little lower.
+CAPTION_TOP_NUMBER, CAPTION_TOP_MENU = 0.4, 0.9
 
 
 def textItem(tag, face, text, size, x, baseline, align="left", tracking=0.0, name="label", rgb=None):
@@ -403,9 +407,14 @@ def paramLabel(c):
         size = fitSize(LABEL, text, LABEL_SIZE, room, LABEL_TRACK)
         return [textItem("label", LABEL, text, size, 7, h / 2 + size * LABEL.capHeight / 2, "left",
                          LABEL_TRACK, rgb=fieldInk(c, "label"))[0]]
-    # Small fields and menus: a caption along the top edge.
+    if c.fieldTitle:
+        return []  # drawn by the layer, see fieldTitle
+    # Small fields and menus: a caption on the top edge, its caps rising
+    # above the field's box (whose border is interrupted behind it), so
+    # that a unit and more lies between it and the value under it.
     size = fitSize(LABEL, text, CAPTION_SIZE, w - 6, CAPTION_TRACK)
-    return [textItem("label", LABEL, text, size, w / 2, 1.5 + size * LABEL.capHeight, "centre", CAPTION_TRACK,
+    top = CAPTION_TOP_NUMBER if c.kind == products.NUMBER else CAPTION_TOP_MENU
+    return [textItem("label", LABEL, text, size, w / 2, top + size * LABEL.capHeight, "centre", CAPTION_TRACK,
                      rgb=fieldInk(c, "scale"))[0]]
 
 
@@ -690,6 +699,24 @@ def sliderTitle(prod, c):
     return it
 
 
+def fieldTitle(c):
+    """The name of a small field that the layer draws outside it (see
+    products.COMPRESSOR_FIELD_TITLES), in layer coordinates: centred above
+    the field, or beside it on the row's caption line, on the panel in the
+    panel's ink."""
+    x, y, w, h = c.bounds
+    if c.fieldTitle == "above":
+        size = fitSize(LABEL, c.label, CAPTION_SIZE, w, CAPTION_TRACK)
+        path, _ = LABEL.outline(c.label, size, x + w / 2, y - 2.5, "centre", CAPTION_TRACK)
+    else:
+        gap = 3.5
+        cx, align = (x - gap, "right") if c.fieldTitle == "left" else (x + w + gap, "left")
+        path, _ = LABEL.outline(c.label, LABEL_SIZE, cx, y + h - 6.5, align, LABEL_TRACK)
+    it = solid("title", path, ink(c, "label"))
+    it["parameter"] = c.index
+    return it
+
+
 def groupLabels(prod, layer):
     items = []
     for l, page, title, x, y, w, h in prod.groups:
@@ -707,6 +734,11 @@ def groupLabels(prod, layer):
     for c in prod.controls:
         if c.kind == products.SLIDER and c.title and (c.bounds[0] < prod.pane) == (layer == "main"):
             items.append(sliderTitle(prod, c))
+        # A field in the strip under the pages is drawn by the main layer
+        # (as the strip's captions are); one on a page by the advanced one.
+        onPage = c.bounds[0] >= prod.pane and c.bounds[1] < 384
+        if c.fieldTitle and onPage == (layer == "adv"):
+            items.append(fieldTitle(c))
     return items
 
 

@@ -41,6 +41,7 @@ class Control:
         self.momentary = False
         self.legendSlot = (0, 1)      # sketch controls: place in the view's legend
         self.title = None             # sliders: where the layer draws the title, see COMPRESSOR_TITLES
+        self.fieldTitle = None        # small fields: where the layer draws the name, see COMPRESSOR_FIELD_TITLES
         self.onOff = tuple(choices) == ("Off", "On")  # a switch (whatever the language)
 
     @property
@@ -83,6 +84,14 @@ COMPRESSOR_LEGEND = {i: (i - 30, 7) for i in range(30, 37)}
 # ("below", "above" or "left" of the control).
 COMPRESSOR_TITLES = {3: "below", 5: "below", 7: "below", 8: "below", 9: "below", 10: "left", 23: "above",
                      24: "above", 26: "above", 27: "above", 29: "left", 37: "below"}
+
+# Small fields whose name the layer draws outside the field, on the side
+# where there is room ("left", "right" or "above"): their box is dark in both
+# schemes (the value is white), so a name on its edge would lie half on the
+# light panel of the light scheme, and under its top edge there is no room
+# above the number. The input and output gains sit side by side at the
+# bottom edge: their names go to the outer sides.
+COMPRESSOR_FIELD_TITLES = {21: "above", 55: "left", 56: "right"}
 
 TABLE_0066 = os.path.join(ROOT, "products", "0066", "params", "parameter_table.toml")
 
@@ -131,6 +140,7 @@ def compressor():
         if i in COMPRESSOR_LEGEND:
             control.legendSlot = COMPRESSOR_LEGEND[i]
         control.title = COMPRESSOR_TITLES.get(i)
+        control.fieldTitle = COMPRESSOR_FIELD_TITLES.get(i)
         rows.append(control)
     return Product(
         number="0066", width=946, height=436, mainWidth=500, columnWidth=62, pane=562, pages=3, controls=rows,
@@ -159,7 +169,7 @@ def compressor():
         # Labels of the layer (not bound to one control): text, x, y, alignment.
         captions=[
             ("main", "TIMING", 359, 186, "centre"),
-            ("strip", "GAIN", 706, 428.5, "right"),
+            ("strip", "GAIN", 696, 428.5, "right"),
         ],
         # Placeholders drawn only while all the listed controls are hidden.
         placeholders=[("main", (14,), (507, 157, 50, 20)),
@@ -182,6 +192,7 @@ def softClip():
         n.momentary = r.momentary
         n.legendSlot = r.legendSlot
         n.title = r.title
+        n.fieldTitle = r.fieldTitle
         for k, v in changes.items():
             setattr(n, k, v)
         n.onOff = tuple(n.choices) == ONOFF
@@ -210,7 +221,7 @@ def softClip():
             ("adv", 1, "CENTRE", 1083, 280, 169, 88),
         ],
         captions=[
-            ("strip", "GAIN", 630, 428.5, "right"),
+            ("strip", "GAIN", 620, 428.5, "right"),
         ],
         placeholders=[("main", (2,), (431, 157, 50, 20))],
     )

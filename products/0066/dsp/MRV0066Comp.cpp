@@ -186,13 +186,13 @@ void MRV0066Comp::updateFetRate (unsigned n)
     mFetRateValid = true;
 }
 
-void MRV0066Comp::delayInput (const MRVAudioBuffer<double>& main, unsigned n)
+void MRV0066Comp::delayInput (const MRVAudioBuffer<double>& main, unsigned n, bool restartLevel)
 {
     mInputRing->write (main.getChannels(), 0, n);
     const unsigned start = runStart (*mInputRing, mPeakWindow + mHilbert.getHalfLength());
     for (unsigned c = 0; c < mChannelCount; ++c)
         vMRV_vCopy (mInputRing->channel (c) + start, mDelayedInput.getChannel (c), n);
-    mInputLevel.process (mDelayedInput, n, false);
+    mInputLevel.process (mDelayedInput, n, restartLevel);
 }
 
 void MRV0066Comp::runDetector (unsigned n)
@@ -339,7 +339,16 @@ void MRV0066Comp::process (MRVAudioBuffer<double>& main, const MRVAudioBuffer<fl
             mMidSide->applyParameterChanges (*mParams);
             mMidSide->preStage (main, mSidechain.signal(), n);
         }
-        delayInput (main, n);
+        // Both level measures restart together. The makeup suggestion is
+        // the ratio of the two: restarting only the compressed one made its
+        // held peak fall a hundred times faster than the input's, so in
+        // silence after music a threshold or ratio change (a preset load)
+        // measured the input's fading music against silence and suggested
+        // +30 dB and more.
+        bool restartLevels = false;
+        for (unsigned index : mRestartParams)
+            restartLevels = restartLevels || changed (index);
+        delayInput (main, n, restartLevels);
         runDetector (n);
         computeGain (n);
 
@@ -355,10 +364,7 @@ void MRV0066Comp::process (MRVAudioBuffer<double>& main, const MRVAudioBuffer<fl
             mMidSide->postStage (main, mSidechain.signal(), listen.isRamping() || listen.getOutput() != 0.0, n);
         }
 
-        bool restart = false;
-        for (unsigned index : mRestartParams)
-            restart = restart || changed (index);
-        mCompressedLevel.process (*mWork, n, restart);
+        mCompressedLevel.process (*mWork, n, restartLevels);
         mRatioChanged = false;
     }
 

@@ -270,7 +270,7 @@ private:
     void takeParameterChanges();
     void setRatio (double ratio);
     void updateFetRate (unsigned n);
-    void delayInput (const MRVAudioBuffer<double>& main, unsigned n);
+    void delayInput (const MRVAudioBuffer<double>& main, unsigned n, bool restartLevel);
     void runDetector (unsigned n);
     void interpolateCurve();
     void computeGain (unsigned n);

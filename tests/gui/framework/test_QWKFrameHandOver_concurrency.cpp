@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <memory>
 #include <random>
 #include <set>
@@ -38,9 +40,13 @@ TEST (FrameHandOver, WidgetsChangeAndDieWhileFramesComposite)
     gl_sanitizer::keepGLLibrariesLoaded();
 
     std::mt19937 random (12345);
-    // Ticks go on while 40 frames composite (many ticks per frame).
+    // Ticks go on while 40 frames composite (many ticks per frame). The
+    // bound is time, generous for a loaded two-core machine (where a frame
+    // outlasts thousands of ticks), and only turns frames that never come
+    // into a failure.
     const int framesBefore = window.framesRendered.load();
-    for (int round = 0; round < 100000 && window.framesRendered.load() - framesBefore < 40; ++round)
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes (3);
+    while (window.framesRendered.load() - framesBefore < 40 && std::chrono::steady_clock::now() < end)
     {
         auto& w = *widgets[random() % widgets.size()];
         switch (random() % 6)

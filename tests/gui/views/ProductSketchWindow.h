@@ -17,12 +17,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <initializer_list>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace view_test
 {
@@ -80,6 +82,32 @@ struct ProductSketchWindow
             if (! window->renderFrames (1)) return false;
         }
         return true;
+    }
+
+    // Feeds frames as feedFrames does until each layout rectangle has shown
+    // more than `pixels` device pixels changed from the reference frame (at
+    // scale 1) in some frame, or `bound` frames passed: a loaded machine
+    // keeps a view that drew slowly lately (its first draws build its
+    // textures) on its last picture for a frame or more. The most pixels
+    // each rectangle showed changed; empty as soon as a frame is not drawn.
+    std::vector<int> feedUntilMoved (const QWKGLTestWindow::Pixels& reference, const std::vector<SketchRect>& rects,
+                                     int pixels, unsigned needleMeter, const MRVAudioBuffer<float>& audio,
+                                     const std::function<void()>& more = {}, int bound = 1200)
+    {
+        std::vector<int> most (rects.size(), 0);
+        for (int f = 0; f < bound; ++f)
+        {
+            if (! feedFrames (1, needleMeter, audio, more)) return {};
+            const auto frame = window->lastFrame();
+            bool all = true;
+            for (std::size_t i = 0; i < rects.size(); ++i)
+            {
+                most[i] = std::max (most[i], changedPixels (reference, frame, 1.0f, rects[i]));
+                all = all && most[i] > pixels;
+            }
+            if (all) break;
+        }
+        return most;
     }
 
     // How many device pixels of a layout rectangle differ from the

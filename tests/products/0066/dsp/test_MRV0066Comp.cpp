@@ -451,9 +451,11 @@ TEST (Comp, CompListenOutputsWhatTheCompressorRemoves)
 
 // A change of Threshold, Ratio, Sidechain Tilt or Sidechain Trim restarts
 // the measure of the compressed level (its decay runs a hundred times
-// faster for a while); other changes do not, and the input's measure never
-// restarts.
-TEST (Comp, CompressedLevelRestartsOnItsParametersOnly)
+// faster for a while); other changes do not. The input's measure restarts
+// with it: the makeup suggestion is the ratio of the two, and in silence a
+// compressed level falling a hundred times faster than the input's would
+// suggest tens of dB.
+TEST (Comp, LevelMeasuresRestartTogetherOnTheirParametersOnly)
 {
     struct Row
     {
@@ -477,11 +479,12 @@ TEST (Comp, CompressedLevelRestartsOnItsParametersOnly)
         rig.run (12 * 512, input, nullptr);
         const float before = rig.comp->compressedLevel().getRamp();
         ASSERT_NEAR (0.01f + 12 * 512 / (10 * 48000.0f), before, 1e-5f);
+        ASSERT_EQ (before, rig.comp->inputLevel().getRamp());
         rig.set (r.index, r.value);
         rig.run (512, input, nullptr);
         const float after = rig.comp->compressedLevel().getRamp();
         EXPECT_EQ (r.restarts, after < before) << after;
-        EXPECT_EQ (1.0f, rig.comp->inputLevel().getRamp());
+        EXPECT_EQ (after, rig.comp->inputLevel().getRamp());
         EXPECT_TRUE (rig.comp->compressedLevel().isSmoothedValid());
     }
 }

@@ -47,12 +47,12 @@ TEST (MRV0066SketchFrame, MeterDataMovesTheNeedleAndTheHistory)
 
     MRVAudioBuffer<float> audio (2, 512);
     fillBlock (audio, [] (unsigned i) { return 0.7f * std::sin (0.07f * static_cast<float> (i)); });
-    ASSERT_TRUE (w.feedFrames (30, MRV0066QWKSketch::vuMeter, audio,
-                               [&w] { w.hub->push (MRV0066QWKSketch::grMeter, 0, -12.0f); }));
-    const auto moving = w.window->lastFrame();
-    EXPECT_GT (ProductSketchWindow::changedPixels (idle, moving, 1.0f, product.spec (6).bounds), 20) << "needle meter";
-    EXPECT_GT (ProductSketchWindow::changedPixels (idle, moving, 1.0f, product.spec (0).bounds), 20)
-        << "gain-reduction history";
+    const auto moved = w.feedUntilMoved (idle, { product.spec (6).bounds, product.spec (0).bounds }, 20,
+                                         MRV0066QWKSketch::vuMeter, audio,
+                                         [&w] { w.hub->push (MRV0066QWKSketch::grMeter, 0, -12.0f); });
+    ASSERT_EQ (moved.size(), 2u) << "a frame was not drawn";
+    EXPECT_GT (moved[0], 20) << "needle meter";
+    EXPECT_GT (moved[1], 20) << "gain-reduction history";
 }
 
 TEST (MRV0066SketchFrame, WidgetThatThrowsWhileDrawingIsHiddenAndTheOthersRunOn)
@@ -76,8 +76,8 @@ TEST (MRV0066SketchFrame, WidgetThatThrowsWhileDrawingIsHiddenAndTheOthersRunOn)
 
     MRVAudioBuffer<float> audio (2, 512);
     fillBlock (audio, [] (unsigned) { return 0.5f; });
-    ASSERT_TRUE (w.feedFrames (20, MRV0066QWKSketch::vuMeter, audio));
-    EXPECT_GT (ProductSketchWindow::changedPixels (before, w.window->lastFrame(), 1.0f, product.spec (6).bounds), 20)
-        << "the needle meter runs on";
+    const auto moved = w.feedUntilMoved (before, { product.spec (6).bounds }, 20, MRV0066QWKSketch::vuMeter, audio);
+    ASSERT_EQ (moved.size(), 1u) << "a frame was not drawn";
+    EXPECT_GT (moved[0], 20) << "the needle meter runs on";
     EXPECT_EQ (host.hiddenSketchIds.size(), 1u);
 }

@@ -41,10 +41,10 @@ TEST (MRV0067SketchFrame, MeterDataMovesTheNeedleAndTheSoftClipTrace)
         points.getChannel (0)[i] = in;
         points.getChannel (1)[i] = std::tanh (in);
     }
-    ASSERT_TRUE (w.feedFrames (30, MRV0067QWKSketch::vuMeter, audio,
-                               [&] { w.hub->push (MRV0067QWKSketch::softClipMeter, 0, points, 100); }));
-    const auto moving = w.window->lastFrame();
-    EXPECT_GT (ProductSketchWindow::changedPixels (idle, moving, 1.0f, product.spec (2).bounds), 20) << "needle meter";
-    EXPECT_GT (ProductSketchWindow::changedPixels (idle, moving, 1.0f, product.spec (0).bounds), 20)
-        << "soft-clip trace";
+    const auto moved = w.feedUntilMoved (idle, { product.spec (2).bounds, product.spec (0).bounds }, 20,
+                                         MRV0067QWKSketch::vuMeter, audio,
+                                         [&] { w.hub->push (MRV0067QWKSketch::softClipMeter, 0, points, 100); });
+    ASSERT_EQ (moved.size(), 2u) << "a frame was not drawn";
+    EXPECT_GT (moved[0], 20) << "needle meter";
+    EXPECT_GT (moved[1], 20) << "soft-clip trace";
 }
