@@ -186,12 +186,15 @@ TEST_P (TaskButtonClicks, TheAdvancedButtonBlinksWhenAValueOnTheClosedPaneChange
         if (r.paneOpen != e().isAdvancedPaneOpen()) user->click (user->centreOf (button));
         ASSERT_EQ (e().isAdvancedPaneOpen(), r.paneOpen);
         // The button at rest: the same pixels two frames in a row (a click
-        // on it has its own short flash).
+        // on it has its own short flash). Both are whole frames drawn for
+        // the reading: a tick that drew nothing would only say that no frame
+        // was ready in time, which a loaded machine takes for rest while the
+        // pane still slides open.
         const auto region = regionOf (button);
         auto rest = frame (region, true);
         for (int i = 0; i < 120; ++i)
         {
-            auto next = frame (region);
+            auto next = frame (region, true);
             const bool still = next == rest;
             rest = std::move (next);
             if (still) break;

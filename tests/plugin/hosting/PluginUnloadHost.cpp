@@ -8,7 +8,8 @@
 // plug-in's.
 //
 //   plugin_unload_host [--cycles N] [--blocks B] [--real-time] [--toggle NAME]
-//                      [--still] [--editor MODE] [--idle-after-unload]
+//                      [--state FILE] [--midi-cc N] [--still] [--editor MODE]
+//                      [--idle-after-unload]
 //                      (--vst3 BUNDLE | --lv2 FOLDER URI)...
 //
 // One cycle: the next binary of the list (round robin) is loaded (lilv
@@ -25,6 +26,13 @@
 //
 // --toggle NAME: the parameter of that name is also set, last in every
 // block, to its lowest and highest value in turn.
+//
+// --state FILE (LV2): before its first block, each instance restores the
+// state in FILE (the bytes a plug-in's getStateInformation gives, which JUCE's
+// LV2 wrapper keeps in its state property as its own base-64 text).
+//
+// --midi-cc N (LV2): a MIDI controller N message is also sent, first in
+// every block, with a value that moves from block to block.
 //
 // --still: no parameter is set; the last block's output must be audible.
 //
@@ -68,7 +76,9 @@
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/options/options.h>
 #include <lv2/parameters/parameters.h>
+#include <lv2/midi/midi.h>
 #include <lv2/patch/patch.h>
+#include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
 #include "tests/plugin/hosting/PlainX11Host.h"
@@ -124,6 +134,8 @@ struct Automation
 {
     std::mt19937 random;
     std::string toggled; // a parameter's name, or empty
+    std::string state;   // the bytes of a state to restore first, or empty
+    int midiController = -1;
     bool realTime = false;
     bool still = false; // no parameter changes at all
 
@@ -426,6 +438,50 @@ struct Lv2Parameter
     std::string name;
 };
 
+// JUCE's base-64 text of `bytes` (MemoryBlock::toBase64Encoding): the byte
+// count, a dot, then six bits per character, least significant first.
+std::string juceBase64 (const std::string& bytes)
+{
+    static const char table[] = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+    std::string text = std::to_string (bytes.size()) + ".";
+    const std::size_t bits = bytes.size() * 8;
+    for (std::size_t first = 0; first < bits; first += 6)
+    {
+        unsigned value = 0;
+        for (std::size_t k = 0; k < 6 && first + k < bits; ++k)
+            value |= (((unsigned char) bytes[(first + k) / 8] >> ((first + k) % 8)) & 1u) << k;
+        text.push_back (table[value]);
+    }
+    return text;
+}
+
+// Restores `state` through the plug-in's state interface, as JUCE's wrapper
+// stores it: one string property, whatever its key.
+void restoreLv2State (LilvInstance* instance, const std::string& state, UridMap& urids,
+                      const LV2_Feature* const* features)
+{
+    const auto* interface =
+        static_cast<const LV2_State_Interface*> (lilv_instance_get_extension_data (instance, LV2_STATE__interface));
+    if (interface == nullptr || interface->restore == nullptr)
+        throw HostFailure ("the LV2 plug-in has no state interface");
+    struct Property
+    {
+        std::string text;
+        LV2_URID stringType;
+    } property { juceBase64 (state), urids.map (LV2_ATOM__String) };
+    const LV2_State_Retrieve_Function retrieve = [] (LV2_State_Handle handle, std::uint32_t, std::size_t* size,
+                                                     std::uint32_t* type, std::uint32_t* flags) -> const void* {
+        const auto& p = *static_cast<const Property*> (handle);
+        *size = p.text.size() + 1;
+        *type = p.stringType;
+        *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+        return p.text.c_str();
+    };
+    if (interface->restore (lilv_instance_get_handle (instance), retrieve, &property, 0, features)
+        != LV2_STATE_SUCCESS)
+        throw HostFailure ("the LV2 plug-in did not restore the state");
+}
+
 void runLv2Cycle (const std::string& folder, const std::string& uriText, Plan& plan)
 {
     auto& automation = plan.automation;
@@ -488,6 +544,7 @@ void runLv2Cycle (const std::string& folder, const std::string& uriText, Plan& p
 
     LilvInstance* instance = lilv_plugin_instantiate (plugin, sampleRate, features);
     if (instance == nullptr) throw HostFailure ("the LV2 plug-in did not instantiate");
+    if (! automation.state.empty()) restoreLv2State (instance, automation.state, urids, features);
 
     const auto audio = node (LV2_CORE__AudioPort), atomPort = node (LV2_ATOM__AtomPort),
                input = node (LV2_CORE__InputPort);
@@ -525,7 +582,8 @@ void runLv2Cycle (const std::string& folder, const std::string& uriText, Plan& p
     LV2_Atom_Forge forge;
     lv2_atom_forge_init (&forge, &urids.feature);
     const LV2_URID patchSet = urids.map (LV2_PATCH__Set), patchProperty = urids.map (LV2_PATCH__property),
-                   patchValue = urids.map (LV2_PATCH__value), chunk = urids.map (LV2_ATOM__Chunk);
+                   patchValue = urids.map (LV2_PATCH__value), chunk = urids.map (LV2_ATOM__Chunk),
+                   midiEvent = urids.map (LV2_MIDI__MidiEvent);
 
     std::vector<const float*> outputs;
     for (const auto& o : audioOut)
@@ -539,6 +597,14 @@ void runLv2Cycle (const std::string& folder, const std::string& uriText, Plan& p
         lv2_atom_forge_set_buffer (&forge, control.bytes, sizeof (control.bytes));
         LV2_Atom_Forge_Frame sequence;
         lv2_atom_forge_sequence_head (&forge, &sequence, 0);
+        if (automation.midiController >= 0)
+        {
+            const std::uint8_t message[] = { 0xb0, (std::uint8_t) automation.midiController,
+                                             (std::uint8_t) ((b * 37) % 128) };
+            lv2_atom_forge_frame_time (&forge, 0);
+            lv2_atom_forge_atom (&forge, sizeof (message), midiEvent);
+            lv2_atom_forge_write (&forge, message, sizeof (message));
+        }
         for (int k = 0; k < 5 && ! automation.still; ++k)
         {
             const bool toggle = k == 4;
@@ -924,7 +990,7 @@ int main (int argc, char** argv)
 {
     int cycles = 1;
     bool idleAfterUnload = false;
-    Plan plan { 8, Automation { std::mt19937 ((unsigned) getpid()), {} }, EditorMode::none, {} };
+    Plan plan { 8, Automation { std::mt19937 ((unsigned) getpid()), {}, {}, -1 }, EditorMode::none, {} };
     auto& automation = plan.automation;
     const std::pair<const char*, EditorMode> editorModes[] = {
         { "shown", EditorMode::shown },
@@ -949,6 +1015,17 @@ int main (int argc, char** argv)
             automation.realTime = true;
         else if (a == "--toggle" && i + 1 < argc)
             automation.toggled = argv[++i];
+        else if (a == "--state" && i + 1 < argc)
+        {
+            std::ifstream file (argv[++i], std::ios::binary);
+            automation.state.assign (std::istreambuf_iterator<char> (file), {});
+            usage = automation.state.empty();
+        }
+        else if (a == "--midi-cc" && i + 1 < argc)
+        {
+            automation.midiController = std::atoi (argv[++i]);
+            usage = automation.midiController < 0 || automation.midiController > 127;
+        }
         else if (a == "--still")
             automation.still = true;
         else if (a == "--hold-thread" && i + 1 < argc)
@@ -973,7 +1050,8 @@ int main (int argc, char** argv)
         if (usage)
         {
             std::fprintf (stderr,
-                          "usage: %s [--cycles N] [--blocks B] [--real-time] [--toggle NAME] [--still]\n"
+                          "usage: %s [--cycles N] [--blocks B] [--real-time] [--toggle NAME] [--state FILE]\n"
+                          "          [--midi-cc N] [--still]\n"
                           "          [--editor shown|parent-destroyed-first|parent-not-a-window|no-display]\n"
                           "          [--hold-thread NAME] [--idle-after-unload] (--vst3 BUNDLE | --lv2 FOLDER URI)...\n",
                           argv[0]);

@@ -1,8 +1,8 @@
 # gdb script (gdb -batch -x hold_message_thread_update.py --args
-# plugin_unload_host --cycles 1 --real-time --toggle "Soft Clip In/Out Link"
+# plugin_unload_host --cycles 1 --real-time --state FILE --midi-cc N
 # --lv2 ...): the plug-in's message thread is held as it enters the
-# processor's update (the work the audio thread handed it: the toggled
-# link's changes) while every other thread runs on, until the host's thread
+# processor's update (the work the audio thread handed it: the host is told
+# of the values a mapped MIDI controller moved) while every other thread runs on, until the host's thread
 # has freed the instance and waits for that message thread to stop (JUCE's
 # LV2 wrapper frees the processor on the host's thread, before it stops its
 # message thread). Then the held thread goes on with its update, which must

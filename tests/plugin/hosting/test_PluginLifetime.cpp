@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -166,20 +167,32 @@ TEST_F (PluginLifetime, BinaryStaysMappedUntilItsThreadsHaveLeftIt)
 }
 
 // The plug-in's message thread held as it enters the update that carries
-// the audio thread's hand-offs (a link switched by the host in every block)
-// while the host frees the instance, then let go
+// the audio thread's hand-offs (a MIDI controller, mapped to a parameter by
+// the restored state, moved in every block: the host hears of the value from
+// the message thread) while the host frees the instance, then let go
 // (hold_message_thread_update.py): the update finds the queue closed and
 // runs none of its work, and the host ends normally. JUCE's LV2 wrapper
 // frees the processor on the host's thread while its message thread runs;
 // both LV2 binaries at once.
 TEST_F (PluginLifetime, MessageThreadWorkEndsBeforeTheProcessorIsFreed)
 {
+    // Controller 20 moves the first parameter: the state a plug-in writes
+    // (JUCE's binary XML), with only the MIDI map given.
+    const std::string xml = R"(<MYPLUGINSETTINGS><PluginState MidiMap="[[[1,20],0]]"/></MYPLUGINSETTINGS>)";
+    std::string blob = "VC2!";
+    for (int shift = 0; shift < 32; shift += 8)
+        blob.push_back ((char) ((xml.size() >> shift) & 0xff));
+    blob += xml;
+    blob.push_back ('\0');
+    const auto stateFile = folder / "midi-map.state";
+    std::ofstream (stateFile, std::ios::binary) << blob;
+
     const BuiltPlugin lv2s[] = { hosting_test::compressorLV2, hosting_test::softClipperLV2 };
     std::vector<std::unique_ptr<Child>> gdbs;
     for (const auto& b : lv2s)
     {
-        std::vector<std::string> a { "--cycles", "1", "--blocks", "16", "--real-time",
-                                     "--toggle", "Soft Clip In/Out Link" };
+        std::vector<std::string> a { "--cycles", "1", "--blocks", "16", "--real-time", "--state", stateFile.string(),
+                                     "--midi-cc", "20" };
         for (auto& s : binaryArguments (b))
             a.push_back (s);
         gdbs.push_back (underGdb (OSTREL_HOLD_MESSAGE_THREAD_UPDATE, a, std::string ("gdb-") + b.product + ".txt"));
