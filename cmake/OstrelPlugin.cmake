@@ -155,3 +155,16 @@ function(ostrel_add_plugin target)
       VERBATIM)
   endif()
 endfunction()
+
+# A test or tool that loads the built binaries: built after them and told
+# where they are (tests/plugin/hosting/BuiltPlugins.h reads these names).
+function(ostrel_loads_built_plugins target)
+  add_dependencies(${target} Ostrel3_VST3 OstrelSoftClip3_VST3 Ostrel3_LV2 OstrelSoftClip3_LV2)
+  target_compile_definitions(${target} PRIVATE
+    OSTREL_PLUGIN_0066_VST3="$<TARGET_FILE_DIR:Ostrel3_VST3>/../.."
+    OSTREL_PLUGIN_0067_VST3="$<TARGET_FILE_DIR:OstrelSoftClip3_VST3>/../.."
+    OSTREL_PLUGIN_0066_LV2DIR="$<TARGET_FILE_DIR:Ostrel3_LV2>/.."
+    OSTREL_PLUGIN_0067_LV2DIR="$<TARGET_FILE_DIR:OstrelSoftClip3_LV2>/.."
+    OSTREL_PLUGIN_0066_LV2URI="$<TARGET_PROPERTY:Ostrel3,JUCE_LV2URI>"
+    OSTREL_PLUGIN_0067_LV2URI="$<TARGET_PROPERTY:OstrelSoftClip3,JUCE_LV2URI>")
+endfunction()
