@@ -349,16 +349,34 @@ void QWKAudioProcessor::reportLatency (int samples)
     // plug-in (JUCE's does, just before prepareToPlay builds the DSP that
     // decides it) would meanwhile hold the previous preparation's and
     // misalign the first blocks: it is told before this call returns.
-    if (changed && hostAnnouncer != nullptr) hostAnnouncer->latencyChanged();
+    if (auto* host = hostSide(); changed && host != nullptr) host->latencyChanged();
 }
 
-void QWKAudioProcessor::setIComponentHandler (Steinberg::FUnknown* handler)
+void QWKAudioProcessor::setIComponentHandler (Steinberg::FUnknown*)
 {
     // The host connects the plug-in's halves on its UI thread, where it also
     // calls the edit controller.
     hostUIThread.store (std::this_thread::get_id());
-    const auto announcerFor = wrapperHooks().announcerFor;
-    hostAnnouncer = announcerFor != nullptr && handler != nullptr ? announcerFor (handler) : nullptr;
+}
+
+void QWKAudioProcessor::setPlayHead (AudioPlayHead* head)
+{
+    AudioProcessor::setPlayHead (head);
+    // The VST3 wrapper's component is the play head from its construction,
+    // before any other thread knows the processor, to its destruction,
+    // which may leave the processor to the edit controller for a while.
+    if (head == nullptr)
+    {
+        hostSideGone.store (true);
+        return;
+    }
+    if (const auto announcerFor = wrapperHooks().announcerFor; announcerFor != nullptr && hostAnnouncer == nullptr)
+        hostAnnouncer = announcerFor (*this);
+}
+
+QWKHostAnnouncer* QWKAudioProcessor::hostSide() const noexcept
+{
+    return hostSideGone.load() ? nullptr : hostAnnouncer.get();
 }
 
 void QWKAudioProcessor::setBlockAnnouncer (std::unique_ptr<QWKBlockAnnouncer> announcer)
@@ -397,8 +415,10 @@ void QWKAudioProcessor::audioProcessorParameterChanged (AudioProcessor*, int ind
     const bool fromHost = applying != nullptr && applying();
     if (fromHost && std::this_thread::get_id() == hostUIThread.load())
     {
-        if (hostAnnouncer != nullptr) hostAnnouncer->valueChanged (p, held);
-        if (held != offered) announceToHost ((std::size_t) index);
+        if (held != offered)
+            announceToHost ((std::size_t) index);
+        else if (auto* host = hostSide())
+            host->valueChanged (p, held);
         return;
     }
     if (hostPlaying.load (std::memory_order_relaxed)) return;
@@ -408,6 +428,14 @@ void QWKAudioProcessor::audioProcessorParameterChanged (AudioProcessor*, int ind
 void QWKAudioProcessor::announceToHost (std::size_t index) noexcept
 {
     if (! handOffSlots.markAnnouncement (index)) return;
+    // Inside a VST3 host's own call on its UI thread (a value it set through
+    // the edit controller, or one that moved this one by a link), the host
+    // hears it at once too, in the order of its calls, as it hears the
+    // values it set: what it reads right after its call is what the plug-in
+    // holds. The message thread then tells the edit controller as well.
+    const auto applying = wrapperHooks().applyingHostValue;
+    if (applying != nullptr && applying() && std::this_thread::get_id() == hostUIThread.load())
+        if (auto* host = hostSide()) host->valueChanged (*parameters[index], parameters[index]->getValue());
     // An LV2 host hears the plug-in only through its blocks: the next one
     // takes the value.
     if (! announcesWithBlocks.load (std::memory_order_acquire)) asyncQueue->requestUpdate();
@@ -421,8 +449,18 @@ void QWKAudioProcessor::runHandedOffWork()
     if (announcesWithBlocks.load (std::memory_order_acquire)) return;
     // The value held now, not the one it was when asked for: the host echoes
     // whatever it is told.
-    handOffSlots.takeAnnouncements (
-        [this] (std::size_t index) { parameters[index]->sendValueChangedMessageToListeners (parameters[index]->getValue()); });
+    handOffSlots.takeAnnouncements ([this] (std::size_t index) {
+        auto& p = *parameters[index];
+        // A VST3 host hears it through the edit controller, unless the
+        // controller holds the value already (the host was told at once, or
+        // set it): a host that hands the values it is told back to the
+        // plug-in through a queue of its own would apply a told-again value
+        // after the newer ones it set meanwhile.
+        if (auto* host = hostSide())
+            host->valueChangedIfUntold (p, p.getValue());
+        else
+            p.sendValueChangedMessageToListeners (p.getValue());
+    });
 }
 
 void QWKAudioProcessor::announceWithBlock() noexcept

@@ -8,17 +8,15 @@
 
 #include <memory>
 
-namespace Steinberg
-{
-class FUnknown;
-} // namespace Steinberg
-
 namespace juce
 {
 
+class AudioProcessor;
 class AudioProcessorParameter;
 
-// The host's side of a VST3 instance: its component handler.
+// The host's side of a VST3 instance: the wrapper's edit controller (what
+// the host reads) and, through it, the host's component handler (whatever
+// handler the host gave, and when).
 class QWKHostAnnouncer
 {
 public:
@@ -28,9 +26,15 @@ public:
     // before this returns (JUCE's host does). The host's UI thread.
     virtual void latencyChanged() = 0;
 
-    // Tells the host at once that the parameter holds `normalised` now, as an
-    // edit of the plug-in's own. The host's UI thread.
+    // Tells the host at once that the parameter holds `normalised` now: the
+    // edit controller takes the value and the host hears it as an edit of
+    // the plug-in's own. The host's UI thread, or the plug-in's message
+    // thread.
     virtual void valueChanged (const AudioProcessorParameter& parameter, float normalised) = 0;
+
+    // As valueChanged, unless the edit controller holds that value already
+    // (the host set it, or was told it). False when nothing was told.
+    virtual bool valueChangedIfUntold (const AudioProcessorParameter& parameter, float normalised) = 0;
 };
 
 // The host's side of an LV2 instance: what the wrapper sends the host with
@@ -66,9 +70,9 @@ struct QWKWrapperHooks
     // changes). The wrapper tells the host nothing of such a change.
     bool (*applyingHostValue)() noexcept = nullptr;
 
-    // The announcer for the component handler a host gave the wrapper; null
-    // for none.
-    std::unique_ptr<QWKHostAnnouncer> (*announcerFor) (Steinberg::FUnknown* componentHandler) = nullptr;
+    // The announcer of the instance whose processor this is (the wrapper's
+    // component is the processor's play head); null when it has none.
+    std::unique_ptr<QWKHostAnnouncer> (*announcerFor) (AudioProcessor& processor) = nullptr;
 };
 
 // The binary's hooks: written once while it loads, read from then on.

@@ -28,36 +28,24 @@
 #if JucePlugin_Build_LV2
 
 #include "plugin/QWKWrapperHooks.h"
+#include "plugin/WrapperMemberAccess.h"
+
+// The instance's processor and parameter cache, which JUCE keeps private.
+struct InstanceProcessor
+{
+    friend auto memberPointer (InstanceProcessor);
+};
+struct InstanceParameters
+{
+    friend auto memberPointer (InstanceParameters);
+};
+template struct WrapperMember<InstanceProcessor, &juce::lv2_client::LV2PluginInstance::processor>;
+template struct WrapperMember<InstanceParameters, &juce::lv2_client::LV2PluginInstance::parameters>;
 
 namespace juce::lv2_client
 {
 namespace
 {
-
-// JUCE keeps the instance's processor and parameter cache private, and
-// offers no way to reach either. An explicit instantiation may name private
-// members (the usual access checks do not apply to its arguments), which
-// gives pointers to the two members this unit needs and nothing else.
-template <typename Tag, typename Tag::type member>
-struct MemberOf
-{
-    friend typename Tag::type memberPointer (Tag) { return member; }
-};
-
-struct InstanceProcessor
-{
-    using type = std::unique_ptr<AudioProcessor> LV2PluginInstance::*;
-    friend type memberPointer (InstanceProcessor);
-};
-
-struct InstanceParameters
-{
-    using type = ParameterStorage LV2PluginInstance::*;
-    friend type memberPointer (InstanceParameters);
-};
-
-template struct MemberOf<InstanceProcessor, &LV2PluginInstance::processor>;
-template struct MemberOf<InstanceParameters, &LV2PluginInstance::parameters>;
 
 // Writes into the wrapper's parameter cache as the wrapper's own listener
 // does (ParameterStorage::audioProcessorParameterChanged: an atomic flag and
