@@ -427,15 +427,23 @@ void QWKAudioProcessor::audioProcessorParameterChanged (AudioProcessor*, int ind
 
 void QWKAudioProcessor::announceToHost (std::size_t index) noexcept
 {
-    if (! handOffSlots.markAnnouncement (index)) return;
+    if (index >= parameters.size()) return;
     // Inside a VST3 host's own call on its UI thread (a value it set through
     // the edit controller, or one that moved this one by a link), the host
-    // hears it at once too, in the order of its calls, as it hears the
-    // values it set: what it reads right after its call is what the plug-in
-    // holds. The message thread then tells the edit controller as well.
+    // is told at once, in the order of its calls, as it hears the values it
+    // set: what it reads right after its call is what the plug-in holds.
+    // Told later instead, from the plug-in's own message thread, the value
+    // would meet the host's newer ones on their way (a host that hands the
+    // values it is told back to the plug-in through a queue of its own
+    // applies such a value after them).
     const auto applying = wrapperHooks().applyingHostValue;
     if (applying != nullptr && applying() && std::this_thread::get_id() == hostUIThread.load())
-        if (auto* host = hostSide()) host->valueChanged (*parameters[index], parameters[index]->getValue());
+        if (auto* host = hostSide())
+        {
+            host->valueChanged (*parameters[index], parameters[index]->getValue());
+            return;
+        }
+    handOffSlots.markAnnouncement (index);
     // An LV2 host hears the plug-in only through its blocks: the next one
     // takes the value.
     if (! announcesWithBlocks.load (std::memory_order_acquire)) asyncQueue->requestUpdate();
@@ -452,10 +460,8 @@ void QWKAudioProcessor::runHandedOffWork()
     handOffSlots.takeAnnouncements ([this] (std::size_t index) {
         auto& p = *parameters[index];
         // A VST3 host hears it through the edit controller, unless the
-        // controller holds the value already (the host was told at once, or
-        // set it): a host that hands the values it is told back to the
-        // plug-in through a queue of its own would apply a told-again value
-        // after the newer ones it set meanwhile.
+        // controller holds the value already (the host set it meanwhile):
+        // telling it again would only send it round the host's queues.
         if (auto* host = hostSide())
             host->valueChangedIfUntold (p, p.getValue());
         else

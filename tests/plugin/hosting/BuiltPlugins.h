@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace hosting_test
@@ -32,6 +33,9 @@ inline constexpr BuiltPlugin softClipperVST3 { "OstrelSoftClip", "VST3", OSTREL_
                                                OSTREL_PLUGIN_0067_LV2URI };
 inline constexpr BuiltPlugin softClipperLV2 { "OstrelSoftClip", "LV2", OSTREL_PLUGIN_0067_LV2DIR,
                                               OSTREL_PLUGIN_0067_LV2URI };
+
+// GoogleTest prints a case's plug-in by its name.
+inline void PrintTo (const BuiltPlugin& plugin, std::ostream* os) { *os << plugin.product << " " << plugin.format; }
 
 // A test case's name from its plug-in ("Ostrel_VST3"), for any case type
 // that holds its plug-in as `plugin`.

@@ -446,6 +446,12 @@ TEST_P (HostRestoreRaces, RestoresIntoAnInstanceInUse)
         done = true;
         automation.join();
         audio.join();
+        // The host's writes still queued reach the instances first: JUCE's
+        // LV2 host sends a value it took with the next block, also when a
+        // restore came in between (a write that then lands after the
+        // restore, as the host ordered it).
+        hosting_test::runMessageLoop();
+        ASSERT_TRUE (a.process (2) && b.process (2));
 
         const auto last = a.state();
         b.restore (last);

@@ -10,9 +10,15 @@
 //   - VST3 (PlainVst3Host, no IRunLoop, the handler given before or after
 //     the halves connect): the host reads the edit controller, and the
 //     plug-in's edits reach its component handler.
+//   - JUCE's hosting of both formats, which hands values set off its UI
+//     thread, and values the plug-in tells it, back to the plug-in from
+//     queues of its own: after random values the host reads what the
+//     instance holds and keeps reading it, and a fresh instance given those
+//     values one by one, as hosts restore a project, holds exactly them.
 
 #include "plugin/QWKStateBlob.h"
 #include "tests/plugin/hosting/BuiltPlugins.h"
+#include "tests/plugin/hosting/HostedSound.h"
 #include "tests/plugin/hosting/PlainLv2Host.h"
 #include "tests/plugin/hosting/PlainVst3Host.h"
 
@@ -255,5 +261,106 @@ std::vector<Vst3Case> vst3Cases()
 }
 
 INSTANTIATE_TEST_SUITE_P (BuiltVst3, Vst3HostHears, ::testing::ValuesIn (vst3Cases()), vst3CaseName);
+
+// ---- JUCE's hosting: a project restored value by value -------------------------
+
+// What a hosted instance's host reads of every parameter.
+std::vector<float> readBack (juce::AudioPluginInstance& plugin, const std::vector<juce::AudioProcessorParameter*>& rows)
+{
+    std::vector<float> values;
+    for (auto* p : rows)
+        values.push_back (p->getValue());
+    return values;
+}
+
+std::string differences (const ParameterTable& table, const std::vector<float>& a, const std::vector<float>& b,
+                         const char* aName, const char* bName)
+{
+    std::ostringstream rows;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            rows << "\n  " << table.descriptor (i).name << ": " << aName << " " << a[i] << ", " << bName << " " << b[i];
+    return rows.str();
+}
+
+std::size_t findRow (const ParameterTable& table, const char* name)
+{
+    for (std::size_t i = 0; i < table.size(); ++i)
+        if (std::string (table.descriptor (i).name) == name) return i;
+    throw std::runtime_error (std::string ("no row ") + name);
+}
+
+class HostRestoresValueByValue : public ::testing::TestWithParam<BuiltPlugin>
+{
+protected:
+    std::unique_ptr<hosting_test::HostedRun> load()
+    {
+        juce::String error;
+        auto instance = loader.load (GetParam(), rate, block, error);
+        if (instance == nullptr) throw std::runtime_error (error.toStdString());
+        auto run = std::make_unique<hosting_test::HostedRun> (std::move (instance), rate, block);
+        run->prepare();
+        return run;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juceRunning;
+    hosting_test::PluginLoader loader;
+};
+
+// The held instance takes seeded random values from the host's UI thread
+// (the link trio often among them) with blocks between, as a user's edits
+// and automation reach it, the host's loop running now and then. Then the
+// host reads every value; the held instance must go on holding exactly
+// those, and a fresh instance given them in parameter order must hold
+// exactly them too.
+TEST_P (HostRestoresValueByValue, AndEndsWithExactlyThoseValues)
+{
+    const auto& table = hosting_test::renderProductOf (GetParam()).table();
+    const auto link = findRow (table, linkName), input = findRow (table, inputName), output = findRow (table, outputName);
+    const char* env = std::getenv ("OSTREL_LINKED_SEEDS");
+    const int seeds = env != nullptr ? std::max (1, std::atoi (env)) : 3;
+    for (int seed = 1; seed <= seeds; ++seed)
+    {
+        SCOPED_TRACE ("seed " + std::to_string (seed));
+        auto held = load();
+        const auto heldRows = hosting_test::rowParameters (*held->plugin, table);
+        std::mt19937 random ((unsigned) seed);
+        std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+        for (int b = 0; b < 600; ++b)
+        {
+            for (int k = 0; k < 8; ++k)
+            {
+                const std::size_t trio[] = { link, input, output };
+                const std::size_t r = random() % 3 == 0 ? trio[random() % 3] : random() % table.size();
+                if (std::string (table.descriptor (r).name) == "HQ Mode") continue;
+                heldRows[r]->setValue (random() % 8 == 0 ? (float) (random() % 2) : unit (random));
+            }
+            ASSERT_TRUE (held->process (1));
+            if (b % 50 == 0) hosting_test::runMessageLoop();
+        }
+
+        const auto values = readBack (*held->plugin, heldRows);
+        auto fresh = load();
+        const auto freshRows = hosting_test::rowParameters (*fresh->plugin, table);
+        for (std::size_t r = 0; r < freshRows.size(); ++r)
+            freshRows[r]->setValue (values[r]);
+        for (int round = 0; round < 3; ++round)
+        {
+            hosting_test::runMessageLoop();
+            ASSERT_TRUE (held->process (4) && fresh->process (4));
+        }
+        hosting_test::runMessageLoop();
+        EXPECT_EQ (differences (table, values, readBack (*held->plugin, heldRows), "read", "read later"), "");
+        EXPECT_EQ (differences (table, values, readBack (*fresh->plugin, freshRows), "given", "the fresh one reads"), "");
+        if (HasFailure()) return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Built, HostRestoresValueByValue,
+                          ::testing::Values (hosting_test::compressorVST3, hosting_test::compressorLV2,
+                                             hosting_test::softClipperVST3, hosting_test::softClipperLV2),
+                          [] (const ::testing::TestParamInfo<BuiltPlugin>& c) {
+                              return std::string (c.param.product) + "_" + c.param.format;
+                          });
 
 } // namespace hosts_hear_linked_values
