@@ -217,7 +217,10 @@ MRVRenderResult renderFile (const MRVRenderOptions& options)
 
     // The first `latency` output frames precede the input's first frame and
     // are dropped; the input is followed by as much silence, so its last
-    // frame comes out.
+    // frame comes out. Not a frame more: the product measures what it
+    // processes, and a last block filled up with silence would lower the
+    // loudness readouts by an amount that grew with the block size (−5.7
+    // instead of −5.5 LUFS for 5 s of a steady tone in blocks of 20000).
     const unsigned latency = host->getReportedLatency();
     const unsigned block = options.blockSize;
     std::vector<float> interleaved ((std::size_t) block * channels);
@@ -225,7 +228,8 @@ MRVRenderResult renderFile (const MRVRenderOptions& options)
     std::size_t read = 0, skipped = 0, written = 0;
     while (written < frames)
     {
-        const unsigned n = block;
+        const std::size_t processed = skipped + written;
+        const unsigned n = (unsigned) std::min<std::size_t> (block, latency + frames - processed);
         std::fill (interleaved.begin(), interleaved.end(), 0.0f);
         if (read < frames)
         {
