@@ -244,12 +244,67 @@ TEST_F (Files, RefusalsSayWhy)
         { with ("ok.wav", [] (MRVRenderOptions& o) { o.sampleRate = 100.0; }), "cannot run" },
         { with ("ok.wav", [&] (MRVRenderOptions& o) { o.outputPath = path ("no/such/dir/out.wav"); }), "cannot write" },
         { with ("ok.wav", [&] (MRVRenderOptions& o) { o.outputPath = o.inputPath; }), "is the input file" },
+        // Of two settings that clash, the render would drop one without a word.
+        { with ("ok.wav",
+                [] (MRVRenderOptions& o) {
+                    o.parameters = { { MRV0067Param::kSoftClipMix, 50.0f }, { MRV0067Param::kSoftClipMix, 0.0f } };
+                }),
+          "--set 14=0: Soft Clip Mix (14) is already set by --set 14=50" },
+        { with ("ok.wav",
+                [] (MRVRenderOptions& o) {
+                    o.hq = true;
+                    o.parameters = { { MRV0067Param::kHQMode, 0.0f } };
+                }),
+          "--set 36=0 contradicts --hq, which sets HQ Mode (36) to 1" },
     };
     for (const auto& row : rows)
     {
         const MRVRenderResult r = renderFile (row.options);
         EXPECT_NE (std::string::npos, r.error.find (row.says)) << row.says << ": " << r.error;
         EXPECT_FALSE (fs::exists (path ("out.wav"))) << row.says;
+    }
+}
+
+// A --set value is read as the number it is: one too small for a float as
+// the float it rounds to (a subnormal, or 0, never −0), one too large as
+// out of the range; text, nan and inf are not finite numbers.
+TEST (RenderSettings, ValuesReadAsTheNumbersTheyAre)
+{
+    const MRVRenderProduct& product = *findRenderProduct ("0066");
+    const std::string outputTakes = "Soft Clip Output (27) takes -30 to 30";
+    const struct
+    {
+        const char* text;
+        float value;         // when taken
+        std::string refusal; // empty: taken
+    } rows[] = {
+        { "27=-1e-400", 0.0f, "" },
+        { "27=1e-400", 0.0f, "" },
+        { "27=-0", 0.0f, "" },
+        { "27=-0.0e-5000", 0.0f, "" },
+        { "27=1e-40", 1e-40f, "" },             // a subnormal float
+        { "27=-1e-45", -0x1p-149f, "" },        // the smallest one
+        { "27=30.000000000000001", 30.0f, "" }, // rounds to the end of the range
+        { "27=1e39", 0.0f, outputTakes },
+        { "27=-1e400", 0.0f, outputTakes },
+        { "27=inf", 0.0f, "VALUE must be a finite number; " + outputTakes },
+        { "27=nan", 0.0f, "VALUE must be a finite number; " + outputTakes },
+        { "27=0x1p3", 0.0f, "VALUE must be a finite number; " + outputTakes },
+        { "27= 1", 0.0f, "VALUE must be a finite number; " + outputTakes },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.text);
+        const MRVParsedSetting s = parseSetting (product, row.text);
+        if (! row.refusal.empty())
+        {
+            EXPECT_EQ ("--set '" + std::string (row.text) + "': " + row.refusal, s.error);
+            continue;
+        }
+        EXPECT_EQ ("", s.error);
+        EXPECT_EQ (27u, s.index);
+        EXPECT_EQ (row.value, s.value);
+        EXPECT_EQ (std::signbit (row.value), std::signbit (s.value));
     }
 }
 
