@@ -98,8 +98,8 @@ constexpr std::int64_t kToneFrames = 41 * kBlock;
 // that measures one case after another: the previous case's output dies
 // away in silence, Reset Meters starts a new measurement, and libebur128
 // follows the output from that block on. The host's blocks hold
-// `hostBlock` frames (the last of a part fewer), and may be longer than
-// the prepared block size.
+// `hostBlock` frames (the last of the silence and of the signal may hold
+// fewer), and may be longer than the prepared block size.
 class Bench
 {
 public:
