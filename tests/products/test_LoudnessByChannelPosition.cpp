@@ -237,7 +237,7 @@ TEST_P (LoudnessByChannelPosition, AllChannelsOnEveryLayout)
 
 // A host's blocks may hold a frame or many, up to the prepared size, and a
 // larger one the processor runs in parts of that size. In every one of
-// them a stereo programme (a 1 kHz tone at −14 dBFS peak, 1.5 s at −24,
+// them a stereo programme (a 1 kHz tone, 2 s at −14 dBFS peak, 1.5 s at −24,
 // then 0.5 s at −14 again) reads the same integrated loudness and loudness
 // range, to the bit, and libebur128 the same to within 0.05 and 0.1 LU.
 TEST_P (LoudnessByChannelPosition, HostBlocksOfAnySize)
@@ -245,7 +245,16 @@ TEST_P (LoudnessByChannelPosition, HostBlocksOfAnySize)
     const struct
     {
         int prepared, host;
-    } rows[] = { { 480, 480 }, { 480, 7 }, { 480, 479 }, { 4096, 4096 }, { 4096, 4801 }, { 4096, 20000 } };
+    } rows[] = {
+        { 480, 480 },
+#if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__) // many times slower there
+        { 480, 7 },
+        { 480, 479 },
+        { 4096, 4096 },
+#endif
+        { 4096, 4801 },
+        { 4096, 20000 },
+    };
     const auto programme = [] (int, std::int64_t t) {
         const double a = t >= 2 * kRate && t < 3.5 * kRate ? 0.063 : 0.2;
         return a * std::sin (2 * std::numbers::pi * 1000 * (double) t / kRate);

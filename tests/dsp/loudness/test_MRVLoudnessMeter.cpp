@@ -188,8 +188,13 @@ void expectLoudness (double reference, float measured, double tol, const char* w
 // The host blocks a meter must read alike at: one frame, odd sizes, sizes
 // around a 100 ms step (4410 and 4800 frames at 44.1 and 48 kHz), and the
 // largest blocks hosts and the renderer run, past a 400 ms window at 44.1
-// and 48 kHz.
+// and 48 kHz. The sanitizers' builds, many times slower, check the
+// smallest, one across a step and the largest.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+const unsigned kBlockSizes[] = { 1, 4801, 65536 };
+#else
 const unsigned kBlockSizes[] = { 1, 7, 512, 4799, 4801, 16385, 20000, 32768, 65536 };
+#endif
 
 // The programme fed in blocks of every size above, each meter built for its
 // block size as the products build it: every result, valid or not, is the
