@@ -3,9 +3,6 @@
 
   resources/drawing/0066/QWDrawing.json    the compressor
   resources/drawing/0067/QWDrawing.json    the soft clipper
-  resources/drawing/0066/0066_i18n.fr.gz   a French language file for the
-                                           compressor (installed as
-                                           Morvane/v3.12.2/0066_i18n.gz)
   resources/drawing/<N>/layout.json        where the controls sit (for the
                                            preview and the tests)
 
@@ -15,9 +12,7 @@ compares). Needs python3-fonttools; the plug-in build only gzips the JSON.
     /usr/bin/python3 tools/drawing/build_drawing.py [output root]
 """
 
-import gzip
 import hashlib
-import io
 import json
 import math
 import os
@@ -779,49 +774,6 @@ def serialise(doc):
     return (json.dumps(doc, separators=(",", ":"), ensure_ascii=False) + "\n").encode("utf-8")
 
 
-# ---------------------------------------------------------------------------
-# The French language file of the compressor: the same drawings for "fr".
-
-FRENCH = {
-    "COMPRESSOR": "COMPRESSEUR", "LEVEL": "NIVEAU", "TIMING": "TEMPS", "SATURATION": "SATURATION",
-    "LIMITER": "LIMITEUR", "GAIN STAGING": "GAINS", "SIDECHAIN FILTER": "FILTRE DE D\u00c9TECTION",
-    "DETECTOR": "D\u00c9TECTEUR", "COMPRESSOR LINK": "COUPLAGE COMPRESSEUR", "LIMITER LINK": "COUPLAGE LIMITEUR",
-    "LFE": "LFE", "CENTRE": "CENTRE", "LINKING": "COUPLAGE", "SHAPE": "FORME", "VU": "VU", "GAIN": "GAIN",
-    "THRESHOLD": "SEUIL", "MAKEUP": "COMPENSATION", "ATTACK": "ATTAQUE", "RELEASE": "REL\u00c2CHEMENT",
-    "STYLE": "STYLE", "MIX": "M\u00c9LANGE", "RATIO": "TAUX", "INPUT": "ENTR\u00c9E", "OUTPUT": "SORTIE",
-    "DRIVE": "DRIVE", "TILT": "PENTE", "TRIM": "AJUSTEMENT", "BLEND": "DOSAGE", "SOURCE": "SOURCE",
-    "SIDE GAIN": "GAIN C\u00d4T\u00c9S", "STEREO": "ST\u00c9R\u00c9O", "AMOUNT": "QUANTIT\u00c9",
-    "READOUT": "AFFICHAGE", "CEILING": "PLAFOND", "MODE": "MODE", "REF": "R\u00c9F", "IN": "ENTR.", "OUT": "SORT.",
-    "SLEW": "PENTE", "LEFT/RIGHT": "GAUCHE/DROITE", "FRONT/BACK": "AVANT/ARRI\u00c8RE", "LINK": "COUPLAGE",
-    "PAGE": "PAGE", "ON": "MARCHE", "Off": "Arr\u00eat", "On": "Marche", "internal": "interne", "external": "externe",
-    "Follows Mix": "Suit le m\u00e9lange", "Brickwall": "Mur", "Left/Right": "Gauche/Droite",
-    "Mid/Side": "Milieu/C\u00f4t\u00e9s", "Hybrid": "Hybride", "Full": "Complet", "Soft Clip": "Saturation",
-    "Sidechain": "D\u00e9tection", "Linking": "Couplage",
-}
-
-
-def french(prod):
-    def tr(s):
-        return FRENCH.get(s, s)
-
-    for c in prod.controls:
-        c.label = tr(c.label)
-        c.choices = tuple(tr(s) for s in c.choices)
-    prod.groups = [(l, p, t and tr(t), x, y, w, h) for l, p, t, x, y, w, h in prod.groups]
-    prod.captions = [(l, tr(t), x, y, a) for l, t, x, y, a in prod.captions]
-    d = document(prod)
-    out = {"clump-labels": {"fr": d["clump-labels"]["en"]},
-           "clump-labels-adv": {"fr": d["clump-labels-adv"]["en"]},
-           "param-labels": {k: {"fr": v["en"]} for k, v in d["param-labels"].items()},
-           "param-string-translations": {k: {vk: {"fr": vv["en"]} for vk, vv in v.items()}
-                                         for k, v in d["param-string-translations"].items()}}
-    raw = (json.dumps(out, separators=(",", ":"), ensure_ascii=False) + "\n").encode("utf-8")
-    buf = io.BytesIO()
-    with gzip.GzipFile(filename="", mode="wb", fileobj=buf, mtime=0, compresslevel=9) as z:
-        z.write(raw)
-    return buf.getvalue()
-
-
 def layout(prod):
     """What the preview and the tests need to place each control's drawings
     (the editor takes the same from the parameter table)."""
@@ -855,8 +807,6 @@ def main():
         with open(os.path.join(folder, "layout.json"), "w") as f:
             json.dump(layout(prod), f, indent=1)
             f.write("\n")
-    with open(os.path.join(out, "0066", "0066_i18n.fr.gz"), "wb") as f:
-        f.write(french(products.compressor()))
 
 
 if __name__ == "__main__":
