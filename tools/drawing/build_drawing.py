@@ -177,6 +177,11 @@ CAPTION_SIZE, CAPTION_TRACK = 6.0, 0.06
 # the control's coordinates. A field's box begins at 1.5, a menu's value a
 # little lower.
 CAPTION_TOP_NUMBER, CAPTION_TOP_MENU = 0.4, 0.9
+# A live view's bezel is a unit wide round the view; the views draw up to
+# their edges (the needle meter's pivot cap sits on its lower edge). Text
+# keeps a unit clear of it, and a caption a unit and a quarter from the
+# value it names.
+BEZEL, CLEAR, CAPTION_GAP = 1.0, 1.0, 1.25
 
 
 def textItem(tag, face, text, size, x, baseline, align="left", tracking=0.0, name="label", rgb=None):
@@ -406,9 +411,13 @@ def paramLabel(c):
         return []  # drawn by the layer, see fieldTitle
     # Small fields and menus: a caption on the top edge, its caps rising
     # above the field's box (whose border is interrupted behind it), so
-    # that a unit and more lies between it and the value under it.
+    # that a unit and more lies between it and the value under it. Under a
+    # live view, the caption begins a unit clear of the view's bezel
+    # instead (and the value moves down with it, see choiceDrawing).
     size = fitSize(LABEL, text, CAPTION_SIZE, w - 6, CAPTION_TRACK)
     top = CAPTION_TOP_NUMBER if c.kind == products.NUMBER else CAPTION_TOP_MENU
+    if c.underView:
+        top = BEZEL + CLEAR
     return [textItem("label", LABEL, text, size, w / 2, top + size * LABEL.capHeight, "centre", CAPTION_TRACK,
                      rgb=fieldInk(c, "scale"))[0]]
 
@@ -447,6 +456,13 @@ def relativeTo(it, x, y, w, h):
     it["sk_pts"] = [[r2(a - x), r2(b - y)] for a, b in it["sk_pts"]]
     it["bounds"] = [0, 0, r2(w), r2(h)]
     return it
+
+
+def captionBottomUnderView(c):
+    """Where the caption of a small control under a live view ends (see
+    paramLabel)."""
+    size = fitSize(LABEL, c.label, CAPTION_SIZE, c.size[0] - 6, CAPTION_TRACK)
+    return BEZEL + CLEAR + size * LABEL.capHeight
 
 
 def choiceDrawing(c, value):
@@ -494,8 +510,14 @@ def choiceDrawing(c, value):
         size = fitSize(FACE, text, 8.0, rw - 8)
     else:
         size = fitSize(FACE, text, 9.5 if h >= 22 else 8.5, vw - 14 if c.kind == products.MENU else vw - 4)
-    path, width = FACE.outline(text, size, 0, size * FACE.capHeight)
     light, dark = colour(ink(c, "face"))
+    if c.underView:
+        # Under its caption, which a live view's bezel pushes down: the
+        # drawing claims the value area to stay where it is put.
+        top = captionBottomUnderView(c) + CAPTION_GAP
+        path, width = FACE.outline(text, size, vx + vw / 2, top + size * FACE.capHeight, "centre")
+        return [relativeTo(solidRGB("choice", path, light, dark), vx, vy, vw, vh)]
+    path, width = FACE.outline(text, size, 0, size * FACE.capHeight)
     it = solidRGB("choice", path, light, dark)
     it["bounds"] = [0, 0, r2(width), r2(size * FACE.capHeight)]
     return [it]
@@ -737,9 +759,18 @@ def groupLabels(prod, layer):
     return items
 
 
+def underView(prod, c):
+    """Whether the control's top edge lies on a live view's bezel: the
+    sidebar meter's mode button right under the meter."""
+    x, y, w, h = c.bounds
+    return any(vy + vh <= y < vy + vh + BEZEL + CLEAR and x < vx + vw and vx < x + w
+               for vx, vy, vw, vh in prod.mainViews)
+
+
 def document(prod):
     for c in prod.controls:
         c.onDisplay = overDisplay(prod, c.bounds)
+        c.underView = underView(prod, c)
     doc = {
         "bg": normalLayer(prod),
         "bg-adv": advancedLayer(prod),
@@ -787,6 +818,9 @@ def layout(prod):
         # panels, the live views and their plates, the sidebar column and
         # the toolbar band.
         "surfaces": surfaces(prod),
+        # The live views framed by a bezel, on the main pane and the pages
+        # (layer coordinates).
+        "views": [list(v) for v in list(prod.mainViews) + list(prod.pageViews)],
     }
 
 
