@@ -17,4 +17,12 @@ namespace juce
 AudioProcessorEditor* makeEditorOrNull (QWKAudioProcessor& processor,
                                         const QWKEditorProduct& (*editorProduct)()) noexcept;
 
+// The factory a product's binary installs as the processor's editorFactory:
+// makeEditorOrNull over the product's record.
+template <const QWKEditorProduct& (*editorProduct)()>
+AudioProcessorEditor* editorFactoryFor (QWKAudioProcessor& processor) noexcept
+{
+    return makeEditorOrNull (processor, editorProduct);
+}
+
 } // namespace juce

@@ -50,4 +50,23 @@ struct QWKEditorProduct
     float pageStride() const { return pageWidth() + pageGap; }
 };
 
+// What a product says of its editor beyond its layout, identity and live
+// views.
+struct QWKEditorSpecifics
+{
+    std::int32_t advancedPageParameter = 0;
+    std::int32_t hqModeParameter = 0;
+    const char* displayName = "";
+};
+
+// A product's editor record. Reset Meters is the sketch record's; there are
+// as many advanced pages as the Adv Page row of the sketch record's
+// parameter table has choices, so the pages and the parameter cannot
+// disagree; a view's manual anchor is its layout entry's drawing section.
+// std::invalid_argument when the sketch record has no parameter table or
+// that row no choices.
+QWKEditorProduct makeEditorProduct (const ProductLayout& layout, const ProductIdentity& identity,
+                                    const SketchProduct& sketchProduct,
+                                    QWKSketchPublic::ProductSketchFactory sketchFactory, QWKEditorSpecifics specifics);
+
 } // namespace juce

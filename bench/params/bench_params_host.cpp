@@ -4,6 +4,7 @@
 // the editor timer's poll of every parameter, and one control edit recorded
 // as an undo step.
 #include "params/host/QWKAudioParameter.h"
+#include "products/0066/dsp/MRV0066ParameterIndex.h"
 #include "products/0066/params/MRV0066Parameters.h"
 #include "tests/params/ParameterModelRig.h"
 
@@ -89,7 +90,7 @@ BENCHMARK (BM_EditorPollNoChange);
 void BM_ControlEditRecorded (benchmark::State& state)
 {
     BenchProcessor processor (table());
-    auto& threshold = *processor.parameters[3];
+    auto& threshold = *processor.parameters[MRV0066Param::kThreshold];
     int n = 0;
     for (auto _ : state)
     {

@@ -17,6 +17,29 @@ unsigned nearestSamples (double seconds, double rate)
 
 double loudnessOf (double power) { return MRVLoudnessHistogram::loudnessOf (power); }
 
+// The interleaved sums of a sub-block's squares, per channel.
+constexpr unsigned kLanes = 4;
+
+// Adds the squares of x[0 … n) to a sub-block's running sums, the samples
+// being those from position `at` of the sub-block on: sample k of the
+// sub-block goes into sums[k % kLanes]. Each lane thus takes the same
+// squares in the same order however the sub-block is cut into calls, and
+// its sum comes out to the bit the same; a sum per call, rounded, then
+// added, differs in its last bits with every cut, and so did every result
+// with the host's block size. Double precision: the square of a float is
+// exact in it.
+void addSquares (const float* x, unsigned n, unsigned at, double* sums)
+{
+    unsigned i = 0;
+    for (; i < n && (at + i) % kLanes != 0; ++i)
+        sums[(at + i) % kLanes] += (double) x[i] * (double) x[i];
+    for (; i + kLanes <= n; i += kLanes)
+        for (unsigned lane = 0; lane < kLanes; ++lane)
+            sums[lane] += (double) x[i + lane] * (double) x[i + lane];
+    for (; i < n; ++i)
+        sums[(at + i) % kLanes] += (double) x[i] * (double) x[i];
+}
+
 // The two K-weighting sections at fs, five coefficients each (b0, b1, b2,
 // a1, a2), normalised by a0: a high shelf of +4 dB around 1.5 kHz and a
 // second-order high-pass at 38.1 Hz with a gain of +0.032 dB.
@@ -55,7 +78,7 @@ MRVLoudnessMeter::MRVLoudnessMeter (unsigned channels, const MRVAudioSetup& host
       mShortTermLength (nearestSamples (3.0, hostSetup.sampleRate)),
       mMomentaryLength (nearestSamples (0.4, hostSetup.sampleRate)),
       mHopLength (std::max (1u, nearestSamples (0.1, hostSetup.sampleRate))), mWeights (channels),
-      mKWeighted (channels, std::max (1u, hostSetup.blockSize)), mSubBlockSums (channels)
+      mKWeighted (channels, std::max (1u, hostSetup.blockSize)), mSubBlockSums ((std::size_t) channels * kLanes)
 {
     for (int kind : enabledKinds)
         if (kind >= 0 && kind < kindCount) mEnabled[(unsigned) kind] = true;
@@ -138,12 +161,9 @@ void MRVLoudnessMeter::measure (const MRVAudioBuffer<double>& block, unsigned of
     {
         const unsigned take = std::min (n - position, mHopLength - mSubBlockFill);
         for (unsigned c = 0; c < mChannels; ++c)
-        {
-            if (mWeights[c] == 0.0) continue;
-            float sum = 0.0f;
-            vMRV_sumSq (mKWeighted.getChannel (c) + position, &sum, take);
-            mSubBlockSums[c] += (double) sum;
-        }
+            if (mWeights[c] != 0.0)
+                addSquares (mKWeighted.getChannel (c) + position, take, mSubBlockFill,
+                            mSubBlockSums.data() + (std::size_t) c * kLanes);
         position += take;
         mSubBlockFill += take;
         if (mSubBlockFill == mHopLength) completeSubBlock();
@@ -170,8 +190,12 @@ void MRVLoudnessMeter::completeSubBlock()
 {
     for (unsigned c = 0; c < mChannels; ++c)
     {
-        mSubBlockMeans[(std::size_t) c * mHistoryLength + mHistoryHead] = mSubBlockSums[c] / (double) mHopLength;
-        mSubBlockSums[c] = 0.0;
+        double* sums = mSubBlockSums.data() + (std::size_t) c * kLanes;
+        double sum = 0.0;
+        for (unsigned lane = 0; lane < kLanes; ++lane)
+            sum += sums[lane];
+        mSubBlockMeans[(std::size_t) c * mHistoryLength + mHistoryHead] = sum / (double) mHopLength;
+        std::fill (sums, sums + kLanes, 0.0);
     }
     mHistoryHead = (mHistoryHead + 1) % mHistoryLength;
     mSubBlockFill = 0;

@@ -31,7 +31,8 @@
 //
 // The momentary and short-term windows are whole 100 ms sub-blocks: each
 // sub-block's mean square is taken once as it completes and kept in a short
-// history per channel, so the meter holds no window of audio.
+// history per channel, so the meter holds no window of audio. Every result
+// is the same to the bit however the audio is cut into calls.
 //
 // Which results are computed is chosen per product when the meter is built.
 // Everything is allocated by the constructor; process and reset allocate
@@ -129,7 +130,8 @@ private:
     MRVAudioBuffer<float> mKWeighted;
     std::vector<vMRV_biquad::Vectorized<float>> mKWeighting;
 
-    // The sub-block being gathered and the means of the latest ones.
+    // The sub-block being gathered and the means of the latest ones. Its
+    // squares go into a few interleaved sums per channel (why: addSquares).
     unsigned mSubBlockFill = 0;
     std::vector<double> mSubBlockSums;
     std::vector<double> mSubBlockMeans; // mHistoryLength per channel, a ring

@@ -26,7 +26,7 @@
 namespace juce
 {
 
-class QWKLayoutComponent : public QWKTempJuceSkiaComponent
+class QWKLayoutComponent : public QWKSkiaJuceComponent
 {
 public:
     struct Data

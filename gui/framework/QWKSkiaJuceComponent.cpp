@@ -53,16 +53,4 @@ void QWKSkiaJuceComponent::paint (Graphics& g)
     canvas.restore();
 }
 
-void QWKTempJuceSkiaComponent::mouseDown (const MouseEvent& e)
-{
-    if (auto* parent = getParentComponent()) parent->mouseDown (e);
-}
-
-void QWKTempJuceSkiaComponent::enablementChanged()
-{
-    const bool enabled = isEnabled();
-    setInterceptsMouseClicks (enabled, enabled);
-    enablementSignal.emit();
-}
-
 } // namespace juce

@@ -4,7 +4,6 @@
 // paints: the few layers rendered through juce::Graphics (the background
 // layout layers).
 
-#include "core/utils/QWKSignals.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/Surface.h"
 
@@ -43,22 +42,6 @@ protected:
 private:
     // Keeps the image's pixels open for the surface while it lives.
     std::unique_ptr<Image::BitmapData> bitmap;
-};
-
-// The same with a widget's enablement signal and poll.
-class QWKTempJuceSkiaComponent : public QWKSkiaJuceComponent
-{
-public:
-    void mouseDown (const MouseEvent& e) override;
-    void enablementChanged() override;
-    virtual void popupMenuFinished() {}
-    virtual bool update (bool force)
-    {
-        (void) force;
-        return false;
-    }
-
-    QWKSignals::Signal<void()> enablementSignal;
 };
 
 } // namespace juce

@@ -2,14 +2,16 @@
 
 // The editor's font roles and where their typefaces come from.
 //
-// Fourteen roles, each known to paragraphs under a family name:
+// The roles (QWKFontRole), each known to paragraphs under a family name;
+// one table in QWKTypefaces.cpp gives each role its source:
 // - the text roles clone the text font (Inter, variable; embedded, see
 //   resources/CMakeLists.txt) with their weight, width and slant; Inter has no
 //   width axis, so the width is a horizontal scale of the glyphs (gfx/Typeface.h);
-// - roles 3 to 5 are our numbers-and-symbols font, 6 the product's emblem
-//   font and 12 the embedded text font, all used in place from the
-//   product's embedded resources (BinaryData);
-// - role 13 is the text font as stored, without variation.
+// - QWKSymbols, QWKNumbers and QWKNumbersNarrow are our numbers-and-symbols
+//   font, QWKPluginSymbols the product's emblem font and QWKCustomEmbed the
+//   embedded text font, all used in place from the product's embedded
+//   resources (BinaryData);
+// - QWKTextVariable is the text font as stored, without variation.
 //
 // Every typeface is made once per process on first use and shared; they
 // are immutable, so the message thread and the render thread use them
@@ -42,19 +44,27 @@ enum QWKFontRole : std::int32_t
     QWKTextVariable = 13
 };
 
-// The family name paragraphs know the role by; any role outside 0..13
-// gives role 0's.
+// The family name paragraphs know the role by; a value that is no role
+// gives QWKTextRegular's.
 const char* fontRoleFamilyName (std::int32_t role);
 
-// The role's typeface; roles outside 1..13 (0 included) give role 0's.
+// The role's typeface; a value that is no role gives QWKTextRegular's.
 std::shared_ptr<const gfx::Typeface> getTypeface (std::int32_t role);
+
+// How many coordinate sets of one role getTypeface (role, coordinates)
+// keeps. The styles ask for a handful (the layout tables' and the views'
+// constants).
+constexpr std::size_t clonesKeptPerRole = 32;
 
 // The role's typeface at other variation coordinates, made once per role
 // and coordinates and shared from then on, like the roles' own. A text
 // style asks for one whenever it is made (a control's value text, a
 // readout, every frame), and a clone is a new typeface to everything that
 // keys by typeface: the glyph cache renders the glyphs anew and keeps them
-// until its budget runs out. Null where getTypeface (role) is.
+// until its budget runs out. What is kept stays for the process; past
+// clonesKeptPerRole sets of a role, a new set gets a clone of its own that
+// is not kept, so a caller with ever-new coordinates cannot grow the cache
+// nor push the shared ones out. Null where getTypeface (role) is.
 std::shared_ptr<const gfx::Typeface> getTypeface (std::int32_t role,
                                                   const std::vector<gfx::VariationCoordinate>& coordinates);
 
@@ -66,6 +76,7 @@ std::shared_ptr<const gfx::Typeface> makeVariableTextTypeface (float wght, float
 std::shared_ptr<const gfx::Typeface> makeTypefaceFromMemory (const void* bytes, std::size_t size);
 
 // The paragraphs' font collection, made once per process: the role
-// typefaces registered under their family names (all roles but 10 and 12)
-// and the system font manager as the default (and fallback) manager.
+// typefaces registered under their family names (every role but
+// QWKTextTableNumbers and QWKCustomEmbed, which paragraphs do not use) and
+// the system font manager as the default (and fallback) manager.
 std::shared_ptr<gfx::para::FontCollection> getSharedFontCollection();

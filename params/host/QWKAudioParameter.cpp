@@ -187,7 +187,17 @@ float QWKAudioParameter::getDefaultValue() const
     return std::clamp (normalised, 0.0f, 1.0f);
 }
 
-bool QWKAudioParameter::isDiscrete() const { return getDescriptor().automationKind == AutomationKind::discrete; }
+// A choice is discrete to hosts also when they may not automate it (the
+// editor's scales and its page): a VST3 host then counts its values and
+// lists their names, and JUCE's LV2 description gives it named scale
+// points, where it would otherwise show a bare 0 … 1 slider. The normalised
+// values, and so what sessions store, stay as they are: value i of n is
+// i / (n - 1) either way.
+bool QWKAudioParameter::isDiscrete() const
+{
+    const auto& row = getDescriptor();
+    return row.automationKind == AutomationKind::discrete || row.valueKind == ValueKind::choice;
+}
 
 String QWKAudioParameter::getText (float normalised, int) const
 {

@@ -44,8 +44,8 @@ struct FactoryCase
 TEST (EditorFactory, ABuiltEditorShowsItsProcessorAndAFailedOneIsNullAndLeavesTheProcessorFree)
 {
     const FactoryCase cases[] = {
-        { "compressor", &MRV0066::product, &MRV0066::createEditor, &MRV0066::editorProduct },
-        { "soft clipper", &MRV0067::product, &MRV0067::createEditor, &MRV0067::editorProduct },
+        { "compressor", &MRV0066::product, &editorFactoryFor<&MRV0066::editorProduct>, &MRV0066::editorProduct },
+        { "soft clipper", &MRV0067::product, &editorFactoryFor<&MRV0067::editorProduct>, &MRV0067::editorProduct },
     };
     for (const auto& c : cases)
     {

@@ -19,6 +19,7 @@
 //   - a number field's value reads whole, its unit (drawn fainter) at 3:1
 //     or more, and so does the value of a dimmed (inactive) field;
 //   - no line (a border, a live view's grid line) runs through a text;
+//   - a text beside a live view keeps a unit clear of the view's bezel;
 //   - every control on screen carries a visible name.
 // And the Advanced Controls button's tooltip, shown as the pointer rests on
 // the button, lies inside the window.
@@ -503,6 +504,7 @@ struct Picture
     float scale = 1.0f;
     bool dark = false;
     std::vector<Box> surfaces;
+    std::vector<Box> views; // the live views framed by a bezel
     std::vector<Text> texts;
     std::vector<std::pair<int, Box>> controls; // parameter, value area on screen
     std::vector<std::pair<int, Box>> fields;   // parameter, its field's box on screen
@@ -552,6 +554,8 @@ protected:
         pic.dark = dark;
         for (const auto& r : art.layout.at ("surfaces"))
             if (const auto b = fromLayer (Box::of (r))) pic.surfaces.push_back (*b);
+        for (const auto& r : art.layout.at ("views"))
+            if (const auto b = fromLayer (Box::of (r))) pic.views.push_back (*b);
 
         // Layer texts: group titles, captions, the sliders' titles.
         for (const char* key : { "clump-labels", "clump-labels-adv" })
@@ -818,6 +822,24 @@ protected:
             {
                 EXPECT_GE (frame.weakestGlyph (t.box, s, namesIn (pic, t)), 3.0)
                     << pic.name << ": a glyph of " << t.what << " at " << describe (t.box);
+            }
+        }
+
+        // A text beside a live view keeps a unit clear of the view's bezel
+        // (drawn a unit wide round it): the views draw up to their edges
+        // (the needle meter's pivot cap sits on its lower edge), so a text
+        // nearer than that is partly hidden. A text inside a view has the
+        // view for its surface.
+        constexpr float bezel = 1.0f;
+        for (const auto& t : pic.texts)
+        {
+            if (t.plate || t.tag || t.area || t.what.rfind ("task button", 0) == 0) continue;
+            for (const auto& v : pic.views)
+            {
+                if (v.contains (t.box)) continue;
+                const float gap = std::max ({ v.x0 - t.box.x1, t.box.x0 - v.x1, v.y0 - t.box.y1, t.box.y0 - v.y1 });
+                EXPECT_GE (gap, bezel + 1.0f) << pic.name << ": " << t.what << " at " << describe (t.box)
+                                              << " comes within " << gap << " of the live view at " << describe (v);
             }
         }
 

@@ -3,6 +3,7 @@
 #include "params/ParameterConversions.h"
 #include "products/0066/params/MRV0066HostParameters.h"
 #include "products/0066/params/MRV0066Parameters.h"
+#include "tests/dsp/host/HostRig.h"
 
 #include <algorithm>
 #include <array>
@@ -106,8 +107,7 @@ void HeadlessProcessor::buildDSPHost()
                                   return std::make_shared<LinkTestDSP> (c, *t);
                               },
                                kCompressorHostParameters };
-    auto host = std::make_shared<MRVPublicDSP> (product, 64, 48000.0, 2, 2, 0, QWChannelSet::stereo,
-                                                QWChannelSet::stereo, QWChannelSet::none, false);
+    std::shared_ptr<MRVPublicDSP> host = host_test::makeHost (product, { .blockSize = 64, .sampleRate = 48000.0 });
     for (auto* p : parameters)
         p->setDSPHost (host);
     dspHost = std::move (host);

@@ -41,6 +41,8 @@ TEST_F (HostParameter, HostSeesEveryRowUnderItsIndex)
     const auto& table = MRV0066::parameterTable();
     ASSERT_EQ (table.size(), (std::size_t) processor.getParameters().size());
     const std::set<int> notAutomatable { kGRMeterRange, kApply, kSidechainScale, kAdvPage };
+    // Hosts may not automate these choices, yet they list their values.
+    const std::set<int> choicesNotAutomatable { kGRMeterRange, kSidechainScale, kAdvPage };
     const std::set<int> meta { kApply, kLinkSwitch, kSoftClipInput };
     for (int i = 0; i < (int) table.size(); ++i)
     {
@@ -52,7 +54,8 @@ TEST_F (HostParameter, HostSeesEveryRowUnderItsIndex)
         EXPECT_EQ (juce::String (row.name), parameter.getName (100));
         EXPECT_EQ (row.versionHint, parameter.getVersionHint());
         EXPECT_EQ (row.numValues < 2.0f ? 1 : (int) row.numValues, parameter.getNumSteps());
-        EXPECT_EQ (row.automationKind == AutomationKind::discrete, parameter.isDiscrete());
+        EXPECT_EQ (row.automationKind == AutomationKind::discrete || choicesNotAutomatable.contains (i),
+                   parameter.isDiscrete());
         EXPECT_EQ (! notAutomatable.contains (i), parameter.isAutomatable());
         EXPECT_EQ (meta.contains (i), parameter.isMetaParameter());
         EXPECT_EQ (row.defaultValue, parameter.getPlainValue());

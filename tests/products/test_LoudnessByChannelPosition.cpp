@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -91,25 +92,28 @@ constexpr double kRate = 48000;
 constexpr int kBlock = 480;
 // One momentary block (0.4 s) and a block more: the integrated loudness of
 // a steady tone.
-constexpr int kToneBlocks = 41;
+constexpr std::int64_t kToneFrames = 41 * kBlock;
 
 // A processor of the product on one layout, prepared as a host prepares it,
 // that measures one case after another: the previous case's output dies
 // away in silence, Reset Meters starts a new measurement, and libebur128
-// follows the output from that block on.
+// follows the output from that block on. The host's blocks hold
+// `hostBlock` frames (the last of the silence and of the signal may hold
+// fewer), and may be longer than the prepared block size.
 class Bench
 {
 public:
-    Bench (std::unique_ptr<juce::QWKAudioProcessor> processor, const Product& product, const AudioChannelSet& set)
+    Bench (std::unique_ptr<juce::QWKAudioProcessor> processor, const Product& product, const AudioChannelSet& set,
+           int preparedBlock = kBlock, int hostBlock = kBlock)
         : p (std::move (processor)), mProduct (product), mTypes (set.getChannelTypes()), n (set.size()),
-          buffer (n + 1, kBlock), interleaved ((std::size_t) (n * kBlock))
+          block (hostBlock), buffer (n + 1, hostBlock), interleaved ((std::size_t) (n * hostBlock))
     {
         juce::AudioProcessor::BusesLayout layout;
         layout.inputBuses = { set, AudioChannelSet::mono() };
         layout.outputBuses = { set };
         ready = p->setBusesLayout (layout);
-        p->setRateAndBufferSizeDetails (kRate, kBlock);
-        p->prepareToPlay (kRate, kBlock);
+        p->setRateAndBufferSizeDetails (kRate, preparedBlock);
+        p->prepareToPlay (kRate, preparedBlock);
     }
 
     struct Result
@@ -117,36 +121,53 @@ public:
         double expected; // libebur128's integrated loudness
         bool valid;
         float measured;
+        double expectedRange; // libebur128's loudness range
+        bool rangeValid;
+        float range;
     };
 
     // A 1 kHz sine of the given peak amplitude in every channel (0: silent).
     Result measure (const std::vector<double>& amplitudes)
     {
+        return measure (kToneFrames, [&] (int c, std::int64_t t) {
+            return amplitudes[(std::size_t) c] * std::sin (2 * std::numbers::pi * 1000 * (double) t / kRate);
+        });
+    }
+
+    // `frames` of the signal (channel, frame since its start).
+    template <typename Signal>
+    Result measure (std::int64_t frames, Signal&& signal)
+    {
         const auto resetMeters = mProduct.product.hosted().parameters.resetMeters;
         p->parameter (resetMeters).setValue (0.0f);
-        for (int b = 0; b < p->getLatencySamples() / kBlock + 2; ++b)
-            process ([] (int, std::int64_t) { return 0.0; });
+        // The same length whatever the host's block size: every block size
+        // meets the product in the same state.
+        const std::int64_t silence = ((std::int64_t) p->getLatencySamples() / kBlock + 2) * kBlock;
+        for (std::int64_t t = 0; t < silence; t += block)
+            process (t, (int) std::min<std::int64_t> (block, silence - t), [] (int, std::int64_t) { return 0.0; });
         p->parameter (resetMeters).setValue (1.0f);
 
-        ebur128_state* ref = ebur128_init ((unsigned) n, (unsigned long) kRate, EBUR128_MODE_I);
+        ebur128_state* ref = ebur128_init ((unsigned) n, (unsigned long) kRate, EBUR128_MODE_I | EBUR128_MODE_LRA);
         for (int c = 0; c < n; ++c)
             ebur128_set_channel (ref, (unsigned) c, referenceKind (mTypes[c]));
-        for (int b = 0; b < kToneBlocks; ++b)
+        for (std::int64_t t = 0; t < frames; t += block)
         {
-            process ([&] (int c, std::int64_t t) {
-                return amplitudes[(std::size_t) c] * std::sin (2 * std::numbers::pi * 1000 * (double) t / kRate);
-            });
-            for (int i = 0; i < kBlock; ++i)
+            const int length = (int) std::min<std::int64_t> (block, frames - t);
+            process (t, length, signal);
+            for (int i = 0; i < length; ++i)
                 for (int c = 0; c < n; ++c)
                     interleaved[(std::size_t) (i * n + c)] = buffer.getSample (c, i);
-            ebur128_add_frames_float (ref, interleaved.data(), kBlock);
+            ebur128_add_frames_float (ref, interleaved.data(), (std::size_t) length);
         }
         Result r {};
         ebur128_loudness_global (ref, &r.expected);
+        ebur128_loudness_range (ref, &r.expectedRange);
         ebur128_destroy (&ref);
         const auto& meter = mProduct.meterOf (p->dspHost->getActiveDSP());
         r.valid = meter.isValid (MRVLoudnessMeter::longTerm);
         r.measured = meter.getValue (MRVLoudnessMeter::longTerm);
+        r.rangeValid = meter.isValid (MRVLoudnessMeter::loudnessRange);
+        r.range = meter.getValue (MRVLoudnessMeter::loudnessRange);
         return r;
     }
 
@@ -154,25 +175,26 @@ public:
     bool ready = false;
 
 private:
+    // One host block of `length` frames of the signal from frame `from` on.
     template <typename Signal>
-    void process (Signal&& signal)
+    void process (std::int64_t from, int length, Signal&& signal)
     {
+        buffer.setSize (n + 1, length, false, false, true);
         buffer.clear();
         for (int c = 0; c < n; ++c)
-            for (int i = 0; i < kBlock; ++i)
-                buffer.setSample (c, i, (float) signal (c, frame + i));
+            for (int i = 0; i < length; ++i)
+                buffer.setSample (c, i, (float) signal (c, from + i));
         p->processBlock (buffer, midi);
-        frame += kBlock;
     }
 
     std::unique_ptr<juce::QWKAudioProcessor> p;
     const Product& mProduct;
     juce::Array<AudioChannelSet::ChannelType> mTypes;
     int n;
+    int block;
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
     std::vector<float> interleaved;
-    std::int64_t frame = 0;
 };
 
 // Both read silence (an LFE alone: libebur128 −inf, the meter nothing above
@@ -210,6 +232,46 @@ TEST_P (LoudnessByChannelPosition, AllChannelsOnEveryLayout)
         for (int c = 0; c < bench.size(); ++c)
             amplitudes.push_back (std::pow (10.0, (-14.0 - 0.7 * c) / 20.0));
         expectAgreement (bench.measure (amplitudes));
+    }
+}
+
+// A host's blocks may hold a frame or many, up to the prepared size, and a
+// larger one the processor runs in parts of that size. In every one of
+// them a stereo programme (a 1 kHz tone, 2 s at −14 dBFS peak, 1.5 s at −24,
+// then 0.5 s at −14 again) reads the same integrated loudness and loudness
+// range, to the bit, and libebur128 the same to within 0.05 and 0.1 LU.
+TEST_P (LoudnessByChannelPosition, HostBlocksOfAnySize)
+{
+    const struct
+    {
+        int prepared, host;
+    } rows[] = {
+        { 480, 480 },
+#if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__) // many times slower there
+        { 480, 7 },
+        { 480, 479 },
+        { 4096, 4096 },
+#endif
+        { 4096, 4801 },
+        { 4096, 20000 },
+    };
+    const auto programme = [] (int, std::int64_t t) {
+        const double a = t >= 2 * kRate && t < 3.5 * kRate ? 0.063 : 0.2;
+        return a * std::sin (2 * std::numbers::pi * 1000 * (double) t / kRate);
+    };
+    std::optional<Bench::Result> first;
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (testing::Message() << "blocks of " << row.host << ", prepared for " << row.prepared);
+        Bench bench (make(), GetParam(), AudioChannelSet::stereo(), row.prepared, row.host);
+        ASSERT_TRUE (bench.ready);
+        const Bench::Result r = bench.measure ((std::int64_t) (4 * kRate), programme);
+        expectAgreement (r);
+        ASSERT_TRUE (r.rangeValid);
+        EXPECT_NEAR (r.expectedRange, r.range, 0.1);
+        if (! first) first = r;
+        EXPECT_EQ (first->measured, r.measured) << "integrated loudness";
+        EXPECT_EQ (first->range, r.range) << "loudness range";
     }
 }
 

@@ -50,6 +50,7 @@
 #include "products/0067/dsp/MRV0067HostedProduct.h"
 #include "products/0067/dsp/MRV0067ParameterIndex.h"
 #include "products/0067/params/MRV0067Parameters.h"
+#include "tests/dsp/host/HostRig.h"
 #include "tests/support/Noise.h"
 
 #include <gtest/gtest.h>
@@ -345,13 +346,9 @@ private:
 
     std::unique_ptr<MRVPublicDSP> makeHost (const std::vector<float>& values, bool hq) const
     {
-        auto host = std::make_unique<MRVPublicDSP> (mProduct.hosted(), mBlock, mRate, 2u, 2u, 2u, QWChannelSet::stereo,
-                                                    QWChannelSet::stereo, QWChannelSet::stereo, hq);
-        host->setChannelTypes ({ 1, 2 });
-        for (unsigned p = 0; p < values.size(); ++p)
-            host->setParameter (p, values[p], false);
-        host->reset();
-        return host;
+        return host_test::makePreparedHost (mProduct.hosted(),
+                                            { .blockSize = mBlock, .sampleRate = mRate, .sidechains = 2, .hq = hq },
+                                            { 1, 2 }, values);
     }
 
     // A value as the parameters take it: the output mirrors the input and

@@ -16,9 +16,12 @@
 #include "dsp/buffers/MRVAudioBuffer.h"
 #include "dsp/host/MRVPublicDSP.h"
 #include "products/0066/dsp/MRV0066HostedProduct.h"
+#include "products/0066/dsp/MRV0066ParameterIndex.h"
 #include "products/0066/params/MRV0066Parameters.h"
 #include "products/0067/dsp/MRV0067HostedProduct.h"
+#include "products/0067/dsp/MRV0067ParameterIndex.h"
 #include "products/0067/params/MRV0067Parameters.h"
+#include "tests/dsp/host/HostRig.h"
 
 #include <gtest/gtest.h>
 
@@ -67,24 +70,23 @@ std::vector<int> channelTypesFor (unsigned channels)
     return { 3 };
 }
 
-QWChannelSet layoutFor (unsigned channels)
-{
-    if (channels == 0) return QWChannelSet::none;
-    if (channels == 1) return QWChannelSet::mono;
-    if (channels == 6) return QWChannelSet::surround5_1;
-    return QWChannelSet::stereo;
-}
-
 template <std::size_t N>
 std::uint64_t renderDigest (const DigestCase& k, const MRVHostedProduct& product,
-                            const std::array<ParameterShortInfo, N>& table, unsigned hqIndex, unsigned skipIndex)
+                            const std::array<ParameterShortInfo, N>& table, unsigned skipIndex)
 {
-    MRVPublicDSP host (product, k.block, k.rate, k.channels, k.channels, k.sidechains, layoutFor (k.channels),
-                       layoutFor (k.channels), layoutFor (k.sidechains), k.hq);
-    host.setChannelTypes (channelTypesFor (k.channels));
-    for (unsigned p = 0; p < N; ++p)
-        host.setParameter (p, p == hqIndex ? (k.hq ? 1.0f : 0.0f) : table[p].defaultValue, false);
-    host.reset();
+    std::vector<float> defaults;
+    for (const auto& row : table)
+        defaults.push_back (row.defaultValue);
+    const auto prepared = host_test::makePreparedHost (product,
+                                                       { .blockSize = k.block,
+                                                         .sampleRate = k.rate,
+                                                         .inputs = k.channels,
+                                                         .outputs = k.channels,
+                                                         .sidechains = k.sidechains,
+                                                         .hq = k.hq },
+                                                       channelTypesFor (k.channels), defaults);
+    MRVPublicDSP& host = *prepared;
+    const unsigned hqIndex = product.parameters.hq;
 
     std::mt19937 rng (1234u + (unsigned) k.product);
     std::normal_distribution<float> noise (0.0f, 0.35f);
@@ -131,8 +133,9 @@ std::uint64_t renderDigest (const DigestCase& k, const MRVHostedProduct& product
 std::uint64_t digestOf (const DigestCase& k)
 {
     if (k.product == 66)
-        return renderDigest (k, mrv0066HostedProduct(), MRV0066::parameterShortInfos, 53u, 6u /* Apply */);
-    return renderDigest (k, mrv0067HostedProduct(), MRV0067::parameterShortInfos, 36u, 36u);
+        return renderDigest (k, mrv0066HostedProduct(), MRV0066::parameterShortInfos, MRV0066Param::kApply);
+    // Nothing of the soft clipper's to leave out: HQ Mode stays anyway.
+    return renderDigest (k, mrv0067HostedProduct(), MRV0067::parameterShortInfos, MRV0067Param::kHQMode);
 }
 
 std::string processorKey()

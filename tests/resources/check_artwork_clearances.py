@@ -14,7 +14,6 @@ figures):
 
     check_artwork_clearances.py <repository root>
 """
-import gzip
 import json
 import math
 import os
@@ -46,12 +45,6 @@ def rows(product):
 
 def document(product):
     with open(os.path.join(ROOT, "resources", "drawing", product, "QWDrawing.json"), encoding="utf-8") as f:
-        return json.load(f)
-
-
-def languageFile():
-    """The compressor's French language file: the same keys, under "fr"."""
-    with gzip.open(os.path.join(ROOT, "resources", "drawing", "0066", "0066_i18n.fr.gz"), "rt", encoding="utf-8") as f:
         return json.load(f)
 
 
@@ -180,8 +173,6 @@ class SliderHandles(unittest.TestCase):
             rs = rows(product)
             byIndex = {r["index"]: r for r in rs}
             texts = labels(document(product), byIndex)
-            if product == "0066":
-                texts += labels(languageFile(), byIndex, "fr")
             sliders = [r for r in rs if r["widgetKind"] == SLIDER]
             self.assertGreater(len(sliders), 0)
             for r in sliders:

@@ -12,8 +12,7 @@ import shutil
 import subprocess
 import sys
 
-FILES = ["0066/QWDrawing.json", "0066/layout.json", "0066/0066_i18n.fr.gz", "0067/QWDrawing.json",
-         "0067/layout.json"]
+FILES = ["0066/QWDrawing.json", "0066/layout.json", "0067/QWDrawing.json", "0067/layout.json"]
 
 
 def main():

@@ -360,18 +360,15 @@ TEST (DrawingDocument, ControlDrawingsStayInsideTheirControls)
     }
 }
 
-TEST (DrawingDocument, InstalledLanguageFileMergesOnce)
+// The interface is English only and no language file comes with the
+// plug-ins: where one would be installed, nothing is, and the document stays
+// as embedded. The file is looked for once per document.
+TEST (DrawingDocument, LanguageFileIsLookedForOnce)
 {
     const auto root = File::createTempFile ("support");
     supportfolder::setSupportFolderOverride (root.getFullPathName().toStdString());
     const File installed = languageFilePath();
     EXPECT_EQ (installed, root.getChildFile ("Morvane/v3.12.2/" + String (product) + "_i18n.gz"));
-
-    const File french (sourceDir + "/resources/drawing/0066/0066_i18n.fr.gz");
-    if (product == "0066")
-    {
-        ASSERT_TRUE (installed.create().wasOk() && french.copyFileTo (installed));
-    }
 
     int size = 0;
     const char* data = BinaryData::getNamedResource ("QWDrawing_json_gz", size);
@@ -379,18 +376,7 @@ TEST (DrawingDocument, InstalledLanguageFileMergesOnce)
     const auto before = drawing.getDocument();
     mergeLanguageDrawing (drawing);
     const auto merged = drawing.getDocument();
-
-    if (product == "0066")
-    {
-        // After the merge every parameter and group label also exists in
-        // French.
-        EXPECT_NE (merged, before);
-        expectNamedOnce (*merged, "fr", editor.parameters);
-        EXPECT_FALSE (parseDrawingItems (merged->at ("clump-labels").at ("fr"), "default", {}).items.empty());
-        EXPECT_EQ (merged->at ("param-labels").at ("3").at ("en"), before->at ("param-labels").at ("3").at ("en"));
-    }
-    else
-        EXPECT_EQ (merged, before); // nothing installed: unchanged
+    EXPECT_EQ (merged, before); // nothing installed: unchanged
 
     // Once: whatever is installed later is not read.
     ASSERT_TRUE (installed.create().wasOk() && installed.replaceWithText ("{}"));

@@ -3,9 +3,6 @@
 
   resources/drawing/0066/QWDrawing.json    the compressor
   resources/drawing/0067/QWDrawing.json    the soft clipper
-  resources/drawing/0066/0066_i18n.fr.gz   a French language file for the
-                                           compressor (installed as
-                                           Morvane/v3.12.2/0066_i18n.gz)
   resources/drawing/<N>/layout.json        where the controls sit (for the
                                            preview and the tests)
 
@@ -15,9 +12,7 @@ compares). Needs python3-fonttools; the plug-in build only gzips the JSON.
     /usr/bin/python3 tools/drawing/build_drawing.py [output root]
 """
 
-import gzip
 import hashlib
-import io
 import json
 import math
 import os
@@ -182,6 +177,11 @@ CAPTION_SIZE, CAPTION_TRACK = 6.0, 0.06
 # the control's coordinates. A field's box begins at 1.5, a menu's value a
 # little lower.
 CAPTION_TOP_NUMBER, CAPTION_TOP_MENU = 0.4, 0.9
+# A live view's bezel is a unit wide round the view; the views draw up to
+# their edges (the needle meter's pivot cap sits on its lower edge). Text
+# keeps a unit clear of it, and a caption a unit and a quarter from the
+# value it names.
+BEZEL, CLEAR, CAPTION_GAP = 1.0, 1.0, 1.25
 
 
 def textItem(tag, face, text, size, x, baseline, align="left", tracking=0.0, name="label", rgb=None):
@@ -411,9 +411,13 @@ def paramLabel(c):
         return []  # drawn by the layer, see fieldTitle
     # Small fields and menus: a caption on the top edge, its caps rising
     # above the field's box (whose border is interrupted behind it), so
-    # that a unit and more lies between it and the value under it.
+    # that a unit and more lies between it and the value under it. Under a
+    # live view, the caption begins a unit clear of the view's bezel
+    # instead (and the value moves down with it, see choiceDrawing).
     size = fitSize(LABEL, text, CAPTION_SIZE, w - 6, CAPTION_TRACK)
     top = CAPTION_TOP_NUMBER if c.kind == products.NUMBER else CAPTION_TOP_MENU
+    if c.underView:
+        top = BEZEL + CLEAR
     return [textItem("label", LABEL, text, size, w / 2, top + size * LABEL.capHeight, "centre", CAPTION_TRACK,
                      rgb=fieldInk(c, "scale"))[0]]
 
@@ -452,6 +456,13 @@ def relativeTo(it, x, y, w, h):
     it["sk_pts"] = [[r2(a - x), r2(b - y)] for a, b in it["sk_pts"]]
     it["bounds"] = [0, 0, r2(w), r2(h)]
     return it
+
+
+def captionBottomUnderView(c):
+    """Where the caption of a small control under a live view ends (see
+    paramLabel)."""
+    size = fitSize(LABEL, c.label, CAPTION_SIZE, c.size[0] - 6, CAPTION_TRACK)
+    return BEZEL + CLEAR + size * LABEL.capHeight
 
 
 def choiceDrawing(c, value):
@@ -499,8 +510,14 @@ def choiceDrawing(c, value):
         size = fitSize(FACE, text, 8.0, rw - 8)
     else:
         size = fitSize(FACE, text, 9.5 if h >= 22 else 8.5, vw - 14 if c.kind == products.MENU else vw - 4)
-    path, width = FACE.outline(text, size, 0, size * FACE.capHeight)
     light, dark = colour(ink(c, "face"))
+    if c.underView:
+        # Under its caption, which a live view's bezel pushes down: the
+        # drawing claims the value area to stay where it is put.
+        top = captionBottomUnderView(c) + CAPTION_GAP
+        path, width = FACE.outline(text, size, vx + vw / 2, top + size * FACE.capHeight, "centre")
+        return [relativeTo(solidRGB("choice", path, light, dark), vx, vy, vw, vh)]
+    path, width = FACE.outline(text, size, 0, size * FACE.capHeight)
     it = solidRGB("choice", path, light, dark)
     it["bounds"] = [0, 0, r2(width), r2(size * FACE.capHeight)]
     return [it]
@@ -742,9 +759,18 @@ def groupLabels(prod, layer):
     return items
 
 
+def underView(prod, c):
+    """Whether the control's top edge lies on a live view's bezel: the
+    sidebar meter's mode button right under the meter."""
+    x, y, w, h = c.bounds
+    return any(vy + vh <= y < vy + vh + BEZEL + CLEAR and x < vx + vw and vx < x + w
+               for vx, vy, vw, vh in prod.mainViews)
+
+
 def document(prod):
     for c in prod.controls:
         c.onDisplay = overDisplay(prod, c.bounds)
+        c.underView = underView(prod, c)
     doc = {
         "bg": normalLayer(prod),
         "bg-adv": advancedLayer(prod),
@@ -779,49 +805,6 @@ def serialise(doc):
     return (json.dumps(doc, separators=(",", ":"), ensure_ascii=False) + "\n").encode("utf-8")
 
 
-# ---------------------------------------------------------------------------
-# The French language file of the compressor: the same drawings for "fr".
-
-FRENCH = {
-    "COMPRESSOR": "COMPRESSEUR", "LEVEL": "NIVEAU", "TIMING": "TEMPS", "SATURATION": "SATURATION",
-    "LIMITER": "LIMITEUR", "GAIN STAGING": "GAINS", "SIDECHAIN FILTER": "FILTRE DE D\u00c9TECTION",
-    "DETECTOR": "D\u00c9TECTEUR", "COMPRESSOR LINK": "COUPLAGE COMPRESSEUR", "LIMITER LINK": "COUPLAGE LIMITEUR",
-    "LFE": "LFE", "CENTRE": "CENTRE", "LINKING": "COUPLAGE", "SHAPE": "FORME", "VU": "VU", "GAIN": "GAIN",
-    "THRESHOLD": "SEUIL", "MAKEUP": "COMPENSATION", "ATTACK": "ATTAQUE", "RELEASE": "REL\u00c2CHEMENT",
-    "STYLE": "STYLE", "MIX": "M\u00c9LANGE", "RATIO": "TAUX", "INPUT": "ENTR\u00c9E", "OUTPUT": "SORTIE",
-    "DRIVE": "DRIVE", "TILT": "PENTE", "TRIM": "AJUSTEMENT", "BLEND": "DOSAGE", "SOURCE": "SOURCE",
-    "SIDE GAIN": "GAIN C\u00d4T\u00c9S", "STEREO": "ST\u00c9R\u00c9O", "AMOUNT": "QUANTIT\u00c9",
-    "READOUT": "AFFICHAGE", "CEILING": "PLAFOND", "MODE": "MODE", "REF": "R\u00c9F", "IN": "ENTR.", "OUT": "SORT.",
-    "SLEW": "PENTE", "LEFT/RIGHT": "GAUCHE/DROITE", "FRONT/BACK": "AVANT/ARRI\u00c8RE", "LINK": "COUPLAGE",
-    "PAGE": "PAGE", "ON": "MARCHE", "Off": "Arr\u00eat", "On": "Marche", "internal": "interne", "external": "externe",
-    "Follows Mix": "Suit le m\u00e9lange", "Brickwall": "Mur", "Left/Right": "Gauche/Droite",
-    "Mid/Side": "Milieu/C\u00f4t\u00e9s", "Hybrid": "Hybride", "Full": "Complet", "Soft Clip": "Saturation",
-    "Sidechain": "D\u00e9tection", "Linking": "Couplage",
-}
-
-
-def french(prod):
-    def tr(s):
-        return FRENCH.get(s, s)
-
-    for c in prod.controls:
-        c.label = tr(c.label)
-        c.choices = tuple(tr(s) for s in c.choices)
-    prod.groups = [(l, p, t and tr(t), x, y, w, h) for l, p, t, x, y, w, h in prod.groups]
-    prod.captions = [(l, tr(t), x, y, a) for l, t, x, y, a in prod.captions]
-    d = document(prod)
-    out = {"clump-labels": {"fr": d["clump-labels"]["en"]},
-           "clump-labels-adv": {"fr": d["clump-labels-adv"]["en"]},
-           "param-labels": {k: {"fr": v["en"]} for k, v in d["param-labels"].items()},
-           "param-string-translations": {k: {vk: {"fr": vv["en"]} for vk, vv in v.items()}
-                                         for k, v in d["param-string-translations"].items()}}
-    raw = (json.dumps(out, separators=(",", ":"), ensure_ascii=False) + "\n").encode("utf-8")
-    buf = io.BytesIO()
-    with gzip.GzipFile(filename="", mode="wb", fileobj=buf, mtime=0, compresslevel=9) as z:
-        z.write(raw)
-    return buf.getvalue()
-
-
 def layout(prod):
     """What the preview and the tests need to place each control's drawings
     (the editor takes the same from the parameter table)."""
@@ -835,6 +818,9 @@ def layout(prod):
         # panels, the live views and their plates, the sidebar column and
         # the toolbar band.
         "surfaces": surfaces(prod),
+        # The live views framed by a bezel, on the main pane and the pages
+        # (layer coordinates).
+        "views": [list(v) for v in list(prod.mainViews) + list(prod.pageViews)],
     }
 
 
@@ -855,8 +841,6 @@ def main():
         with open(os.path.join(folder, "layout.json"), "w") as f:
             json.dump(layout(prod), f, indent=1)
             f.write("\n")
-    with open(os.path.join(out, "0066", "0066_i18n.fr.gz"), "wb") as f:
-        f.write(french(products.compressor()))
 
 
 if __name__ == "__main__":

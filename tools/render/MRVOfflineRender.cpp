@@ -18,7 +18,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <string_view>
 
@@ -66,12 +68,23 @@ std::string indexRange (const MRVRenderProduct& product)
     return "product " + std::string (product.id) + " has parameters 0 to " + std::to_string (product.table().size() - 1);
 }
 
+// "Ratio (1)"
+std::string parameterName (const ParameterTable& table, unsigned index)
+{
+    return std::string (table.descriptor (index).name) + " (" + std::to_string (index) + ")";
+}
+
 // "Ratio (1) takes 1 to 20"
 std::string whatItTakes (const ParameterTable& table, unsigned index)
 {
     const float a = rangeStart (table, index), b = rangeEnd (table, index);
-    return std::string (table.descriptor (index).name) + " (" + std::to_string (index) + ") takes "
-           + number (std::min (a, b)) + " to " + number (std::max (a, b));
+    return parameterName (table, index) + " takes " + number (std::min (a, b)) + " to " + number (std::max (a, b));
+}
+
+// "--set 3=-20"
+std::string settingText (unsigned index, float value)
+{
+    return "--set " + std::to_string (index) + "=" + number (value);
 }
 
 // The whole text as a number of the type; false for empty text, trailing
@@ -82,6 +95,32 @@ bool readWhole (std::string_view text, T& value)
     const char* end = text.data() + text.size();
     const auto [p, ec] = std::from_chars (text.data(), end, value);
     return ! text.empty() && ec == std::errc() && p == end;
+}
+
+// True when the whole text is a finite number; value is then the float it
+// rounds to, −0 read as 0. from_chars calls a number beyond a float's
+// exponents out of range and leaves the value alone, yet -1e-400 is a
+// number: one too small reads as the zero (or subnormal) it rounds to, one
+// too large as an infinity, which no parameter's range holds. False for
+// text, nan and inf.
+bool readFiniteNumber (std::string_view text, float& value)
+{
+    const char* end = text.data() + text.size();
+    const auto [p, ec] = std::from_chars (text.data(), end, value);
+    if (text.empty() || p != end) return false;
+    if (ec == std::errc::result_out_of_range)
+    {
+        // The whole text matched, so it is a plain decimal number, which
+        // strtod reads alike in the C locale this program runs in; it tells
+        // an overflow (±HUGE_VAL) from an underflow (±0 or a subnormal).
+        const double wide = std::strtod (std::string (text).c_str(), nullptr);
+        const float huge = std::numeric_limits<float>::infinity();
+        value = std::fabs (wide) > std::numeric_limits<float>::max() ? (wide < 0 ? -huge : huge) : (float) wide;
+    }
+    else if (ec != std::errc() || ! std::isfinite (value))
+        return false;
+    if (value == 0.0f) value = 0.0f;
+    return true;
 }
 
 // Written so that NaN fails too.
@@ -96,7 +135,7 @@ bool inRange (const ParameterTable& table, unsigned index, float value)
 std::string checkSetting (const MRVRenderProduct& product, unsigned index, float value)
 {
     const ParameterTable& table = product.table();
-    const std::string setting = "--set " + std::to_string (index) + "=" + number (value) + ": ";
+    const std::string setting = settingText (index, value) + ": ";
     if (index >= table.size()) return setting + indexRange (product);
     if (! inRange (table, index, value)) return setting + whatItTakes (table, index);
     return {};
@@ -113,10 +152,32 @@ MRVParsedSetting parseSetting (const MRVRenderProduct& product, const std::strin
     if (eq == std::string::npos || ! readWhole (std::string_view (text).substr (0, eq), s.index))
         return fail ("takes INDEX=VALUE, INDEX a whole number; " + indexRange (product));
     if (s.index >= product.table().size()) return fail (indexRange (product));
-    if (! readWhole (std::string_view (text).substr (eq + 1), s.value) || ! std::isfinite (s.value))
+    if (! readFiniteNumber (std::string_view (text).substr (eq + 1), s.value))
         return fail ("VALUE must be a finite number; " + whatItTakes (product.table(), s.index));
     if (! inRange (product.table(), s.index, s.value)) return fail (whatItTakes (product.table(), s.index));
     return s;
+}
+
+std::string checkSettings (const MRVRenderProduct& product, bool hq,
+                           const std::vector<std::pair<unsigned, float>>& settings)
+{
+    const unsigned hqIndex = product.hosted().parameters.hq;
+    for (auto s = settings.begin(); s != settings.end(); ++s)
+    {
+        const auto [index, value] = *s;
+        if (std::string why = checkSetting (product, index, value); ! why.empty()) return why;
+        // The later value would win without a word.
+        for (auto earlier = settings.begin(); earlier != s; ++earlier)
+            if (earlier->first == index)
+                return settingText (index, value) + ": " + parameterName (product.table(), index)
+                       + " is already set by " + settingText (index, earlier->second);
+        // The render sets HQ Mode by hq first, then by the settings: the
+        // setting would win without a word.
+        if (hq && index == hqIndex && value != 1.0f)
+            return settingText (index, value) + " contradicts --hq, which sets "
+                   + parameterName (product.table(), index) + " to 1";
+    }
+    return {};
 }
 
 const std::vector<MRVRenderProduct>& renderProducts()
@@ -144,9 +205,10 @@ MRVRenderResult renderFile (const MRVRenderOptions& options)
         return failed ("block size must be 1 to " + std::to_string (kMaxRenderBlock));
     // A value outside a parameter's range (or not a number) is nothing the
     // plug-in would ever run: the DSP may divide by it, index a table with
-    // it or write a file of NaN.
-    for (const auto& [index, value] : options.parameters)
-        if (std::string why = checkSetting (*product, index, value); ! why.empty()) return failed (std::move (why));
+    // it or write a file of NaN. Of two settings that clash, one would be
+    // dropped without a word.
+    if (std::string why = checkSettings (*product, options.hq, options.parameters); ! why.empty())
+        return failed (std::move (why));
 
     if (std::string why = outputIsInput (options.inputPath, options.outputPath); ! why.empty())
         return failed (std::move (why));
@@ -217,7 +279,10 @@ MRVRenderResult renderFile (const MRVRenderOptions& options)
 
     // The first `latency` output frames precede the input's first frame and
     // are dropped; the input is followed by as much silence, so its last
-    // frame comes out.
+    // frame comes out. Not a frame more: the product measures what it
+    // processes, and a last block filled up with silence would lower the
+    // loudness readouts by an amount that grew with the block size (−5.7
+    // instead of −5.5 LUFS for 5 s of a steady tone in blocks of 20000).
     const unsigned latency = host->getReportedLatency();
     const unsigned block = options.blockSize;
     std::vector<float> interleaved ((std::size_t) block * channels);
@@ -225,7 +290,8 @@ MRVRenderResult renderFile (const MRVRenderOptions& options)
     std::size_t read = 0, skipped = 0, written = 0;
     while (written < frames)
     {
-        const unsigned n = block;
+        const std::size_t processed = skipped + written;
+        const unsigned n = (unsigned) std::min<std::size_t> (block, latency + frames - processed);
         std::fill (interleaved.begin(), interleaved.end(), 0.0f);
         if (read < frames)
         {

@@ -40,6 +40,13 @@ struct MRVParsedSetting
 };
 MRVParsedSetting parseSetting (const MRVRenderProduct& product, const std::string& text);
 
+// The settings of one render together: each one as checkSetting takes it,
+// no parameter set twice, and HQ Mode, when set, what `hq` says (on is
+// exactly 1, as the DSP host reads it). Empty, or one line naming the
+// setting refused and the one it clashes with.
+std::string checkSettings (const MRVRenderProduct& product, bool hq,
+                           const std::vector<std::pair<unsigned, float>>& settings);
+
 // The largest block a render runs in, in frames. The DSPs size their
 // buffers by the block, about 10 kB a frame (0.6 GB at this size, where a
 // one-second file takes two seconds): a block of a billion frames would ask
@@ -58,8 +65,8 @@ struct MRVRenderOptions
     unsigned blockSize = 512; // 1 to kMaxRenderBlock
     bool hq = false;
     // Plain values by parameter index, applied in order before the render;
-    // each must pass checkSetting, else nothing is rendered. HQ Mode set
-    // here renders exactly as hq does.
+    // together they must pass checkSettings, else nothing is rendered. HQ
+    // Mode set here renders exactly as hq does.
     std::vector<std::pair<unsigned, float>> parameters;
 };
 

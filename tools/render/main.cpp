@@ -10,7 +10,9 @@
 // past the table, a value out of range, nan, inf, text) is refused with the
 // parameter's range and exit status 2, before any file is written, as is an
 // output that is the input, a rate the DSP does not run at and a block size
-// beyond kMaxRenderBlock. An input that cannot be rendered (unreadable, cut
+// beyond kMaxRenderBlock. Each option is given once and each parameter set
+// once: a repeat, and HQ Mode set to anything but 1 beside --hq, are
+// refused likewise. An input that cannot be rendered (unreadable, cut
 // short, empty) ends with exit status 1 and no output. The output replaces
 // an existing file only once complete: a failed render, or one ended by
 // SIGINT, SIGTERM, SIGHUP, SIGQUIT or SIGXFSZ (a file size limit, ulimit -f),
@@ -27,6 +29,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -98,6 +101,13 @@ std::string badBlock (const std::string& text)
     return "--block " + text + ": takes a whole number of frames from 1 to " + std::to_string (kMaxRenderBlock);
 }
 
+// "--in b.wav: given twice, first as --in a.wav"; "--hq: given twice"
+std::string givenTwice (const std::string& option, bool flag, const std::string& value, const std::string& first)
+{
+    if (flag) return option + ": given twice";
+    return option + " " + value + ": given twice, first as " + option + " " + first;
+}
+
 } // namespace
 
 int main (int argc, char** argv)
@@ -105,6 +115,9 @@ int main (int argc, char** argv)
     MRVRenderOptions options;
     // Read once the product is known (the options come in any order).
     std::vector<std::string> settings;
+    // The options but --set given so far, with their values: a second one
+    // would replace the first without a word.
+    std::map<std::string, std::string> given;
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
@@ -114,33 +127,35 @@ int main (int argc, char** argv)
             std::fputs (usageText, stdout);
             return 0;
         }
-        if (arg == "--hq")
+        const bool flag = arg == "--hq";
+        if (! flag && ! takesValue (arg)) return usage (("unknown option " + arg).c_str());
+        if (! flag && ! hasValue) return usage (("missing value after " + arg).c_str());
+        const std::string value = flag ? "" : argv[++i];
+        if (arg != "--set")
+            if (const auto [first, fresh] = given.emplace (arg, value); ! fresh)
+                return usage (givenTwice (arg, flag, value, first->second).c_str());
+
+        if (flag)
             options.hq = true;
-        else if (! takesValue (arg))
-            return usage (("unknown option " + arg).c_str());
-        else if (! hasValue)
-            return usage (("missing value after " + arg).c_str());
         else if (arg == "--product")
-            options.product = argv[++i];
+            options.product = value;
         else if (arg == "--in")
-            options.inputPath = argv[++i];
+            options.inputPath = value;
         else if (arg == "--out")
-            options.outputPath = argv[++i];
+            options.outputPath = value;
         else if (arg == "--rate")
         {
             double rate = 0.0;
-            const std::string text = argv[++i];
-            if (! parse (text, rate) || ! isRenderRate (rate)) return usage (badRate (text).c_str());
+            if (! parse (value, rate) || ! isRenderRate (rate)) return usage (badRate (value).c_str());
             options.sampleRate = rate;
         }
         else if (arg == "--block")
         {
-            const std::string text = argv[++i];
-            if (! parse (text, options.blockSize) || options.blockSize == 0 || options.blockSize > kMaxRenderBlock)
-                return usage (badBlock (text).c_str());
+            if (! parse (value, options.blockSize) || options.blockSize == 0 || options.blockSize > kMaxRenderBlock)
+                return usage (badBlock (value).c_str());
         }
         else
-            settings.emplace_back (argv[++i]); // --set
+            settings.push_back (value); // --set
     }
     if (options.product.empty() || options.inputPath.empty() || options.outputPath.empty())
         return usage ("--product, --in and --out are needed");
@@ -153,6 +168,8 @@ int main (int argc, char** argv)
         if (! setting.error.empty()) return usage (setting.error.c_str());
         options.parameters.emplace_back (setting.index, setting.value);
     }
+    if (const std::string why = checkSettings (*product, options.hq, options.parameters); ! why.empty())
+        return usage (why.c_str());
 
     if (const std::string why = outputIsInput (options.inputPath, options.outputPath); ! why.empty())
         return usage (why.c_str());

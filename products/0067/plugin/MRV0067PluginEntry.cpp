@@ -1,5 +1,6 @@
 // The entry point JUCE's format wrappers call to make an instance.
 
+#include "editor/QWKEditorFactory.h"
 #include "plugin/QWKAudioProcessor.h"
 #include "products/0067/editor/MRV0067Editor.h"
 #include "products/0067/plugin/MRV0067Product.h"
@@ -7,6 +8,6 @@
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     auto* processor = new juce::QWKAudioProcessor (MRV0067::product());
-    processor->editorFactory = &MRV0067::createEditor;
+    processor->editorFactory = &juce::editorFactoryFor<&MRV0067::editorProduct>;
     return processor;
 }

@@ -30,7 +30,13 @@ struct HostConfig
 // the counts).
 inline QWChannelSet layoutFor (unsigned channels)
 {
-    return channels == 0 ? QWChannelSet::none : channels == 1 ? QWChannelSet::mono : QWChannelSet::stereo;
+    switch (channels)
+    {
+        case 0: return QWChannelSet::none;
+        case 1: return QWChannelSet::mono;
+        case 6: return QWChannelSet::surround5_1;
+        default: return QWChannelSet::stereo;
+    }
 }
 
 inline std::unique_ptr<MRVPublicDSP> makeHost (const MRVHostedProduct& product, const HostConfig& c = {})
@@ -40,14 +46,20 @@ inline std::unique_ptr<MRVPublicDSP> makeHost (const MRVHostedProduct& product, 
 }
 
 // A host as the plug-in prepares one: the channel types given (none given:
-// type 0 for every output), HQ Mode's value (the plug-in sends every
-// parameter's value, HQ Mode included), then a reset.
+// type 0 for every output), every parameter's value in index order (the
+// plug-in sends them all; none given: HQ Mode's alone), HQ Mode's from the
+// configuration, then a reset.
 inline std::unique_ptr<MRVPublicDSP> makePreparedHost (const MRVHostedProduct& product, const HostConfig& c = {},
-                                                       const std::vector<int>& channelTypes = {})
+                                                       const std::vector<int>& channelTypes = {},
+                                                       const std::vector<float>& values = {})
 {
     auto host = makeHost (product, c);
     host->setChannelTypes (channelTypes.empty() ? std::vector<int> (c.outputs, 0) : channelTypes);
-    host->setParameter (product.parameters.hq, c.hq ? 1.0f : 0.0f, false);
+    const unsigned hq = product.parameters.hq;
+    const float hqValue = c.hq ? 1.0f : 0.0f;
+    if (values.empty()) host->setParameter (hq, hqValue, false);
+    for (unsigned p = 0; p < values.size(); ++p)
+        host->setParameter (p, p == hq ? hqValue : values[p], false);
     host->reset();
     return host;
 }

@@ -19,8 +19,6 @@ namespace
 using namespace test_limiter;
 using Limiter = MRV0066DirivezuvuClipper;
 
-LD dbToGain (LD db) { return std::pow (10.0L, db / 20); }
-
 // --- Construction -----------------------------------------------------------------------------
 
 struct RateRow
@@ -49,7 +47,7 @@ TEST (DirivezuvuClipper, LookaheadCeilingAndTruePeakByRate)
         EXPECT_EQ (512u, limiter.getBlockSize());
         EXPECT_EQ (row.truePeak, limiter.hasTruePeak());
         EXPECT_EQ (row.truePeakFactor, limiter.getTruePeakFactor());
-        const LD ceiling = dbToGain (row.dspFactor >= 2 ? -0.05L : -0.01L);
+        const LD ceiling = gainOfDb (row.dspFactor >= 2 ? -0.05L : -0.01L);
         EXPECT_NEAR ((double) ceiling, limiter.getCeiling(), 4e-16);
         const unsigned pair = row.truePeak ? (unsigned) limiter.truePeakResampler()->getLatency() : 0u;
         EXPECT_EQ (row.lookahead + pair, limiter.getLatency());
@@ -314,8 +312,8 @@ TEST (DirivezuvuClipper, DriveCompensationTargets)
             Limiter limiter (setupFor (48000, 2), 0);
             limiter.setDriveCompensation (drive, manual);
             const LD q = std::pow ((LD) drive, 2.78L);
-            const LD h = dbToGain (5 * q + 1);
-            const LD trim = manual ? dbToGain (-(5 * q + 1)) : dbToGain (-(1 - (LD) drive));
+            const LD h = gainOfDb (5 * q + 1);
+            const LD trim = manual ? gainOfDb (-(5 * q + 1)) : gainOfDb (-(1 - (LD) drive));
             const LD makeup = manual ? 1 : trim * h;
             EXPECT_NEAR ((double) h, limiter.kneeDrive().getTarget(), 1e-15);
             EXPECT_NEAR ((double) trim, limiter.detectTrim().getTarget(), 1e-15);
@@ -568,7 +566,7 @@ TEST (DirivezuvuClipper, MixStateAndTheGainsItRaises)
             }
             else
             {
-                const double expected = r.limiterGain[0][k] * makeup * (double) dbToGain (-4.5);
+                const double expected = r.limiterGain[0][k] * makeup * (double) gainOfDb (-4.5);
                 ASSERT_NEAR (expected, r.totalGain[0][k], 1e-14);
             }
         }

@@ -185,10 +185,45 @@ void expectLoudness (double reference, float measured, double tol, const char* w
         EXPECT_NEAR (reference, measured, tol) << what;
 }
 
+// The host blocks a meter must read alike at: one frame, odd sizes, sizes
+// around a 100 ms step (4410 and 4800 frames at 44.1 and 48 kHz), and the
+// largest blocks hosts and the renderer run, past a 400 ms window at 44.1
+// and 48 kHz. The sanitizers' builds, many times slower, check the
+// smallest, one across a step and the largest.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+const unsigned kBlockSizes[] = { 1, 4801, 65536 };
+#else
+const unsigned kBlockSizes[] = { 1, 7, 512, 4799, 4801, 16385, 20000, 32768, 65536 };
+#endif
+
+// The programme fed in blocks of every size above, each meter built for its
+// block size as the products build it: every result, valid or not, is the
+// one of the meter fed in steps (`cutAtSteps`), to the bit.
+void expectSameAtEveryBlockSize (const MRVLoudnessMeter& cutAtSteps, const Programme& p, double rate)
+{
+    const unsigned channels = (unsigned) p.x.size();
+    const std::size_t total = p.x[0].size();
+    for (const unsigned size : kBlockSizes)
+    {
+        SCOPED_TRACE (testing::Message() << "blocks of " << size);
+        MRVLoudnessMeter meter (channels, setupFor (rate, size), kEveryKind);
+        meter.setChannelTypes (p.types);
+        MRVAudioBuffer<double> block (channels, size);
+        for (std::size_t pos = 0; pos < total; pos += size)
+            feed (meter, block, p.x, pos, std::min<std::size_t> (size, total - pos));
+        for (int k = 0; k < Kind::kindCount; ++k)
+        {
+            EXPECT_EQ (cutAtSteps.isValid (k), meter.isValid (k)) << "kind " << k;
+            EXPECT_EQ (cutAtSteps.getValue (k), meter.getValue (k)) << "kind " << k;
+        }
+    }
+}
+
 // Every result against libebur128 at every 100 ms step: momentary and
 // integrated within 0.05 LU, short-term within 0.1 LU, the range within
 // 0.5 LU (the reference takes its short-term values once a second, the
-// meter ten times a second).
+// meter ten times a second). In blocks of any size the meter reads the
+// same at the end.
 TEST (LoudnessMeter, AgreesWithLibebur128)
 {
     for (const double rate : { 44100.0, 48000.0, 96000.0 })
@@ -241,6 +276,7 @@ TEST (LoudnessMeter, AgreesWithLibebur128)
             EXPECT_EQ (loudestMomentary, meter.getValue (Kind::maxMomentary));
             ASSERT_TRUE (meter.isValid (Kind::loudnessRange));
             EXPECT_NEAR (ref.range(), meter.getValue (Kind::loudnessRange), 0.5) << "range";
+            expectSameAtEveryBlockSize (meter, p, rate);
         }
 }
 

@@ -10,6 +10,11 @@
 #include <functional>
 #include <vector>
 
+// A namespace of its own: in a unity batch its pi would meet the
+// softclip_test::pi that other files of the folder bring in with
+// `using namespace` (tests/README.md).
+namespace test_MRVAnalogTHD
+{
 namespace
 {
 
@@ -249,3 +254,5 @@ TEST (AnalogTHD, PushesItsReadingsAndAllocatesNothing)
 }
 
 } // namespace
+
+} // namespace test_MRVAnalogTHD

@@ -95,6 +95,31 @@ TEST (QWKLayoutComponent, ConstructionTakesNoClicksAndParsesArmItems)
     EXPECT_EQ (*bare.data->drawing->getDocument(), noFlags); // left as it was
 }
 
+// The layer lies under the controls: a click on it reaches what lies below
+// (the editor), also after the component it lies in was disabled and
+// enabled again (an enablement change must not make it take clicks).
+TEST (QWKLayoutComponent, ClicksPassThroughWhateverTheEnablement)
+{
+    Layer l (document());
+    Component window;
+    window.setBounds (0, 0, 80, 10);
+    window.setVisible (true);
+    l.layer->setBounds (window.getLocalBounds());
+    window.addAndMakeVisible (*l.layer);
+    const Point<int> onTheLayer (5, 5);
+    for (const bool enabled : { true, false, true })
+    {
+        SCOPED_TRACE (enabled ? "enabled" : "disabled");
+        window.setEnabled (enabled);
+        bool self = true, children = true;
+        l.layer->getInterceptsMouseClicks (self, children);
+        EXPECT_FALSE (self);
+        EXPECT_FALSE (children);
+        EXPECT_EQ (window.getComponentAt (onTheLayer), &window);
+    }
+    window.removeAllChildren();
+}
+
 TEST (QWKLayoutComponent, NormalAndAdvancedSections)
 {
     Layer normal (document(), false), advanced (document(), true);

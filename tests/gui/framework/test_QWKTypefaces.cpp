@@ -183,3 +183,27 @@ TEST (QWKTextStyle, StylesAtTheSameCoordinatesShareOneTypeface)
     ASSERT_NE (symbols.font.typeface(), nullptr);
     EXPECT_TRUE (symbols.font.typeface()->sameFace (*getTypeface (QWKCustomEmbed)));
 }
+
+// What a role's coordinates made stays shared for the process, however many
+// other coordinates come after: a caller with ever-new ones (here ten times
+// as many as a role keeps, on the role the readouts use) neither pushes the
+// shared ones out nor goes without a typeface at its own coordinates.
+TEST (QWKTextStyle, SharedCoordinatesStayWhateverOtherCoordinatesCome)
+{
+    const juce::QWKVariationCoordinates readoutAxes { { "wdth", 75.0f }, { "wght", 650.0f } };
+    const juce::QWKTextStyle shared (QWKTextVariable, 0xffffffff, 2, 0xff111111, 0, 12.0f, readoutAxes);
+    ASSERT_NE (shared.font.typeface(), nullptr);
+
+    const int others = 10 * static_cast<int> (clonesKeptPerRole);
+    for (int i = 0; i < others; ++i)
+    {
+        const float weight = 300.0f + 0.5f * static_cast<float> (i);
+        const juce::QWKTextStyle other (QWKTextVariable, 0xffffffff, 2, 0xff111111, 0, 12.0f,
+                                        { { "wdth", 90.0f }, { "wght", weight } });
+        ASSERT_NE (other.font.typeface(), nullptr) << i;
+        ASSERT_FLOAT_EQ (coordinates (*other.font.typeface()).at (wght), weight) << i;
+    }
+
+    const juce::QWKTextStyle again (QWKTextVariable, 0xffffffff, 2, 0xff111111, 0, 20.0f, readoutAxes);
+    EXPECT_EQ (again.font.typeface(), shared.font.typeface());
+}

@@ -61,7 +61,7 @@ const SketchElementSpecs& testSpecs()
         SketchElementSpecs m;
         m[mainMetering] = entry (mainMetering, { 10, 20, 40, 30 }, true);
         m[mainPlain] = entry (mainPlain, { 60, 20, 40, 30 });
-        m[mainPlain].parameterList = { 4, 5 };
+        m[mainPlain].parameterList = { plainListedFirst, plainListedSecond };
         auto p = entry (withParameter, { 10, 20, 40, 30 });
         p.hasParameter = true;
         p.parameterIndex = 3;

@@ -34,6 +34,9 @@ enum : int
     overlapping = 7    // (40, 20, 30, 30), over the right part of mainMetering
 };
 
+// The parameters mainPlain lists, and one it does not.
+constexpr unsigned plainListedFirst = 4, plainListedSecond = 5, plainUnlisted = 6;
+
 constexpr unsigned parameterCount = 8;
 constexpr unsigned resetMeters = 7;
 // Parameter 1 runs from -10 to 10 in steps of 0.1; the others are their own

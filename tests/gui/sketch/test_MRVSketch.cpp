@@ -313,21 +313,22 @@ TEST (SketchBase, LayerSurfacesFollowTheTargetAndSurviveTheListGrowing)
 
 TEST (SketchBase, SketchControlsAreTheListedOnes)
 {
-    ScriptedSketch s (mainPlain); // lists parameters 4 and 5
+    ScriptedSketch s (mainPlain);
     Component host;
     const auto& t = MRV0066::parameterTable();
     std::vector<std::unique_ptr<juce::QWKAudioParameter>> params;
     for (unsigned i = 0; i < t.size(); ++i)
         params.push_back (std::make_unique<juce::QWKAudioParameter> (t, (int) i, plainDefault (t, i)));
-    std::vector<std::shared_ptr<juce::QWKComponent>> components {
-        std::make_shared<juce::QWKSketchControl> (*params[4], 4u, &host),
-        std::make_shared<juce::QWKSketchControl> (*params[6], 6u, &host), std::make_shared<juce::QWKComponent>(),
-        std::make_shared<juce::QWKSketchControl> (*params[5], 5u, &host)
+    const auto control = [&] (unsigned index) {
+        return std::make_shared<juce::QWKSketchControl> (*params[index], index, &host);
     };
+    std::vector<std::shared_ptr<juce::QWKComponent>> components { control (plainListedFirst), control (plainUnlisted),
+                                                                  std::make_shared<juce::QWKComponent>(),
+                                                                  control (plainListedSecond) };
     s.addSketchComponents (components);
     ASSERT_EQ (s.sketchControls.size(), 2u);
-    EXPECT_EQ (s.sketchControls[0]->getParameterIndex(), 4u);
-    EXPECT_EQ (s.sketchControls[1]->getParameterIndex(), 5u);
+    EXPECT_EQ (s.sketchControls[0]->getParameterIndex(), plainListedFirst);
+    EXPECT_EQ (s.sketchControls[1]->getParameterIndex(), plainListedSecond);
 }
 
 TEST (SketchBase, BlurredOutlineSpreadsInDevicePixelsWhateverTheScale)

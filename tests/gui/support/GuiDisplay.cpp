@@ -261,26 +261,31 @@ bool serverGeometry (void* nativeWindow, ServerGeometry& geometry)
 std::vector<unsigned> screenPixelsOf (void* nativeWindow, ServerGeometry& geometry)
 {
     std::vector<unsigned> pixels;
-    if (! serverGeometry (nativeWindow, geometry)) return pixels;
     Display* display = XOpenDisplay (nullptr);
     if (display == nullptr) return pixels;
-    const int screenWidth = DisplayWidth (display, DefaultScreen (display));
-    const int screenHeight = DisplayHeight (display, DefaultScreen (display));
-    const int left = std::max (0, geometry.x), top = std::max (0, geometry.y);
-    const int right = std::min (screenWidth, geometry.x + geometry.width);
-    const int bottom = std::min (screenHeight, geometry.y + geometry.height);
-    if (right > left && bottom > top)
+    const auto window = (::Window) reinterpret_cast<std::uintptr_t> (nativeWindow);
+    const ::Window root = DefaultRootWindow (display);
+    XWindowAttributes attributes {}, screen {};
+    int x = 0, y = 0;
+    ::Window child = 0;
+    if (XGetWindowAttributes (display, window, &attributes) != 0 && XGetWindowAttributes (display, root, &screen) != 0
+        && XTranslateCoordinates (display, window, root, 0, 0, &x, &y, &child) != 0)
     {
-        if (XImage* image = XGetImage (display, DefaultRootWindow (display), left, top, (unsigned) (right - left),
-                                       (unsigned) (bottom - top), AllPlanes, ZPixmap))
-        {
-            geometry = { left, top, right - left, bottom - top };
-            pixels.reserve ((std::size_t) (geometry.width * geometry.height));
-            for (int y = 0; y < geometry.height; ++y)
-                for (int x = 0; x < geometry.width; ++x)
-                    pixels.push_back ((unsigned) (XGetPixel (image, x, y) & 0xffffff));
-            XDestroyImage (image);
-        }
+        // XGetImage of an area off the screen is an error.
+        const int left = std::max (x, 0), top = std::max (y, 0);
+        const int right = std::min (x + attributes.width, screen.width);
+        const int bottom = std::min (y + attributes.height, screen.height);
+        if (right > left && bottom > top)
+            if (XImage* image = XGetImage (display, root, left, top, (unsigned) (right - left),
+                                           (unsigned) (bottom - top), AllPlanes, ZPixmap))
+            {
+                geometry = { left, top, right - left, bottom - top };
+                pixels.reserve ((std::size_t) geometry.width * (std::size_t) geometry.height);
+                for (int row = 0; row < geometry.height; ++row)
+                    for (int column = 0; column < geometry.width; ++column)
+                        pixels.push_back ((unsigned) (XGetPixel (image, column, row) & 0xffffff));
+                XDestroyImage (image);
+            }
     }
     XCloseDisplay (display);
     return pixels;

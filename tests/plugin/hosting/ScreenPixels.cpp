@@ -1,7 +1,6 @@
 #include "tests/plugin/hosting/ScreenPixels.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "tests/gui/support/GuiDisplay.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,34 +10,8 @@ namespace hosting_test
 
 std::vector<std::uint32_t> screenPixels (unsigned long window)
 {
-    std::vector<std::uint32_t> pixels;
-    Display* display = XOpenDisplay (nullptr);
-    if (display == nullptr) return pixels;
-    const ::Window root = DefaultRootWindow (display);
-    XWindowAttributes attributes {};
-    XWindowAttributes screen {};
-    int x = 0, y = 0;
-    ::Window child = 0;
-    if (XGetWindowAttributes (display, window, &attributes) != 0 && XGetWindowAttributes (display, root, &screen) != 0
-        && XTranslateCoordinates (display, window, root, 0, 0, &x, &y, &child) != 0)
-    {
-        // XGetImage of an area off the screen is an error.
-        const int left = std::max (x, 0), top = std::max (y, 0);
-        const int right = std::min (x + attributes.width, screen.width);
-        const int bottom = std::min (y + attributes.height, screen.height);
-        if (right > left && bottom > top)
-            if (XImage* image = XGetImage (display, root, left, top, (unsigned) (right - left),
-                                           (unsigned) (bottom - top), AllPlanes, ZPixmap))
-            {
-                pixels.reserve ((std::size_t) (right - left) * (std::size_t) (bottom - top));
-                for (int row = 0; row < bottom - top; ++row)
-                    for (int column = 0; column < right - left; ++column)
-                        pixels.push_back ((std::uint32_t) XGetPixel (image, column, row) & 0xffffffu);
-                XDestroyImage (image);
-            }
-    }
-    XCloseDisplay (display);
-    return pixels;
+    ServerGeometry shown;
+    return screenPixelsOf (reinterpret_cast<void*> (window), shown);
 }
 
 namespace

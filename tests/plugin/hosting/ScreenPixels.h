@@ -10,11 +10,8 @@
 namespace hosting_test
 {
 
-// The window's pixels (0xRRGGBB) as the screen shows them, row by row, read
-// from the root window so that the editor's own child windows (OpenGL draws
-// into one) are included. Only the part on screen; empty when the window is
-// not there. Uses a connection of its own (DISPLAY) and sends nothing that
-// can fail.
+// The window's pixels (0xRRGGBB) as the screen shows them, row by row:
+// screenPixelsOf (tests/gui/support/GuiDisplay.h) for a host's X window id.
 std::vector<std::uint32_t> screenPixels (unsigned long window);
 
 // Whether red, green or blue differ by more than a rounding step.

@@ -1,9 +1,10 @@
 // What a host sets, restores and lists, heard through the built plug-ins:
 // each VST3 through JUCE's VST3 hosting, each LV2 through JUCE's LV2 hosting
-// (lilv inside). Levels are measured on a 1 kHz sine quiet enough to stay
+// (lilv inside), and which parameters it lists as choices. Levels are measured on a 1 kHz sine quiet enough to stay
 // linear through every stage, so a gain the host shows is the gain heard.
 
 #include "tests/plugin/hosting/BuiltPlugins.h"
+#include "tests/plugin/hosting/HostChoices.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -244,6 +245,44 @@ TEST_P (HostParameters, RestoreWithTheLinkReleasedKeepsTheSavedState)
         EXPECT_NEAR (restored[i], saved[i], 1e-6f);
     }
     EXPECT_NEAR (hosted.settledLevel(), fresh.settledLevel(), 0.01);
+}
+
+// JUCE 7.0.5's LV2 hosting reads the UTF-8 labels of a description as
+// Latin-1, one character per byte: "Rødovre" shows as "RÃ¸dovre" (lilv, and
+// hosts built on it such as jalv, hand them on intact).
+std::string asReadByJuceLv2Hosting (const std::string& label)
+{
+    juce::String misread;
+    for (const char byte : label)
+        misread += juce::String::charToString ((juce::juce_wchar) (unsigned char) byte);
+    return misread.toStdString();
+}
+
+// Every choice arrives as one in either format: discrete, as many steps as
+// values, and value i of n (normalised i / (n - 1), as sessions store it)
+// named by its label. JUCE's hosting takes that from the VST3's step count
+// and value texts, and from the LV2's enumeration and scale points. A VST3
+// host is also told which of them it may automate.
+TEST_P (HostParameters, EveryChoiceArrivesAsAChoice)
+{
+    auto hosted = load();
+    ASSERT_NE (hosted.plugin, nullptr);
+    const bool vst3 = std::string (GetParam().plugin.format) == "VST3";
+    for (const auto& choice : hosting_test::choicesOf (GetParam().plugin))
+    {
+        SCOPED_TRACE (choice.name);
+        auto& parameter = hosted.named (choice.name);
+        EXPECT_TRUE (parameter.isDiscrete());
+        EXPECT_EQ (parameter.getNumSteps(), (int) choice.labels.size());
+        const auto last = (float) (choice.labels.size() - 1);
+        for (std::size_t v = 0; v < choice.labels.size(); ++v)
+            EXPECT_EQ (parameter.getText ((float) v / last, 100).toStdString(),
+                       vst3 ? choice.labels[v] : asReadByJuceLv2Hosting (choice.labels[v]));
+        if (vst3)
+        {
+            EXPECT_EQ (parameter.isAutomatable(), choice.automatable);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Built, HostParameters, ::testing::ValuesIn (allFormats),

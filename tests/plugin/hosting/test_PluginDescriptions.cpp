@@ -1,11 +1,12 @@
 // What hosts read about our built plug-ins besides their audio: the LV2
 // descriptions through the system's lilv (class, sidechain ports, author,
-// homepage, licence, version, preset) and checked against the LV2
+// homepage, licence, version, preset, named choices) and checked against the LV2
 // specifications with sord_validate; the VST3 factory's vendor record and
 // version as a VST3 host reads them; and the factory preset file in each
 // bundle's resource folder, found by the plug-in a host loaded.
 
 #include "tests/plugin/hosting/BuiltPlugins.h"
+#include "tests/plugin/hosting/HostChoices.h"
 
 #include "core/version/OstrelVersion.h"
 
@@ -15,6 +16,7 @@
 
 #include <lilv/lilv.h>
 #include <lv2/core/lv2.h>
+#include <lv2/patch/patch.h>
 #include <lv2/port-groups/port-groups.h>
 #include <lv2/presets/presets.h>
 // The VST3 SDK's headers, as JUCE ships them, shadow names.
@@ -28,8 +30,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -50,6 +54,7 @@ constexpr const char* doap = "http://usefulinc.com/ns/doap#";
 // Not in the LV2 headers JUCE ships (they predate LV2 1.12).
 constexpr const char* isSideChain = LV2_CORE_PREFIX "isSideChain";
 constexpr const char* rdfsLabel = "http://www.w3.org/2000/01/rdf-schema#label";
+constexpr const char* rdfValue = "http://www.w3.org/1999/02/22-rdf-syntax-ns#value";
 
 // The one .lv2 bundle in the folder a built LV2 plug-in lives in.
 fs::path lv2Bundle (const BuiltPlugin& plugin)
@@ -74,6 +79,7 @@ const Lv2Case lv2Cases[] = {
 };
 
 std::string lv2CaseName (const ::testing::TestParamInfo<Lv2Case>& info) { return info.param.plugin.product; }
+void PrintTo (const Lv2Case& c, std::ostream* out) { *out << c.plugin.product; }
 
 class Lv2Description : public ::testing::TestWithParam<Lv2Case>
 {
@@ -209,6 +215,56 @@ TEST_P (Lv2Description, ListsItsPresetUnderARealLabel)
         EXPECT_EQ (text (value (preset, rdfsLabel).get()), "Default") << text (preset);
     }
     lilv_nodes_free (presets);
+}
+
+// Every choice reaches an LV2 host as a list of named values: the parameter
+// is an enumeration whose scale points carry the choices' names at the
+// normalised values the plug-in stores for them (value i of n at
+// i / (n - 1)); also the choices hosts may not automate, which are still
+// set and saved. The description writes six significant digits.
+TEST_P (Lv2Description, ListsEveryChoiceAsNamedValues)
+{
+    // The plug-in's parameters by label.
+    std::map<std::string, Node> parameters;
+    LilvNodes* writable = lilv_plugin_get_value (plugin, node (LV2_PATCH__writable).get());
+    ASSERT_NE (writable, nullptr);
+    LILV_FOREACH (nodes, i, writable)
+    {
+        const LilvNode* parameter = lilv_nodes_get (writable, i);
+        parameters.emplace (text (value (parameter, rdfsLabel).get()),
+                            Node (lilv_node_duplicate (parameter), &lilv_node_free));
+    }
+    lilv_nodes_free (writable);
+
+    const Node enumeration = node (LV2_CORE__enumeration);
+    for (const auto& choice : hosting_test::choicesOf (GetParam().plugin))
+    {
+        SCOPED_TRACE (choice.name);
+        const auto found = parameters.find (choice.name);
+        ASSERT_NE (found, parameters.end());
+        const LilvNode* parameter = found->second.get();
+        EXPECT_TRUE (lilv_world_ask (world, parameter, node (LV2_CORE__portProperty).get(), enumeration.get()));
+
+        std::map<float, std::string> points;
+        LilvNodes* scalePoints = lilv_world_find_nodes (world, parameter, node (LV2_CORE__scalePoint).get(), nullptr);
+        LILV_FOREACH (nodes, i, scalePoints)
+        {
+            const LilvNode* point = lilv_nodes_get (scalePoints, i);
+            const Node at = value (point, rdfValue);
+            ASSERT_TRUE (at != nullptr && (lilv_node_is_float (at.get()) || lilv_node_is_int (at.get())));
+            points.emplace (lilv_node_as_float (at.get()), text (value (point, rdfsLabel).get()));
+        }
+        lilv_nodes_free (scalePoints);
+
+        ASSERT_EQ (points.size(), choice.labels.size());
+        const auto last = (float) (choice.labels.size() - 1);
+        auto point = points.begin();
+        for (std::size_t v = 0; v < choice.labels.size(); ++v, ++point)
+        {
+            EXPECT_NEAR (point->first, (float) v / last, 5e-7f) << choice.labels[v];
+            EXPECT_EQ (point->second, choice.labels[v]);
+        }
+    }
 }
 
 // sord_validate (Debian's sordi) reads the bundle with the LV2

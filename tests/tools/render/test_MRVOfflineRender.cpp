@@ -5,6 +5,7 @@
 #include "products/0067/dsp/MRV0067ParameterIndex.h"
 #include "tests/tools/render/WavFiles.h"
 
+#include <ebur128.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -133,22 +134,60 @@ INSTANTIATE_TEST_SUITE_P (RatesBlocksAndHQ, Alignment,
                                              AlignmentCase { 44100, 96000, false, 256, 2 }, // run at another rate
                                              AlignmentCase { 48000, 0, true, 300, 2 }));
 
+// The integrated loudness and loudness range libebur128 reads in a stereo
+// sound after `leading` frames of silence.
+std::pair<double, double> referenceLoudness (const Sound& sound, unsigned leading)
+{
+    ebur128_state* state = ebur128_init (2, (unsigned long) sound.rate, EBUR128_MODE_I | EBUR128_MODE_LRA);
+    const std::vector<float> silence ((std::size_t) leading * 2, 0.0f);
+    ebur128_add_frames_float (state, silence.data(), leading);
+    ebur128_add_frames_float (state, sound.interleaved.data(), sound.frames());
+    std::pair<double, double> loudness;
+    ebur128_loudness_global (state, &loudness.first);
+    ebur128_loudness_range (state, &loudness.second);
+    ebur128_destroy (&state);
+    return loudness;
+}
+
 // The readouts are the product's own at the end of the file: a stereo 1 kHz
 // sine of −20 dBFS peak reads −20 LUFS long-term (its K-weighting gain at
 // 1 kHz and the −0.691 offset cancel the sine's −3 dB), silence −inf.
+//
+// Whatever the block size: the product measures the file as it comes out,
+// after `latency` frames of silence, and not a frame more (with the last
+// block filled up with silence, blocks of 20000 frames and more read
+// −20.1 LUFS and a range of 0.3 LU). libebur128, given what the product
+// measured, reads the same to within the readouts' 0.05 of rounding and
+// the 0.011 dB by which the two K-weighting designs part at 48 kHz.
 TEST_F (Files, ReadoutsAreTheProductsAtTheEnd)
 {
     const int rate = 48000;
-    const std::size_t frames = 4 * (std::size_t) rate;
-    write (path ("sine.wav"), stereoSine (rate, frames));
+    const std::size_t frames = 5 * (std::size_t) rate;
+    const Sound sine = stereoSine (rate, frames);
+    write (path ("sine.wav"), sine);
     write (path ("silence.wav"), Sound { rate, 2, std::vector<float> (frames * 2, 0.0f) });
 
-    const std::pair<unsigned, float> mixOff { MRV0067Param::kSoftClipMix, 0.0f };
-    const MRVRenderResult s = renderFile (job (path ("sine.wav"), path ("out.wav"), { mixOff }));
-    ASSERT_EQ ("", s.error);
-    ASSERT_EQ (12u, s.readouts.size());
-    EXPECT_NEAR (-20.0f, s.readouts[1], 0.1f);
+    // Mix 0 and no limiter: what the product measures is the file, delayed.
+    const std::vector<std::pair<unsigned, float>> pureDelay { { MRV0067Param::kSoftClipMix, 0.0f },
+                                                              { MRV0067Param::kLimiterOnOff, 0.0f } };
+    std::vector<float> first;
+    for (const unsigned block : { 512u, 1u, 7u, 4801u, 16385u, 20000u, 32768u, 65536u })
+    {
+        SCOPED_TRACE (testing::Message() << "blocks of " << block);
+        MRVRenderOptions options = job (path ("sine.wav"), path ("out.wav"), pureDelay);
+        options.blockSize = block;
+        const MRVRenderResult s = renderFile (options);
+        ASSERT_EQ ("", s.error);
+        ASSERT_EQ (12u, s.readouts.size());
+        const auto [integrated, range] = referenceLoudness (sine, s.latency);
+        EXPECT_NEAR (-20.0, integrated, 0.05);
+        EXPECT_NEAR (integrated, s.readouts[1], 0.07);
+        EXPECT_NEAR (range, s.readouts[2], 0.07);
+        if (first.empty()) first = s.readouts;
+        EXPECT_EQ (first, s.readouts) << "the readouts of blocks of 512";
+    }
 
+    const std::pair<unsigned, float> mixOff { MRV0067Param::kSoftClipMix, 0.0f };
     const MRVRenderResult q = renderFile (job (path ("silence.wav"), path ("out.wav"), { mixOff }));
     ASSERT_EQ ("", q.error);
     ASSERT_EQ (12u, q.readouts.size());
@@ -205,12 +244,67 @@ TEST_F (Files, RefusalsSayWhy)
         { with ("ok.wav", [] (MRVRenderOptions& o) { o.sampleRate = 100.0; }), "cannot run" },
         { with ("ok.wav", [&] (MRVRenderOptions& o) { o.outputPath = path ("no/such/dir/out.wav"); }), "cannot write" },
         { with ("ok.wav", [&] (MRVRenderOptions& o) { o.outputPath = o.inputPath; }), "is the input file" },
+        // Of two settings that clash, the render would drop one without a word.
+        { with ("ok.wav",
+                [] (MRVRenderOptions& o) {
+                    o.parameters = { { MRV0067Param::kSoftClipMix, 50.0f }, { MRV0067Param::kSoftClipMix, 0.0f } };
+                }),
+          "--set 14=0: Soft Clip Mix (14) is already set by --set 14=50" },
+        { with ("ok.wav",
+                [] (MRVRenderOptions& o) {
+                    o.hq = true;
+                    o.parameters = { { MRV0067Param::kHQMode, 0.0f } };
+                }),
+          "--set 36=0 contradicts --hq, which sets HQ Mode (36) to 1" },
     };
     for (const auto& row : rows)
     {
         const MRVRenderResult r = renderFile (row.options);
         EXPECT_NE (std::string::npos, r.error.find (row.says)) << row.says << ": " << r.error;
         EXPECT_FALSE (fs::exists (path ("out.wav"))) << row.says;
+    }
+}
+
+// A --set value is read as the number it is: one too small for a float as
+// the float it rounds to (a subnormal, or 0, never −0), one too large as
+// out of the range; text, nan and inf are not finite numbers.
+TEST (RenderSettings, ValuesReadAsTheNumbersTheyAre)
+{
+    const MRVRenderProduct& product = *findRenderProduct ("0066");
+    const std::string outputTakes = "Soft Clip Output (27) takes -30 to 30";
+    const struct
+    {
+        const char* text;
+        float value;         // when taken
+        std::string refusal; // empty: taken
+    } rows[] = {
+        { "27=-1e-400", 0.0f, "" },
+        { "27=1e-400", 0.0f, "" },
+        { "27=-0", 0.0f, "" },
+        { "27=-0.0e-5000", 0.0f, "" },
+        { "27=1e-40", 1e-40f, "" },             // a subnormal float
+        { "27=-1e-45", -0x1p-149f, "" },        // the smallest one
+        { "27=30.000000000000001", 30.0f, "" }, // rounds to the end of the range
+        { "27=1e39", 0.0f, outputTakes },
+        { "27=-1e400", 0.0f, outputTakes },
+        { "27=inf", 0.0f, "VALUE must be a finite number; " + outputTakes },
+        { "27=nan", 0.0f, "VALUE must be a finite number; " + outputTakes },
+        { "27=0x1p3", 0.0f, "VALUE must be a finite number; " + outputTakes },
+        { "27= 1", 0.0f, "VALUE must be a finite number; " + outputTakes },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.text);
+        const MRVParsedSetting s = parseSetting (product, row.text);
+        if (! row.refusal.empty())
+        {
+            EXPECT_EQ ("--set '" + std::string (row.text) + "': " + row.refusal, s.error);
+            continue;
+        }
+        EXPECT_EQ ("", s.error);
+        EXPECT_EQ (27u, s.index);
+        EXPECT_EQ (row.value, s.value);
+        EXPECT_EQ (std::signbit (row.value), std::signbit (s.value));
     }
 }
 

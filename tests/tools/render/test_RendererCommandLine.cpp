@@ -278,19 +278,23 @@ TEST_F (RendererBinary, RefusesASettingOutsideTheParameterWithItsRange)
         EXPECT_FALSE (fs::exists (output));
     }
 
-    // The same settings inside the ranges render.
-    const Outcome fine = render ({ "--product", "0066", "--in", input(), "--out", output, "--set", "1=20", "--set", "5=30",
-                               "--set", "27=-30", "--set", "3=-60" });
+    // The same settings inside the ranges render, and so does a number too
+    // small for a float (read as 0).
+    const Outcome fine = render ({ "--product", "0066", "--in", input(), "--out", output, "--set", "1=20", "--set",
+                                   "5=30", "--set", "27=-30", "--set", "3=-60", "--set", "4=-1e-400" });
     EXPECT_EQ (0, fine.status) << fine.err;
     EXPECT_TRUE (fs::exists (output));
 }
 
 // A rate the DSP does not run at or a WAV header cannot hold, a block size
-// beyond what the renderer allocates and processes, an unknown option and
-// an option without its value are refused on the command line, with status
-// 2 and the argument named, before the input is read: no file appears.
+// beyond what the renderer allocates and processes, an unknown option, an
+// option without its value, an option given twice, a parameter set twice
+// and HQ Mode set off beside --hq (one of each pair would be dropped
+// without a word) are refused on the command line, with status 2 and the
+// arguments named, before the input is read: no file appears.
 TEST_F (RendererBinary, RefusesABadRateBlockOrOption)
 {
+    const std::string other = (dir / "other.wav").string();
     const std::string rates = ": takes a whole number of Hz from 8000 to 768000";
     const std::string blocks = ": takes a whole number of frames from 1 to 65536";
     const struct
@@ -317,6 +321,18 @@ TEST_F (RendererBinary, RefusesABadRateBlockOrOption)
         { { "--frobnicate" }, "unknown option --frobnicate" },
         { { "--frobnicate", "--hq" }, "unknown option --frobnicate" },
         { { "--rate" }, "missing value after --rate" },
+        { { "--in", other }, "--in " + other + ": given twice, first as --in " + input() },
+        { { "--out", other }, "--out " + other + ": given twice, first as --out " + (dir / "out.wav").string() },
+        { { "--product", "0066" }, "--product 0066: given twice, first as --product 0066" },
+        { { "--rate", "48000", "--rate", "44100" }, "--rate 44100: given twice, first as --rate 48000" },
+        { { "--block", "512", "--block", "512" }, "--block 512: given twice, first as --block 512" },
+        { { "--hq", "--block", "64", "--hq" }, "--hq: given twice" },
+        { { "--set", "3=-10", "--set", "1=4", "--set", "3=-20" },
+          "--set 3=-20: Threshold (3) is already set by --set 3=-10" },
+        { { "--set", "53=0", "--set", "53=0" }, "--set 53=0: HQ Mode (53) is already set by --set 53=0" },
+        { { "--hq", "--set", "53=0" }, "--set 53=0 contradicts --hq, which sets HQ Mode (53) to 1" },
+        { { "--set", "53=0", "--hq" }, "--set 53=0 contradicts --hq, which sets HQ Mode (53) to 1" },
+        { { "--set", "53=0.5", "--hq" }, "--set 53=0.5 contradicts --hq, which sets HQ Mode (53) to 1" },
     };
     const std::string output = (dir / "out.wav").string();
     for (const auto& row : rows)
@@ -344,7 +360,7 @@ TEST_F (RendererBinary, RefusesABadRateBlockOrOption)
 // The renderer first sets HQ Mode to what --hq says, then the --set values:
 // HQ Mode set on through --set must give the --hq render bit for bit (its
 // latency included), every time, not only when the work thread happens to
-// be done with the first setting.
+// be done with the first setting; and so must both together.
 TEST_F (RendererBinary, HQModeSetThroughSetRendersExactlyAsTheHQOption)
 {
     const struct
@@ -361,11 +377,15 @@ TEST_F (RendererBinary, HQModeSetThroughSetRendersExactlyAsTheHQOption)
         const std::vector<float> expected = samples (reference);
         ASSERT_EQ (expected.size(), 12000u * 2);
 
-        for (int run = 0; run < 10; ++run)
+        for (int run = 0; run < 11; ++run)
         {
             SCOPED_TRACE (run);
             const std::string output = (dir / "set.wav").string();
-            const Outcome set = render ({ "--product", p.product, "--in", input(), "--out", output, "--set", p.hqSetting });
+            std::vector<std::string> args { "--product", p.product, "--in", input(), "--out", output };
+            args.insert (args.end(), { "--set", p.hqSetting });
+            // The last run gives both, which agree.
+            if (run == 10) args.push_back ("--hq");
+            const Outcome set = render (args);
             ASSERT_EQ (0, set.status) << set.err;
             EXPECT_EQ (hq.out, set.out) << "the printed latency and readouts";
             const std::vector<float> got = samples (output);
