@@ -2,20 +2,14 @@
 // (cmake/OstrelPlugin.cmake), with what the processor needs of it that
 // JUCE's interfaces do not offer (plugin/QWKWrapperHooks.h):
 //
-//   - whether a value being set is one the host sent (the wrapper keeps the
-//     answer in a variable of this unit only). Why the processor asks:
-//     QWKAudioProcessor::audioProcessorParameterChanged.
-//   - the instance's edit controller, to tell the host a value at once, in
-//     the order of the host's own calls, and to announce a new latency at
-//     once. JUCE tells the host from the plug-in's own message thread,
-//     later: the edit controller keeps reading the host's value meanwhile
-//     (and keeps it for good when the plug-in would not take it), a host
-//     that hands a value told that way back to the plug-in from a queue of
-//     its own applies it after newer ones, and JUCE's host reads the latency
-//     before it activates the plug-in, before prepareToPlay has built the
-//     DSP that decides it. The controller's component handler is the one the
-//     host gave, whenever it gave it (many hosts give it after connecting
-//     the plug-in's halves, when JUCE has handed the processor none).
+//   - whether a value being set is one the host sent; the wrapper keeps the
+//     answer in a variable of this unit only;
+//   - the instance's edit controller, through which the processor tells the
+//     host a value at once and a new latency at once (when and why:
+//     QWKAudioProcessor::announceToHost and reportLatency). The controller
+//     passes both to whatever component handler the host gave, whenever it
+//     gave it: many hosts give it after connecting the plug-in's halves,
+//     when JUCE has handed the processor none.
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp>
 

@@ -42,6 +42,9 @@ public:
     // Null-terminated, as instantiate takes them.
     const LV2_Feature* const* get() const { return features.data(); }
 
+    // The URI map as the atom forge takes it.
+    LV2_URID_Map* uridMapData() { return &uridMap; }
+
     LV2_URID map (const char* uri)
     {
         for (std::size_t i = 0; i < uris.size(); ++i)

@@ -1,5 +1,7 @@
 #include "tests/plugin/hosting/PlainLv2Host.h"
 
+#include "tests/plugin/hosting/Lv2Features.h"
+
 // The test executable also compiles JUCE's LV2 hosting, whose copy of the
 // LV2 headers comes first on its include path, outside the system headers:
 // their atom utilities declare loop variables in parentheses.
@@ -60,49 +62,6 @@ std::string juceBase64Decode (const std::string& text)
     return bit == size * 8 ? bytes : std::string {};
 }
 
-// The URI map and the features the plug-in is instantiated with; they live
-// as long as the instance.
-class PlainLv2Host::Urids
-{
-public:
-    Urids (int maxBlock, double rate) : maxBlockLength (maxBlock), sampleRate ((float) rate)
-    {
-        const LV2_URID intType = map (LV2_ATOM__Int), floatType = map (LV2_ATOM__Float);
-        options = {
-            { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__maxBlockLength), sizeof (int), intType, &maxBlockLength },
-            { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__nominalBlockLength), sizeof (int), intType, &maxBlockLength },
-            { LV2_OPTIONS_INSTANCE, 0, map (LV2_PARAMETERS__sampleRate), sizeof (float), floatType, &sampleRate },
-            { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
-        };
-        optionsFeature.data = options.data();
-        features = { &mapFeature, &optionsFeature, &boundedFeature, nullptr };
-    }
-
-    LV2_URID map (const char* uri)
-    {
-        const auto found = std::find (uris.begin(), uris.end(), uri);
-        if (found != uris.end()) return (LV2_URID) (found - uris.begin() + 1);
-        uris.emplace_back (uri);
-        return (LV2_URID) uris.size();
-    }
-
-    const LV2_Feature* const* get() const { return features.data(); }
-    LV2_URID_Map* mapFeatureData() { return &uridMap; }
-
-private:
-    int maxBlockLength;
-    float sampleRate;
-    std::vector<std::string> uris;
-    LV2_URID_Map uridMap { this, [] (LV2_URID_Map_Handle self, const char* uri) {
-                              return static_cast<Urids*> (self)->map (uri);
-                          } };
-    LV2_Feature mapFeature { LV2_URID__map, &uridMap };
-    std::vector<LV2_Options_Option> options;
-    LV2_Feature optionsFeature { LV2_OPTIONS__options, nullptr };
-    LV2_Feature boundedFeature { LV2_BUF_SIZE__boundedBlockLength, nullptr };
-    std::vector<const LV2_Feature*> features;
-};
-
 namespace
 {
 
@@ -121,7 +80,7 @@ float floatOf (const LilvNode* node, float fallback)
 } // namespace
 
 PlainLv2Host::PlainLv2Host (const std::string& folder, const std::string& uri, double rate, int maxBlock)
-    : sampleRate (rate), blockLimit (maxBlock), urids (std::make_unique<Urids> (maxBlock, rate)),
+    : sampleRate (rate), blockLimit (maxBlock), features (std::make_unique<Lv2Features> (maxBlock, (float) rate)),
       controlIn (std::make_unique<AtomBuffer>()), controlOut (std::make_unique<AtomBuffer>())
 {
     world = lilv_world_new();
@@ -159,7 +118,7 @@ PlainLv2Host::PlainLv2Host (const std::string& folder, const std::string& uri, d
         const Node name (lilv_world_get (world, property, label.get(), nullptr));
         Parameter p;
         p.uri = lilv_node_as_uri (property);
-        p.urid = urids->map (p.uri.c_str());
+        p.urid = features->map (p.uri.c_str());
         p.label = name != nullptr ? lilv_node_as_string (name.get()) : "";
         p.minimum = floatOf (lo.get(), 0.0f);
         p.maximum = floatOf (hi.get(), 1.0f);
@@ -179,7 +138,7 @@ PlainLv2Host::PlainLv2Host (const std::string& folder, const std::string& uri, d
         held.push_back (p.defaultValue);
     heard.assign (declared.size(), 0);
 
-    instance = lilv_plugin_instantiate (plugin, rate, urids->get());
+    instance = lilv_plugin_instantiate (plugin, rate, features->get());
     if (instance == nullptr)
     {
         lilv_world_free (world);
@@ -243,9 +202,9 @@ void PlainLv2Host::set (std::size_t parameter, float value)
 void PlainLv2Host::writeControlInput()
 {
     LV2_Atom_Forge forge;
-    lv2_atom_forge_init (&forge, urids->mapFeatureData());
-    const LV2_URID patchSet = urids->map (LV2_PATCH__Set), patchProperty = urids->map (LV2_PATCH__property),
-                   patchValue = urids->map (LV2_PATCH__value);
+    lv2_atom_forge_init (&forge, features->uridMapData());
+    const LV2_URID patchSet = features->map (LV2_PATCH__Set), patchProperty = features->map (LV2_PATCH__property),
+                   patchValue = features->map (LV2_PATCH__value);
     lv2_atom_forge_set_buffer (&forge, controlIn->bytes, sizeof (controlIn->bytes));
     LV2_Atom_Forge_Frame sequence;
     lv2_atom_forge_sequence_head (&forge, &sequence, 0);
@@ -266,7 +225,7 @@ void PlainLv2Host::writeControlInput()
     // The output sequence's size is the room the plug-in may write into.
     auto* out = reinterpret_cast<LV2_Atom*> (controlOut->bytes);
     out->size = sizeof (controlOut->bytes) - sizeof (LV2_Atom);
-    out->type = urids->map (LV2_ATOM__Chunk);
+    out->type = features->map (LV2_ATOM__Chunk);
 }
 
 void PlainLv2Host::readControlOutput()
@@ -274,10 +233,10 @@ void PlainLv2Host::readControlOutput()
     // Events of a header and a body each, padded to 8 bytes, and an
     // object's properties likewise.
     const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*> (controlOut->bytes);
-    if (sequence->atom.type != urids->map (LV2_ATOM__Sequence)) return;
-    const LV2_URID object = urids->map (LV2_ATOM__Object), patchSet = urids->map (LV2_PATCH__Set),
-                   patchProperty = urids->map (LV2_PATCH__property), patchValue = urids->map (LV2_PATCH__value),
-                   uridType = urids->map (LV2_ATOM__URID), floatType = urids->map (LV2_ATOM__Float);
+    if (sequence->atom.type != features->map (LV2_ATOM__Sequence)) return;
+    const LV2_URID object = features->map (LV2_ATOM__Object), patchSet = features->map (LV2_PATCH__Set),
+                   patchProperty = features->map (LV2_PATCH__property), patchValue = features->map (LV2_PATCH__value),
+                   uridType = features->map (LV2_ATOM__URID), floatType = features->map (LV2_ATOM__Float);
     const auto padded = [] (std::uint32_t size) { return (size + 7u) & ~7u; };
     const auto* bytes = reinterpret_cast<const std::uint8_t*> (&sequence->body + 1);
     const auto* end = reinterpret_cast<const std::uint8_t*> (&sequence->body) + sequence->atom.size;
@@ -340,7 +299,7 @@ std::string PlainLv2Host::saveState()
         into.assign (static_cast<const char*> (value), size > 0 ? size - 1 : 0);
         return LV2_STATE_SUCCESS;
     };
-    if (interface->save (lilv_instance_get_handle (instance), store, &text, 0, urids->get()) != LV2_STATE_SUCCESS)
+    if (interface->save (lilv_instance_get_handle (instance), store, &text, 0, features->get()) != LV2_STATE_SUCCESS)
         throw Failure ("the LV2 plug-in did not save its state");
     return juceBase64Decode (text);
 }
@@ -354,7 +313,7 @@ void PlainLv2Host::restoreState (const std::string& bytes)
     {
         std::string text;
         LV2_URID stringType;
-    } property { juceBase64Encode (bytes), urids->map (LV2_ATOM__String) };
+    } property { juceBase64Encode (bytes), features->map (LV2_ATOM__String) };
     const LV2_State_Retrieve_Function retrieve = [] (LV2_State_Handle handle, std::uint32_t, std::size_t* size,
                                                      std::uint32_t* type, std::uint32_t* flags) -> const void* {
         const auto& p = *static_cast<const Property*> (handle);
@@ -363,7 +322,7 @@ void PlainLv2Host::restoreState (const std::string& bytes)
         *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
         return p.text.c_str();
     };
-    if (interface->restore (lilv_instance_get_handle (instance), retrieve, &property, 0, urids->get())
+    if (interface->restore (lilv_instance_get_handle (instance), retrieve, &property, 0, features->get())
         != LV2_STATE_SUCCESS)
         throw Failure ("the LV2 plug-in did not restore the state");
 }

@@ -19,6 +19,8 @@
 namespace hosting_test
 {
 
+class Lv2Features;
+
 // JUCE's base-64 text of `bytes` (MemoryBlock::toBase64Encoding: the byte
 // count, a dot, then six bits a character, least significant first), as
 // JUCE's LV2 wrapper stores a state, and back (empty for malformed text).
@@ -79,7 +81,6 @@ public:
     void restoreState (const std::string& bytes);
 
 private:
-    class Urids;
     struct AtomBuffer
     {
         alignas (8) std::uint8_t bytes[65536];
@@ -91,7 +92,7 @@ private:
 
     const double sampleRate;
     const int blockLimit;
-    std::unique_ptr<Urids> urids;
+    std::unique_ptr<Lv2Features> features;
     LilvWorld* world = nullptr;
     const LilvPlugin* plugin = nullptr;
     LilvInstance* instance = nullptr;
