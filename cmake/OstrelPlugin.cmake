@@ -120,6 +120,10 @@ function(ostrel_add_plugin target)
         set_source_files_properties(${juce_vst3_units} TARGET_DIRECTORY ${target}_${format}
           PROPERTIES HEADER_FILE_ONLY ON)
         target_sources(${target}_${format} PRIVATE ${PROJECT_SOURCE_DIR}/plugin/vst3/QWKVST3Client.cpp)
+        # Ahead of JUCE's modules for that unit alone: JUCE's headers that the
+        # unit compiles with additions of ours (plugin/vst3/juce/).
+        set_source_files_properties(${PROJECT_SOURCE_DIR}/plugin/vst3/QWKVST3Client.cpp
+          TARGET_DIRECTORY ${target}_${format} PROPERTIES INCLUDE_DIRECTORIES ${PROJECT_SOURCE_DIR}/plugin/vst3/juce)
         target_include_directories(${target}_${format} PRIVATE ${PROJECT_SOURCE_DIR})
         # The VST3 bundle's own resource folder, <name>.vst3/Contents/
         # Resources, beside the binary's <name>.vst3/Contents/<arch> folder.

@@ -180,7 +180,9 @@ public:
     // readers. Message thread, or the thread that swaps the DSP (the audio
     // thread while playing).
     void publishParamsForUI();
-    // Tells the host the DSP host's latency (JUCE passes on changes only).
+    // Tells the host the DSP host's latency (JUCE passes on changes only):
+    // at once between blocks, from the message thread for a swap made by the
+    // audio thread.
     void updateLatency();
     // The latency to report: the coming DSP's once it is built during a
     // switch, otherwise the active one's.
@@ -282,6 +284,10 @@ private:
     // A new DSP host takes every parameter's current value and is reset, so
     // that its smoothed values stand at them from its first sample.
     void startAtCurrentValues (MRVPublicDSP& host);
+    // The audio thread's latency news of a swap, to the message thread.
+    void postSwapLatencyNews();
+    // Message thread: setLatencySamples with the current DSP host's latency.
+    void setLatencyOfCurrentHost();
     // setLatencySamples; a change is announced to a VST3 host at once.
     // Message thread (the host's calls that prepare the plug-in).
     void reportLatency (int samples);
@@ -342,6 +348,14 @@ private:
     std::unique_ptr<std::atomic<std::uint32_t>[]> hostValueEchoes;
     std::atomic<bool> hostValuesToEcho { false };
     std::atomic<std::uint32_t> restoreCount { 0 };
+    // A swap's latency on its way to the message thread.
+    enum class LatencyNews : std::int32_t
+    {
+        none,
+        toPost, // the queue was full: the next block posts it
+        posted,
+    };
+    std::atomic<LatencyNews> swapLatencyNews { LatencyNews::none };
     // The host's transport played in the last block.
     std::atomic<bool> hostPlaying { false };
     // The audio thread's copy; replaced only through audioQueue.

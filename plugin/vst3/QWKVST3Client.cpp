@@ -17,6 +17,10 @@
 //     JUCE's host reads the latency before it activates the plug-in, before
 //     prepareToPlay has built the DSP that decides it.
 
+// JUCE's buffer mapper, which the wrapper runs for every block, reaches
+// this unit through plugin/vst3/juce/juce_audio_processors/format_types/
+// juce_VST3Common.h (on this unit's include path only), which adds what makes
+// a block allocate nothing.
 #include <juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp>
 
 #if JucePlugin_Build_VST3

@@ -42,6 +42,9 @@ public:
     // Null-terminated, as instantiate takes them.
     const LV2_Feature* const* get() const { return features.data(); }
 
+    // The map the plug-in is given, for the host's own use (an atom forge).
+    LV2_URID_Map& urids() { return uridMap; }
+
     LV2_URID map (const char* uri)
     {
         for (std::size_t i = 0; i < uris.size(); ++i)
