@@ -128,6 +128,10 @@ function(ostrel_add_plugin target)
         # JUCE's VST3 wrapper is compiled inside our unit, which tells the
         # processor what only the wrapper knows (plugin/vst3/QWKVST3Client.cpp).
         ostrel_compile_juce_client_in(${target}_${format} VST3 ${PROJECT_SOURCE_DIR}/plugin/vst3/QWKVST3Client.cpp)
+        # Ahead of JUCE's modules for that unit alone: JUCE's headers that the
+        # unit compiles with additions of ours (plugin/vst3/juce/).
+        set_source_files_properties(${PROJECT_SOURCE_DIR}/plugin/vst3/QWKVST3Client.cpp
+          TARGET_DIRECTORY ${target}_${format} PROPERTIES INCLUDE_DIRECTORIES ${PROJECT_SOURCE_DIR}/plugin/vst3/juce)
         # The VST3 bundle's own resource folder, <name>.vst3/Contents/
         # Resources, beside the binary's <name>.vst3/Contents/<arch> folder.
         # Trees built before kept a copy below the binary's folder: gone.

@@ -206,7 +206,56 @@ std::int32_t QWKAudioProcessor::latencyOf (const MRVPublicDSP& host)
 
 void QWKAudioProcessor::updateLatency()
 {
-    if (auto host = dspHost) setLatencySamples (latencyOf (*host));
+    const auto host = dspHost;
+    if (host == nullptr) return;
+    // Between blocks (prepareToPlay, reset) the host's thread swapped the
+    // DSP, or an offline render's thread, which may wait: the latency is set
+    // here, before the call returns. In a real-time block the audio thread
+    // swapped it, which must not set it: JUCE tells its listeners under
+    // their lock, and the VST3 wrapper answers by posting a message, which
+    // allocates. The message thread sets it then; the VST3 wrapper tells the
+    // host (restartComponent), and the LV2 wrapper writes it to its latency
+    // port from the next block.
+    if (! host->callsComeFromBlocks() || host->getActiveDSP().isNonRealtime())
+    {
+        setLatencySamples (latencyOf (*host));
+        return;
+    }
+    swapLatencyNews.store (LatencyNews::toPost);
+    postSwapLatencyNews();
+}
+
+void QWKAudioProcessor::postSwapLatencyNews()
+{
+    // Holds only the processor: the function fits its own storage. A full
+    // queue keeps the news for the next block to post.
+    if (asyncQueue->post ([this] (LockFreeAsyncUpdateQueue*) {
+            swapLatencyNews.store (LatencyNews::none);
+            setLatencyOfCurrentHost();
+        }))
+    {
+        auto expected = LatencyNews::toPost;
+        swapLatencyNews.compare_exchange_strong (expected, LatencyNews::posted);
+    }
+}
+
+void QWKAudioProcessor::setLatencyOfCurrentHost()
+{
+    // Another thread may prepare the processor meanwhile (a VST3 or LV2
+    // host's own thread is not JUCE's message thread) and report its new
+    // host's latency: whichever of the two sets it last, it ends as the
+    // current host's.
+    const auto current = [this] {
+        const std::lock_guard lock (dspMutex);
+        return dspHost;
+    };
+    for (auto host = current();;)
+    {
+        setLatencySamples (host != nullptr ? latencyOf (*host) : 0);
+        auto now = current();
+        if (now == host) return;
+        host = std::move (now);
+    }
 }
 
 void QWKAudioProcessor::publishParamsForUI()
@@ -334,9 +383,12 @@ void QWKAudioProcessor::startAtCurrentValues (MRVPublicDSP& host)
     // current values would arrive as changes and glide there (the gains for
     // a quarter second), and an export made right after a host reopened a
     // session would start wrong: the host starts as a reset one does.
-    // Triggers are not pressed.
+    // Triggers are not pressed. HQ Mode's value built the host: sent now, it
+    // would only let go of the other DSP the host keeps ready, which a value
+    // restored before the first block (a host that restores after it
+    // prepared) then takes over at once, with nothing built in that block.
     for (unsigned k = 0; k < parameters.size(); ++k)
-        host.setParameter (k, parameters[k]->getSnappedPlainValue(), false);
+        if (k != (unsigned) mProduct.hqModeIndex) host.setParameter (k, parameters[k]->getSnappedPlainValue(), false);
     host.reset();
 }
 
@@ -755,9 +807,15 @@ void QWKAudioProcessor::processSegment (std::int32_t offset, std::int32_t buffer
     if (hostTransport.frameRate) dsp.setFrameRate (hostTransport.frameRate.value());
     if (hostTransport.playing) host.setPlaying (hostTransport.playing.value());
 
+    // In real time no change of HQ Mode builds a DSP here, not even in the
+    // first block: one that finds no DSP ready fades while the work thread
+    // builds it. An offline render may wait: a change its first block brings
+    // takes effect at once.
+    host.setBlockValuesRealtime (! dsp.isNonRealtime());
     sendParameterValues();
 
     if (frames > 0) host.processBlock (*inputView, *outputView, *sidechainView, (unsigned) frames, sidechainPresent);
+    if (swapLatencyNews.load (std::memory_order_relaxed) == LatencyNews::toPost) postSwapLatencyNews();
 }
 
 void QWKAudioProcessor::processBlockInternal (AudioBuffer<float>& buffer, MidiBuffer& midi, BypassState state)

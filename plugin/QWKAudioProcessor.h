@@ -190,7 +190,9 @@ public:
     // readers. Message thread, or the thread that swaps the DSP (the audio
     // thread while playing).
     void publishParamsForUI();
-    // Tells the host the DSP host's latency (JUCE passes on changes only).
+    // Tells the host the DSP host's latency (JUCE passes on changes only):
+    // at once between blocks, from the message thread for a swap made by the
+    // audio thread.
     void updateLatency();
     // The latency to report: the coming DSP's once it is built during a
     // switch, otherwise the active one's.
@@ -297,6 +299,10 @@ private:
     // A new DSP host takes every parameter's current value and is reset, so
     // that its smoothed values stand at them from its first sample.
     void startAtCurrentValues (MRVPublicDSP& host);
+    // The audio thread's latency news of a swap, to the message thread.
+    void postSwapLatencyNews();
+    // Message thread: setLatencySamples with the current DSP host's latency.
+    void setLatencyOfCurrentHost();
     // setLatencySamples; a change is announced to a VST3 host at once.
     // Message thread (the host's calls that prepare the plug-in).
     void reportLatency (int samples);
@@ -359,6 +365,14 @@ private:
     // The host's side, while the wrapper's component lives (null otherwise).
     QWKHostAnnouncer* hostSide() const noexcept;
     std::atomic<std::thread::id> hostUIThread {};
+    // A swap's latency on its way to the message thread.
+    enum class LatencyNews : std::int32_t
+    {
+        none,
+        toPost, // the queue was full: the next block posts it
+        posted,
+    };
+    std::atomic<LatencyNews> swapLatencyNews { LatencyNews::none };
     // The host's transport played in the last block.
     std::atomic<bool> hostPlaying { false };
     // The audio thread's copy; replaced only through audioQueue.

@@ -8,8 +8,7 @@
 namespace
 {
 
-// A thread started through the guard, from its start until it has returned
-// from its start function. The record is the one allocation a start makes,
+// A thread started through the guard, from its start until it ends. The record is the one allocation a start makes,
 // so that registering the thread cannot fail on its own.
 struct Started
 {
@@ -20,7 +19,7 @@ struct Started
     Started* next = nullptr;
 };
 
-// The started threads that have not returned yet, linked through their
+// The started threads that have not ended yet, linked through their
 // records; guarded by `runningLock`. `returned` is notified whenever one
 // leaves the list.
 std::mutex runningLock;
@@ -50,29 +49,43 @@ bool isRunning (pthread_t thread)
     return false;
 }
 
-// Its destructor is what holds the binary: registered per thread on first
-// use, run when the thread ends. A user-provided destructor, so that it is
-// registered at all.
-struct HoldsTheBinary
+// The calling thread's record, removed from the list when the thread ends,
+// however it ends: by returning from its start function, by pthread_exit,
+// or by a cancel that unwinds it. The C library runs the destructors of
+// thread-local objects in each of these cases, after the start function
+// has been left, and only then may the thread's id be handed to a new
+// thread: a record that stayed behind would make a later stop of that id
+// wait for a thread that is gone.
+//
+// The destructor is also what holds the binary: the C runtime registers it
+// per thread on first use, against this binary, and the dynamic loader
+// leaves a binary mapped while such destructors are registered. It runs
+// from the C library, after the thread has left the binary's other code.
+struct ThisThread
 {
-    ~HoldsTheBinary() { held = false; }
-    bool held = true;
+    ~ThisThread()
+    {
+        if (started == nullptr) return;
+        {
+            const std::lock_guard lock (runningLock);
+            unlink (*started);
+        }
+        returned.notify_all();
+        delete started;
+    }
+
+    Started* started = nullptr;
 };
 
-thread_local HoldsTheBinary holdsTheBinary;
+thread_local ThisThread thisThread;
 
 void* startGuarded (void* pending)
 {
+    // First, before anything can end the thread: the record becomes the
+    // thread's own.
     auto* started = static_cast<Started*> (pending);
-    [[maybe_unused]] const volatile bool registered = holdsTheBinary.held;
-    void* const result = started->routine (started->argument);
-    {
-        const std::lock_guard lock (runningLock);
-        unlink (*started);
-    }
-    returned.notify_all();
-    delete started;
-    return result;
+    thisThread.started = started;
+    return started->routine (started->argument);
 }
 
 } // namespace
@@ -94,6 +107,12 @@ extern "C" int __wrap_pthread_create (pthread_t* thread, const pthread_attr_t* a
     started->id = *thread;
     link (*started);
     return 0;
+}
+
+bool thread_exit_guard::isRecorded (pthread_t thread)
+{
+    const std::lock_guard lock (runningLock);
+    return isRunning (thread);
 }
 
 extern "C" int __wrap_pthread_cancel (pthread_t thread)

@@ -15,14 +15,16 @@
 //
 // The VST3 and LV2 binaries are linked with --wrap=pthread_create
 // (cmake/OstrelPlugin.cmake), so every thread started from their code,
-// JUCE's included, begins in this guard. Its first act is to touch a
-// thread-local object with a destructor: the C runtime registers that
-// destructor against this binary, and the dynamic loader leaves a binary
-// mapped while such destructors are registered. The destructor runs after
-// the thread's start function has returned, from the C library, so a
-// dlclose that comes earlier leaves the binary in place (the next dlclose
-// of the same binary unmaps it), and one that comes later unmaps it as
-// usual. Threads that are joined (std::thread) are safe without it; they are
+// JUCE's included, begins in this guard. Its first act is to hand the
+// thread's record to a thread-local object with a destructor: the C runtime
+// registers that destructor against this binary, and the dynamic loader
+// leaves a binary mapped while such destructors are registered. The
+// destructor runs when the thread ends, from the C library, after the
+// thread's start function has returned or been left by pthread_exit or a
+// cancel, so a dlclose that comes earlier leaves the binary in place (the
+// next dlclose of the same binary unmaps it), and one that comes later
+// unmaps it as usual. The same destructor removes the thread's record,
+// however the thread ended. Threads that are joined (std::thread) are safe without it; they are
 // started by the C++ library, not from our code, and pass by unguarded.
 //
 // JUCE stops some of its threads with a time limit and, when the limit
@@ -34,8 +36,8 @@
 // rethrown"; seen twice in 134 editor cycles of 8 hosts at a load of 60 to
 // 70), and a thread killed anywhere else would leave its locks held. The
 // binaries are also linked with --wrap=pthread_cancel: a cancel from their
-// code never cancels; it waits until the thread has left its start
-// function, as the stop it ends would have done with no limit. (JUCE still
+// code never cancels; it waits until the thread has ended, as the stop it
+// ends would have done with no limit. (JUCE still
 // logs "!! killing thread by force !!" before it asks: nothing is killed.)
 
 #include <pthread.h>
@@ -52,8 +54,16 @@ int __real_pthread_create (pthread_t* thread, const pthread_attr_t* attributes, 
                            void* argument);
 
 // What the binary's calls of pthread_cancel reach: waits until `thread`, if
-// it was started through the guard, has returned from its start function,
-// and returns 0. Cancels nothing. A thread asking this of itself gets
-// EDEADLK at once.
+// it was started through the guard, has ended, and returns 0. Cancels
+// nothing. A thread asking this of itself gets EDEADLK at once.
 int __wrap_pthread_cancel (pthread_t thread);
 }
+
+namespace thread_exit_guard
+{
+// Whether `thread` was started through the guard and has not ended yet.
+// A thread's record goes when the thread ends, however it ends (returning,
+// pthread_exit, a cancel from outside the binary): its id, which the C
+// library hands to a later thread, then names nothing here.
+bool isRecorded (pthread_t thread);
+} // namespace thread_exit_guard

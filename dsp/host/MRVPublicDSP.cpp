@@ -78,7 +78,8 @@ MRVPublicDSP::MRVPublicDSP (const MRVHostedProduct& product, unsigned blockSize,
       mSidechainInput (mInput, inputChannels, inputChannels + sidechainChannels), mHQMain (mHQInput, 0, inputChannels),
       mHQSidechain (mHQInput, inputChannels, inputChannels + sidechainChannels),
       mOutputView (mHQOutput, 0, outputChannels), mInputGain (blockSize, sampleRate),
-      mOutputGain (blockSize, sampleRate)
+      mOutputGain (blockSize, sampleRate),
+      mWorkThread ({ [this] { initUpcomingDSP(); }, [this] { cleanupInactiveDSP(); } })
 {
     mActive = buildDSP (false);
     mUpcoming = mActive;
@@ -336,8 +337,10 @@ void MRVPublicDSP::requestHQ (bool on)
     // Not running, nothing waits for a fade: whatever is left of a switch
     // ends now, so that a change takes effect at once instead of being
     // deferred to a block that would fade it in. (A value the switch is
-    // heading for already changes nothing and waits for nothing.)
-    if (mSwitching.load() && ! mRunning && on != mHQRequested.load()) finishSwitchWhileStopped();
+    // heading for already changes nothing and waits for nothing.) A
+    // real-time block's values never wait: deferred instead.
+    if (mSwitching.load() && ! mRunning && ! mRealtimeValues && on != mHQRequested.load())
+        finishSwitchWhileStopped();
     if (mSwitching.load())
     {
         // Served once the running switch has ended, unless the parameter is
@@ -375,9 +378,9 @@ void MRVPublicDSP::requestHQ (bool on)
 void MRVPublicDSP::startBuild()
 {
     mSwitchGain.setTarget (0.0f, kRampTime);
-    if (mRunning)
+    if (mRunning || mRealtimeValues)
     {
-        mWorkThread.post ([this] { initUpcomingDSP(); });
+        mWorkThread.request (buildJob);
         return;
     }
     initUpcomingDSP();
@@ -474,10 +477,7 @@ void MRVPublicDSP::finishSwitchWhileStopped()
     mWorkThread.waitUntilIdle();
 }
 
-void MRVPublicDSP::postCleanup()
-{
-    mWorkThread.post ([this] { cleanupInactiveDSP(); });
-}
+void MRVPublicDSP::postCleanup() { mWorkThread.request (cleanupJob); }
 
 void MRVPublicDSP::cleanupInactiveDSP()
 {
@@ -500,6 +500,7 @@ void MRVPublicDSP::reset()
     // thread writes is safe to touch here.
     mWorkThread.waitUntilIdle();
     mRunning = false;
+    mRealtimeValues = false;
 
     if (mUp.isSetUp()) mUp.reset();
     if (mSidechainUp.isSetUp()) mSidechainUp.reset();

@@ -17,7 +17,9 @@
 // returns, so a switch takes the same blocks however fast the host renders. The old DSP is destroyed
 // on the work thread, never on the audio thread. Before the first block and
 // after reset() ("not running") changes take effect at once, also when they
-// come while the clean-up of an earlier switch is still running.
+// come while the clean-up of an earlier switch is still running; those of a
+// real-time block's values (setBlockValuesRealtime) only when they need
+// nothing built or waited for.
 //
 // Input that is not a number or infinite counts as 0 from the first thing
 // the host does with it (main and sidechain alike), so that no converter,
@@ -33,17 +35,19 @@
 // Threads: construction and setChannelTypes on the message thread;
 // processBlock, setPlaying and setParameter on the audio thread; reset() and
 // the setParameter calls before it on whatever thread resets the processor,
-// never at the same time as processBlock. The audio thread allocates nothing
-// and takes no lock, except that starting a switch or handing over a clean-up
-// may wait for the work thread to finish its previous job, an HQ Mode
-// change before the first block after a reset may wait for the clean-up of
-// the switch before it, and an offline block waits for the work thread.
+// never at the same time as processBlock. The audio thread allocates
+// nothing, takes no lock and never waits: it hands a build or a clean-up to
+// the work thread by a request that returns at once (MRVWorkThread). Only
+// an offline block waits, for the work thread. Before the first block (not
+// running) a change that needs a DSP built builds it, and waits for the
+// work thread, on the calling thread, unless the caller said its values
+// come from a real-time block (setBlockValuesRealtime).
 
 #include "core/utils/MRVSharedSlot.h"
 #include "core/utils/QWKSignals.h"
 #include "dsp/productbase/MRVAbstractDSP.h"
 #include "dsp/productbase/MRVStreamFormat.h"
-#include "dsp/base/MRVSingleFunctionWorkThread.h"
+#include "dsp/base/MRVWorkThread.h"
 #include "dsp/buffers/MRVAudioBuffer.h"
 #include "dsp/fades/MRVBypassMixer.h"
 #include "dsp/productbase/MRVHostedProduct.h"
@@ -114,6 +118,15 @@ public:
     // Kept for the DSPs built later; the active DSP gets a copy now.
     void setChannelTypes (const std::vector<int>& channelTypes);
 
+    // Audio thread, before it sends a block's values: whether the block runs
+    // in real time. Until the next reset, the values of a real-time block
+    // never build a DSP or wait on the calling thread, also before the first
+    // block: an HQ Mode change whose DSP is not waiting ready fades and has
+    // it built on the work thread, as while running. One whose DSP waits
+    // (the one built with the host) still takes effect at once before the
+    // first block. An offline block's first values build at once.
+    void setBlockValuesRealtime (bool realtime) noexcept { mRealtimeValues = realtime; }
+
     // Waits for the work thread, completes a switch whose DSP is ready
     // without waiting for the fade (and its clean-up), serves an HQ Mode
     // change that came during the switch, clears the converters, the bypass
@@ -146,6 +159,11 @@ public:
     // built, during a switch; otherwise the active one's.
     unsigned getReportedLatency() const;
     bool isSwitching() const { return mSwitching.load(); }
+    // Whether the calls come from the audio thread's blocks: running (from
+    // the first block to the next reset), or the values of a real-time block
+    // before the first. The handler of a swap's signals asks it: then the
+    // swap is made on the audio thread.
+    bool callsComeFromBlocks() const noexcept { return mRunning || mRealtimeValues; }
     bool isUpcomingReady() const { return mUpcomingReady.load(); }
     bool isHQActive() const { return mHQActive.load(); }
     bool isHQRequested() const { return mHQRequested.load(); }
@@ -207,6 +225,8 @@ private:
     MRVHostedProduct mProduct;
 
     bool mRunning = false;
+    // The values come from a real-time block (setBlockValuesRealtime).
+    bool mRealtimeValues = false;
     std::atomic<unsigned> mUpcomingLatency { 0 };
     std::atomic<unsigned> mLatency { 0 };
     double mHQExtraLatency = 0.0;
@@ -256,6 +276,12 @@ private:
     // An HQ Mode change came while a switch ran; looked at again once it ends.
     bool mHQChangeDeferred = false;
 
+    // The work thread's jobs, by number.
+    enum WorkJob : std::size_t
+    {
+        buildJob = 0,   // initUpcomingDSP
+        cleanupJob = 1, // cleanupInactiveDSP
+    };
     // Last: stopped first, before anything its jobs touch is destroyed.
-    MRVSingleFunctionWorkThread mWorkThread;
+    MRVWorkThread mWorkThread;
 };

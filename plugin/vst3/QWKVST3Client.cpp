@@ -11,6 +11,10 @@
 //     gave it: many hosts give it after connecting the plug-in's halves,
 //     when JUCE has handed the processor none.
 
+// JUCE's buffer mapper, which the wrapper runs for every block, reaches
+// this unit through plugin/vst3/juce/juce_audio_processors/format_types/
+// juce_VST3Common.h (on this unit's include path only), which adds what makes
+// a block allocate nothing.
 #include <juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp>
 
 #if JucePlugin_Build_VST3

@@ -1,5 +1,7 @@
 #include "tests/support/AllocationCounter.h"
 
+#include "tests/support/CallStacks.h"
+
 #include <cstdlib>
 #include <new>
 
@@ -22,6 +24,15 @@ namespace
 {
 thread_local std::size_t tAllocations = 0;
 thread_local std::size_t tReleases = 0;
+
+// A call of the thread's own (not the call stack recorder's) counts, and
+// its stack is recorded where a recorder records (CallStacks.h).
+void countAllocation (const char* call) noexcept
+{
+    if (test_support::insideCallStackRecorder()) return;
+    ++tAllocations;
+    test_support::recordCallStack (call);
+}
 } // namespace
 
 namespace test_support
@@ -47,44 +58,48 @@ extern "C"
 
     void free (void* p)
     {
-        if (p != nullptr) ++tReleases;
+        if (p != nullptr && ! test_support::insideCallStackRecorder())
+        {
+            ++tReleases;
+            test_support::recordCallStack ("free");
+        }
         __libc_free (p);
     }
 
     void* malloc (std::size_t n)
     {
-        ++tAllocations;
+        countAllocation ("malloc");
         return __libc_malloc (n);
     }
 
     void* calloc (std::size_t count, std::size_t size)
     {
-        ++tAllocations;
+        countAllocation ("calloc");
         return __libc_calloc (count, size);
     }
 
     void* realloc (void* p, std::size_t n)
     {
-        ++tAllocations;
+        countAllocation ("realloc");
         return __libc_realloc (p, n);
     }
 
     void* memalign (std::size_t alignment, std::size_t n)
     {
-        ++tAllocations;
+        countAllocation ("memalign");
         return __libc_memalign (alignment, n);
     }
 
     void* aligned_alloc (std::size_t alignment, std::size_t n)
     {
-        ++tAllocations;
+        countAllocation ("aligned_alloc");
         return __libc_memalign (alignment, n);
     }
 
     int posix_memalign (void** out, std::size_t alignment, std::size_t n)
     {
         if (alignment < sizeof (void*) || (alignment & (alignment - 1)) != 0) return EINVAL;
-        ++tAllocations;
+        countAllocation ("posix_memalign");
         void* p = __libc_memalign (alignment, n);
         if (p == nullptr) return ENOMEM;
         *out = p;
@@ -98,14 +113,14 @@ namespace
 {
 void* counted (std::size_t size)
 {
-    ++tAllocations;
+    countAllocation ("operator new");
     if (void* p = std::malloc (size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
 }
 
 void* countedAligned (std::size_t size, std::align_val_t alignment)
 {
-    ++tAllocations;
+    countAllocation ("operator new");
     const std::size_t a = (std::size_t) alignment < sizeof (void*) ? sizeof (void*) : (std::size_t) alignment;
     void* p = nullptr;
     if (::posix_memalign (&p, a, size == 0 ? 1 : size) == 0) return p;

@@ -646,4 +646,106 @@ TEST_P (SteadyBlocks, NeitherAllocateNorLock)
 
 INSTANTIATE_TEST_SUITE_P (HQ, SteadyBlocks, ::testing::Bool());
 
+// Blocks of a sine on the calling thread, as an audio thread runs them, with
+// every buffer made beforehand.
+class AudioThread
+{
+public:
+    explicit AudioThread (MRVPublicDSP& h) : host (h)
+    {
+        const auto x = sine (64, 1000.0, 44100.0);
+        for (unsigned c = 0; c < 2; ++c)
+            std::copy (x.begin(), x.end(), in.getChannel (c));
+    }
+
+    void block() { host.processBlock (in, out, sidechain, 64, false); }
+
+    // Blocks until the switch in progress has ended, its clean-up on the
+    // work thread included. The work thread gets the time the blocks take,
+    // as in real time; nothing here waits for it.
+    bool runUntilTheSwitchHasEnded()
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+        do
+        {
+            block();
+            std::this_thread::yield();
+        } while (host.isSwitching() && std::chrono::steady_clock::now() < giveUp);
+        return ! host.isSwitching();
+    }
+
+private:
+    MRVPublicDSP& host;
+    MRVAudioBuffer<float> in { 2, 64 }, out { 2, 64 }, sidechain { 1, 64 };
+};
+
+// Whole HQ Mode switches while running, each with a build on the work
+// thread (the DSP waiting since construction was let go by the first
+// value the host was prepared with): fade-out, build, swap at silence,
+// fade-in, clean-up. The audio
+// thread hands the build and the clean-up over by a request that returns
+// at once: it allocates nothing and takes no lock, whatever the work thread
+// is doing.
+TEST (PublicDSP, HQSwitchesNeitherAllocateNorLockOnTheAudioThread)
+{
+    auto host = makePreparedHost (delayProduct ({ 10, 30 }));
+    AudioThread audio (*host);
+    audio.block();
+
+    bool ended = true;
+    const auto switches = [&] {
+        for (const float hq : { 1.0f, 0.0f, 1.0f })
+        {
+            host->setParameter (P.hq, hq, false);
+            ended = audio.runUntilTheSwitchHasEnded() && ended;
+        }
+    };
+    std::size_t locks = 0;
+    const std::size_t allocations =
+        test_support::allocationsDuring ([&] { locks = test_support::locksDuring (switches); });
+    ASSERT_TRUE (ended);
+    EXPECT_TRUE (host->isHQActive());
+    EXPECT_EQ (0u, locks);
+    if (test_support::countsCAllocations())
+    {
+        EXPECT_EQ (0u, allocations);
+    }
+}
+
+// A real-time block's values before the first block: a change of HQ Mode
+// never builds a DSP or waits on the audio thread. With the DSP built with
+// the host still waiting, it takes effect at once (no build); without it
+// (let go by an earlier value), it fades while the work thread builds one.
+TEST (PublicDSP, RealTimeValuesBeforeTheFirstBlockNeitherAllocateNorLock)
+{
+    for (const bool waiting : { true, false })
+    {
+        SCOPED_TRACE (waiting ? "the DSP built with the host waits" : "none waits");
+        auto probe = std::make_shared<Probe>();
+        auto host = waiting ? makeHost (delayProduct ({}, probe)) : makePreparedHost (delayProduct ({}, probe));
+        AudioThread audio (*host);
+
+        std::size_t locks = 0;
+        const std::size_t allocations = test_support::allocationsDuring ([&] {
+            locks = test_support::locksDuring ([&] {
+                host->setBlockValuesRealtime (true);
+                host->setParameter (P.hq, 1.0f, false);
+                audio.block();
+            });
+        });
+        EXPECT_EQ (host->isHQActive(), waiting) << "at once only with a DSP waiting";
+        EXPECT_EQ (0u, locks);
+        if (test_support::countsCAllocations())
+        {
+            EXPECT_EQ (0u, allocations);
+        }
+
+        ASSERT_TRUE (audio.runUntilTheSwitchHasEnded());
+        EXPECT_TRUE (host->isHQActive());
+        EXPECT_EQ (waiting ? 2 : 3, probe->built.load()) << "two with the host, one for the switch without";
+        for (const auto& thread : probe->destructionThreads())
+            EXPECT_NE (std::this_thread::get_id(), thread) << "a DSP was destroyed on the audio thread";
+    }
+}
+
 } // namespace

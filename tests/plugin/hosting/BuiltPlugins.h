@@ -1,11 +1,10 @@
 #pragma once
 
-// Our built plug-in binaries, and loading one as a host does: each VST3
-// through JUCE's VST3 hosting, each LV2 through JUCE's LV2 hosting (lilv
-// inside).
-//
-// The binaries' paths come from the build (the OSTREL_PLUGIN_* definitions
-// of the executables that include this).
+// Our built plug-in binaries (BuiltPluginPaths.h), and loading one as a host
+// does: each VST3 through JUCE's VST3 hosting, each LV2 through JUCE's LV2
+// hosting (lilv inside).
+
+#include "tests/plugin/hosting/BuiltPluginPaths.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -18,24 +17,6 @@
 
 namespace hosting_test
 {
-
-struct BuiltPlugin
-{
-    const char* product; // the tests' name for it
-    const char* format;  // "VST3" or "LV2"
-    const char* path;    // the VST3 bundle, or the folder holding the LV2 bundle
-    const char* lv2Uri;
-};
-
-inline constexpr BuiltPlugin compressorVST3 { "Ostrel", "VST3", OSTREL_PLUGIN_0066_VST3, OSTREL_PLUGIN_0066_LV2URI };
-inline constexpr BuiltPlugin compressorLV2 { "Ostrel", "LV2", OSTREL_PLUGIN_0066_LV2DIR, OSTREL_PLUGIN_0066_LV2URI };
-inline constexpr BuiltPlugin softClipperVST3 { "OstrelSoftClip", "VST3", OSTREL_PLUGIN_0067_VST3,
-                                               OSTREL_PLUGIN_0067_LV2URI };
-inline constexpr BuiltPlugin softClipperLV2 { "OstrelSoftClip", "LV2", OSTREL_PLUGIN_0067_LV2DIR,
-                                              OSTREL_PLUGIN_0067_LV2URI };
-
-// GoogleTest prints a case's plug-in by its name.
-inline void PrintTo (const BuiltPlugin& plugin, std::ostream* os) { *os << plugin.product << " " << plugin.format; }
 
 // A test case's name from its plug-in ("Ostrel_VST3"), for any case type
 // that holds its plug-in as `plugin`.

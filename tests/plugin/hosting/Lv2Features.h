@@ -42,8 +42,8 @@ public:
     // Null-terminated, as instantiate takes them.
     const LV2_Feature* const* get() const { return features.data(); }
 
-    // The URI map as the atom forge takes it.
-    LV2_URID_Map* uridMapData() { return &uridMap; }
+    // The map the plug-in is given, for the host's own use (an atom forge).
+    LV2_URID_Map& urids() { return uridMap; }
 
     LV2_URID map (const char* uri)
     {

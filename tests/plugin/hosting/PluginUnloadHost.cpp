@@ -70,29 +70,10 @@
 // (a place to stop in a debugger) and waits a little before exiting, as a
 // host would that goes on running.
 
-#include <lilv/lilv.h>
-#include <lv2/atom/atom.h>
-#include <lv2/atom/forge.h>
-#include <lv2/buf-size/buf-size.h>
-#include <lv2/options/options.h>
-#include <lv2/parameters/parameters.h>
-#include <lv2/midi/midi.h>
-#include <lv2/patch/patch.h>
-#include <lv2/state/state.h>
-#include <lv2/urid/urid.h>
-
+#include "tests/plugin/hosting/PlainLv2.h"
+#include "tests/plugin/hosting/PlainVst3.h"
 #include "tests/plugin/hosting/PlainX11Host.h"
 
-#include <pluginterfaces/base/ipluginbase.h>
-#include <pluginterfaces/vst/ivstaudioprocessor.h>
-#include <pluginterfaces/vst/ivstcomponent.h>
-#include <pluginterfaces/vst/ivsteditcontroller.h>
-#include <pluginterfaces/vst/ivsthostapplication.h>
-#include <pluginterfaces/vst/ivstmessage.h>
-#include <pluginterfaces/vst/ivstparameterchanges.h>
-#include <pluginterfaces/vst/ivstprocesscontext.h>
-
-#include <dlfcn.h>
 #include <linux/futex.h>
 #include <signal.h>
 #include <sys/syscall.h>
@@ -412,564 +393,81 @@ void fillTone (std::vector<float>& left, std::vector<float>& right, std::int64_t
 
 // ---- LV2 ------------------------------------------------------------------
 
-class UridMap
-{
-public:
-    LV2_URID map (const char* uri)
-    {
-        const auto found = std::find (uris.begin(), uris.end(), uri);
-        if (found != uris.end()) return (LV2_URID) (found - uris.begin() + 1);
-        uris.emplace_back (uri);
-        return (LV2_URID) uris.size();
-    }
-
-    LV2_URID_Map feature { this, [] (LV2_URID_Map_Handle self, const char* uri) {
-                              return static_cast<UridMap*> (self)->map (uri);
-                          } };
-
-private:
-    std::vector<std::string> uris;
-};
-
-struct Lv2Parameter
-{
-    LV2_URID property;
-    float minimum, maximum;
-    std::string name;
-};
-
-// JUCE's base-64 text of `bytes` (MemoryBlock::toBase64Encoding): the byte
-// count, a dot, then six bits per character, least significant first.
-std::string juceBase64 (const std::string& bytes)
-{
-    static const char table[] = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
-    std::string text = std::to_string (bytes.size()) + ".";
-    const std::size_t bits = bytes.size() * 8;
-    for (std::size_t first = 0; first < bits; first += 6)
-    {
-        unsigned value = 0;
-        for (std::size_t k = 0; k < 6 && first + k < bits; ++k)
-            value |= (((unsigned char) bytes[(first + k) / 8] >> ((first + k) % 8)) & 1u) << k;
-        text.push_back (table[value]);
-    }
-    return text;
-}
-
-// Restores `state` through the plug-in's state interface, as JUCE's wrapper
-// stores it: one string property, whatever its key.
-void restoreLv2State (LilvInstance* instance, const std::string& state, UridMap& urids,
-                      const LV2_Feature* const* features)
-{
-    const auto* interface =
-        static_cast<const LV2_State_Interface*> (lilv_instance_get_extension_data (instance, LV2_STATE__interface));
-    if (interface == nullptr || interface->restore == nullptr)
-        throw HostFailure ("the LV2 plug-in has no state interface");
-    struct Property
-    {
-        std::string text;
-        LV2_URID stringType;
-    } property { juceBase64 (state), urids.map (LV2_ATOM__String) };
-    const LV2_State_Retrieve_Function retrieve = [] (LV2_State_Handle handle, std::uint32_t, std::size_t* size,
-                                                     std::uint32_t* type, std::uint32_t* flags) -> const void* {
-        const auto& p = *static_cast<const Property*> (handle);
-        *size = p.text.size() + 1;
-        *type = p.stringType;
-        *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
-        return p.text.c_str();
-    };
-    if (interface->restore (lilv_instance_get_handle (instance), retrieve, &property, 0, features)
-        != LV2_STATE_SUCCESS)
-        throw HostFailure ("the LV2 plug-in did not restore the state");
-}
-
-void runLv2Cycle (const std::string& folder, const std::string& uriText, Plan& plan)
+void runLv2Cycle (const std::string& folder, const std::string& uri, Plan& plan)
 {
     auto& automation = plan.automation;
-    LilvWorld* world = lilv_world_new();
-    const auto freeWorld = std::unique_ptr<LilvWorld, decltype (&lilv_world_free)> (world, &lilv_world_free);
-    auto node = [&] (const char* uri) {
-        return std::unique_ptr<LilvNode, decltype (&lilv_node_free)> (lilv_new_uri (world, uri), &lilv_node_free);
-    };
-    const auto path = std::unique_ptr<LilvNode, decltype (&lilv_node_free)> (lilv_new_string (world, folder.c_str()),
-                                                                            &lilv_node_free);
-    lilv_world_set_option (world, LILV_OPTION_LV2_PATH, path.get());
-    lilv_world_load_all (world);
-    const auto uri = node (uriText.c_str());
-    const LilvPlugin* plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), uri.get());
-    if (plugin == nullptr) throw HostFailure ("no LV2 plug-in " + uriText + " in " + folder);
-    // Reads the plug-in's own description (lilv loads it on first use).
-    if (! lilv_plugin_verify (plugin)) throw HostFailure ("the LV2 description of " + uriText + " is not valid");
-
-    UridMap urids;
-    const std::int32_t maxBlock = blockSize;
-    const float rate = (float) sampleRate;
-    const LV2_URID intType = urids.map (LV2_ATOM__Int), floatType = urids.map (LV2_ATOM__Float);
-    const LV2_Options_Option options[] = {
-        { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__maxBlockLength), sizeof (maxBlock), intType, &maxBlock },
-        { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__nominalBlockLength), sizeof (maxBlock), intType, &maxBlock },
-        { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_PARAMETERS__sampleRate), sizeof (rate), floatType, &rate },
-        { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
-    };
-    const LV2_Feature mapFeature { LV2_URID__map, &urids.feature };
-    const LV2_Feature optionsFeature { LV2_OPTIONS__options, const_cast<LV2_Options_Option*> (options) };
-    const LV2_Feature boundedFeature { LV2_BUF_SIZE__boundedBlockLength, nullptr };
-    const LV2_Feature* features[] = { &mapFeature, &optionsFeature, &boundedFeature, nullptr };
-
-    // The parameters the plug-in declares writable, with their ranges.
-    std::vector<Lv2Parameter> parameters;
-    {
-        const auto writable = node (LV2_PATCH__writable), minimum = node (LV2_CORE__minimum),
-                   maximum = node (LV2_CORE__maximum), label = node (LILV_NS_RDFS "label");
-        LilvNodes* found = lilv_world_find_nodes (world, lilv_plugin_get_uri (plugin), writable.get(), nullptr);
-        LILV_FOREACH (nodes, i, found)
-        {
-            const LilvNode* property = lilv_nodes_get (found, i);
-            LilvNode* lo = lilv_world_get (world, property, minimum.get(), nullptr);
-            LilvNode* hi = lilv_world_get (world, property, maximum.get(), nullptr);
-            LilvNode* name = lilv_world_get (world, property, label.get(), nullptr);
-            if (lo != nullptr && hi != nullptr)
-                parameters.push_back ({ urids.map (lilv_node_as_uri (property)), lilv_node_as_float (lo),
-                                        lilv_node_as_float (hi), name != nullptr ? lilv_node_as_string (name) : "" });
-            lilv_node_free (lo);
-            lilv_node_free (hi);
-            lilv_node_free (name);
-        }
-        lilv_nodes_free (found);
-    }
-    if (parameters.empty()) throw HostFailure ("the LV2 plug-in declares no parameters");
-    const auto toggled = std::find_if (parameters.begin(), parameters.end(),
-                                       [&] (const Lv2Parameter& p) { return p.name == automation.toggled; });
-    if (! automation.toggled.empty() && toggled == parameters.end())
-        throw HostFailure ("the LV2 plug-in has no parameter " + automation.toggled);
-
-    LilvInstance* instance = lilv_plugin_instantiate (plugin, sampleRate, features);
-    if (instance == nullptr) throw HostFailure ("the LV2 plug-in did not instantiate");
-    if (! automation.state.empty()) restoreLv2State (instance, automation.state, urids, features);
-
-    const auto audio = node (LV2_CORE__AudioPort), atomPort = node (LV2_ATOM__AtomPort),
-               input = node (LV2_CORE__InputPort);
-    struct AtomBuffer
-    {
-        alignas (8) std::uint8_t bytes[16384];
-    };
-    std::vector<std::vector<float>> audioIn, audioOut;
-    AtomBuffer control {}, notify {};
-    std::vector<float> controls (lilv_plugin_get_num_ports (plugin), 0.0f);
-    audioIn.reserve (controls.size());
-    audioOut.reserve (controls.size());
-    for (std::uint32_t i = 0; i < (std::uint32_t) controls.size(); ++i)
-    {
-        const LilvPort* port = lilv_plugin_get_port_by_index (plugin, i);
-        const bool isInput = lilv_port_is_a (plugin, port, input.get());
-        if (lilv_port_is_a (plugin, port, audio.get()))
-        {
-            auto& buffers = isInput ? audioIn : audioOut;
-            buffers.emplace_back (blockSize, 0.0f);
-            lilv_instance_connect_port (instance, i, buffers.back().data());
-        }
-        else if (lilv_port_is_a (plugin, port, atomPort.get()))
-            lilv_instance_connect_port (instance, i, isInput ? control.bytes : notify.bytes);
-        else
-        {
-            LilvNode* value = nullptr;
-            lilv_port_get_range (plugin, port, &value, nullptr, nullptr);
-            controls[i] = value != nullptr ? lilv_node_as_float (value) : 0.0f;
-            lilv_node_free (value);
-            lilv_instance_connect_port (instance, i, &controls[i]);
-        }
-    }
-
-    LV2_Atom_Forge forge;
-    lv2_atom_forge_init (&forge, &urids.feature);
-    const LV2_URID patchSet = urids.map (LV2_PATCH__Set), patchProperty = urids.map (LV2_PATCH__property),
-                   patchValue = urids.map (LV2_PATCH__value), chunk = urids.map (LV2_ATOM__Chunk),
-                   midiEvent = urids.map (LV2_MIDI__MidiEvent);
+    plain_lv2::Instance lv2 (folder, uri, sampleRate, blockSize);
+    const auto& parameters = lv2.parameters();
+    const plain_lv2::Parameter* toggled = automation.toggled.empty() ? nullptr : &lv2.parameter (automation.toggled);
+    if (! automation.state.empty()) lv2.restoreState (automation.state);
 
     std::vector<const float*> outputs;
-    for (const auto& o : audioOut)
+    for (const auto& o : lv2.audioOutputs())
         outputs.push_back (o.data());
+    auto& inputs = lv2.audioInputs();
 
-    lilv_instance_activate (instance);
+    lv2.activate();
     int b = 0;
     const ProcessBlock processBlock = [&] {
         // Four parameters moved per block (and the toggled one), in one
         // sequence of patch:Set.
-        lv2_atom_forge_set_buffer (&forge, control.bytes, sizeof (control.bytes));
-        LV2_Atom_Forge_Frame sequence;
-        lv2_atom_forge_sequence_head (&forge, &sequence, 0);
         if (automation.midiController >= 0)
         {
             const std::uint8_t message[] = { 0xb0, (std::uint8_t) automation.midiController,
                                              (std::uint8_t) ((b * 37) % 128) };
-            lv2_atom_forge_frame_time (&forge, 0);
-            lv2_atom_forge_atom (&forge, sizeof (message), midiEvent);
-            lv2_atom_forge_write (&forge, message, sizeof (message));
+            lv2.sendMidi (message, sizeof (message));
         }
         for (int k = 0; k < 5 && ! automation.still; ++k)
         {
             const bool toggle = k == 4;
-            if (toggle && automation.toggled.empty()) break;
+            if (toggle && toggled == nullptr) break;
             const auto& p = toggle ? *toggled : parameters[automation.random() % parameters.size()];
             const float value = toggle ? (b % 2 == 0 ? p.maximum : p.minimum)
                                        : p.minimum + (p.maximum - p.minimum) * automation.unit();
-            LV2_Atom_Forge_Frame object;
-            lv2_atom_forge_frame_time (&forge, 0);
-            lv2_atom_forge_object (&forge, &object, 0, patchSet);
-            lv2_atom_forge_key (&forge, patchProperty);
-            lv2_atom_forge_urid (&forge, p.property);
-            lv2_atom_forge_key (&forge, patchValue);
-            lv2_atom_forge_float (&forge, value);
-            lv2_atom_forge_pop (&forge, &object);
+            lv2.setParameter (p.property, value);
         }
-        lv2_atom_forge_pop (&forge, &sequence);
-        auto* out = reinterpret_cast<LV2_Atom*> (notify.bytes);
-        out->size = sizeof (notify.bytes) - sizeof (LV2_Atom);
-        out->type = chunk;
-        if (audioIn.size() >= 2) fillTone (audioIn[0], audioIn[1], (std::int64_t) b * blockSize);
-        lilv_instance_run (instance, blockSize);
+        if (inputs.size() >= 2) fillTone (inputs[0], inputs[1], (std::int64_t) b * blockSize);
+        lv2.run (blockSize);
         ++b;
         return outputLevel (outputs);
     };
     // The UI is given the plug-in's features (it requires urid:map).
     const AskForEditor ask = [&] (const plain_x11_host::EditorParent& parent, plain_x11_host::RunLoop& loop) {
-        return plain_x11_host::attachLV2Editor (world, plugin, instance, features, parent, loop);
+        return plain_x11_host::attachLV2Editor (lv2.lilvWorld(), lv2.plugin(), lv2.lilvInstance(),
+                                                lv2.instanceFeatures(), parent, loop);
     };
-    std::string failure;
-    try
-    {
-        runBlocksAndEditor (plan, processBlock, ask);
-    }
-    catch (const HostFailure& e)
-    {
-        failure = e.what();
-    }
-    lilv_instance_deactivate (instance);
-    lilv_instance_free (instance);
-    if (! failure.empty()) throw HostFailure (failure);
+    runBlocksAndEditor (plan, processBlock, ask);
 }
 
 // ---- VST3 -----------------------------------------------------------------
 
 using namespace Steinberg;
-
-bool sameId (const TUID a, const TUID b) { return std::memcmp (a, b, sizeof (TUID)) == 0; }
-
-// The host's objects live on its stack for the whole instance, so their
-// reference counts are a formality.
-template <typename Interface>
-tresult answer (Interface* self, const TUID id, const TUID own, void** obj)
-{
-    const bool match = sameId (id, FUnknown_iid) || sameId (id, own);
-    *obj = match ? self : nullptr;
-    return match ? kResultOk : kNoInterface;
-}
-
-struct HostApplication : Vst::IHostApplication
-{
-    tresult PLUGIN_API queryInterface (const TUID id, void** obj) override
-    {
-        return answer (this, id, Vst::IHostApplication_iid, obj);
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-    tresult PLUGIN_API getName (Vst::String128 name) override
-    {
-        const char* text = "plugin_unload_host";
-        for (int i = 0;; ++i)
-            if ((name[i] = (Vst::TChar) text[i]) == 0) break;
-        return kResultOk;
-    }
-    // Messages between component and controller go directly (they are
-    // connected to each other), so the host makes no objects.
-    tresult PLUGIN_API createInstance (TUID, TUID, void** obj) override
-    {
-        *obj = nullptr;
-        return kResultFalse;
-    }
-};
-
-// One value per changed parameter, at the start of the block.
-struct ParameterQueue : Vst::IParamValueQueue
-{
-    tresult PLUGIN_API queryInterface (const TUID id, void** obj) override
-    {
-        return answer (this, id, Vst::IParamValueQueue_iid, obj);
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-    Vst::ParamID PLUGIN_API getParameterId() override { return parameter; }
-    int32 PLUGIN_API getPointCount() override { return 1; }
-    tresult PLUGIN_API getPoint (int32 index, int32& offset, Vst::ParamValue& v) override
-    {
-        if (index != 0) return kInvalidArgument;
-        offset = 0;
-        v = value;
-        return kResultOk;
-    }
-    tresult PLUGIN_API addPoint (int32, Vst::ParamValue, int32&) override { return kResultFalse; }
-
-    Vst::ParamID parameter = 0;
-    Vst::ParamValue value = 0.0;
-};
-
-struct ParameterChanges : Vst::IParameterChanges
-{
-    tresult PLUGIN_API queryInterface (const TUID id, void** obj) override
-    {
-        return answer (this, id, Vst::IParameterChanges_iid, obj);
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-    int32 PLUGIN_API getParameterCount() override { return used; }
-    Vst::IParamValueQueue* PLUGIN_API getParameterData (int32 index) override
-    {
-        return index >= 0 && index < used ? &queues[(std::size_t) index] : nullptr;
-    }
-    // The plug-in's own changes (output) are accepted and dropped.
-    Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID& id, int32& index) override
-    {
-        if (! acceptsAdditions || used == (int32) queues.size()) return nullptr;
-        index = used;
-        queues[(std::size_t) used].parameter = id;
-        return &queues[(std::size_t) used++];
-    }
-
-    std::vector<ParameterQueue> queues = std::vector<ParameterQueue> (64);
-    int32 used = 0;
-    bool acceptsAdditions = false;
-};
-
-template <typename Interface>
-Interface* query (FUnknown* object, const TUID id)
-{
-    void* result = nullptr;
-    if (object == nullptr || object->queryInterface (id, &result) != kResultOk) return nullptr;
-    return static_cast<Interface*> (result);
-}
-
-// Calls release() on scope exit.
-struct Released
-{
-    FUnknown* object;
-    ~Released()
-    {
-        if (object != nullptr) object->release();
-    }
-};
-
-std::string vst3Binary (const std::string& bundle)
-{
-    const auto path = std::filesystem::weakly_canonical (bundle);
-    const auto name = path.filename().replace_extension().string();
-    return (path / "Contents" / "x86_64-linux" / (name + ".so")).string();
-}
-
-void runVst3Processing (IPluginFactory& factory, Plan& plan);
+using namespace plain_vst3;
 
 void runVst3Cycle (const std::string& bundle, Plan& plan)
 {
-    const auto binary = vst3Binary (bundle);
-    void* library = dlopen (binary.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) throw HostFailure (std::string ("cannot load ") + binary + ": " + dlerror());
-
-    using ModuleEntry = bool (*) (void*);
-    using ModuleExit = bool (*)();
-    using GetFactory = IPluginFactory* (*) ();
-    auto entry = reinterpret_cast<ModuleEntry> (dlsym (library, "ModuleEntry"));
-    auto moduleExit = reinterpret_cast<ModuleExit> (dlsym (library, "ModuleExit"));
-    auto getFactory = reinterpret_cast<GetFactory> (dlsym (library, "GetPluginFactory"));
-    if (entry == nullptr || moduleExit == nullptr || getFactory == nullptr)
-    {
-        dlclose (library);
-        throw HostFailure (binary + " lacks the VST3 entry points");
-    }
-    if (! entry (library))
-    {
-        dlclose (library);
-        throw HostFailure (binary + ": ModuleEntry failed");
-    }
-
-    std::string failure;
-    if (IPluginFactory* factory = getFactory())
-    {
-        try
-        {
-            runVst3Processing (*factory, plan);
-        }
-        catch (const HostFailure& e)
-        {
-            failure = e.what();
-        }
-        factory->release();
-    }
-    else
-        failure = binary + ": no plug-in factory";
-
-    moduleExit();
-    dlclose (library);
-    if (! failure.empty()) throw HostFailure (failure);
-}
-
-void runVst3Processing (IPluginFactory& factory, Plan& plan)
-{
     auto& automation = plan.automation;
-    PClassInfo info {};
-    bool found = false;
-    for (int32 i = 0; i < factory.countClasses() && ! found; ++i)
-        found = factory.getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, kVstAudioEffectClass) == 0;
-    if (! found) throw HostFailure ("the factory offers no audio effect");
+    Module module (bundle);
+    Instance vst3 (module.factory(), sampleRate, blockSize);
+    const auto& parameters = vst3.parameters();
+    const bool toggles = ! automation.toggled.empty();
+    const Vst::ParamID toggledId = toggles ? vst3.parameterId (automation.toggled) : 0;
 
-    HostApplication host;
-    void* created = nullptr;
-    if (factory.createInstance (info.cid, Vst::IComponent_iid, &created) != kResultOk || created == nullptr)
-        throw HostFailure ("the component did not instantiate");
-    auto* component = static_cast<Vst::IComponent*> (created);
-    Released releaseComponent { component };
-    if (component->initialize (&host) != kResultOk) throw HostFailure ("the component did not initialise");
-
-    // The controller, connected to the component as hosts do.
-    TUID controllerId {};
-    Vst::IEditController* controller = nullptr;
-    if (component->getControllerClassId (controllerId) == kResultOk
-        && factory.createInstance (controllerId, Vst::IEditController_iid, &created) == kResultOk)
-        controller = static_cast<Vst::IEditController*> (created);
-    if (controller == nullptr) throw HostFailure ("the controller did not instantiate");
-    Released releaseController { controller };
-    if (controller->initialize (&host) != kResultOk) throw HostFailure ("the controller did not initialise");
-    auto* componentPoint = query<Vst::IConnectionPoint> (component, Vst::IConnectionPoint_iid);
-    auto* controllerPoint = query<Vst::IConnectionPoint> (controller, Vst::IConnectionPoint_iid);
-    Released releasePoints[] = { { componentPoint }, { controllerPoint } };
-    if (componentPoint != nullptr && controllerPoint != nullptr)
-    {
-        componentPoint->connect (controllerPoint);
-        controllerPoint->connect (componentPoint);
-    }
-
-    std::vector<Vst::ParamID> parameterIds;
-    Vst::ParamID toggledId = 0;
-    bool toggledFound = false;
-    for (int32 i = 0; i < controller->getParameterCount(); ++i)
-    {
-        Vst::ParameterInfo p {};
-        if (controller->getParameterInfo (i, p) != kResultOk || (p.flags & Vst::ParameterInfo::kCanAutomate) == 0)
-            continue;
-        parameterIds.push_back (p.id);
-        std::string title;
-        for (int c = 0; c < 128 && p.title[c] != 0; ++c)
-            title += (char) p.title[c];
-        if (! automation.toggled.empty() && title == automation.toggled)
-        {
-            toggledId = p.id;
-            toggledFound = true;
-        }
-    }
-    if (parameterIds.empty()) throw HostFailure ("the controller lists no automatable parameter");
-    if (! automation.toggled.empty() && ! toggledFound)
-        throw HostFailure ("the VST3 plug-in has no parameter " + automation.toggled);
-
-    auto* processor = query<Vst::IAudioProcessor> (component, Vst::IAudioProcessor_iid);
-    if (processor == nullptr) throw HostFailure ("the component has no audio processor");
-    Released releaseProcessor { processor };
-
-    // Every audio bus on, stereo, with buffers of its own.
-    const int32 inputBuses = component->getBusCount (Vst::kAudio, Vst::kInput);
-    const int32 outputBuses = component->getBusCount (Vst::kAudio, Vst::kOutput);
-    std::vector<Vst::SpeakerArrangement> inArrangements ((std::size_t) inputBuses, Vst::SpeakerArr::kStereo),
-        outArrangements ((std::size_t) outputBuses, Vst::SpeakerArr::kStereo);
-    processor->setBusArrangements (inArrangements.data(), inputBuses, outArrangements.data(), outputBuses);
-    for (int32 i = 0; i < inputBuses; ++i)
-        component->activateBus (Vst::kAudio, Vst::kInput, i, true);
-    for (int32 i = 0; i < outputBuses; ++i)
-        component->activateBus (Vst::kAudio, Vst::kOutput, i, true);
-
-    Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, blockSize, sampleRate };
-    if (processor->setupProcessing (setup) != kResultOk) throw HostFailure ("setupProcessing failed");
-
-    std::vector<std::vector<float>> channels ((std::size_t) (2 * (inputBuses + outputBuses)),
-                                              std::vector<float> (blockSize, 0.0f));
-    std::vector<float*> pointers;
-    for (auto& c : channels)
-        pointers.push_back (c.data());
-    std::vector<Vst::AudioBusBuffers> inputs ((std::size_t) inputBuses), outputs ((std::size_t) outputBuses);
-    for (int32 i = 0; i < inputBuses; ++i)
-    {
-        inputs[(std::size_t) i].numChannels = 2;
-        inputs[(std::size_t) i].channelBuffers32 = &pointers[(std::size_t) (2 * i)];
-    }
-    for (int32 i = 0; i < outputBuses; ++i)
-    {
-        outputs[(std::size_t) i].numChannels = 2;
-        outputs[(std::size_t) i].channelBuffers32 = &pointers[(std::size_t) (2 * (inputBuses + i))];
-    }
-
-    ParameterChanges changes, changesOut;
-    changesOut.acceptsAdditions = true;
-    Vst::ProcessContext context {};
-    context.sampleRate = sampleRate;
-    context.tempo = 120.0;
-    context.state = Vst::ProcessContext::kPlaying | Vst::ProcessContext::kTempoValid;
-    Vst::ProcessData data;
-    data.processMode = Vst::kRealtime;
-    data.symbolicSampleSize = Vst::kSample32;
-    data.numSamples = blockSize;
-    data.numInputs = inputBuses;
-    data.numOutputs = outputBuses;
-    data.inputs = inputs.data();
-    data.outputs = outputs.data();
-    data.inputParameterChanges = &changes;
-    data.outputParameterChanges = &changesOut;
-    data.processContext = &context;
-
-    std::vector<const float*> outputChannels;
-    for (int32 i = 0; i < 2 * outputBuses; ++i)
-        outputChannels.push_back (channels[(std::size_t) (2 * inputBuses + i)].data());
-
-    component->setActive (true);
-    processor->setProcessing (true);
+    vst3.start();
     int b = 0;
     const ProcessBlock processBlock = [&] {
-        changes.used = automation.still ? 0 : 4;
-        for (int k = 0; k < changes.used; ++k)
-        {
-            changes.queues[(std::size_t) k].parameter = parameterIds[automation.random() % parameterIds.size()];
-            changes.queues[(std::size_t) k].value = automation.unit();
-        }
-        if (toggledFound)
-        {
-            changes.queues[(std::size_t) changes.used].parameter = toggledId;
-            changes.queues[(std::size_t) changes.used].value = b % 2 == 0 ? 1.0 : 0.0;
-            ++changes.used;
-        }
-        changesOut.used = 0;
-        context.projectTimeSamples = (Vst::TSamples) b * blockSize;
-        if (inputBuses > 0) fillTone (channels[0], channels[1], (std::int64_t) b * blockSize);
-        processor->process (data);
+        for (int k = 0; k < 4 && ! automation.still; ++k)
+            vst3.setParameter (parameters[automation.random() % parameters.size()].id, automation.unit());
+        if (toggles) vst3.setParameter (toggledId, b % 2 == 0 ? 1.0 : 0.0);
+        fillTone (vst3.inputChannel (0), vst3.inputChannel (1), (std::int64_t) b * blockSize);
+        vst3.process();
         ++b;
-        return outputLevel (outputChannels);
+        return outputLevel (vst3.outputChannels());
     };
     const AskForEditor ask = [&] (const plain_x11_host::EditorParent& parent, plain_x11_host::RunLoop& loop) {
-        return plain_x11_host::attachVST3Editor (*controller, parent, loop);
+        return plain_x11_host::attachVST3Editor (vst3.controller(), parent, loop);
     };
-    std::string failure;
-    try
-    {
-        runBlocksAndEditor (plan, processBlock, ask);
-    }
-    catch (const HostFailure& e)
-    {
-        failure = e.what();
-    }
-    processor->setProcessing (false);
-    component->setActive (false);
-
-    if (componentPoint != nullptr && controllerPoint != nullptr)
-    {
-        componentPoint->disconnect (controllerPoint);
-        controllerPoint->disconnect (componentPoint);
-    }
-    controller->terminate();
-    component->terminate();
-    if (! failure.empty()) throw HostFailure (failure);
+    runBlocksAndEditor (plan, processBlock, ask);
 }
 
 struct Binary
@@ -1078,7 +576,7 @@ int main (int argc, char** argv)
                                                       : "unload: ended while the thread was held\n");
         }
     }
-    catch (const HostFailure& e)
+    catch (const std::exception& e)
     {
         std::fprintf (stderr, "%s\n", e.what());
         return 1;

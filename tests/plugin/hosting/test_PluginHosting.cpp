@@ -171,15 +171,18 @@ TEST_P (Hosted, SavedStateReloadsIntoAFreshInstanceWithIdenticalOutput)
     render (*second, 256, 256);
     EXPECT_EQ (named (*second, t.hqParameterName).getValue(), 1.0f);
     EXPECT_EQ (named (*second, t.movedParameterName).getValue(), named (*first, t.movedParameterName).getValue());
-    // The second one, prepared in HQ Mode, holds the HQ latency from
-    // prepareToPlay on. The first switched while it ran: the switch tells
-    // the host from the audio thread, which reaches a VST3 host through its
-    // message loop.
+    // The first switched in its first block, on the audio thread (so did
+    // the second, where the state reached the plug-in after it was
+    // prepared): the plug-in's message thread sets the new latency, which
+    // reaches a VST3 host through its message loop and an LV2 host from the
+    // latency port of a later block.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds (20);
     while (first->getLatencySamples() != second->getLatencySamples() && std::chrono::steady_clock::now() < until)
     {
         hosting_test::runMessageLoop();
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        render (*first, 256, 256);
+        render (*second, 256, 256);
     }
     EXPECT_EQ (first->getLatencySamples(), second->getLatencySamples());
 

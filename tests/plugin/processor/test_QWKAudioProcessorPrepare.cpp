@@ -257,6 +257,10 @@ TEST_P (RealProduct, LatencyFollowsAnHQSwitchWhilePlaying)
     setHQ (true);
     settle (256);
     ASSERT_TRUE (processor->dspHost->isHQActive());
+    // The audio thread swapped the DSP: the message thread sets the latency
+    // (here the test's thread, running what the audio thread queued).
+    EXPECT_EQ (processor->getLatencySamples(), before) << "set on the audio thread";
+    processor->asyncQueue->handleAsyncUpdate();
     EXPECT_NE (processor->getLatencySamples(), before);
     EXPECT_EQ (processor->paramsForEditor.read().latencySamples, processor->getLatencySamples());
     processor->reset(); // clears the converters: the impulse meets silence

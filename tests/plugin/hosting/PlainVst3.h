@@ -1,0 +1,463 @@
+#pragma once
+
+// A VST3 plug-in hosted as a plain host does it, on the SDK's interfaces
+// alone (no JUCE): the plain hosts of the tests share it. Module loads a
+// bundle's binary as hosts do (dlopen, ModuleEntry, the plug-in factory);
+// Instance makes the factory's audio effect with its controller, connected
+// to each other directly, every audio bus stereo and on, prepared for
+// blocks of a fixed size in real time. The VST3 interfaces are JUCE's copy
+// of the SDK's headers (its pluginterfaces, header-only as hosts use them).
+
+#include <pluginterfaces/base/ibstream.h>
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivsthostapplication.h>
+#include <pluginterfaces/vst/ivstmessage.h>
+#include <pluginterfaces/vst/ivstparameterchanges.h>
+#include <pluginterfaces/vst/ivstprocesscontext.h>
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace plain_vst3
+{
+
+using namespace Steinberg;
+
+inline bool sameId (const TUID a, const TUID b) { return std::memcmp (a, b, sizeof (TUID)) == 0; }
+
+// The host's objects live on its stack for the whole instance, so their
+// reference counts are a formality.
+template <typename Interface>
+tresult answer (Interface* self, const TUID id, const TUID own, void** obj)
+{
+    const bool match = sameId (id, FUnknown_iid) || sameId (id, own);
+    *obj = match ? self : nullptr;
+    return match ? kResultOk : kNoInterface;
+}
+
+struct HostApplication : Vst::IHostApplication
+{
+    tresult PLUGIN_API queryInterface (const TUID id, void** obj) override
+    {
+        return answer (this, id, Vst::IHostApplication_iid, obj);
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+    tresult PLUGIN_API getName (Vst::String128 name) override
+    {
+        const char* text = "plain VST3 host";
+        for (int i = 0;; ++i)
+            if ((name[i] = (Vst::TChar) text[i]) == 0) break;
+        return kResultOk;
+    }
+    // Messages between component and controller go directly (they are
+    // connected to each other), so the host makes no objects.
+    tresult PLUGIN_API createInstance (TUID, TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return kResultFalse;
+    }
+};
+
+// One value per changed parameter, at the start of the block.
+struct ParameterQueue : Vst::IParamValueQueue
+{
+    tresult PLUGIN_API queryInterface (const TUID id, void** obj) override
+    {
+        return answer (this, id, Vst::IParamValueQueue_iid, obj);
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+    Vst::ParamID PLUGIN_API getParameterId() override { return parameter; }
+    int32 PLUGIN_API getPointCount() override { return 1; }
+    tresult PLUGIN_API getPoint (int32 index, int32& offset, Vst::ParamValue& v) override
+    {
+        if (index != 0) return kInvalidArgument;
+        offset = 0;
+        v = value;
+        return kResultOk;
+    }
+    tresult PLUGIN_API addPoint (int32, Vst::ParamValue, int32&) override { return kResultFalse; }
+
+    Vst::ParamID parameter = 0;
+    Vst::ParamValue value = 0.0;
+};
+
+struct ParameterChanges : Vst::IParameterChanges
+{
+    tresult PLUGIN_API queryInterface (const TUID id, void** obj) override
+    {
+        return answer (this, id, Vst::IParameterChanges_iid, obj);
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+    int32 PLUGIN_API getParameterCount() override { return used; }
+    Vst::IParamValueQueue* PLUGIN_API getParameterData (int32 index) override
+    {
+        return index >= 0 && index < used ? &queues[(std::size_t) index] : nullptr;
+    }
+    // The plug-in's own changes (output) are accepted and dropped.
+    Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID& id, int32& index) override
+    {
+        if (! acceptsAdditions || used == (int32) queues.size()) return nullptr;
+        index = used;
+        queues[(std::size_t) used].parameter = id;
+        return &queues[(std::size_t) used++];
+    }
+
+    std::vector<ParameterQueue> queues = std::vector<ParameterQueue> (64);
+    int32 used = 0;
+    bool acceptsAdditions = false;
+};
+
+template <typename Interface>
+Interface* query (FUnknown* object, const TUID id)
+{
+    void* result = nullptr;
+    if (object == nullptr || object->queryInterface (id, &result) != kResultOk) return nullptr;
+    return static_cast<Interface*> (result);
+}
+
+inline std::string vst3Binary (const std::string& bundle)
+{
+    const auto path = std::filesystem::weakly_canonical (bundle);
+    const auto name = path.filename().replace_extension().string();
+    return (path / "Contents" / "x86_64-linux" / (name + ".so")).string();
+}
+
+
+// Bytes for a plug-in to read (setState), as a host's stream of a saved
+// state.
+class ReadStream : public IBStream
+{
+public:
+    explicit ReadStream (std::string b) : bytes (std::move (b)) {}
+
+    tresult PLUGIN_API queryInterface (const TUID id, void** obj) override
+    {
+        return answer (this, id, IBStream_iid, obj);
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+    tresult PLUGIN_API read (void* buffer, int32 count, int32* done) override
+    {
+        const auto n = (int32) std::min<std::size_t> ((std::size_t) std::max (count, 0), bytes.size() - position);
+        std::memcpy (buffer, bytes.data() + position, (std::size_t) n);
+        position += (std::size_t) n;
+        if (done != nullptr) *done = n;
+        return kResultOk;
+    }
+    tresult PLUGIN_API write (void*, int32, int32*) override { return kResultFalse; }
+    tresult PLUGIN_API seek (int64 pos, int32 mode, int64* result) override
+    {
+        const int64 base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? (int64) position : (int64) bytes.size();
+        const int64 target = base + pos;
+        if (target < 0 || target > (int64) bytes.size()) return kResultFalse;
+        position = (std::size_t) target;
+        if (result != nullptr) *result = target;
+        return kResultOk;
+    }
+    tresult PLUGIN_API tell (int64* pos) override
+    {
+        if (pos == nullptr) return kInvalidArgument;
+        *pos = (int64) position;
+        return kResultOk;
+    }
+
+private:
+    std::string bytes;
+    std::size_t position = 0;
+};
+
+// A bundle's binary, loaded until destroyed (then its factory released,
+// ModuleExit called and the binary closed). Throws std::runtime_error with
+// the reason when it does not load.
+class Module
+{
+public:
+    explicit Module (const std::string& bundle)
+    {
+        const auto binary = vst3Binary (bundle);
+        library = dlopen (binary.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) throw std::runtime_error (std::string ("cannot load ") + binary + ": " + dlerror());
+
+        using ModuleEntry = bool (*) (void*);
+        using GetFactory = IPluginFactory* (*) ();
+        auto entry = reinterpret_cast<ModuleEntry> (dlsym (library, "ModuleEntry"));
+        moduleExit = reinterpret_cast<ModuleExit> (dlsym (library, "ModuleExit"));
+        auto getFactory = reinterpret_cast<GetFactory> (dlsym (library, "GetPluginFactory"));
+        if (entry == nullptr || moduleExit == nullptr || getFactory == nullptr)
+        {
+            dlclose (library);
+            throw std::runtime_error (binary + " lacks the VST3 entry points");
+        }
+        if (! entry (library))
+        {
+            dlclose (library);
+            throw std::runtime_error (binary + ": ModuleEntry failed");
+        }
+        pluginFactory = getFactory();
+        if (pluginFactory == nullptr)
+        {
+            moduleExit();
+            dlclose (library);
+            throw std::runtime_error (binary + ": no plug-in factory");
+        }
+    }
+
+    ~Module()
+    {
+        pluginFactory->release();
+        moduleExit();
+        dlclose (library);
+    }
+
+    Module (const Module&) = delete;
+    Module& operator= (const Module&) = delete;
+
+    IPluginFactory& factory() { return *pluginFactory; }
+
+private:
+    using ModuleExit = bool (*)();
+    void* library = nullptr;
+    ModuleExit moduleExit = nullptr;
+    IPluginFactory* pluginFactory = nullptr;
+};
+
+// The factory's audio effect and its controller. Throws std::runtime_error
+// with the reason when they do not come up. Blocks of the block size, a
+// stereo signal per bus, the transport playing at 120 bpm.
+class Instance
+{
+public:
+    struct Parameter
+    {
+        Vst::ParamID id;
+        std::string title;
+    };
+
+    // `handler` (may be null) is the controller's component handler.
+    Instance (IPluginFactory& factory, double sampleRate, int blockSize, Vst::IComponentHandler* handler = nullptr)
+        : frames (blockSize)
+    {
+        PClassInfo info {};
+        bool found = false;
+        for (int32 i = 0; i < factory.countClasses() && ! found; ++i)
+            found = factory.getClassInfo (i, &info) == kResultOk
+                    && std::strcmp (info.category, kVstAudioEffectClass) == 0;
+        if (! found) throw std::runtime_error ("the factory offers no audio effect");
+
+        void* created = nullptr;
+        if (factory.createInstance (info.cid, Vst::IComponent_iid, &created) != kResultOk || created == nullptr)
+            throw std::runtime_error ("the component did not instantiate");
+        component = static_cast<Vst::IComponent*> (created);
+        if (component->initialize (&host) != kResultOk) fail ("the component did not initialise");
+
+        // The controller, connected to the component as hosts do.
+        TUID controllerId {};
+        created = nullptr;
+        if (component->getControllerClassId (controllerId) == kResultOk
+            && factory.createInstance (controllerId, Vst::IEditController_iid, &created) == kResultOk)
+            editController = static_cast<Vst::IEditController*> (created);
+        if (editController == nullptr) fail ("the controller did not instantiate");
+        if (editController->initialize (&host) != kResultOk) fail ("the controller did not initialise");
+        if (handler != nullptr) editController->setComponentHandler (handler);
+        componentPoint = query<Vst::IConnectionPoint> (component, Vst::IConnectionPoint_iid);
+        controllerPoint = query<Vst::IConnectionPoint> (editController, Vst::IConnectionPoint_iid);
+        if (componentPoint != nullptr && controllerPoint != nullptr)
+        {
+            componentPoint->connect (controllerPoint);
+            controllerPoint->connect (componentPoint);
+        }
+
+        for (int32 i = 0; i < editController->getParameterCount(); ++i)
+        {
+            Vst::ParameterInfo p {};
+            if (editController->getParameterInfo (i, p) != kResultOk
+                || (p.flags & Vst::ParameterInfo::kCanAutomate) == 0)
+                continue;
+            std::string title;
+            for (int c = 0; c < 128 && p.title[c] != 0; ++c)
+                title += (char) p.title[c];
+            params.push_back ({ p.id, title });
+        }
+        if (params.empty()) fail ("the controller lists no automatable parameter");
+
+        audioProcessor = query<Vst::IAudioProcessor> (component, Vst::IAudioProcessor_iid);
+        if (audioProcessor == nullptr) fail ("the component has no audio processor");
+        prepare (sampleRate);
+    }
+
+    ~Instance() { release(); }
+
+    Instance (const Instance&) = delete;
+    Instance& operator= (const Instance&) = delete;
+
+    const std::vector<Parameter>& parameters() const { return params; }
+    // By its title; throws std::runtime_error when there is none.
+    Vst::ParamID parameterId (const std::string& title) const
+    {
+        const auto found =
+            std::find_if (params.begin(), params.end(), [&] (const Parameter& p) { return p.title == title; });
+        if (found == params.end()) throw std::runtime_error ("the VST3 plug-in has no parameter " + title);
+        return found->id;
+    }
+
+    // The component's state, then the controller's from the component, as
+    // hosts restore a session.
+    void setState (const std::string& bytes)
+    {
+        ReadStream forComponent (bytes), forController (bytes);
+        if (component->setState (&forComponent) != kResultOk) throw std::runtime_error ("setState failed");
+        editController->setComponentState (&forController);
+    }
+
+    void start()
+    {
+        component->setActive (true);
+        audioProcessor->setProcessing (true);
+        started = true;
+    }
+
+    void stop()
+    {
+        if (! started) return;
+        audioProcessor->setProcessing (false);
+        component->setActive (false);
+        started = false;
+    }
+
+    // A value for the next block, at its start.
+    void setParameter (Vst::ParamID id, double normalised)
+    {
+        if (changes.used == (int32) changes.queues.size()) throw std::runtime_error ("too many changes in a block");
+        auto& queue = changes.queues[(std::size_t) changes.used++];
+        queue.parameter = id;
+        queue.value = normalised;
+    }
+
+    // One block with the values given since the last.
+    void process()
+    {
+        changesOut.used = 0;
+        context.projectTimeSamples = (Vst::TSamples) blocks * frames;
+        audioProcessor->process (data);
+        changes.used = 0;
+        ++blocks;
+    }
+
+    // Input channels first, bus by bus, then the output channels.
+    std::vector<float>& inputChannel (int i) { return channels[(std::size_t) i]; }
+    const std::vector<const float*>& outputChannels() const { return outputs; }
+
+    Vst::IComponent& getComponent() { return *component; }
+    Vst::IEditController& controller() { return *editController; }
+    Vst::IAudioProcessor& processor() { return *audioProcessor; }
+
+private:
+    [[noreturn]] void fail (const std::string& why)
+    {
+        release();
+        throw std::runtime_error (why);
+    }
+
+    void prepare (double sampleRate)
+    {
+        // Every audio bus on, stereo, with buffers of its own.
+        const int32 inputBuses = component->getBusCount (Vst::kAudio, Vst::kInput);
+        const int32 outputBuses = component->getBusCount (Vst::kAudio, Vst::kOutput);
+        std::vector<Vst::SpeakerArrangement> inArrangements ((std::size_t) inputBuses, Vst::SpeakerArr::kStereo),
+            outArrangements ((std::size_t) outputBuses, Vst::SpeakerArr::kStereo);
+        audioProcessor->setBusArrangements (inArrangements.data(), inputBuses, outArrangements.data(), outputBuses);
+        for (int32 i = 0; i < inputBuses; ++i)
+            component->activateBus (Vst::kAudio, Vst::kInput, i, true);
+        for (int32 i = 0; i < outputBuses; ++i)
+            component->activateBus (Vst::kAudio, Vst::kOutput, i, true);
+
+        Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, frames, sampleRate };
+        if (audioProcessor->setupProcessing (setup) != kResultOk) fail ("setupProcessing failed");
+
+        channels.assign ((std::size_t) (2 * (inputBuses + outputBuses)), std::vector<float> ((std::size_t) frames, 0.0f));
+        for (auto& c : channels)
+            pointers.push_back (c.data());
+        inputBuffers.resize ((std::size_t) inputBuses);
+        outputBuffers.resize ((std::size_t) outputBuses);
+        for (int32 i = 0; i < inputBuses; ++i)
+        {
+            inputBuffers[(std::size_t) i].numChannels = 2;
+            inputBuffers[(std::size_t) i].channelBuffers32 = &pointers[(std::size_t) (2 * i)];
+        }
+        for (int32 i = 0; i < outputBuses; ++i)
+        {
+            outputBuffers[(std::size_t) i].numChannels = 2;
+            outputBuffers[(std::size_t) i].channelBuffers32 = &pointers[(std::size_t) (2 * (inputBuses + i))];
+        }
+        for (int32 i = 0; i < 2 * outputBuses; ++i)
+            outputs.push_back (channels[(std::size_t) (2 * inputBuses + i)].data());
+
+        changesOut.acceptsAdditions = true;
+        context.sampleRate = sampleRate;
+        context.tempo = 120.0;
+        context.state = Vst::ProcessContext::kPlaying | Vst::ProcessContext::kTempoValid;
+        data.processMode = Vst::kRealtime;
+        data.symbolicSampleSize = Vst::kSample32;
+        data.numSamples = frames;
+        data.numInputs = inputBuses;
+        data.numOutputs = outputBuses;
+        data.inputs = inputBuffers.data();
+        data.outputs = outputBuffers.data();
+        data.inputParameterChanges = &changes;
+        data.outputParameterChanges = &changesOut;
+        data.processContext = &context;
+    }
+
+    void release()
+    {
+        stop();
+        if (componentPoint != nullptr && controllerPoint != nullptr)
+        {
+            componentPoint->disconnect (controllerPoint);
+            controllerPoint->disconnect (componentPoint);
+        }
+        if (editController != nullptr) editController->terminate();
+        if (component != nullptr) component->terminate();
+        for (FUnknown* object : std::initializer_list<FUnknown*> { audioProcessor, componentPoint, controllerPoint,
+                                                                    editController, component })
+            if (object != nullptr) object->release();
+        audioProcessor = nullptr;
+        componentPoint = controllerPoint = nullptr;
+        editController = nullptr;
+        component = nullptr;
+    }
+
+    HostApplication host;
+    int32 frames;
+    Vst::IComponent* component = nullptr;
+    Vst::IEditController* editController = nullptr;
+    Vst::IConnectionPoint* componentPoint = nullptr;
+    Vst::IConnectionPoint* controllerPoint = nullptr;
+    Vst::IAudioProcessor* audioProcessor = nullptr;
+    std::vector<Parameter> params;
+    std::vector<std::vector<float>> channels;
+    std::vector<float*> pointers;
+    std::vector<const float*> outputs;
+    std::vector<Vst::AudioBusBuffers> inputBuffers, outputBuffers;
+    ParameterChanges changes, changesOut;
+    Vst::ProcessContext context {};
+    Vst::ProcessData data;
+    bool started = false;
+    std::int64_t blocks = 0;
+};
+
+} // namespace plain_vst3
