@@ -511,11 +511,11 @@ void QWKAudioProcessor::runHandedOffWork()
     // whatever it is told.
     handOffSlots.takeAnnouncements ([this] (std::size_t index) {
         auto& p = *parameters[index];
-        // A VST3 host hears it through the edit controller, unless the
-        // controller holds the value already (the host set it meanwhile):
-        // telling it again would only send it round the host's queues.
+        // A VST3 host hears it through the edit controller (which a host may
+        // read), and as an edit of the plug-in's own (which a host may keep
+        // apart from what the controller reads, as JUCE's does).
         if (auto* host = hostSide())
-            host->valueChangedIfUntold (p, p.getValue());
+            host->valueChanged (p, p.getValue());
         else
             p.sendValueChangedMessageToListeners (p.getValue());
     });

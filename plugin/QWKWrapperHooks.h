@@ -31,10 +31,6 @@ public:
     // the plug-in's own. The host's UI thread, or the plug-in's message
     // thread.
     virtual void valueChanged (const AudioProcessorParameter& parameter, float normalised) = 0;
-
-    // As valueChanged, unless the edit controller holds that value already
-    // (the host set it, or was told it). False when nothing was told.
-    virtual bool valueChangedIfUntold (const AudioProcessorParameter& parameter, float normalised) = 0;
 };
 
 // The host's side of an LV2 instance: what the wrapper sends the host with

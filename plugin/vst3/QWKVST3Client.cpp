@@ -63,17 +63,6 @@ public:
         controller->performEdit (id, (Vst::ParamValue) normalised);
     }
 
-    bool valueChangedIfUntold (const AudioProcessorParameter& parameter, float normalised) override
-    {
-        auto* controller = editController();
-        auto* instance = (component.*memberPointer (ComponentInstance {})).get();
-        if (controller == nullptr || instance == nullptr) return false;
-        const auto id = instance->getVSTParamIDForIndex (parameter.getParameterIndex());
-        if (controller->Vst::EditController::getParamNormalized (id) == (Vst::ParamValue) normalised) return false;
-        valueChanged (parameter, normalised);
-        return true;
-    }
-
 private:
     // Set once the host connects the halves; null before.
     JuceVST3EditController* editController() const

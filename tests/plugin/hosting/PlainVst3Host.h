@@ -1,28 +1,18 @@
 #pragma once
 
-// A VST3 host of the tests' own, on the VST3 interfaces alone (JUCE's copy of
-// the SDK's headers, header-only, as hosts use them; no JUCE): it loads a
-// bundle, makes the component and the edit controller, connects them, hands
-// the controller a component handler and runs stereo blocks. It offers no
-// IRunLoop (it opens no editor): the plug-in's JUCE then runs a message
-// thread of its own.
-//
-// What it holds of a parameter is what the edit controller reads
-// (getParamNormalized), as hosts show it; the component handler records
-// the plug-in's own edits (performEdit) and restart requests.
+// A VST3 host of the tests' own (on plain_vst3: the VST3 interfaces alone,
+// no JUCE) that reads the plug-in as hosts do: what it holds of a parameter
+// is what the edit controller reads (getParamNormalized), and its component
+// handler records the plug-in's own edits (performEdit). It offers no
+// IRunLoop (it opens no editor): the plug-in's JUCE runs a message thread of
+// its own. The calling thread is the host's UI thread.
 
-#include <pluginterfaces/base/ipluginbase.h>
-#include <pluginterfaces/vst/ivstaudioprocessor.h>
-#include <pluginterfaces/vst/ivstcomponent.h>
-#include <pluginterfaces/vst/ivsteditcontroller.h>
-#include <pluginterfaces/vst/ivstmessage.h>
+#include "tests/plugin/hosting/PlainVst3.h"
 
-#include <atomic>
-#include <functional>
 #include <memory>
 #include <mutex>
-#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace hosting_test
@@ -31,81 +21,43 @@ namespace hosting_test
 class PlainVst3Host
 {
 public:
-    struct Failure : std::runtime_error
-    {
-        using std::runtime_error::runtime_error;
-    };
+    using HandlerOrder = plain_vst3::Instance::HandlerOrder;
 
-    // When the host hands the controller its component handler: before it
-    // connects the two halves (as JUCE's hosting does) or after (as many
-    // hosts do).
-    enum class HandlerOrder
-    {
-        beforeConnecting,
-        afterConnecting,
-    };
-
-    // An edit of the plug-in's own, as the component handler received it.
-    struct Edit
-    {
-        Steinberg::Vst::ParamID id;
-        double value;
-    };
-
-    // Loads the bundle, makes and initialises both halves, connects them and
-    // sets the handler; stereo buses, prepared at the rate and block size,
-    // active and processing. Throws Failure.
-    PlainVst3Host (const std::string& bundle, double rate, int block, HandlerOrder order = HandlerOrder::afterConnecting);
+    // Loads the bundle and makes an instance of it, its handler given in
+    // that order, prepared, active and processing. Throws
+    // std::runtime_error.
+    PlainVst3Host (const std::string& bundle, double rate, int block, HandlerOrder order);
     ~PlainVst3Host();
-    PlainVst3Host (const PlainVst3Host&) = delete;
-    PlainVst3Host& operator= (const PlainVst3Host&) = delete;
 
-    // The controller's parameters in its order (the plug-in's, then those the
-    // wrapper adds), by title.
-    std::size_t parameterCount() const noexcept { return ids.size(); }
+    // Every parameter the controller lists, in its order (the plug-in's
+    // first), by title.
     std::size_t indexOf (const std::string& title) const;
-    Steinberg::Vst::ParamID idOf (std::size_t parameter) const { return ids.at (parameter); }
+    std::size_t parameterCount() const { return instance.everyParameter().size(); }
 
-    // The host's UI thread (the calling thread): a value set through the
-    // edit controller, and what the controller reads.
+    // A value set through the edit controller, and what the controller reads.
     void setThroughController (std::size_t parameter, double value);
-    double controllerValue (std::size_t parameter) const;
+    double controllerValue (std::size_t parameter);
 
-    // One block of a tone; `changes` go in as the block's parameter changes
-    // (one point each, at the start); the transport stands unless `playing`.
-    void process (const std::vector<std::pair<std::size_t, double>>& changes = {}, bool playing = false);
+    // One block; `changes` go in as the block's parameter changes. The
+    // transport stands. The plug-in's own changes go to the controller
+    // afterwards, as hosts pass them on.
+    void process (const std::vector<std::pair<std::size_t, double>>& changes = {});
 
-    // The plug-in's state through the component (the bytes JUCE's
-    // getStateInformation gave, followed by JUCE's own trailer), and a
-    // restore through both halves as hosts do.
-    std::string saveState();
-    void restoreState (const std::string& bytes);
+    // The plug-in's state through the component (the bytes of its
+    // getStateInformation, then JUCE's own trailer).
+    std::string saveState() { return instance.getState(); }
 
-    // The plug-in's edits of one parameter so far (any thread may have made
-    // them), and its restartComponent flags.
+    // The plug-in's edits of a parameter so far (any thread may make them).
     std::vector<double> editsOf (std::size_t parameter) const;
-    int restartFlags() const noexcept { return restarts.load(); }
 
 private:
-    struct Module;
     struct Handler;
 
-    std::unique_ptr<Module> module;
-    std::unique_ptr<Handler> handler;
-    Steinberg::Vst::IComponent* component = nullptr;
-    Steinberg::Vst::IEditController* controller = nullptr;
-    Steinberg::Vst::IAudioProcessor* processor = nullptr;
-    Steinberg::Vst::IConnectionPoint* componentPoint = nullptr;
-    Steinberg::Vst::IConnectionPoint* controllerPoint = nullptr;
-    std::vector<Steinberg::Vst::ParamID> ids;
-    std::vector<std::string> titles;
-    const double sampleRate;
-    const int blockSize;
-    std::int64_t framesRun = 0;
-    std::vector<std::vector<float>> channels;
-    std::atomic<int> restarts { 0 };
+    Steinberg::Vst::ParamID idOf (std::size_t parameter) const { return instance.everyParameter().at (parameter).id; }
 
-    friend struct Handler;
+    plain_vst3::Module module;
+    std::unique_ptr<Handler> handler;
+    plain_vst3::Instance instance;
 };
 
 } // namespace hosting_test

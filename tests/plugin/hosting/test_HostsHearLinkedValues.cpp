@@ -92,7 +92,7 @@ std::string lv2Disagreements (PlainLv2Host& host)
     std::ostringstream rows;
     for (std::size_t i = 0; i < saved.size(); ++i)
         if (! (std::abs (host.hostValue (i) - saved[i]) <= 1.0e-6f))
-            rows << "\n  " << host.parameters()[i].label << ": the host holds " << host.hostValue (i)
+            rows << "\n  " << host.parameters()[i].name << ": the host holds " << host.hostValue (i)
                  << ", the plug-in saves " << saved[i];
     return rows.str();
 }
