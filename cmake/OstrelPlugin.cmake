@@ -39,6 +39,17 @@ set(OSTREL_COMPANY_EMAIL "support@morvane.com")
 # Debian's JUCE is the GPLv3 edition, so the plug-ins are GPL-3.0-or-later.
 set(OSTREL_LICENSE_URI "http://spdx.org/licenses/GPL-3.0-or-later")
 
+# Compiles JUCE's client unit of a format inside a unit of ours (which
+# includes it) for the format target: JUCE's own unit is left out of the
+# target (it is empty in the other format targets).
+function(ostrel_compile_juce_client_in format_target format our_unit)
+  get_target_property(juce_units juce_audio_plugin_client_${format} INTERFACE_SOURCES)
+  list(FILTER juce_units INCLUDE REGEX "/juce_audio_plugin_client_${format}\\.cpp$")
+  set_source_files_properties(${juce_units} TARGET_DIRECTORY ${format_target} PROPERTIES HEADER_FILE_ONLY ON)
+  target_sources(${format_target} PRIVATE ${our_unit})
+  target_include_directories(${format_target} PRIVATE ${PROJECT_SOURCE_DIR})
+endfunction()
+
 function(ostrel_add_plugin target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "PRODUCT;NAME;CODE;LV2URI;LV2CLASS;HOMEPAGE" "SOURCES;LINKS")
   set(formats VST3 LV2 Standalone)
@@ -98,13 +109,16 @@ function(ostrel_add_plugin target)
           "$<LINK_LIBRARY:WHOLE_ARCHIVE,gui_glguard>")
       endif()
       if(format STREQUAL "LV2")
-        # JUCE's LV2 UI instantiates also where there is no editor to show
-        # (no display, a parent that is no window). Its entry point is
-        # compiled under another name and ours, which refuses those, is the
-        # one exported (plugin/LV2UIEntry.cpp); the export list keeps the
-        # renamed one (and everything else) inside.
-        set_property(SOURCE ${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp
-                     APPEND PROPERTY COMPILE_DEFINITIONS lv2ui_descriptor=juce_lv2ui_descriptor)
+        # JUCE's LV2 wrapper is compiled inside our unit, which hands each
+        # instance the lock-free way to tell the host a value from a block
+        # (plugin/lv2/QWKLV2Client.cpp); JUCE's own unit of it is left out.
+        # Both of JUCE's entry points are compiled there under other names:
+        # ours are the ones exported, the plug-in's (same unit) and the UI's,
+        # which refuses a UI where JUCE's would instantiate one with no editor
+        # to show (no display, a parent that is no window;
+        # plugin/LV2UIEntry.cpp). The export list keeps the renamed ones (and
+        # everything else) inside.
+        ostrel_compile_juce_client_in(${target}_${format} LV2 ${PROJECT_SOURCE_DIR}/plugin/lv2/QWKLV2Client.cpp)
         target_sources(${target}_${format} PRIVATE ${PROJECT_SOURCE_DIR}/plugin/LV2UIEntry.cpp)
         target_link_options(${target}_${format} PRIVATE
           -Wl,--version-script=${PROJECT_SOURCE_DIR}/plugin/lv2_exports.map)
@@ -112,19 +126,12 @@ function(ostrel_add_plugin target)
       endif()
       if(format STREQUAL "VST3")
         # JUCE's VST3 wrapper is compiled inside our unit, which tells the
-        # processor what only the wrapper knows (plugin/vst3/QWKVST3Client.cpp);
-        # JUCE's own unit of it is left out of every format target here (it
-        # is empty in the others).
-        get_target_property(juce_vst3_units juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
-        list(FILTER juce_vst3_units INCLUDE REGEX "/juce_audio_plugin_client_VST3\\.cpp$")
-        set_source_files_properties(${juce_vst3_units} TARGET_DIRECTORY ${target}_${format}
-          PROPERTIES HEADER_FILE_ONLY ON)
-        target_sources(${target}_${format} PRIVATE ${PROJECT_SOURCE_DIR}/plugin/vst3/QWKVST3Client.cpp)
+        # processor what only the wrapper knows (plugin/vst3/QWKVST3Client.cpp).
+        ostrel_compile_juce_client_in(${target}_${format} VST3 ${PROJECT_SOURCE_DIR}/plugin/vst3/QWKVST3Client.cpp)
         # Ahead of JUCE's modules for that unit alone: JUCE's headers that the
         # unit compiles with additions of ours (plugin/vst3/juce/).
         set_source_files_properties(${PROJECT_SOURCE_DIR}/plugin/vst3/QWKVST3Client.cpp
           TARGET_DIRECTORY ${target}_${format} PROPERTIES INCLUDE_DIRECTORIES ${PROJECT_SOURCE_DIR}/plugin/vst3/juce)
-        target_include_directories(${target}_${format} PRIVATE ${PROJECT_SOURCE_DIR})
         # The VST3 bundle's own resource folder, <name>.vst3/Contents/
         # Resources, beside the binary's <name>.vst3/Contents/<arch> folder.
         # Trees built before kept a copy below the binary's folder: gone.

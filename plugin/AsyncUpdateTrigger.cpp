@@ -8,7 +8,7 @@ AsyncUpdateTrigger::AsyncUpdateTrigger (std::function<void()> wakeUp)
 
 AsyncUpdateTrigger::~AsyncUpdateTrigger() { stop(); }
 
-void AsyncUpdateTrigger::request()
+void AsyncUpdateTrigger::request() noexcept
 {
     if (updatePending.exchange (true, std::memory_order_acq_rel)) return;
     requested.fetch_add (1, std::memory_order_release);

@@ -36,8 +36,9 @@ public:
     AsyncUpdateTrigger (const AsyncUpdateTrigger&) = delete;
     AsyncUpdateTrigger& operator= (const AsyncUpdateTrigger&) = delete;
 
-    // Producer thread (one at a time). Makes sure a wake-up is on its way.
-    void request();
+    // Any producer thread, several at once (an exchange, an increment and a
+    // semaphore release). Makes sure a wake-up is on its way.
+    void request() noexcept;
 
     // Consumer thread, first thing in every update, before it drains: the
     // next request posts a new wake-up.

@@ -32,31 +32,20 @@ float limitedTo (float value, float a, float b) { return std::clamp (value, std:
 
 bool QWKAudioProcessor::HandOff::post (const QWKDeferredParameterChange& change) noexcept
 {
-    // The record is 16 bytes: the function keeps it in its own storage, so
-    // posting allocates nothing. A full queue drops it.
-    // JUCE's LV2 wrapper reports a value to the host from the block after
-    // it hears of it, but drops what it hears from any thread while it
-    // applies a value of the host's, on the audio thread, through a flag
-    // both threads share: told on the message thread, a link's value could
-    // be lost (the host then held the follower's old value for good). Told
-    // at the start of a block, after the wrapper has applied the host's
-    // values, it reaches the host with that block.
-    if (change.kind == QWKDeferredParameterChange::Kind::notifyListeners
-        && processor.wrapperType == AudioProcessor::wrapperType_LV2 && change.parameter != nullptr)
-        return processor.announceInNextBlock (*change.parameter);
-    const auto run = [change] (QWKLockFreeAsyncUpdateQueue*) { change.run(); };
-    if (! isMessageThread()) return queue.post (run);
-    // The message thread queues behind the ring, not into it: the ring takes
-    // one producer, the audio thread.
-    try
+    if (change.parameter == nullptr) return false;
+    const int index = change.parameter->getParameterIndex();
+    if (index < 0) return false;
+    using Kind = QWKDeferredParameterChange::Kind;
+    if (change.kind == Kind::notifyListeners)
     {
-        queue.postOnMessageThread (run);
+        processor.announceToHost ((std::size_t) index);
         return true;
     }
-    catch (const std::bad_alloc&)
-    {
+    if (! processor.handOffSlots.keepGesture ((std::size_t) index, change.normalised,
+                                             change.kind == Kind::setWithGestureNotifyingHost))
         return false;
-    }
+    processor.asyncQueue->requestUpdate();
+    return true;
 }
 
 QWKAudioProcessor::QWKAudioProcessor (const QWKProduct& product)
@@ -93,13 +82,7 @@ QWKAudioProcessor::QWKAudioProcessor (const QWKProduct& product)
     createParameters();
     wireParameterLinks (parameters);
 
-    hostValueEchoes = std::make_unique<std::atomic<std::uint32_t>[]> (parameters.size());
-    blockAnnouncements = std::make_unique<std::atomic<bool>[]> (parameters.size());
-    for (std::size_t i = 0; i < parameters.size(); ++i)
-    {
-        hostValueEchoes[i].store (0);
-        blockAnnouncements[i].store (false);
-    }
+    asyncQueue->setWorkAfterDrain ([this] { runHandedOffWork(); });
     addListener (this);
 }
 
@@ -418,72 +401,131 @@ void QWKAudioProcessor::reportLatency (int samples)
     // plug-in (JUCE's does, just before prepareToPlay builds the DSP that
     // decides it) would meanwhile hold the previous preparation's and
     // misalign the first blocks: it is told before this call returns.
-    if (changed && hostAnnouncer != nullptr) hostAnnouncer->latencyChanged();
+    if (auto* host = hostSide(); changed && host != nullptr) host->latencyChanged();
 }
 
-void QWKAudioProcessor::setIComponentHandler (Steinberg::FUnknown* handler)
+void QWKAudioProcessor::setIComponentHandler (Steinberg::FUnknown*)
 {
     // The host connects the plug-in's halves on its UI thread, where it also
     // calls the edit controller.
     hostUIThread.store (std::this_thread::get_id());
-    const auto announcerFor = wrapperHooks().announcerFor;
-    hostAnnouncer = announcerFor != nullptr && handler != nullptr ? announcerFor (handler) : nullptr;
 }
 
-void QWKAudioProcessor::audioProcessorParameterChanged (AudioProcessor*, int index, float)
+void QWKAudioProcessor::setPlayHead (AudioPlayHead* head)
 {
-    // The VST3 wrapper applies the values a host sends and tells the host
-    // nothing of them, as it knows them. But a host may hand over a value
-    // after it took a newer one as its own. JUCE's hands values set off its
-    // message thread to the edit controller from a timer, and the wrapper
-    // applies them while the transport stands: one that lands after a
-    // restore, or after a newer value, changed the plug-in for good while
-    // the host held the other. JUCE's host also runs its blocks while it
-    // restores a state, and takes the values the plug-in holds as its own
-    // partway through the restore: a value a block delivers then is the
-    // plug-in's alone. So the plug-in tells the host the value it holds:
-    //   - on the host's UI thread (the edit controller's values), at once,
-    //     in the order of the host's own calls;
-    //   - from a block, with the transport standing, from the message thread
-    //     after the block, unless a restore came meanwhile (the restored
-    //     values are what the host holds then).
-    // The host then holds what the plug-in holds, whichever write came last.
-    // A value the plug-in would not take (a follower held by its link, a
-    // value the layout excludes) is told as the value in force. With the
-    // transport playing the blocks bring the host's automation, and nothing
-    // is told back.
-    const auto applying = wrapperHooks().applyingHostValue;
-    if (applying == nullptr || ! applying() || index < 0 || (std::size_t) index >= parameters.size()) return;
-    auto& p = *parameters[(std::size_t) index];
-    if (std::this_thread::get_id() == hostUIThread.load())
+    AudioProcessor::setPlayHead (head);
+    // The VST3 wrapper's component is the play head from its construction,
+    // before any other thread knows the processor, to its destruction,
+    // which may leave the processor to the edit controller for a while.
+    if (head == nullptr)
     {
-        if (hostAnnouncer != nullptr) hostAnnouncer->valueChanged (p, p.getValue());
+        hostSideGone.store (true);
+        return;
+    }
+    if (const auto announcerFor = wrapperHooks().announcerFor; announcerFor != nullptr && hostAnnouncer == nullptr)
+        hostAnnouncer = announcerFor (*this);
+}
+
+QWKHostAnnouncer* QWKAudioProcessor::hostSide() const noexcept
+{
+    return hostSideGone.load() ? nullptr : hostAnnouncer.get();
+}
+
+void QWKAudioProcessor::setBlockAnnouncer (std::unique_ptr<QWKBlockAnnouncer> announcer)
+{
+    blockAnnouncer = std::move (announcer);
+    announcesWithBlocks.store (blockAnnouncer != nullptr);
+}
+
+void QWKAudioProcessor::audioProcessorParameterChanged (AudioProcessor*, int index, float offered)
+{
+    // The wrappers apply the values a host sends and tell the host nothing
+    // of them, as it knows them. The plug-in tells it what it holds where
+    // the host may hold something else:
+    //   - a value the parameter would not take (a follower its link holds, a
+    //     value the layout excludes, a value that is not a number): the host
+    //     is told the value in force once its call has returned, in every
+    //     format; the wrappers drop what they hear inside the call, and a
+    //     VST3 edit controller keeps the host's value until told;
+    //   - VST3: a host may hand over a value after it took a newer one as its
+    //     own. JUCE's hands values set off its message thread to the edit
+    //     controller from a timer, and the wrapper applies them while the
+    //     transport stands: one that lands after a restore, or after a newer
+    //     value, changed the plug-in for good while the host held the other.
+    //     JUCE's host also runs its blocks while it restores a state, and
+    //     takes the values the plug-in holds as its own partway through.
+    //     So a value taken on the host's UI thread (the edit controller's) is
+    //     told back at once, in the order of the host's own calls, and one a
+    //     block brought is told from the message thread after the block.
+    // The host then holds what the plug-in holds, whichever write came last.
+    // With the transport playing the blocks bring the host's automation,
+    // and nothing of theirs is told back.
+    if (index < 0 || (std::size_t) index >= parameters.size()) return;
+    auto& p = *parameters[(std::size_t) index];
+    const float held = p.getValue();
+    const auto applying = wrapperHooks().applyingHostValue;
+    const bool fromHost = applying != nullptr && applying();
+    if (fromHost && std::this_thread::get_id() == hostUIThread.load())
+    {
+        if (held != offered)
+            announceToHost ((std::size_t) index);
+        else if (auto* host = hostSide())
+            host->valueChanged (p, held);
         return;
     }
     if (hostPlaying.load (std::memory_order_relaxed)) return;
-    hostValueEchoes[(std::size_t) index].store (restoreCount.load() + 1);
-    hostValuesToEcho.store (true);
+    if (fromHost || held != offered) announceToHost ((std::size_t) index);
 }
 
-bool QWKAudioProcessor::announceInNextBlock (const QWKAudioParameter& parameter) noexcept
+void QWKAudioProcessor::announceToHost (std::size_t index) noexcept
 {
-    const int index = parameter.getParameterIndex();
-    if (index < 0 || (std::size_t) index >= parameters.size()) return false;
-    blockAnnouncements[(std::size_t) index].store (true);
-    blockAnnouncementsPending.store (true);
-    return true;
+    if (index >= parameters.size()) return;
+    // Inside a VST3 host's own call on its UI thread (a value it set through
+    // the edit controller, or one that moved this one by a link), the host
+    // is told at once, in the order of its calls, as it hears the values it
+    // set: what it reads right after its call is what the plug-in holds.
+    // Told later instead, from the plug-in's own message thread, the value
+    // would meet the host's newer ones on their way (a host that hands the
+    // values it is told back to the plug-in through a queue of its own
+    // applies such a value after them).
+    const auto applying = wrapperHooks().applyingHostValue;
+    if (applying != nullptr && applying() && std::this_thread::get_id() == hostUIThread.load())
+        if (auto* host = hostSide())
+        {
+            host->valueChanged (*parameters[index], parameters[index]->getValue());
+            return;
+        }
+    handOffSlots.markAnnouncement (index);
+    // An LV2 host hears the plug-in only through its blocks: the next one
+    // takes the value.
+    if (! announcesWithBlocks.load (std::memory_order_acquire)) asyncQueue->requestUpdate();
 }
 
-void QWKAudioProcessor::postHostValueEchoes()
+void QWKAudioProcessor::runHandedOffWork()
 {
-    // Holds only the processor: the function fits its own storage. On the
-    // message thread the wrapper passes the value on to the host (its edit
-    // controller and its performEdit).
-    asyncQueue->post ([this] (LockFreeAsyncUpdateQueue*) {
-        for (std::size_t i = 0; i < parameters.size(); ++i)
-            if (const auto marked = hostValueEchoes[i].exchange (0); marked != 0 && marked == restoreCount.load() + 1)
-                parameters[i]->sendValueChangedMessageToListeners (parameters[i]->getValue());
+    handOffSlots.takeGestures ([this] (std::size_t index, float normalised, bool notifyHost) {
+        parameters[index]->setValueWithGestureHere (notifyHost, normalised);
     });
+    if (announcesWithBlocks.load (std::memory_order_acquire)) return;
+    // The value held now, not the one it was when asked for: the host echoes
+    // whatever it is told.
+    handOffSlots.takeAnnouncements ([this] (std::size_t index) {
+        auto& p = *parameters[index];
+        // A VST3 host hears it through the edit controller (which a host may
+        // read), and as an edit of the plug-in's own (which a host may keep
+        // apart from what the controller reads, as JUCE's does).
+        if (auto* host = hostSide())
+            host->valueChanged (p, p.getValue());
+        else
+            p.sendValueChangedMessageToListeners (p.getValue());
+    });
+}
+
+void QWKAudioProcessor::announceWithBlock() noexcept
+{
+    if (! announcesWithBlocks.load (std::memory_order_acquire)) return;
+    handOffSlots.takeAnnouncements (
+        [this] (std::size_t index) { blockAnnouncer->valueChanged ((int) index, parameters[index]->getValue()); });
 }
 
 void QWKAudioProcessor::runWithoutDSP (DSPState why, double sampleRate)
@@ -779,16 +821,16 @@ void QWKAudioProcessor::processSegment (std::int32_t offset, std::int32_t buffer
 void QWKAudioProcessor::processBlockInternal (AudioBuffer<float>& buffer, MidiBuffer& midi, BypassState state)
 {
     audioQueue.drain (this);
-    // The wrapper applied this block's host values before this call.
-    if (hostValuesToEcho.exchange (false)) postHostValueEchoes();
-    if (blockAnnouncementsPending.exchange (false))
-        for (std::size_t i = 0; i < parameters.size(); ++i)
-            if (blockAnnouncements[i].exchange (false))
-                parameters[i]->sendValueChangedMessageToListeners (parameters[i]->getValue());
     // Without a DSP host (no prepareToPlay yet, or a rate it cannot run) the
     // block passes through untouched: the main output is the main input.
-    if (dspHost == nullptr) return;
+    if (dspHost != nullptr) runBlock (buffer, midi, state);
+    // After all the block moved (MIDI, links): an LV2 host reads these with
+    // the block's output.
+    announceWithBlock();
+}
 
+void QWKAudioProcessor::runBlock (AudioBuffer<float>& buffer, MidiBuffer& midi, BypassState state)
+{
     const std::int32_t n = buffer.getNumSamples();
     // A host buffer never holds fewer channels than the buses say; if one
     // did, the missing channels are left alone rather than read past.
@@ -920,13 +962,22 @@ void QWKAudioProcessor::getStateInformation (MemoryBlock& destData)
 
 void QWKAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // Values of blocks before this restore are not told back after it.
-    restoreCount.fetch_add (1);
+    // A gesture a link left for the message thread before this restore
+    // would set its value after the restored one.
+    handOffSlots.dropGestures();
     // Links still move the values that follow while the state is placed,
     // but tell no host and start no DSP action: the restore announces the
     // final values itself.
-    const QWKLinkSideEffectsHeld held (parameters);
-    QWKStateBlob::restore (*this, pluginState, data, sizeInBytes);
+    {
+        const QWKLinkSideEffectsHeld held (parameters);
+        if (! QWKStateBlob::restore (*this, pluginState, data, sizeInBytes)) return;
+    }
+    // The restore told the listeners every value on this thread. JUCE's LV2
+    // wrapper drops what it hears while its audio thread applies a value of
+    // the host's: the next block tells the host the restored values again.
+    if (announcesWithBlocks.load())
+        for (std::size_t i = 0; i < parameters.size(); ++i)
+            handOffSlots.markAnnouncement (i);
 }
 
 bool QWKAudioProcessor::isBusesLayoutSupported (const BusesLayout& layout) const

@@ -24,6 +24,7 @@
 #include "params/host/QWKParameterManager.h"
 #include "params/QWKUndoManager.h"
 #include "plugin/LockFreeFunctionQueue.h"
+#include "plugin/ParameterHandOffSlots.h"
 #include "plugin/QWKCPUUsage.h"
 #include "plugin/QWKEditorNews.h"
 #include "plugin/QWKLockFreeAsyncUpdateQueue.h"
@@ -52,6 +53,7 @@ class QWKAudioProcessorEditor;
 
 class QWKAudioProcessor : public AudioProcessor,
                           public VST3ClientExtensions,
+                          public QWKWrapperClient,
                           public QWKSignals::Trackable,
                           private AudioProcessorListener
 {
@@ -155,9 +157,17 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layout) const override;
 
-    // The VST3 wrapper hands over the host's component handler (message
-    // thread, when the host connects the plug-in's halves).
+    // The VST3 wrapper hands over the host's component handler when the host
+    // connects the plug-in's halves, on its UI thread: this notes the thread.
     void setIComponentHandler (Steinberg::FUnknown* handler) override;
+    // The VST3 wrapper's component sets itself as the play head when it is
+    // made: the host's side of the instance comes from it (wrapperHooks).
+    void setPlayHead (AudioPlayHead* head) override;
+
+    // The LV2 binary's wrapper: from now on the values to tell the host go
+    // out with the blocks, at the end of each (the host's thread, once, before
+    // the first block).
+    void setBlockAnnouncer (std::unique_ptr<QWKBlockAnnouncer> announcer) override;
 
     // ---- Slots -------------------------------------------------------------
 
@@ -246,15 +256,17 @@ public:
     void editorNewsDiscarded() noexcept;
 
 private:
-    // Audio-to-message hand-off of the parameters' gestures.
+    // The parameters' hand-off: a gesture for the message thread, a value
+    // for the host. Both are kept in `handOffSlots`, from any thread; the
+    // message thread is woken to carry them out (a value to tell goes out
+    // with the next block instead when a block announcer is installed).
     class HandOff : public QWKMessageThreadHandOff
     {
     public:
-        HandOff (QWKLockFreeAsyncUpdateQueue& q, QWKAudioProcessor& p) : queue (q), processor (p) {}
+        explicit HandOff (QWKAudioProcessor& p) : processor (p) {}
         bool post (const QWKDeferredParameterChange& change) noexcept override;
 
     private:
-        QWKLockFreeAsyncUpdateQueue& queue;
         QWKAudioProcessor& processor;
     };
 
@@ -262,6 +274,9 @@ private:
     static BusesProperties defaultBuses();
     void createParameters();
 
+    // The block with a DSP host: MIDI, transport, the segments between the
+    // changes, the host block cut to the prepared size.
+    void runBlock (AudioBuffer<float>& buffer, MidiBuffer& midi, BypassState state);
     // One segment of a block: the parameter snapshot, the transport moved
     // on by `offset` frames and the DSP host's processing of `frames`
     // frames starting at `bufferOffset` of the scratch buffers.
@@ -291,15 +306,19 @@ private:
     // setLatencySamples; a change is announced to a VST3 host at once.
     // Message thread (the host's calls that prepare the plug-in).
     void reportLatency (int samples);
-    // A value the VST3 wrapper took from the host is told back to the host:
-    // at once on the host's UI thread, else after the block
-    // (postHostValueEchoes).
+    // A value the host sent is told back to it where the host may hold
+    // another one (see the definition).
     void audioProcessorParameterChanged (AudioProcessor*, int index, float) override;
     void audioProcessorChanged (AudioProcessor*, const AudioProcessorListener::ChangeDetails&) override {}
-    void postHostValueEchoes();
-    // LV2: the parameter's value is told to the host from the next block.
-    // Any thread.
-    bool announceInNextBlock (const QWKAudioParameter& parameter) noexcept;
+    // Any thread: the host is to be told the value parameter `index` holds
+    // (from the message thread, or at the end of the next block).
+    void announceToHost (std::size_t index) noexcept;
+    // Message thread, after every drain of the async queue: the gestures and
+    // announcements the hand-off slots hold.
+    void runHandedOffWork();
+    // The audio thread, at the end of a block: the announcements, when a
+    // block announcer takes them.
+    void announceWithBlock() noexcept;
     // Layout rules and allowed values of every parameter for the new buses.
     void applyChannelConfigurationRules (std::int32_t inLayout, std::int32_t outLayout, std::int32_t numIn,
                                          std::int32_t numOut);
@@ -333,21 +352,19 @@ public:
     std::shared_ptr<void> editorSharedData;
 
 private:
-    HandOff handOff { *asyncQueue, *this };
-    // LV2: values a link changed, told to the host at the start of the next
-    // block (announceInNextBlock), and whether any is.
-    std::unique_ptr<std::atomic<bool>[]> blockAnnouncements;
-    std::atomic<bool> blockAnnouncementsPending { false };
+    ParameterHandOffSlots handOffSlots { mProduct.table.size() };
+    HandOff handOff { *this };
+    // Set once by the LV2 binary before any block (setBlockAnnouncer): the
+    // values to tell go out with the blocks.
+    std::unique_ptr<QWKBlockAnnouncer> blockAnnouncer;
+    std::atomic<bool> announcesWithBlocks { false };
     // The host's side of a VST3 instance (null in the other formats), and
     // the thread the host connected it on (its UI thread).
     std::unique_ptr<QWKHostAnnouncer> hostAnnouncer;
+    std::atomic<bool> hostSideGone { false };
+    // The host's side, while the wrapper's component lives (null otherwise).
+    QWKHostAnnouncer* hostSide() const noexcept;
     std::atomic<std::thread::id> hostUIThread {};
-    // Per parameter: a value a block brought from the host, to be told back
-    // after it (the count of restores then, plus 1; 0 for none), and whether
-    // any is. A restore since drops it.
-    std::unique_ptr<std::atomic<std::uint32_t>[]> hostValueEchoes;
-    std::atomic<bool> hostValuesToEcho { false };
-    std::atomic<std::uint32_t> restoreCount { 0 };
     // A swap's latency on its way to the message thread.
     enum class LatencyNews : std::int32_t
     {

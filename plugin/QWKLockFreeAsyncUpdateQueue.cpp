@@ -55,6 +55,7 @@ void QWKLockFreeAsyncUpdateQueue::handleAsyncUpdate()
     messageThreadFunctions.clear();
     for (auto& f : functions)
         f (this);
+    if (afterDrain) afterDrain();
 }
 
 } // namespace juce

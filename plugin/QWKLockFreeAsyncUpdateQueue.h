@@ -76,6 +76,15 @@ public:
     // and the ring keeps its one producer.
     void postOnMessageThread (Function f);
 
+    // Work the owner keeps elsewhere (in slots any thread may write), done
+    // at the end of every drain. Set once, on the message thread, before
+    // anything requests an update.
+    void setWorkAfterDrain (std::function<void()> work) { afterDrain = std::move (work); }
+
+    // Any thread, several at once: makes sure a drain is on its way, without
+    // locking, waiting or allocating (for the work after the drain).
+    void requestUpdate() noexcept { trigger.request(); }
+
     // Message thread, called by JUCE: runs every queued function in order,
     // those posted during the drain included; nothing once closed.
     void handleAsyncUpdate() override;
@@ -87,6 +96,7 @@ private:
     LockFreeFunctionQueue<QWKLockFreeAsyncUpdateQueue> ring { false };
     // What the message thread posted itself; only that thread touches it.
     std::vector<Function> messageThreadFunctions;
+    std::function<void()> afterDrain;
     AsyncUpdateTrigger trigger;
     // Held by the message thread for each drain and by close(), which sets
     // `closed`: a closing thread waits out a drain in progress.

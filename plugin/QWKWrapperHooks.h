@@ -1,23 +1,22 @@
 #pragma once
 
 // What a plug-in format's wrapper can tell the processor, and do for it,
-// beyond JUCE's AudioProcessor interface. Only the VST3 binary installs
-// them (plugin/vst3/QWKVST3Client.cpp, at load); in the other binaries and
-// in tests they stay empty and the processor does without.
+// beyond JUCE's AudioProcessor interface. The VST3 binary installs the hooks
+// (plugin/vst3/QWKVST3Client.cpp, at load) and the LV2 binary gives each
+// instance a block announcer (plugin/lv2/QWKLV2Client.cpp); in the other
+// binaries and in tests they stay empty and the processor does without.
 
 #include <memory>
-
-namespace Steinberg
-{
-class FUnknown;
-} // namespace Steinberg
 
 namespace juce
 {
 
+class AudioProcessor;
 class AudioProcessorParameter;
 
-// The host's side of a VST3 instance: its component handler.
+// The host's side of a VST3 instance: the wrapper's edit controller (what
+// the host reads) and, through it, the host's component handler (whatever
+// handler the host gave, and when).
 class QWKHostAnnouncer
 {
 public:
@@ -27,9 +26,37 @@ public:
     // before this returns (JUCE's host does). The host's UI thread.
     virtual void latencyChanged() = 0;
 
-    // Tells the host at once that the parameter holds `normalised` now, as an
-    // edit of the plug-in's own. The host's UI thread.
+    // Tells the host at once that the parameter holds `normalised` now: the
+    // edit controller takes the value and the host hears it as an edit of
+    // the plug-in's own. The host's UI thread, or the plug-in's message
+    // thread.
     virtual void valueChanged (const AudioProcessorParameter& parameter, float normalised) = 0;
+};
+
+// The host's side of an LV2 instance: what the wrapper sends the host with
+// the block it is running.
+class QWKBlockAnnouncer
+{
+public:
+    virtual ~QWKBlockAnnouncer() = default;
+
+    // Tells the host, with the output of the block being run, that parameter
+    // `index` holds `normalised`. The audio thread, inside the block: locks,
+    // waits and allocates nothing.
+    virtual void valueChanged (int index, float normalised) noexcept = 0;
+};
+
+// What a wrapper unit of ours hands a processor it made (reached by
+// dynamic_cast from JUCE's AudioProcessor).
+class QWKWrapperClient
+{
+public:
+    // The LV2 binary, once per instance, before the first block: from now
+    // on the values to tell the host go out with the blocks.
+    virtual void setBlockAnnouncer (std::unique_ptr<QWKBlockAnnouncer> announcer) = 0;
+
+protected:
+    ~QWKWrapperClient() = default;
 };
 
 struct QWKWrapperHooks
@@ -39,9 +66,9 @@ struct QWKWrapperHooks
     // changes). The wrapper tells the host nothing of such a change.
     bool (*applyingHostValue)() noexcept = nullptr;
 
-    // The announcer for the component handler a host gave the wrapper; null
-    // for none.
-    std::unique_ptr<QWKHostAnnouncer> (*announcerFor) (Steinberg::FUnknown* componentHandler) = nullptr;
+    // The announcer of the instance whose processor this is (the wrapper's
+    // component is the processor's play head); null when it has none.
+    std::unique_ptr<QWKHostAnnouncer> (*announcerFor) (AudioProcessor& processor) = nullptr;
 };
 
 // The binary's hooks: written once while it loads, read from then on.

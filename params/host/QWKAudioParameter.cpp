@@ -54,7 +54,12 @@ float initialLinkValue (const ParameterTable& table, int index, float initialPla
 
 bool QWKMessageThreadHandOff::isMessageThread() const noexcept
 {
-    return juce::MessageManager::existsAndIsCurrentThread();
+    // JUCE's own answer locks a mutex the message thread takes too. The
+    // message thread's identity is read without it: a thread that has just
+    // become the message thread may read as another, and its work is then
+    // only deferred to its own next turn.
+    const auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+    return messages != nullptr && messages->getCurrentMessageThread() == juce::Thread::getCurrentThreadId();
 }
 
 void QWKDeferredParameterChange::run() const
@@ -152,6 +157,12 @@ void QWKAudioParameter::setValue (float normalised)
     // Past either end the plain value is the range's end, whose normalised
     // value is the held one.
     mGivenValue.store (packPair (plain, std::clamp (normalised, 0.0f, 1.0f)));
+
+    // A link switch that another thread turned on since the check above
+    // holds this follower now: it follows its source again, or the value
+    // stored here would stand while the link holds it.
+    if (! mLinkEnabled.load())
+        if (const auto* source = firstSourceOfKind (valueSource)) follow (*source);
 
     if (mLinkTargets.empty()) return;
     // The targets decide on the stored value, not on the one offered: a
@@ -253,22 +264,23 @@ bool QWKAudioParameter::handedOff (QWKDeferredParameterChange::Kind kind, float 
 }
 
 // A link reacts inside the call that set its source. When a host set that
-// source, the host's own callback is still running, and JUCE's VST3 wrapper
-// drops every value the plug-in announces meanwhile (it takes them for
-// echoes of the host's); a host with an open editor makes that call on the
-// message thread. A link switch turned off, or Apply setting Makeup Gain,
-// would then change a value the host never hears of, and the host would go
-// on showing, automating and saving the old one. So the value a link changed
-// is (also) announced from the message thread's next turn, after the call:
-// the value the parameter holds then.
+// source, the host's own callback is still running, and the wrappers drop
+// what the plug-in announces meanwhile (JUCE's VST3 wrapper takes it for an
+// echo of the host's value, its LV2 wrapper ignores every notification
+// while it applies one of the host's). A follower moved by its link, a link
+// switch turned off, or Apply setting Makeup Gain would then change a value
+// the host never hears of, and the host would go on showing, automating and
+// saving the old one. So the value a link changed is told through the
+// hand-off, after the call: the value the parameter holds then.
 void QWKAudioParameter::announceValue()
 {
     auto* handOff = mHandOff.load();
-    if (handOff != nullptr && handOff->post ({ this, getValue(), QWKDeferredParameterChange::Kind::notifyListeners }))
+    if (handOff == nullptr)
+    {
+        sendValueChangedMessageToListeners (getValue());
         return;
-    // Off the message thread a change the full queue dropped stays dropped.
-    if (handOff != nullptr && ! handOff->isMessageThread()) return;
-    sendValueChangedMessageToListeners (getValue());
+    }
+    handOff->post ({ this, getValue(), QWKDeferredParameterChange::Kind::notifyListeners });
 }
 
 void QWKAudioParameter::setValueWithGesture (bool notifyHost, float normalised)
@@ -297,17 +309,33 @@ void QWKAudioParameter::setValueWithGestureHere (bool notifyHost, float normalis
     if (notifyHost) sendValueChangedMessageToListeners (normalised);
 }
 
+QWKMetaParameter* QWKAudioParameter::firstSourceOfKind (LinkKind kind) const noexcept
+{
+    for (const auto& [index, candidate] : mLinkSources)
+        if (candidate->getLinkKind() == kind) return candidate;
+    return nullptr;
+}
+
+void QWKAudioParameter::follow (const QWKMetaParameter& source)
+{
+    // Another thread may move the source meanwhile, and store its own
+    // follow before this one: the value is taken again until the source
+    // stood still across the store, so the follower never ends on an older
+    // value of its source than the latest. (Bounded: the thread that keeps
+    // moving the source follows it itself.)
+    for (int attempt = 0; attempt < 8; ++attempt)
+    {
+        const float s = source.getLinkValue().value;
+        storeDirectly (mInverted ? 1.0f - s : s);
+        if (std::bit_cast<std::uint32_t> (source.getLinkValue().value) == std::bit_cast<std::uint32_t> (s)) return;
+    }
+}
+
 void QWKAudioParameter::linkedValueChanged (std::int32_t sourceIndex)
 {
     const auto found = mLinkSources.find (sourceIndex);
     if (found == mLinkSources.end()) return;
     QWKMetaParameter* source = found->second;
-
-    const auto firstSourceOfKind = [this] (LinkKind kind) -> QWKMetaParameter* {
-        for (auto& [index, candidate] : mLinkSources)
-            if (candidate->getLinkKind() == kind) return candidate;
-        return nullptr;
-    };
 
     switch (source->getLinkKind())
     {
@@ -332,27 +360,24 @@ void QWKAudioParameter::linkedValueChanged (std::int32_t sourceIndex)
             // The follower is held exactly while its switch is on. Deciding
             // on that state, not on whether the switch's value changed,
             // frees a follower whatever held it once the switch is off.
-            const bool on = isOn (source->getLinkValue().value);
-            const bool held = ! mLinkEnabled.load();
-            if (on == held) return;
-
-            float d = valueSourceParameter->getLinkValue().value;
-            if (mInverted) d = 1.0f - d;
-
-            if (on)
+            // Threads may move the switch at once: each looks again after
+            // its own step, so the last step taken matches the switch's
+            // last value (a step decided on an older value is undone).
+            bool moved = false;
+            for (;;)
             {
-                storeDirectly (d);
-                mLinkEnabled.store (false);
+                const bool on = isOn (source->getLinkValue().value);
+                if (on == ! mLinkEnabled.load()) break;
+                // Held before it follows: a value set meanwhile by another
+                // thread is either refused or followed over (see setValue).
+                // Freed, it keeps the value it held while it followed.
+                mLinkEnabled.store (! on);
+                if (on) follow (*valueSourceParameter);
+                moved = true;
             }
-            else
-            {
-                // Still refused here; the host learns the value the
-                // follower has held while it followed (a restore announces
-                // every final value itself).
-                setValue (d);
-                if (! mLinkSideEffectsHeld.load()) announceValue();
-                mLinkEnabled.store (true);
-            }
+            // The host learns the value held or kept (a restore announces
+            // every final value itself).
+            if (moved && ! mLinkSideEffectsHeld.load()) announceValue();
             return;
         }
 
@@ -361,9 +386,10 @@ void QWKAudioParameter::linkedValueChanged (std::int32_t sourceIndex)
             QWKMetaParameter* switchParameter = firstSourceOfKind (linkSwitch);
             if (switchParameter == nullptr) return;
             if (! isOn (switchParameter->getLinkValue().value)) return;
-            float c = source->getLinkValue().value;
-            if (mInverted) c = 1.0f - c;
-            storeDirectly (c);
+            follow (*source);
+            // The host shows, automates and saves this parameter too: it
+            // must hear where the link moved it.
+            if (! mLinkSideEffectsHeld.load()) announceValue();
             return;
         }
 

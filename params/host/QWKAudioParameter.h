@@ -30,8 +30,9 @@
 // gestures, the listener notifications and everything the editor and the
 // processor configure belong to the message thread; setValueWithGesture
 // called elsewhere hands the whole gesture to the message thread through the
-// installed QWKMessageThreadHandOff, and what a link changes is announced
-// through it from any thread, after the call that set the link off.
+// installed QWKMessageThreadHandOff, and what a link changes (a follower
+// moved, held or freed) is announced through it from any thread, after the
+// call that moved the link's source or switch.
 
 #include "params/ParameterTable.h"
 #include "params/host/QWKMessageThreadHandOff.h"
@@ -116,8 +117,8 @@ public:
     void linkedValueChanged (std::int32_t sourceIndex) override;
     // Inside a gesture of source 2 when the parameter takes values; else the
     // value is offered to setValue (which ignores it) and, with notifyHost,
-    // the listeners are still told it, and told again from the message
-    // thread's next turn (see announceValue). Off the message thread the
+    // the listeners are still told it, and told again once this call has
+    // returned (see announceValue). Off the message thread the
     // whole call is handed to the message thread (see
     // QWKMessageThreadHandOff) and runs there as setValueWithGestureHere.
     void setValueWithGesture (bool notifyHost, float normalised) override;
@@ -227,10 +228,15 @@ private:
     float storePlain (float plain) noexcept;
     // The normalised value of a plain value through the memo.
     float normalisedOf (float plain) const noexcept;
-    // Tells the listeners the value the parameter holds, from the message
-    // thread's next turn (handed there from any thread, it is read on
-    // delivery).
+    // Has the host told the value the parameter holds once the calling
+    // host callback has returned, through the hand-off (the value is read
+    // on delivery); without a hand-off, tells the listeners at once.
     void announceValue();
+    // The first of this parameter's link sources of a kind (null for none).
+    QWKMetaParameter* firstSourceOfKind (LinkKind kind) const noexcept;
+    // As a follower: takes the source's value (1 minus it when inverted),
+    // again until the source stood still across it.
+    void follow (const QWKMetaParameter& source);
     // True when the call must be handed to the message thread (and was).
     bool handedOff (QWKDeferredParameterChange::Kind kind, float normalised);
 

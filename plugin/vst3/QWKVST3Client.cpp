@@ -1,21 +1,15 @@
 // JUCE's VST3 wrapper, compiled here in place of JUCE's own unit of it
-// (cmake/OstrelPlugin.cmake), with the two things the processor needs of it
-// that JUCE's interfaces do not offer (plugin/QWKWrapperHooks.h):
+// (cmake/OstrelPlugin.cmake), with what the processor needs of it that
+// JUCE's interfaces do not offer (plugin/QWKWrapperHooks.h):
 //
-//   - whether a value being set is one the host sent. The wrapper applies
-//     such a value and tells the host nothing, as the host knows it. But
-//     JUCE's host hands a value set off its message thread to the edit
-//     controller later, from a timer: one that arrives after a state
-//     restore, or after a newer value set on the message thread, changes
-//     the plug-in while the host holds the other value. The processor
-//     tells the host what it then holds (QWKAudioProcessor::
-//     audioProcessorParameterChanged). The wrapper keeps the answer in a
-//     variable of this unit only.
-//   - the host's component handler, to tell the host such a value, and to
-//     announce a new latency at once: JUCE
-//     tells the host from the plug-in's own message thread, later, while
-//     JUCE's host reads the latency before it activates the plug-in, before
-//     prepareToPlay has built the DSP that decides it.
+//   - whether a value being set is one the host sent; the wrapper keeps the
+//     answer in a variable of this unit only;
+//   - the instance's edit controller, through which the processor tells the
+//     host a value at once and a new latency at once (when and why:
+//     QWKAudioProcessor::announceToHost and reportLatency). The controller
+//     passes both to whatever component handler the host gave, whenever it
+//     gave it: many hosts give it after connecting the plug-in's halves,
+//     when JUCE has handed the processor none.
 
 // JUCE's buffer mapper, which the wrapper runs for every block, reaches
 // this unit through plugin/vst3/juce/juce_audio_processors/format_types/
@@ -26,52 +20,66 @@
 #if JucePlugin_Build_VST3
 
 #include "plugin/QWKWrapperHooks.h"
+#include "plugin/WrapperMemberAccess.h"
+
+// The component's edit controller and the processor's wrapper, which JUCE
+// keeps private. The component is the processor's play head.
+struct ComponentController
+{
+    friend auto memberPointer (ComponentController);
+};
+struct ComponentInstance
+{
+    friend auto memberPointer (ComponentInstance);
+};
+template struct WrapperMember<ComponentController, &juce::JuceVST3Component::juceVST3EditController>;
+template struct WrapperMember<ComponentInstance, &juce::JuceVST3Component::comPluginInstance>;
 
 namespace juce
 {
 namespace
 {
 
-class ComponentHandlerAnnouncer final : public QWKHostAnnouncer
+class EditControllerAnnouncer final : public QWKHostAnnouncer
 {
 public:
-    explicit ComponentHandlerAnnouncer (VSTComSmartPtr<Vst::IComponentHandler> h) : handler (std::move (h)) {}
+    explicit EditControllerAnnouncer (JuceVST3Component& c) : component (c) {}
 
-    void latencyChanged() override { handler->restartComponent (Vst::kLatencyChanged); }
+    void latencyChanged() override
+    {
+        if (auto* controller = editController())
+            if (auto* handler = controller->getComponentHandler()) handler->restartComponent (Vst::kLatencyChanged);
+    }
 
     void valueChanged (const AudioProcessorParameter& parameter, float normalised) override
     {
-        handler->performEdit (idOf (parameter), (Vst::ParamValue) normalised);
+        auto* controller = editController();
+        auto* instance = (component.*memberPointer (ComponentInstance {})).get();
+        if (controller == nullptr || instance == nullptr) return;
+        // As JUCE tells the host of an edit on its message thread: the
+        // controller first (a host reads it back at once), then the handler.
+        const auto id = instance->getVSTParamIDForIndex (parameter.getParameterIndex());
+        controller->Vst::EditController::setParamNormalized (id, (Vst::ParamValue) normalised);
+        controller->performEdit (id, (Vst::ParamValue) normalised);
     }
 
 private:
-    // The identifier the wrapper gives a parameter of the processor's list
-    // (JuceAudioProcessor::generateVSTParamIDForParam, under this unit's
-    // settings).
-    static Vst::ParamID idOf (const AudioProcessorParameter& parameter)
+    // Set once the host connects the halves; null before.
+    JuceVST3EditController* editController() const
     {
-        const auto id = LegacyAudioParameter::getParamID (&parameter, false);
-       #if JUCE_FORCE_USE_LEGACY_PARAM_IDS
-        return static_cast<Vst::ParamID> (id.getIntValue());
-       #else
-        auto hash = static_cast<Vst::ParamID> (id.hashCode());
-        #if JUCE_USE_STUDIO_ONE_COMPATIBLE_PARAMETERS
-        hash &= ~(((Vst::ParamID) 1) << (sizeof (Vst::ParamID) * 8 - 1));
-        #endif
-        return hash;
-       #endif
+        return (component.*memberPointer (ComponentController {})).get();
     }
 
-    VSTComSmartPtr<Vst::IComponentHandler> handler;
+    JuceVST3Component& component;
 };
 
 bool applyingHostValue() noexcept { return inParameterChangedCallback; }
 
-std::unique_ptr<QWKHostAnnouncer> announcerFor (Steinberg::FUnknown* componentHandler)
+std::unique_ptr<QWKHostAnnouncer> announcerFor (AudioProcessor& processor)
 {
-    VSTComSmartPtr<Vst::IComponentHandler> handler;
-    if (! handler.loadFrom (componentHandler)) return nullptr;
-    return std::make_unique<ComponentHandlerAnnouncer> (std::move (handler));
+    auto* component = dynamic_cast<JuceVST3Component*> (processor.getPlayHead());
+    if (component == nullptr) return nullptr;
+    return std::make_unique<EditControllerAnnouncer> (*component);
 }
 
 // While the binary loads, before any host can make an instance.

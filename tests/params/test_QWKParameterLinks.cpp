@@ -38,6 +38,19 @@ protected:
 
     juce::QWKAudioParameter& p (int index) { return processor.parameter (index); }
 
+    // Every value the host is told of Soft Clip Output once the calls that
+    // moved it have returned and the message thread has run: all of them
+    // the value it holds, and at least one.
+    void expectHostHears (float dB)
+    {
+        processor.runMessageThreadTasks();
+        const auto told = spy.changesOf (kSoftClipOutput);
+        ASSERT_FALSE (told.empty()) << "the host was not told the output";
+        for (const auto& change : told)
+            EXPECT_FLOAT_EQ (dBToNormalised (dB), change.value);
+        spy.clear();
+    }
+
     HeadlessProcessor processor { MRV0066::parameterTable() };
     HostSpy spy;
 };
@@ -63,25 +76,28 @@ TEST_F (ParameterLinks, WiringFollowsTheTable)
 }
 
 // The whole life of the In/Out link: switched on, the output mirrors the
-// input without the host hearing of it and refuses other values; switched
-// on again, nothing happens; switched off, the output takes values again and
-// the host hears the output's value, once the call that switched it has
-// returned (a host's wrapper drops what it hears during its own call).
+// input and refuses other values; switched on again, nothing happens;
+// switched off, the output takes values again. The host hears every value
+// the link gives the output, once the call that moved it has returned (a
+// host's wrapper drops what it hears during its own call).
 TEST_F (ParameterLinks, InOutLinkMirrorsTheInputWhileOn)
 {
     auto& output = p (kSoftClipOutput);
     p (kSoftClipInput).setValueNotifyingHost (dBToNormalised (3.0f));
+    spy.clear();
     p (kLinkSwitch).setValueNotifyingHost (1.0f);
     EXPECT_EQ (-3.0f, output.getPlainValue());
     EXPECT_FALSE (output.isLinkEnabled());
+    EXPECT_TRUE (spy.changesOf (kSoftClipOutput).empty());
+    expectHostHears (-3.0f);
 
-    spy.clear();
     p (kSoftClipInput).setValueNotifyingHost (dBToNormalised (6.0f));
     EXPECT_EQ (-6.0f, output.getPlainValue());
     float newValue = 0.0f, previous = 0.0f;
     ASSERT_TRUE (output.consumeChange (newValue, previous));
     EXPECT_FLOAT_EQ (dBToNormalised (-6.0f), newValue);
     EXPECT_TRUE (spy.changesOf (kSoftClipOutput).empty());
+    expectHostHears (-6.0f);
 
     output.setValueNotifyingHost (dBToNormalised (12.0f));
     EXPECT_EQ (-6.0f, output.getPlainValue());
@@ -91,16 +107,14 @@ TEST_F (ParameterLinks, InOutLinkMirrorsTheInputWhileOn)
     p (kLinkSwitch).setValueNotifyingHost (1.0f);
     EXPECT_EQ (-6.0f, output.getPlainValue());
     EXPECT_FALSE (output.isLinkEnabled());
+    processor.runMessageThreadTasks();
     EXPECT_TRUE (spy.changesOf (kSoftClipOutput).empty());
 
-    spy.clear();
     p (kLinkSwitch).setValueNotifyingHost (0.0f);
     EXPECT_TRUE (output.isLinkEnabled());
     EXPECT_EQ (-6.0f, output.getPlainValue());
     EXPECT_TRUE (spy.changesOf (kSoftClipOutput).empty());
-    processor.runMessageThreadTasks();
-    ASSERT_EQ (1u, spy.changesOf (kSoftClipOutput).size());
-    EXPECT_FLOAT_EQ (dBToNormalised (-6.0f), spy.changesOf (kSoftClipOutput)[0].value);
+    expectHostHears (-6.0f);
 
     output.setValue (dBToNormalised (12.0f));
     EXPECT_EQ (12.0f, output.getPlainValue());
@@ -198,9 +212,7 @@ TEST_F (ParameterLinks, HeldLinkSideEffectsMoveValuesButTellNobody)
     EXPECT_EQ (6.0f, p (kMakeup).getPlainValue());
     p (kLinkSwitch).setValue (1.0f);
     p (kLinkSwitch).setValue (0.0f);
-    processor.runMessageThreadTasks();
-    ASSERT_EQ (1u, spy.changesOf (kSoftClipOutput).size());
-    EXPECT_FLOAT_EQ (dBToNormalised (-9.0f), spy.changesOf (kSoftClipOutput)[0].value);
+    expectHostHears (-9.0f);
 }
 
 TEST_F (ParameterLinks, OnlyParametersWithTargetsRecordTheirLinkValue)
@@ -257,8 +269,8 @@ TEST_F (ParameterLinks, ApplySetsMakeupThroughTheDSP)
 }
 
 // Links set off the message thread (MIDI on the audio thread): values that
-// follow change at once, while the DSP's gesture-wrapped set and the link
-// switch's notification wait for the message thread.
+// follow change at once, while the DSP's gesture-wrapped set and what the
+// host is told of the output wait for the message thread.
 TEST_F (ParameterLinks, LinkWorkOffTheMessageThreadIsHandedOver)
 {
     processor.buildDSPHost();
@@ -277,12 +289,15 @@ TEST_F (ParameterLinks, LinkWorkOffTheMessageThreadIsHandedOver)
     EXPECT_EQ (0.0f, p (kMakeup).getPlainValue());
     EXPECT_TRUE (spy.changes.empty());
     EXPECT_TRUE (spy.gestureBegins.empty());
-    EXPECT_EQ (2, processor.handOff.pending());
+    // The output held, followed and freed; the DSP's Makeup gesture.
+    EXPECT_EQ (4, processor.handOff.pending());
 
     processor.runMessageThreadTasks();
     EXPECT_EQ (6.0f, p (kMakeup).getPlainValue());
-    ASSERT_EQ (1u, spy.changesOf (kSoftClipOutput).size());
-    EXPECT_FLOAT_EQ (dBToNormalised (-6.0f), spy.changesOf (kSoftClipOutput)[0].value);
+    const auto told = spy.changesOf (kSoftClipOutput);
+    ASSERT_FALSE (told.empty());
+    for (const auto& change : told)
+        EXPECT_FLOAT_EQ (dBToNormalised (-6.0f), change.value);
     // The Makeup gesture changed a value and is undoable; the MIDI-moved
     // parameters' gestures changed nothing there and left no step.
     ASSERT_EQ (1u, processor.undoManager.getNumSteps());

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -119,6 +121,72 @@ TEST (ParameterModelConcurrency, MidiAndAutomationRaceGesturesAndUndo)
     processor.dropDSPHost();
     for (const auto& id : LinkTestDSP::destructionThreads())
         EXPECT_NE (audioId.load(), id);
+}
+
+// A host's automation thread, the audio thread (MIDI) and the message
+// thread (the editor) move the link switch, its value source and the
+// follower at once. Once they have stopped, the follower holds the negated
+// source while the switch is on and refuses other values, and takes values
+// while it is off: no order of their steps leaves it behind its source, or
+// held by a switch that is off.
+TEST (ParameterLinksConcurrency, TheFollowerEndsOnItsSourceWhateverTheThreads)
+{
+    const auto& table = linkedTestTable();
+    std::vector<std::unique_ptr<juce::QWKAudioParameter>> owned;
+    std::vector<juce::QWKAudioParameter*> parameters;
+    for (unsigned i = 0; i < table.size(); ++i)
+    {
+        owned.push_back (std::make_unique<juce::QWKAudioParameter> (table, (int) i, plainDefault (table, i)));
+        parameters.push_back (owned.back().get());
+    }
+    wireParameterLinks (parameters);
+    auto& link = *parameters[kLinkSwitch];
+    auto& input = *parameters[kSoftClipInput];
+    auto& output = *parameters[kSoftClipOutput];
+
+    // The steps that could leave the follower behind are a few instructions
+    // wide: many short rounds of many steps give them their chance (the
+    // earlier code failed within a few hundred rounds; a sanitizer's build,
+    // many times slower, widens them and needs fewer).
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    constexpr int rounds = 100, steps = 500;
+#else
+    constexpr int rounds = 1500, steps = 1000;
+#endif
+    for (int round = 0; round < rounds; ++round)
+    {
+        std::atomic<bool> go { false };
+        const auto thread = [&go] (auto step) {
+            return std::thread ([&go, step] {
+                while (! go.load())
+                    std::this_thread::yield();
+                for (int i = 0; i < steps; ++i)
+                    step (i);
+            });
+        };
+        std::thread switching = thread ([&, round] (int i) { link.setValue ((float) ((i + round) % 2)); });
+        std::thread sourcing = thread ([&, round] (int i) { input.setValue ((float) ((7 * i + round) % 61) / 60.0f); });
+        std::thread setting = thread ([&] (int i) { output.setValue ((float) ((13 * i) % 61) / 60.0f); });
+        go = true;
+        switching.join();
+        sourcing.join();
+        setting.join();
+
+        SCOPED_TRACE ("round " + std::to_string (round));
+        if (link.getSnappedPlainValue() == 1.0f)
+        {
+            EXPECT_NEAR (output.getPlainValue(), -input.getPlainValue(), 1.0e-3f) << "the follower is behind its source";
+            const float held = output.getPlainValue();
+            output.setValue (0.9f);
+            EXPECT_EQ (output.getPlainValue(), held) << "the follower took a value while held";
+        }
+        else
+        {
+            output.setValue (0.25f);
+            EXPECT_NEAR (output.getValue(), 0.25f, 1.0e-6f) << "the follower refuses values with its switch off";
+        }
+        if (HasFailure()) return;
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ostream>
+
 // Where the build puts our plug-in binaries: the OSTREL_PLUGIN_* definitions
 // of the executables that include this (ostrel_loads_built_plugins,
 // cmake/OstrelPlugin.cmake). No JUCE here: hosts of plain interfaces use it
@@ -22,5 +24,8 @@ inline constexpr BuiltPlugin softClipperVST3 { "OstrelSoftClip", "VST3", OSTREL_
                                                OSTREL_PLUGIN_0067_LV2URI };
 inline constexpr BuiltPlugin softClipperLV2 { "OstrelSoftClip", "LV2", OSTREL_PLUGIN_0067_LV2DIR,
                                               OSTREL_PLUGIN_0067_LV2URI };
+
+// GoogleTest prints a case's plug-in by its name.
+inline void PrintTo (const BuiltPlugin& plugin, std::ostream* os) { *os << plugin.product << " " << plugin.format; }
 
 } // namespace hosting_test

@@ -11,7 +11,13 @@
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
+// A test that also compiles JUCE's LV2 hosting finds JUCE's copy of these
+// headers first, outside the system headers: their atom utilities declare
+// loop variables in parentheses.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wparentheses"
 #include <lv2/atom/forge.h>
+#pragma GCC diagnostic pop
 #include <lv2/core/lv2.h>
 #include <lv2/midi/midi.h>
 #include <lv2/patch/patch.h>
@@ -20,6 +26,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <utility>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -34,6 +42,7 @@ struct Parameter
     LV2_URID property;
     float minimum, maximum;
     std::string name; // its rdfs:label
+    float defaultValue = 0.0f;
 };
 
 // JUCE's base-64 text of `bytes` (MemoryBlock::toBase64Encoding): the byte
@@ -51,6 +60,26 @@ inline std::string juceBase64 (const std::string& bytes)
         text.push_back (table[value]);
     }
     return text;
+}
+
+// The bytes of such a text (empty when it is malformed).
+inline std::string juceBase64Decode (const std::string& text)
+{
+    static const char table[] = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+    const auto dot = text.find ('.');
+    if (dot == std::string::npos || dot == 0) return {};
+    const std::size_t size = std::stoul (text.substr (0, dot));
+    std::string bytes (size, '\0');
+    std::size_t bit = 0;
+    for (std::size_t i = dot + 1; i < text.size() && bit < size * 8; ++i)
+    {
+        const char* found = text[i] != '\0' ? std::strchr (table, text[i]) : nullptr;
+        if (found == nullptr) return {};
+        const auto value = (unsigned) (found - table);
+        for (std::size_t k = 0; k < 6 && bit < size * 8; ++k, ++bit)
+            if ((value >> k) & 1u) bytes[bit / 8] = (char) ((unsigned char) bytes[bit / 8] | (1u << (bit % 8)));
+    }
+    return bit == size * 8 ? bytes : std::string {};
 }
 
 class Instance
@@ -79,6 +108,10 @@ public:
         patchValue = features.map (LV2_PATCH__value);
         chunk = features.map (LV2_ATOM__Chunk);
         midiEvent = features.map (LV2_MIDI__MidiEvent);
+        sequenceType = features.map (LV2_ATOM__Sequence);
+        objectType = features.map (LV2_ATOM__Object);
+        uridType = features.map (LV2_ATOM__URID);
+        floatType = features.map (LV2_ATOM__Float);
         beginEvents();
     }
 
@@ -91,6 +124,7 @@ public:
     Instance (const Instance&) = delete;
     Instance& operator= (const Instance&) = delete;
 
+    // In the plug-in's order (the number its identifier ends with).
     const std::vector<Parameter>& parameters() const { return params; }
     // By its label; throws std::runtime_error when there is none.
     const Parameter& parameter (const std::string& name) const
@@ -126,6 +160,60 @@ public:
         if (interface->restore (lilv_instance_get_handle (instance), retrieve, &property, 0, features.get())
             != LV2_STATE_SUCCESS)
             throw std::runtime_error ("the LV2 plug-in did not restore the state");
+    }
+
+    // The plug-in's state through its state interface: the bytes JUCE's
+    // wrapper stores as base-64 text in its one string property. Throws
+    // std::runtime_error.
+    std::string saveState()
+    {
+        const auto* interface = static_cast<const LV2_State_Interface*> (
+            lilv_instance_get_extension_data (instance, LV2_STATE__interface));
+        if (interface == nullptr || interface->save == nullptr)
+            throw std::runtime_error ("the LV2 plug-in has no state interface");
+        std::string text;
+        const LV2_State_Store_Function store = [] (LV2_State_Handle handle, std::uint32_t, const void* value,
+                                                   std::size_t size, std::uint32_t, std::uint32_t) -> LV2_State_Status {
+            static_cast<std::string*> (handle)->assign (static_cast<const char*> (value), size > 0 ? size - 1 : 0);
+            return LV2_STATE_SUCCESS;
+        };
+        if (interface->save (lilv_instance_get_handle (instance), store, &text, 0, features.get()) != LV2_STATE_SUCCESS)
+            throw std::runtime_error ("the LV2 plug-in did not save its state");
+        return juceBase64Decode (text);
+    }
+
+    // The patch:Set messages the plug-in wrote on its control output in the
+    // last block, as a host reads them: f (property, value) for each. An
+    // event is a header and a body padded to 8 bytes, and so is each
+    // property of an object.
+    template <typename F>
+    void forEachValueTold (F&& f) const
+    {
+        const auto* out = reinterpret_cast<const LV2_Atom_Sequence*> (notify.bytes);
+        if (out->atom.type != sequenceType) return;
+        const auto padded = [] (std::uint32_t size) { return (size + 7u) & ~7u; };
+        const auto* at = reinterpret_cast<const std::uint8_t*> (&out->body + 1);
+        const auto* end = reinterpret_cast<const std::uint8_t*> (&out->body) + out->atom.size;
+        while (at + sizeof (LV2_Atom_Event) <= end)
+        {
+            const auto* event = reinterpret_cast<const LV2_Atom_Event*> (at);
+            at += sizeof (LV2_Atom_Event) + padded (event->body.size);
+            const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
+            if (event->body.type != objectType || object->body.otype != patchSet) continue;
+            const LV2_Atom* property = nullptr;
+            const LV2_Atom* value = nullptr;
+            const auto* p = reinterpret_cast<const std::uint8_t*> (&object->body + 1);
+            const auto* objectEnd = reinterpret_cast<const std::uint8_t*> (&object->body) + object->atom.size;
+            while (p + sizeof (LV2_Atom_Property_Body) <= objectEnd)
+            {
+                const auto* entry = reinterpret_cast<const LV2_Atom_Property_Body*> (p);
+                if (entry->key == patchProperty) property = &entry->value;
+                if (entry->key == patchValue) value = &entry->value;
+                p += sizeof (LV2_Atom_Property_Body) + padded (entry->value.size);
+            }
+            if (property != nullptr && value != nullptr && property->type == uridType && value->type == floatType)
+                f (reinterpret_cast<const LV2_Atom_URID*> (property)->body, reinterpret_cast<const LV2_Atom_Float*> (value)->body);
+        }
     }
 
     void activate()
@@ -193,19 +281,30 @@ private:
     void findParameters()
     {
         const auto writable = uriNode (LV2_PATCH__writable), minimum = uriNode (LV2_CORE__minimum),
-                   maximum = uriNode (LV2_CORE__maximum), label = uriNode (LILV_NS_RDFS "label");
-        LilvNodes* found = lilv_world_find_nodes (world.get(), lilv_plugin_get_uri (plug), writable.get(), nullptr);
-        LILV_FOREACH (nodes, i, found)
+                   maximum = uriNode (LV2_CORE__maximum), label = uriNode (LILV_NS_RDFS "label"),
+                   start = uriNode (LV2_CORE__default);
+        std::vector<std::pair<int, Parameter>> found;
+        LilvNodes* nodes = lilv_world_find_nodes (world.get(), lilv_plugin_get_uri (plug), writable.get(), nullptr);
+        LILV_FOREACH (nodes, i, nodes)
         {
-            const LilvNode* property = lilv_nodes_get (found, i);
+            const LilvNode* property = lilv_nodes_get (nodes, i);
             const auto lo = node (lilv_world_get (world.get(), property, minimum.get(), nullptr));
             const auto hi = node (lilv_world_get (world.get(), property, maximum.get(), nullptr));
             const auto name = node (lilv_world_get (world.get(), property, label.get(), nullptr));
-            if (lo != nullptr && hi != nullptr)
-                params.push_back ({ features.map (lilv_node_as_uri (property)), lilv_node_as_float (lo.get()),
-                                    lilv_node_as_float (hi.get()), name != nullptr ? lilv_node_as_string (name.get()) : "" });
+            const auto fallback = node (lilv_world_get (world.get(), property, start.get(), nullptr));
+            if (lo == nullptr || hi == nullptr) continue;
+            const std::string uri = lilv_node_as_uri (property);
+            const auto digits = uri.find_last_not_of ("0123456789");
+            const int number = digits + 1 < uri.size() ? std::stoi (uri.substr (digits + 1)) : -1;
+            found.push_back ({ number, { features.map (uri.c_str()), lilv_node_as_float (lo.get()), lilv_node_as_float (hi.get()),
+                                         name != nullptr ? lilv_node_as_string (name.get()) : "",
+                                         fallback != nullptr ? lilv_node_as_float (fallback.get()) : lilv_node_as_float (lo.get()) } });
         }
-        lilv_nodes_free (found);
+        lilv_nodes_free (nodes);
+        // lilv lists them by identifier, as text: "p10" before "p2".
+        std::stable_sort (found.begin(), found.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
+        for (auto& f : found)
+            params.push_back (std::move (f.second));
     }
 
     void connectPorts()
@@ -269,6 +368,7 @@ private:
     LV2_Atom_Forge forge {};
     LV2_Atom_Forge_Frame sequence {};
     LV2_URID patchSet = 0, patchProperty = 0, patchValue = 0, chunk = 0, midiEvent = 0;
+    LV2_URID sequenceType = 0, objectType = 0, uridType = 0, floatType = 0;
 };
 
 } // namespace plain_lv2

@@ -88,7 +88,13 @@ struct ParameterQueue : Vst::IParamValueQueue
         v = value;
         return kResultOk;
     }
-    tresult PLUGIN_API addPoint (int32, Vst::ParamValue, int32&) override { return kResultFalse; }
+    // The plug-in's own change (output): its last value is kept.
+    tresult PLUGIN_API addPoint (int32, Vst::ParamValue v, int32& index) override
+    {
+        value = v;
+        index = 0;
+        return kResultOk;
+    }
 
     Vst::ParamID parameter = 0;
     Vst::ParamValue value = 0.0;
@@ -107,7 +113,7 @@ struct ParameterChanges : Vst::IParameterChanges
     {
         return index >= 0 && index < used ? &queues[(std::size_t) index] : nullptr;
     }
-    // The plug-in's own changes (output) are accepted and dropped.
+    // The plug-in's own changes (output) are accepted: one value each.
     Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID& id, int32& index) override
     {
         if (! acceptsAdditions || used == (int32) queues.size()) return nullptr;
@@ -180,6 +186,49 @@ private:
     std::size_t position = 0;
 };
 
+// Where a plug-in writes its state (getState).
+class WriteStream : public IBStream
+{
+public:
+    tresult PLUGIN_API queryInterface (const TUID id, void** obj) override
+    {
+        return answer (this, id, IBStream_iid, obj);
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+    tresult PLUGIN_API read (void*, int32, int32*) override { return kResultFalse; }
+    tresult PLUGIN_API write (void* buffer, int32 count, int32* done) override
+    {
+        if (count < 0) return kInvalidArgument;
+        const auto end = position + (std::size_t) count;
+        if (end > bytes.size()) bytes.resize (end);
+        std::memcpy (bytes.data() + position, buffer, (std::size_t) count);
+        position = end;
+        if (done != nullptr) *done = count;
+        return kResultOk;
+    }
+    tresult PLUGIN_API seek (int64 pos, int32 mode, int64* result) override
+    {
+        const int64 base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? (int64) position : (int64) bytes.size();
+        const int64 target = base + pos;
+        if (target < 0 || target > (int64) bytes.size()) return kResultFalse;
+        position = (std::size_t) target;
+        if (result != nullptr) *result = target;
+        return kResultOk;
+    }
+    tresult PLUGIN_API tell (int64* pos) override
+    {
+        if (pos == nullptr) return kInvalidArgument;
+        *pos = (int64) position;
+        return kResultOk;
+    }
+
+    std::string bytes;
+
+private:
+    std::size_t position = 0;
+};
+
 // A bundle's binary, loaded until destroyed (then its factory released,
 // ModuleExit called and the binary closed). Throws std::runtime_error with
 // the reason when it does not load.
@@ -247,8 +296,17 @@ public:
         std::string title;
     };
 
+    // When the host hands the controller its component handler: before it
+    // connects the plug-in's halves, or after (as many hosts do).
+    enum class HandlerOrder
+    {
+        beforeConnecting,
+        afterConnecting,
+    };
+
     // `handler` (may be null) is the controller's component handler.
-    Instance (IPluginFactory& factory, double sampleRate, int blockSize, Vst::IComponentHandler* handler = nullptr)
+    Instance (IPluginFactory& factory, double sampleRate, int blockSize, Vst::IComponentHandler* handler = nullptr,
+              HandlerOrder order = HandlerOrder::beforeConnecting)
         : frames (blockSize)
     {
         PClassInfo info {};
@@ -272,7 +330,7 @@ public:
             editController = static_cast<Vst::IEditController*> (created);
         if (editController == nullptr) fail ("the controller did not instantiate");
         if (editController->initialize (&host) != kResultOk) fail ("the controller did not initialise");
-        if (handler != nullptr) editController->setComponentHandler (handler);
+        if (handler != nullptr && order == HandlerOrder::beforeConnecting) editController->setComponentHandler (handler);
         componentPoint = query<Vst::IConnectionPoint> (component, Vst::IConnectionPoint_iid);
         controllerPoint = query<Vst::IConnectionPoint> (editController, Vst::IConnectionPoint_iid);
         if (componentPoint != nullptr && controllerPoint != nullptr)
@@ -280,17 +338,17 @@ public:
             componentPoint->connect (controllerPoint);
             controllerPoint->connect (componentPoint);
         }
+        if (handler != nullptr && order == HandlerOrder::afterConnecting) editController->setComponentHandler (handler);
 
         for (int32 i = 0; i < editController->getParameterCount(); ++i)
         {
             Vst::ParameterInfo p {};
-            if (editController->getParameterInfo (i, p) != kResultOk
-                || (p.flags & Vst::ParameterInfo::kCanAutomate) == 0)
-                continue;
+            if (editController->getParameterInfo (i, p) != kResultOk) fail ("the controller lists a parameter it has not");
             std::string title;
             for (int c = 0; c < 128 && p.title[c] != 0; ++c)
                 title += (char) p.title[c];
-            params.push_back ({ p.id, title });
+            every.push_back ({ p.id, title });
+            if ((p.flags & Vst::ParameterInfo::kCanAutomate) != 0) params.push_back ({ p.id, title });
         }
         if (params.empty()) fail ("the controller lists no automatable parameter");
 
@@ -304,7 +362,10 @@ public:
     Instance (const Instance&) = delete;
     Instance& operator= (const Instance&) = delete;
 
+    // The automatable parameters, and every parameter the controller lists
+    // (the plug-in's in its order, then those the wrapper adds).
     const std::vector<Parameter>& parameters() const { return params; }
+    const std::vector<Parameter>& everyParameter() const { return every; }
     // By its title; throws std::runtime_error when there is none.
     Vst::ParamID parameterId (const std::string& title) const
     {
@@ -312,6 +373,14 @@ public:
             std::find_if (params.begin(), params.end(), [&] (const Parameter& p) { return p.title == title; });
         if (found == params.end()) throw std::runtime_error ("the VST3 plug-in has no parameter " + title);
         return found->id;
+    }
+
+    // The component's state, as hosts save a session.
+    std::string getState()
+    {
+        WriteStream stream;
+        if (component->getState (&stream) != kResultOk) throw std::runtime_error ("getState failed");
+        return stream.bytes;
     }
 
     // The component's state, then the controller's from the component, as
@@ -345,6 +414,21 @@ public:
         auto& queue = changes.queues[(std::size_t) changes.used++];
         queue.parameter = id;
         queue.value = normalised;
+    }
+
+    // Whether the transport plays in the blocks from now on (it does unless
+    // told otherwise).
+    void setPlaying (bool playing)
+    {
+        context.state = Vst::ProcessContext::kTempoValid | (playing ? Vst::ProcessContext::kPlaying : 0);
+    }
+
+    // The plug-in's own changes in the last block: f (id, value) for each.
+    template <typename F>
+    void forEachOutputChange (F&& f) const
+    {
+        for (int32 i = 0; i < changesOut.used; ++i)
+            f (changesOut.queues[(std::size_t) i].parameter, changesOut.queues[(std::size_t) i].value);
     }
 
     // One block with the values given since the last.
@@ -448,7 +532,7 @@ private:
     Vst::IConnectionPoint* componentPoint = nullptr;
     Vst::IConnectionPoint* controllerPoint = nullptr;
     Vst::IAudioProcessor* audioProcessor = nullptr;
-    std::vector<Parameter> params;
+    std::vector<Parameter> params, every;
     std::vector<std::vector<float>> channels;
     std::vector<float*> pointers;
     std::vector<const float*> outputs;

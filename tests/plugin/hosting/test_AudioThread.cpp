@@ -22,10 +22,6 @@
 // its parameter listeners' lock when it applies a host's value), the host's
 // when the binary is not on it at all. Ours must be none; JUCE's own are
 // printed, and must not allocate either.
-//
-// The rows of linked values (Soft Clip In/Out Link) are skipped until the
-// announcements of a link's values leave the audio thread
-// (linkedValueAnnouncementsLeaveTheAudioThread below).
 
 #include "products/0066/params/MRV0066HostParameters.h"
 #include "products/0067/params/MRV0067HostParameters.h"
@@ -57,10 +53,6 @@
 
 namespace test_AudioThread
 {
-
-// Remove once the announcements of linked values are made off the audio
-// thread: their rows then run like the others.
-constexpr bool linkedValueAnnouncementsLeaveTheAudioThread = false;
 
 using hosting_test::BuiltPlugin;
 
@@ -568,9 +560,6 @@ class AudioThread : public ::testing::TestWithParam<Case>
 TEST_P (AudioThread, NeitherAllocatesNorLocksNorWaitsInOurCode)
 {
     const auto& [plugin, situation] = GetParam();
-    if (situation->linked && ! linkedValueAnnouncementsLeaveTheAudioThread)
-        GTEST_SKIP() << "linked values are still announced on the audio thread "
-                        "(linkedValueAnnouncementsLeaveTheAudioThread)";
     ASSERT_TRUE (test_support::countsCAllocations()) << "the C library's allocations are not counted here";
 
     const bool compressor = std::string (plugin.product) == "Ostrel";

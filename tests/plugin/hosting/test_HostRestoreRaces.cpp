@@ -13,6 +13,9 @@
 //     message thread saves and restores states. What the host reads of every
 //     row must be what the saved state holds, and the instance must sound
 //     like a fresh one given the values the host reads.
+//   - RestoresIntoAnInstanceInUse: two instances restore each other's
+//     states while values of both move; the last state restored must be
+//     exactly what the instance then holds.
 //
 // JUCE's VST3 host hands a value set off its message thread to the plug-in's
 // edit controller later, from a timer (its state calls flush what waits). A
@@ -390,6 +393,92 @@ TEST_P (HostRestoreRaces, ValuesMoveWhileStatesAreSavedAndRestored)
             }
         }
         EXPECT_TRUE (alike) << apart[0] << " and " << apart[1] << " dB from a fresh instance given the host's values";
+        if (HasFailure()) return;
+    }
+}
+
+// ---- Restores into an instance in use --------------------------------------
+
+// Two instances restore each other's states again and again while a second
+// thread moves values of both (every automatable row but HQ Mode, the link
+// switch and its follower among them) and an audio thread runs both. Once
+// everything has stopped, B is given A's last state: B must then hold
+// exactly that state's values, for the host and in its own next state,
+// whatever was still on its way to it from before.
+TEST_P (HostRestoreRaces, RestoresIntoAnInstanceInUse)
+{
+    Instance a (loader, GetParam()), b (loader, GetParam());
+    StateReader reader (loader, GetParam());
+    std::vector<unsigned> moved;
+    for (unsigned r = 0; r < a.table.size(); ++r)
+        if (a.rows[r]->isAutomatable() && std::string (a.table.descriptor (r).name) != "HQ Mode") moved.push_back (r);
+    a.run->prepare();
+    b.run->prepare();
+    ASSERT_TRUE (a.process (4) && b.process (4));
+
+    std::mt19937_64 random (test_support::mix64 (0x4e57 + std::hash<std::string> {}(a.plugin.format)));
+    const int runs = repeats (3);
+    for (int k = 0; k < runs; ++k)
+    {
+        SCOPED_TRACE ("run " + std::to_string (k));
+        std::atomic<bool> done { false };
+        std::thread audio ([&] {
+            while (! done)
+                if (! a.process() || ! b.process()) break;
+        });
+        std::thread automation ([&, r = std::mt19937_64 (random())] () mutable {
+            while (! done)
+            {
+                auto& x = r() % 2 == 0 ? a : b;
+                x.rows[moved[r() % moved.size()]]->setValue (std::uniform_real_distribution<float> (0.0f, 1.0f) (r));
+                std::this_thread::sleep_for (std::chrono::microseconds (100));
+            }
+        });
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (600);
+        while (std::chrono::steady_clock::now() < end)
+        {
+            hosting_test::runMessageLoop();
+            if (random() % 2 == 0)
+                b.restore (a.state());
+            else
+                a.restore (b.state());
+        }
+        done = true;
+        automation.join();
+        audio.join();
+        // The host's writes still queued reach the instances first: JUCE's
+        // LV2 host sends a value it took with the next block, also when a
+        // restore came in between (a write that then lands after the
+        // restore, as the host ordered it).
+        hosting_test::runMessageLoop();
+        ASSERT_TRUE (a.process (2) && b.process (2));
+
+        const auto last = a.state();
+        b.restore (last);
+        const auto expected = reader.plainValues (last);
+        std::vector<float> host, saved;
+        const auto agreed = [&] {
+            host.clear();
+            for (unsigned r = 0; r < b.table.size(); ++r)
+                host.push_back (b.plainOf (r));
+            saved = reader.plainValues (b.state());
+            return host == expected && saved == expected;
+        };
+        // A's state in a fresh instance is the reference. B must come to
+        // hold it and keep it while its message loop and blocks run on
+        // (anything still on its way to B from before arrives meanwhile).
+        bool agree = untilAgreed (b, 10.0, agreed);
+        for (int round = 0; agree && round < 20; ++round)
+        {
+            hosting_test::runMessageLoop();
+            agree = b.process (4) && agreed();
+        }
+        if (! agree)
+            for (unsigned r = 0; r < b.table.size(); ++r)
+            {
+                EXPECT_EQ (host[r], expected[r]) << b.table.descriptor (r).name << ": the host reads, A's state holds";
+                EXPECT_EQ (saved[r], expected[r]) << b.table.descriptor (r).name << ": B saves, A's state holds";
+            }
         if (HasFailure()) return;
     }
 }

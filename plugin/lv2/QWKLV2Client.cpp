@@ -1,0 +1,98 @@
+// JUCE's LV2 wrapper, compiled here in place of JUCE's own unit of it
+// (cmake/OstrelPlugin.cmake), with the one thing the processor needs of it
+// that JUCE's interfaces do not offer: telling the host a value from inside
+// a block without a lock.
+//
+// An LV2 host hears the plug-in only through the output of its blocks: the
+// wrapper sends a patch:Set for every parameter whose value it heard of, at
+// the end of the block. It hears through AudioProcessorListener, which JUCE
+// calls under the processor's listener lock (and the parameter's), both
+// taken by the message thread too; and it drops what it hears while it
+// applies a value of the host's. A value a link changed, or one the plug-in
+// would not take, reaches the host instead through the wrapper's own
+// parameter cache, lock-free, at the end of the block
+// (QWKAudioProcessor::announceWithBlock).
+//
+// The plug-in's entry point is ours: JUCE's, compiled under another name,
+// makes the instance, and each new instance is handed its announcer. Every
+// other function of JUCE's descriptor is used as it is (the LV2 helper that
+// writes the description, the state interface and the UI all see JUCE's
+// handle).
+
+#define lv2_descriptor juce_lv2_descriptor
+#define lv2ui_descriptor juce_lv2ui_descriptor
+#include <juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp>
+#undef lv2ui_descriptor
+#undef lv2_descriptor
+
+#if JucePlugin_Build_LV2
+
+#include "plugin/QWKWrapperHooks.h"
+#include "plugin/WrapperMemberAccess.h"
+
+// The instance's processor and parameter cache, which JUCE keeps private.
+struct InstanceProcessor
+{
+    friend auto memberPointer (InstanceProcessor);
+};
+struct InstanceParameters
+{
+    friend auto memberPointer (InstanceParameters);
+};
+template struct WrapperMember<InstanceProcessor, &juce::lv2_client::LV2PluginInstance::processor>;
+template struct WrapperMember<InstanceParameters, &juce::lv2_client::LV2PluginInstance::parameters>;
+
+namespace juce::lv2_client
+{
+namespace
+{
+
+// Writes into the wrapper's parameter cache as the wrapper's own listener
+// does (ParameterStorage::audioProcessorParameterChanged: an atomic flag and
+// value per parameter), called directly: the cache is its private base's
+// listener, reached through that base (a C-style cast may name an
+// inaccessible base). The block's own patch:Set output then carries it.
+class ParameterCacheAnnouncer final : public QWKBlockAnnouncer
+{
+public:
+    explicit ParameterCacheAnnouncer (ParameterStorage& storage) : listener ((AudioProcessorListener&) storage) {}
+
+    void valueChanged (int index, float normalised) noexcept override
+    {
+        listener.audioProcessorParameterChanged (nullptr, index, normalised);
+    }
+
+private:
+    AudioProcessorListener& listener;
+};
+
+const LV2_Descriptor& juceDescriptor() { return *juce_lv2_descriptor (0); }
+
+LV2_Handle instantiate (const LV2_Descriptor*, double sampleRate, const char* bundlePath,
+                        const LV2_Feature* const* features)
+{
+    const auto& juce = juceDescriptor();
+    auto* handle = juce.instantiate (&juce, sampleRate, bundlePath, features);
+    if (handle == nullptr) return nullptr;
+    auto& instance = *static_cast<LV2PluginInstance*> (handle);
+    if (auto* client = dynamic_cast<QWKWrapperClient*> ((instance.*memberPointer (InstanceProcessor {})).get()))
+        client->setBlockAnnouncer (
+            std::make_unique<ParameterCacheAnnouncer> (instance.*memberPointer (InstanceParameters {})));
+    return handle;
+}
+
+} // namespace
+} // namespace juce::lv2_client
+
+extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
+{
+    if (index != 0) return nullptr;
+    static const LV2_Descriptor descriptor = [] {
+        LV2_Descriptor d = juce::lv2_client::juceDescriptor();
+        d.instantiate = &juce::lv2_client::instantiate;
+        return d;
+    }();
+    return &descriptor;
+}
+
+#endif
