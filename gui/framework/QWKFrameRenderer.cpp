@@ -1,6 +1,7 @@
 #include "gui/framework/QWKFrameRenderer.h"
 
 #include "gui/framework/QWKDisplayCheck.h"
+#include "gui/framework/QWKRenderThreadStop.h"
 
 #include <chrono>
 #include <cmath>
@@ -123,12 +124,15 @@ void QWKFrameRenderer::attachContext()
         glState.store (glFailed);
         return;
     }
+    renderingStarts (*this);
     context.attachTo (owner);
 }
 
 void QWKFrameRenderer::detachContext()
 {
-    if (context.isAttached()) context.detach();
+    if (! context.isAttached()) return;
+    renderingEnds (*this);
+    context.detach();
 }
 
 bool QWKFrameRenderer::handOverFrame (Component& root, float slideOffset,
@@ -208,6 +212,7 @@ const char* QWKFrameRenderer::glVersionText() { return reinterpret_cast<const ch
 
 void QWKFrameRenderer::newOpenGLContextCreated()
 {
+    stayIfProcessEnding();
     releaseGLResources();
     sketchContextCreated();
     loadGLExtensionFunctions (context);
@@ -292,6 +297,7 @@ void QWKFrameRenderer::compositeSketchViews (int w, int h, bool drawSketch)
 
 void QWKFrameRenderer::renderOpenGL()
 {
+    stayIfProcessEnding();
     frameInProgress.store (true);
     const struct Ended
     {
