@@ -67,21 +67,32 @@ const XlibExtras& xlibExtras()
 // ---- Who holds JUCE's display lock ----------------------------------------
 
 // How deep this thread holds JUCE's display lock, counted from JUCE's lock
-// calls (its X11Symbols functions, which every ScopedXLock goes through).
+// calls (its X11Symbols functions, which every ScopedXLock goes through),
+// and on which display. A count ends with its display: JUCE closes a
+// display inside a ScopedXLock that then finds no display to unlock, and
+// a stale level would be given back on the next display, and taken again.
+thread_local ::Display* countedDisplay = nullptr;
 thread_local int lockDepth = 0;
 std::atomic<X11Symbols::XLockDisplay> realLock { nullptr };
 std::atomic<X11Symbols::XUnlockDisplay> realUnlock { nullptr };
 
+int depthOn (::Display* display) { return display == countedDisplay ? lockDepth : 0; }
+
 void countedLock (::Display* display)
 {
     realLock.load() (display);
+    if (display != countedDisplay)
+    {
+        countedDisplay = display;
+        lockDepth = 0;
+    }
     ++lockDepth;
 }
 
 void countedUnlock (::Display* display)
 {
     // A lock taken before the counting began is given back uncounted.
-    if (lockDepth > 0) --lockDepth;
+    if (display == countedDisplay && lockDepth > 0) --lockDepth;
     realUnlock.load() (display);
 }
 
@@ -120,7 +131,7 @@ int keepLoss (::Display* display)
     {
         lostDisplay.store (display);
         realUnlock.load() (display); // Xlib's own level
-        for (int depth = lockDepth; depth > 0; --depth)
+        for (int depth = depthOn (display); depth > 0; --depth)
             countedUnlock (display);
         // One of JUCE's own threads: the render thread, or one its Thread
         // class started (its message thread, which runs while no host
@@ -159,9 +170,11 @@ void leaveTheChain()
         ::dlopen (self.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
-// JUCE's display is being closed (XCloseDisplay).
+// JUCE's display is being closed (XCloseDisplay), on the thread that holds
+// it.
 int forgetDisplay (::Display* display, XExtCodes*)
 {
+    if (countedDisplay == display) countedDisplay = nullptr;
     if (keptDisplay.load() == display)
     {
         keptDisplay.store (nullptr);
@@ -203,9 +216,10 @@ bool displayLost (void* display)
     return true;
 }
 
-DisplayLockGivenBack::DisplayLockGivenBack (void* displayIn) : display (displayIn)
+DisplayLockGivenBack::DisplayLockGivenBack (void* displayIn)
+    : display (displayIn), depth (depthOn (static_cast<::Display*> (displayIn)))
 {
-    for (depth = lockDepth; lockDepth > 0;)
+    for (int i = 0; i < depth; ++i)
         countedUnlock (static_cast<::Display*> (display));
 }
 

@@ -68,7 +68,7 @@ public:
 
 private:
     void* const display;
-    int depth = 0;
+    const int depth;
 };
 
 } // namespace juce
