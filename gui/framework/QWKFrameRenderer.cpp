@@ -130,9 +130,10 @@ void QWKFrameRenderer::attachContext()
 
 void QWKFrameRenderer::detachContext()
 {
-    if (! context.isAttached()) return;
+    // Also when JUCE has detached the context itself (its component went
+    // first).
     renderingEnds (*this);
-    context.detach();
+    if (context.isAttached()) context.detach();
 }
 
 bool QWKFrameRenderer::handOverFrame (Component& root, float slideOffset,

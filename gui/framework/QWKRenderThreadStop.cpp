@@ -62,7 +62,10 @@ void armStop()
     }();
     thread_local bool hooked = false; // trivially destructible: registers nothing
     if (! registered || hooked || ::gettid() != ::getpid()) return;
-    hooked = abi::__cxa_thread_atexit (&abi::__cxa_finalize, stopHandle, nullptr) == 0;
+    // The destructor is the C library's, and so is the object the C library
+    // keeps loaded for it (a null one is not accepted on every thread).
+    auto* const finalize = &abi::__cxa_finalize;
+    hooked = abi::__cxa_thread_atexit (finalize, stopHandle, reinterpret_cast<void*> (finalize)) == 0;
 }
 
 const struct FinalizeAtUnload

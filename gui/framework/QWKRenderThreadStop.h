@@ -31,7 +31,8 @@ namespace juce
 class QWKFrameRenderer;
 
 // Message thread: a renderer's context is attached (the first arms the
-// stop) or is about to be detached.
+// stop), or is about to be detached or was (nothing if it was not
+// registered).
 void renderingStarts (QWKFrameRenderer& renderer);
 void renderingEnds (QWKFrameRenderer& renderer);
 
