@@ -100,8 +100,8 @@ function(ostrel_add_plugin target)
         # a stop that gives up on a thread waits for it instead
         # (plugin/ThreadExitGuard.h). JUCE loads Xlib, and so connects to the
         # display, only once an editor is asked for (plugin/EditorDisplay.h),
-        # and OpenGL never draws into a window that is gone
-        # (gui/glguard/QWKGLDrawableGuard.h).
+        # and OpenGL never draws into a window that is gone nor holds JUCE's
+        # X display lock while it runs (gui/glguard/QWKGLDrawableGuard.h).
         target_link_options(${target}_${format} PRIVATE
           -Wl,--wrap=pthread_create -Wl,--wrap=pthread_cancel -Wl,--wrap=dlopen)
         target_link_options(${target}_${format} PRIVATE -Wl,--wrap=glXMakeCurrent -Wl,--wrap=glXSwapBuffers)

@@ -4,6 +4,8 @@
 
 #include "gui/framework/QWKDisplayCheck.h"
 
+#include "gui/framework/QWKDisplayLoss.h"
+
 #include <GL/glx.h>
 
 #include <algorithm>
@@ -246,7 +248,7 @@ bool isWindowOnDisplay (unsigned long window)
 bool openGLMayUseDrawable (void* display, unsigned long drawable, bool askServer)
 {
     if (drawable == None) return true;
-    if (isKnownGone (drawable)) return false;
+    if (isKnownGone (drawable) || displayLost (display)) return false;
     if (! askServer || serverHas (static_cast<::Display*> (display), drawable)) return true;
     goneDrawables[nextGoneSlot.fetch_add (1) % goneSlots].store (drawable);
     return false;
@@ -256,6 +258,7 @@ void keepDisplayErrorsFromTheHost()
 {
     auto* display = XWindowSystem::getInstance()->getDisplay();
     if (display == nullptr) return;
+    keepDisplayLossFromTheHost();
     XWindowSystemUtilities::ScopedXLock lock;
     // The table exists once anything set a hook; ours fill every entry.
     if (display->error_vec != nullptr && display->error_vec[1] == &keepError) return;
@@ -269,7 +272,9 @@ void keepDisplayErrorsFromTheHost()
 bool displayOffersOpenGL (const OpenGLPixelFormat& format, bool multisampling, OpenGLContext::OpenGLVersion version)
 {
     auto* display = XWindowSystem::getInstance()->getDisplay();
-    if (display == nullptr) return false;
+    // Mesa, asked anything over a lost connection, reads replies it never
+    // got.
+    if (display == nullptr || displayLost (display)) return false;
 
     XWindowSystemUtilities::ScopedXLock lock;
 

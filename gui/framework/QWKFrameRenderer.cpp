@@ -1,6 +1,7 @@
 #include "gui/framework/QWKFrameRenderer.h"
 
 #include "gui/framework/QWKDisplayCheck.h"
+#include "gui/framework/QWKRenderThreadStop.h"
 
 #include <chrono>
 #include <cmath>
@@ -123,11 +124,15 @@ void QWKFrameRenderer::attachContext()
         glState.store (glFailed);
         return;
     }
+    renderingStarts (*this);
     context.attachTo (owner);
 }
 
 void QWKFrameRenderer::detachContext()
 {
+    // Also when JUCE has detached the context itself (its component went
+    // first).
+    renderingEnds (*this);
     if (context.isAttached()) context.detach();
 }
 
@@ -208,6 +213,7 @@ const char* QWKFrameRenderer::glVersionText() { return reinterpret_cast<const ch
 
 void QWKFrameRenderer::newOpenGLContextCreated()
 {
+    stayIfProcessEnding();
     releaseGLResources();
     sketchContextCreated();
     loadGLExtensionFunctions (context);
@@ -292,6 +298,7 @@ void QWKFrameRenderer::compositeSketchViews (int w, int h, bool drawSketch)
 
 void QWKFrameRenderer::renderOpenGL()
 {
+    stayIfProcessEnding();
     frameInProgress.store (true);
     const struct Ended
     {

@@ -1,14 +1,23 @@
 #include "gui/glguard/QWKGLDrawableGuard.h"
 
 #include "gui/framework/QWKDisplayCheck.h"
+#include "gui/framework/QWKDisplayLoss.h"
+#include "gui/framework/QWKRenderThreadStop.h"
 
 extern "C" int __wrap_glXMakeCurrent (_XDisplay* display, unsigned long drawable, __GLXcontextRec* context)
 {
-    if (context != nullptr && ! juce::openGLMayUseDrawable (display, drawable, true)) return 0;
+    if (context != nullptr && ! juce::openGLMayUseDrawable (display, drawable, true))
+    {
+        juce::frameRefused();
+        return 0;
+    }
+    const juce::DisplayLockGivenBack unlocked (display);
     return __real_glXMakeCurrent (display, drawable, context);
 }
 
 extern "C" void __wrap_glXSwapBuffers (_XDisplay* display, unsigned long drawable)
 {
-    if (juce::openGLMayUseDrawable (display, drawable, false)) __real_glXSwapBuffers (display, drawable);
+    if (! juce::openGLMayUseDrawable (display, drawable, false)) return;
+    const juce::DisplayLockGivenBack unlocked (display);
+    __real_glXSwapBuffers (display, drawable);
 }

@@ -3,8 +3,11 @@
 // The VST3 and LV2 binaries' calls of glXMakeCurrent and glXSwapBuffers,
 // JUCE's OpenGL context's among them: none reaches a drawable that is gone
 // (openGLMayUseDrawable in gui/framework/QWKDisplayCheck.h says why and
-// how it is known). Linked with --wrap=glXMakeCurrent and
-// --wrap=glXSwapBuffers (cmake/OstrelPlugin.cmake).
+// how it is known) or a display whose connection broke (displayLost in
+// gui/framework/QWKDisplayLoss.h), and none holds JUCE's X display lock
+// while GLX runs (DisplayLockGivenBack there; JUCE takes it around each
+// call). Linked with --wrap=glXMakeCurrent and --wrap=glXSwapBuffers
+// (cmake/OstrelPlugin.cmake).
 //
 // A host may destroy the window our editor is in before it detaches the
 // editor, and a parent id that names no window leaves the editor's windows
@@ -12,7 +15,9 @@
 // the window and swapping it until the editor goes, and its detach makes
 // the context current once more to release it. Refused, JUCE's frame finds
 // no current context and draws nothing; the release runs with none current,
-// and destroying the context frees what it held.
+// and destroying the context frees what it held. A refusal while the
+// process ends tells the stop that the render thread has come
+// (gui/framework/QWKRenderThreadStop.h).
 
 // GLX's types as the C linkage sees them (Bool, GLXDrawable, GLXContext):
 // GLX's header would come before JUCE's OpenGL header, which refuses that.

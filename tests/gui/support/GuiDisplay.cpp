@@ -60,34 +60,19 @@ void stopServer (pid_t pid)
 
 } // namespace
 
-VirtualDisplay::VirtualDisplay (std::vector<std::string> serverOptions) : options (std::move (serverOptions))
+VirtualServer::VirtualServer (const std::vector<std::string>& serverOptions)
 {
-    // Always a server of our own, whatever DISPLAY says: ctest runs test
-    // executables side by side, and an inherited display may be another
-    // test's server, which goes away when that test ends.
-    for (int attempt = 0; attempt < startAttempts; ++attempt)
+    for (int attempt = 0; attempt < startAttempts && display.empty(); ++attempt)
     {
-        const std::string number = startServer();
+        const std::string number = start (serverOptions);
         if (! number.empty())
-        {
-            ::setenv ("DISPLAY", (":" + number).c_str(), 1);
-            // -terminate ends the server when its last client goes. A
-            // plug-in loaded for scanning opens and closes a connection of
-            // its own before the host has one, which would take the server
-            // down under the host's first window.
-            XInitThreads();
-            keeper = XOpenDisplay (nullptr);
-            return;
-        }
-        if (pid != 0) stopServer (pid);
-        pid = 0;
+            display = ":" + number;
+        else
+            stop();
     }
-    std::fprintf (stderr, "VirtualDisplay: Xvfb reported no display (%d s limit, %d attempts)\n", startTimeoutMs / 1000,
-                  startAttempts);
-    std::exit (EXIT_FAILURE);
 }
 
-std::string VirtualDisplay::startServer()
+std::string VirtualServer::start (const std::vector<std::string>& serverOptions)
 {
     int fds[2];
     if (::pipe (fds) != 0) return {};
@@ -101,7 +86,7 @@ std::string VirtualDisplay::startServer()
     const std::string fd = std::to_string (fds[1]);
     std::vector<const char*> argv = { "Xvfb",         "-displayfd", fd.c_str(), "-screen",   "0",
                                       "2048x1024x24", "-nolisten",  "tcp",      "-terminate" };
-    for (const auto& option : options)
+    for (const auto& option : serverOptions)
         argv.push_back (option.c_str());
     argv.push_back (nullptr);
     posix_spawn_file_actions_t actions;
@@ -118,10 +103,37 @@ std::string VirtualDisplay::startServer()
     return number;
 }
 
+void VirtualServer::stop()
+{
+    if (pid != 0) stopServer (pid);
+    pid = 0;
+}
+
+VirtualServer::~VirtualServer() { stop(); }
+
+VirtualDisplay::VirtualDisplay (std::vector<std::string> serverOptions) : server (serverOptions)
+{
+    // Always a server of our own, whatever DISPLAY says: ctest runs test
+    // executables side by side, and an inherited display may be another
+    // test's server, which goes away when that test ends.
+    if (server.name().empty())
+    {
+        std::fprintf (stderr, "VirtualDisplay: Xvfb reported no display (%d s limit, %d attempts)\n",
+                      startTimeoutMs / 1000, startAttempts);
+        std::exit (EXIT_FAILURE);
+    }
+    ::setenv ("DISPLAY", server.name().c_str(), 1);
+    // The server ends when its last client goes (-terminate). A plug-in
+    // loaded for scanning opens and closes a connection of its own before
+    // the host has one, which would take the server down under the host's
+    // first window: this connection keeps it.
+    XInitThreads();
+    keeper = XOpenDisplay (nullptr);
+}
+
 VirtualDisplay::~VirtualDisplay()
 {
     if (keeper != nullptr) XCloseDisplay (keeper);
-    if (pid != 0) stopServer (pid);
 }
 
 namespace

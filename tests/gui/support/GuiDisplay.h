@@ -10,28 +10,54 @@
 
 #include <sys/types.h>
 
+// A virtual X server (Xvfb) on a display number it picks itself
+// (-displayfd), which this process neither connects to nor names in
+// DISPLAY: a test hands it to a host process and may take it away under
+// that host. It ends with its last client (-terminate), so one that a dead
+// test left behind goes with its host.
+class VirtualServer
+{
+public:
+    // Starts the server, two attempts of 60 s each; name() is empty when it
+    // did not report its display. serverOptions go to Xvfb after ours.
+    explicit VirtualServer (const std::vector<std::string>& serverOptions = {});
+    // Stops the server unless it was stopped.
+    ~VirtualServer();
+    VirtualServer (const VirtualServer&) = delete;
+    VirtualServer& operator= (const VirtualServer&) = delete;
+
+    // ":<number>", or empty.
+    const std::string& name() const { return display; }
+    // Stops the server (SIGTERM) and waits for it: every client's connection
+    // breaks, as when a user's X server goes away.
+    void stop();
+
+private:
+    // One start; the display number, or empty on failure.
+    std::string start (const std::vector<std::string>& serverOptions);
+
+    pid_t pid = 0;
+    std::string display;
+};
+
 class VirtualDisplay
 {
 public:
-    // Starts Xvfb with -displayfd (it picks a free display number) and sets
-    // DISPLAY to it, whatever DISPLAY was. Ends the process with a reason
-    // when the server does not report its display in time. Calls
-    // XInitThreads first (it must precede every other Xlib call).
-    // serverOptions go to Xvfb after ours ("-extension", "GLX": a server
-    // without OpenGL).
+    // Starts a VirtualServer and sets DISPLAY to it, whatever DISPLAY was.
+    // Ends the process with a reason when the server does not report its
+    // display in time. Calls XInitThreads first (it must precede every
+    // other Xlib call). serverOptions go to Xvfb after ours ("-extension",
+    // "GLX": a server without OpenGL).
     explicit VirtualDisplay (std::vector<std::string> serverOptions = {});
-    // Closes its own connection and stops the server it started.
+    // Closes its own connection; the server stops with it.
     ~VirtualDisplay();
     VirtualDisplay (const VirtualDisplay&) = delete;
     VirtualDisplay& operator= (const VirtualDisplay&) = delete;
 
 private:
-    // One start; the display number, or empty on failure.
-    std::string startServer();
-
-    std::vector<std::string> options;
-    pid_t pid = 0;
-    // A connection of our own for the server's whole life: see startServer.
+    VirtualServer server;
+    // A connection of our own for the server's whole life: see the
+    // constructor.
     struct _XDisplay* keeper = nullptr;
 };
 

@@ -114,6 +114,9 @@ public:
         return "exit " + std::to_string (WEXITSTATUS (status));
     }
 
+    // Whether its output holds `line` so far.
+    bool wrote (const std::string& line) const { return text().find (line) != std::string::npos; }
+
     std::string text() const
     {
         std::ifstream in (output);

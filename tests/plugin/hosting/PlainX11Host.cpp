@@ -21,11 +21,18 @@
 #pragma GCC diagnostic pop
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 
 #include <dlfcn.h>
 #include <poll.h>
+
+// Rounds served by the run loops of this process, for a debugger to read
+// (hold_swap_buffers.py): whether the host's thread goes on while a plug-in
+// thread is held.
+extern "C" std::atomic<unsigned long> plainHostLoopRounds;
+std::atomic<unsigned long> plainHostLoopRounds { 0 };
 
 namespace plain_x11_host
 {
@@ -55,6 +62,7 @@ void RunLoop::forgetTimers (const void* owner)
 
 void RunLoop::runOnce (int timeoutMs)
 {
+    plainHostLoopRounds.fetch_add (1);
     // Callbacks change the lists: each round works on a copy and calls an
     // entry only while it is still registered.
     const auto watching = watches;

@@ -53,6 +53,12 @@
 //   no-display              asked for with no display to be had: it must be
 //                           refused as the format says (VST3: attached() is
 //                           not kResultOk; LV2: instantiate returns NULL)
+//   until-display-dies      opened; once its render thread runs the host
+//                           prints "editor: drawing" and processes on (its
+//                           loop served) until the X display goes away, which
+//                           Xlib's default handler answers with exit(1): the
+//                           host's own end. Still running after 120 s, it
+//                           fails.
 // then B blocks more. The editor's fate is printed ("editor: opened",
 // "editor: refused (<reason>)").
 //
@@ -233,7 +239,8 @@ enum class EditorMode
     shown,
     parentDestroyedFirst,
     parentNotAWindow,
-    noDisplay
+    noDisplay,
+    untilDisplayDies
 };
 
 struct Plan
@@ -322,14 +329,21 @@ void runBlocksAndEditor (Plan& plan, const ProcessBlock& process, const AskForEd
     {
         case EditorMode::none: break;
         case EditorMode::shown:
+        case EditorMode::untilDisplayDies:
         {
             HostWindow window (loop);
             auto attempt = openOrFail (ask, window, loop);
             // Up and drawing: JUCE's render thread runs for its context.
             if (! loop.runUntil ([] { return threadNamed ("OpenGL Renderer") != 0; }, 10000))
                 throw HostFailure ("the editor's render thread did not start");
-            blocks.run (plan.blocks);
-            break;
+            if (plan.editor == EditorMode::shown)
+            {
+                blocks.run (plan.blocks);
+                break;
+            }
+            std::printf ("editor: drawing\n");
+            blocks.runFor (120000);
+            throw HostFailure ("the display did not go away");
         }
         case EditorMode::parentDestroyedFirst:
         {
@@ -495,6 +509,7 @@ int main (int argc, char** argv)
         { "parent-destroyed-first", EditorMode::parentDestroyedFirst },
         { "parent-not-a-window", EditorMode::parentNotAWindow },
         { "no-display", EditorMode::noDisplay },
+        { "until-display-dies", EditorMode::untilDisplayDies },
     };
     bool usage = false;
     // Whole lines, also when the process ends by an X error (exit()).
@@ -550,7 +565,8 @@ int main (int argc, char** argv)
             std::fprintf (stderr,
                           "usage: %s [--cycles N] [--blocks B] [--real-time] [--toggle NAME] [--state FILE]\n"
                           "          [--midi-cc N] [--still]\n"
-                          "          [--editor shown|parent-destroyed-first|parent-not-a-window|no-display]\n"
+                          "          [--editor shown|parent-destroyed-first|parent-not-a-window|no-display|\n"
+                          "                    until-display-dies]\n"
                           "          [--hold-thread NAME] [--idle-after-unload] (--vst3 BUNDLE | --lv2 FOLDER URI)...\n",
                           argv[0]);
             return 2;

@@ -17,7 +17,16 @@
 //   BadDrawable, GLXBadDrawable did), and nothing of OpenGL touches the
 //   gone window (Mesa's software rasteriser corrupted the heap);
 // - no X display at all: the editor is refused as each format says, and
-//   the plug-in goes on processing.
+//   the plug-in goes on processing;
+// - the editor's render thread held inside GLX's glXSwapBuffers, as Mesa's
+//   software renderer holds it while it finishes a frame: the host's thread
+//   goes on (it waited for the X display lock the held thread kept, and a
+//   host stopped answering for minutes on a machine at load 130);
+// - the X server going away under an open editor: the host ends as Xlib's
+//   default handler ends it, exit(1), whichever connection noticed first
+//   (a render thread still drawing met the static objects exit() was
+//   destroying, and a render thread that noticed first called exit() beside
+//   the host's, both SIGSEGV).
 //
 // The stress case's figures: OSTREL_EDITOR_CYCLES load-open-process-close-
 // unload cycles (default 16, four per host process, one per binary),
@@ -25,6 +34,7 @@
 // busy threads beside them (default 2). A long local run:
 // OSTREL_EDITOR_CYCLES=400 OSTREL_EDITOR_HOSTS=8 OSTREL_EDITOR_LOAD=16.
 
+#include "tests/gui/support/GuiDisplay.h"
 #include "tests/plugin/hosting/BuiltPlugins.h"
 #include "tests/plugin/hosting/HostProcess.h"
 
@@ -32,6 +42,7 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -262,6 +273,86 @@ TEST_F (EditorLifetime, WithNoDisplayTheEditorIsRefusedAndProcessingGoesOn)
                            EXPECT_EQ (count (text, "editor: refused"), 1) << text;
                        },
                        { "DISPLAY=" + unservedDisplay() });
+}
+
+// Each binary's editor open in a host under gdb (hold_swap_buffers.py),
+// which holds the render thread at its first swap and counts the rounds the
+// host's loop serves meanwhile.
+TEST_F (EditorLifetime, TheHostGoesOnWhileTheRenderThreadIsInsideGLX)
+{
+    std::vector<std::unique_ptr<Child>> debuggers;
+    for (const auto& b : binaries)
+    {
+        std::vector<std::string> a { OSTREL_GDB, "-nx",  "-batch", "-iex", "set debuginfod enabled off",
+                                     "-x",       OSTREL_HOLD_SWAP_BUFFERS, "--args", OSTREL_PLUGIN_UNLOAD_HOST,
+                                     "--editor", "shown", "--real-time", "--blocks", "4000" };
+        for (auto& s : hosting_test::unloadHostArguments (b))
+            a.push_back (s);
+        debuggers.push_back (std::make_unique<Child> (a, folder / ("swap-held-" + nameOf (b) + ".txt")));
+    }
+    for (std::size_t i = 0; i < debuggers.size(); ++i)
+    {
+        SCOPED_TRACE (nameOf (binaries[i]));
+        ASSERT_EQ (debuggers[i]->wait(), "exit 0") << debuggers[i]->text();
+        const auto text = debuggers[i]->text();
+        EXPECT_EQ (count (text, "\nHELD\n"), 1) << text;
+        const auto served = text.find ("SERVED ");
+        ASSERT_NE (served, std::string::npos) << text;
+        EXPECT_GE (std::stoi (text.substr (served + 7)), 50) << "the host's loop stopped:\n" << text;
+    }
+}
+
+// Each binary's editor open in a host of its own, each host on an X server
+// of its own, which goes as the editor begins to draw; in rounds.
+TEST_F (EditorLifetime, TheDisplayGoesAwayUnderAnOpenEditorAndTheHostEndsAsItChose)
+{
+    const int rounds = hosting_test::environmentNumber ("OSTREL_DISPLAY_DEATHS", 3);
+    for (int round = 0; round < rounds; ++round)
+    {
+        std::vector<std::unique_ptr<VirtualServer>> servers;
+        std::vector<std::unique_ptr<Child>> hosts;
+        for (const auto& b : binaries)
+        {
+            servers.push_back (std::make_unique<VirtualServer>());
+            ASSERT_FALSE (servers.back()->name().empty()) << "no X server";
+            // No automation: a DSP rebuild it starts would still run during
+            // exit(), a matter of its own (the display is this test's).
+            hosts.push_back (host (b, { "--editor", "until-display-dies", "--real-time", "--still" },
+                                   "display-dies-" + std::to_string (round),
+                                   { "DISPLAY=" + servers.back()->name() }));
+        }
+        // Each server goes the moment its host's editor begins to draw (the
+        // render thread then paints its first frames, the most it ever
+        // draws at once); one whose host never gets there, after 90 s.
+        std::vector<bool> stopped (servers.size(), false);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds (90);
+        while (std::find (stopped.begin(), stopped.end(), false) != stopped.end()
+               && std::chrono::steady_clock::now() < limit)
+        {
+            for (std::size_t i = 0; i < servers.size(); ++i)
+                if (! stopped[i] && hosts[i]->wrote ("editor: drawing"))
+                {
+                    servers[i]->stop();
+                    stopped[i] = true;
+                }
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+        for (auto& s : servers)
+            s->stop();
+        for (std::size_t i = 0; i < hosts.size(); ++i)
+        {
+            SCOPED_TRACE (nameOf (binaries[i]) + ", round " + std::to_string (round));
+            const auto ending = hosts[i]->wait();
+            const auto text = hosts[i]->text();
+            EXPECT_EQ (ending, "exit 1") << text;
+            EXPECT_EQ (count (text, "editor: drawing"), 1) << text;
+            // Xlib's default handler, and nothing else, ended it (its line
+            // names the broken connection, or the error it met).
+            EXPECT_TRUE (text.find ("X connection to") != std::string::npos
+                         || text.find ("XIO:  fatal IO error") != std::string::npos)
+                << text;
+        }
+    }
 }
 
 } // namespace test_EditorLifetime
