@@ -2,7 +2,6 @@
 
 #include "core/vector/MRVSIMDBuilds.h"
 
-#include <cstdlib>
 #include <stdexcept>
 
 MRVSIMD* vMRV_simdInstance = nullptr;
@@ -63,24 +62,15 @@ vMRV_dazftzSentry::~vMRV_dazftzSentry()
 
 namespace
 {
-// Deletes the kernel object at exit and clears the pointer, so that code
-// running later in the exit sequence finds null rather than a freed object.
-void deleteSimdInstanceAtExit()
-{
-    if (vMRV_simdInstance != nullptr)
-    {
-        delete vMRV_simdInstance;
-        vMRV_simdInstance = nullptr;
-    }
-}
-
+// The process-wide kernel object lives until the process (or the binary,
+// when a host unloads it) ends: it is never deleted. A host may exit while
+// a thread still runs DSP code (a DSP being built on our work thread, a
+// block on the host's audio thread): deleted by the exit
+// sequence, the object would be gone under it. It holds no state, so what
+// stays behind is one small object per load of the binary.
 struct SimdInstanceInit
 {
-    SimdInstanceInit()
-    {
-        vMRV_createSIMD (&vMRV_simdInstance);
-        std::atexit (deleteSimdInstanceAtExit);
-    }
+    SimdInstanceInit() { vMRV_createSIMD (&vMRV_simdInstance); }
 };
 
 // Runs before ordinary static objects, so any of them may use the kernels.

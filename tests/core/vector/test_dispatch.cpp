@@ -316,17 +316,18 @@ TEST_F (ControlRegister, SetDAZFTZKeepsTheOtherBits)
 } // namespace
 
 //------------------------------------------------------------------------------
-// At exit the kernel object is deleted; code that runs later in the exit
-// sequence must find null rather than a freed object. A handler registered
-// before the library's own (static initialisation at a higher priority) runs
-// after it and reports what it finds.
+// The kernel object outlives the exit sequence: a thread still running DSP
+// code while the process exits (a DSP being built on the work thread) must
+// find it working. A handler registered before the library initialises
+// (static initialisation at a higher priority) runs after everything the
+// library registered, and uses the kernels there.
 namespace
 {
 bool gCheckPointerAtExit = false;
 
 void reportPointerAtExit()
 {
-    if (gCheckPointerAtExit) std::_Exit (vMRV_simdInstance == nullptr ? 0 : 1);
+    if (gCheckPointerAtExit) std::_Exit (vMRV_simdInstance != nullptr && vMRV_alignment() > 0 ? 0 : 1);
 }
 
 struct RegisterBeforeTheLibrary
@@ -336,7 +337,7 @@ struct RegisterBeforeTheLibrary
 RegisterBeforeTheLibrary gRegisterBeforeTheLibrary __attribute__ ((init_priority (900)));
 } // namespace
 
-TEST (ProcessExit, KernelObjectPointerIsClearedAfterDeletion)
+TEST (ProcessExit, KernelsStillWorkAtTheEndOfTheExitSequence)
 {
     EXPECT_EXIT (
         {
