@@ -155,8 +155,11 @@ extern "C"
 
     // The C++ library waits on futexes through syscall() (std::atomic::wait,
     // std::counting_semaphore). Its arguments are passed on as the C
-    // library's own wrapper reads them: six, whatever the call takes.
-    long syscall (long number, ...)
+    // library's own wrapper reads them: six, whatever the call takes. The
+    // sixth comes from the caller's stack, passed or not, which the address
+    // sanitizer would take for a read out of bounds: the function is left
+    // uninstrumented.
+    __attribute__ ((no_sanitize ("address"))) long syscall (long number, ...)
     {
         static std::atomic<long (*) (long, ...)> real { nullptr };
         va_list list;
