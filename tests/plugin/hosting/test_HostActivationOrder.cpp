@@ -34,6 +34,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace host_activation_order
@@ -228,6 +229,10 @@ struct AnsweringCase
     // activation is the first), then the one whose announcement the host
     // answers; blocks of 512 frames.
     Preparation before, announced;
+    // In its first answer the host sets up this rate and activates the
+    // plug-in again (0: it keeps the rate); the plug-in then announces the
+    // latency of that preparation, and the host's next answer processes.
+    double answerRate = 0.0;
 };
 
 void PrintTo (const AnsweringCase& c, std::ostream* out) { *out << c.plugin.product << " " << c.name; }
@@ -237,6 +242,8 @@ const AnsweringCase answeringCases[] = {
     { hosting_test::compressorVST3, "NewRateAndHQ", { 44100.0, false }, { 48000.0, true } },
     { hosting_test::softClipperVST3, "FirstActivation", { 0.0, false }, { 48000.0, false } },
     { hosting_test::softClipperVST3, "NewRateAndHQ", { 44100.0, false }, { 48000.0, true } },
+    { hosting_test::compressorVST3, "AnswerAtAnotherRate", { 0.0, false }, { 48000.0, true }, 96000.0 },
+    { hosting_test::softClipperVST3, "AnswerAtAnotherRate", { 0.0, false }, { 48000.0, true }, 96000.0 },
 };
 
 class HostAnsweringTheAnnouncement : public ::testing::TestWithParam<AnsweringCase>
@@ -259,10 +266,21 @@ TEST_P (HostAnsweringTheAnnouncement, HearsTheValuesInForceFromItsFirstBlock)
         x.host.setRate (c.announced.rate);
     }
 
-    // The host's answer: four blocks of its stream already run inside it.
+    // The host's answer: four blocks of its stream already run inside it
+    // (after a new rate, in the answer to the announcement of that rate).
     int latencyInAnswer = -1;
-    x.host.onLatencyChanged = [&latencyInAnswer] (Host& h, bool inHostCall) {
+    double rateToAnswerWith = c.answerRate;
+    x.host.onLatencyChanged = [&] (Host& h, bool inHostCall) {
         if (! inHostCall) return;
+        if (rateToAnswerWith > 0.0)
+        {
+            h.setProcessing (false);
+            h.setActive (false);
+            h.setRate (std::exchange (rateToAnswerWith, 0.0));
+            h.setActive (true);
+            h.setProcessing (true);
+            return;
+        }
         latencyInAnswer = h.latency();
         reactivateAndProcess (h, 4);
     };
@@ -273,11 +291,11 @@ TEST_P (HostAnsweringTheAnnouncement, HearsTheValuesInForceFromItsFirstBlock)
     x.host.setProcessing (true);
     ASSERT_GT (x.host.announcements(), announcementsBefore) << "the plug-in announced its latency";
     x.host.onLatencyChanged = nullptr;
-    const long checked = (long) (0.3 * c.announced.rate);
-    x.host.process ((int) ((checked + c.announced.rate / 50) / block) + 8, testSignal);
+    const double rate = c.answerRate > 0.0 ? c.answerRate : c.announced.rate;
+    const long checked = (long) (0.3 * rate);
+    x.host.process ((int) ((checked + rate / 50) / block) + 8, testSignal);
 
-    const auto reference =
-        hosting_test::rendererOutput (x.product, c.announced.rate, (unsigned) block, values, x.host.frames());
+    const auto reference = hosting_test::rendererOutput (x.product, rate, (unsigned) block, values, x.host.frames());
     EXPECT_EQ (latencyInAnswer, (int) reference.latency) << "the latency the host read in its answer";
     EXPECT_EQ (x.host.latency(), (int) reference.latency);
     const int latency = (int) reference.latency;
