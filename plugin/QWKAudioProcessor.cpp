@@ -318,23 +318,32 @@ void QWKAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
         && host->getSidechainChannels() == (unsigned) numSc && (int) host->getInputLayout() == inLayout
         && (int) host->getOutputLayout() == outLayout && (int) host->getSidechainLayout() == scLayout)
     {
+        // The host the blocks run: a block that runs meanwhile (a host that
+        // prepares on one thread and processes on another) must wait.
+        const ScopedLock noBlock (getCallbackLock());
         host->reset();
         host->getActiveDSP().setNonRealtime (isNonRealtime());
         return;
     }
 
+    // Everything the blocks use is made and started before the blocks see any
+    // of it: a host may process on another thread while this runs, or from
+    // inside the latency announcement below.
     std::shared_ptr<MRVPublicDSP> host;
+    std::unique_ptr<MRVAudioBuffer<float>> in, out, sc, inView, outView, scView;
     try
     {
-        std::lock_guard lock (dspMutex);
         // The stored value acts: a host's 0.8 reads back as 0.8 and is On.
         const bool hq = parameters.at ((std::size_t) mProduct.hqModeIndex)->getSnappedPlainValue() == 1.0f;
         host = std::make_shared<MRVPublicDSP> (
             mProduct.hosted(), (unsigned) samplesPerBlock, sampleRate, (unsigned) numIn, (unsigned) numOut,
             (unsigned) numSc, (QWChannelSet) inLayout, (QWChannelSet) outLayout, (QWChannelSet) scLayout, hq);
-        // The old host is released here, under the mutex; its destructor
-        // stops its work thread first.
-        dspHost = host;
+        in = std::make_unique<MRVAudioBuffer<float>> ((unsigned) numIn, (unsigned) samplesPerBlock);
+        out = std::make_unique<MRVAudioBuffer<float>> ((unsigned) numOut, (unsigned) samplesPerBlock);
+        sc = std::make_unique<MRVAudioBuffer<float>> ((unsigned) scBufferChannels, (unsigned) samplesPerBlock);
+        inView = std::make_unique<MRVAudioBuffer<float>> (*in, 0u, (unsigned) numIn);
+        outView = std::make_unique<MRVAudioBuffer<float>> (*out, 0u, (unsigned) numOut);
+        scView = std::make_unique<MRVAudioBuffer<float>> (*sc, 0u, (unsigned) scBufferChannels);
     }
     catch (...)
     {
@@ -343,17 +352,6 @@ void QWKAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
         runWithoutDSP (DSPState::buildFailed, sampleRate);
         return;
     }
-    dspState = DSPState::running;
-    dspStateRate = sampleRate;
-
-    for (auto* p : parameters)
-        p->setDSPHost (host);
-
-    publishParamsForUI();
-    host->dspChanged.connect (this, &QWKAudioProcessor::publishParamsForUI);
-    reportLatency (latencyOf (*host));
-    host->latencyChanged.connect (this, &QWKAudioProcessor::updateLatency);
-    host->latencyChanged.connect (this, &QWKAudioProcessor::publishParamsForUI);
 
     std::vector<int> types;
     if (mainIn != nullptr)
@@ -362,19 +360,37 @@ void QWKAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     host->setChannelTypes (types);
     host->getActiveDSP().setWrapperType (wrapperTypeCode (wrapperType));
     host->getActiveDSP().setNonRealtime (isNonRealtime());
-
-    inputBuffer = std::make_unique<MRVAudioBuffer<float>> ((unsigned) numIn, (unsigned) samplesPerBlock);
-    outputBuffer = std::make_unique<MRVAudioBuffer<float>> ((unsigned) numOut, (unsigned) samplesPerBlock);
-    sidechainBuffer = std::make_unique<MRVAudioBuffer<float>> ((unsigned) scBufferChannels, (unsigned) samplesPerBlock);
-    inputView = std::make_unique<MRVAudioBuffer<float>> (*inputBuffer, 0u, (unsigned) numIn);
-    outputView = std::make_unique<MRVAudioBuffer<float>> (*outputBuffer, 0u, (unsigned) numOut);
-    sidechainView = std::make_unique<MRVAudioBuffer<float>> (*sidechainBuffer, 0u, (unsigned) scBufferChannels);
-    preparedBlockSize = samplesPerBlock;
-
+    host->dspChanged.connect (this, &QWKAudioProcessor::publishParamsForUI);
+    host->latencyChanged.connect (this, &QWKAudioProcessor::updateLatency);
+    host->latencyChanged.connect (this, &QWKAudioProcessor::publishParamsForUI);
+    for (auto* p : parameters)
+        p->setDSPHost (host);
     applyChannelConfigurationRules (inLayout, outLayout, numIn, numOut);
     startAtCurrentValues (*host);
 
-    audioQueue.drain (this);
+    {
+        std::lock_guard lock (dspMutex);
+        const ScopedLock noBlock (getCallbackLock());
+        std::swap (dspHost, host);
+        std::swap (inputBuffer, in);
+        std::swap (outputBuffer, out);
+        std::swap (sidechainBuffer, sc);
+        std::swap (inputView, inView);
+        std::swap (outputView, outView);
+        std::swap (sidechainView, scView);
+        preparedBlockSize = samplesPerBlock;
+        audioQueue.drain (this);
+        // A switch in a block publishes too: one writer at a time.
+        publishParamsForUI();
+    }
+    // The host swapped out goes here, with no lock held: its destructor
+    // waits for its work thread.
+    host.reset();
+    dspState = DSPState::running;
+    dspStateRate = sampleRate;
+    // Last: a host may answer by deactivating and preparing the plug-in
+    // again before this returns, and must find it ready.
+    reportLatency (latencyOf (*dspHost));
 }
 
 void QWKAudioProcessor::startAtCurrentValues (MRVPublicDSP& host)
@@ -394,14 +410,26 @@ void QWKAudioProcessor::startAtCurrentValues (MRVPublicDSP& host)
 
 void QWKAudioProcessor::reportLatency (int samples)
 {
-    const bool changed = samples != getLatencySamples();
     setLatencySamples (samples);
     // JUCE's VST3 wrapper tells the host later, from the plug-in's own
     // message thread. A host that reads the latency when it activates the
     // plug-in (JUCE's does, just before prepareToPlay builds the DSP that
     // decides it) would meanwhile hold the previous preparation's and
-    // misalign the first blocks: it is told before this call returns.
-    if (auto* host = hostSide(); changed && host != nullptr) host->latencyChanged();
+    // misalign the first blocks: it is told before prepareToPlay returns.
+    // A host may answer by deactivating and preparing the plug-in again
+    // inside the call. Such a nested preparation announces nothing itself
+    // (the host would recurse): this loop tells the host once more when the
+    // nested one left another latency than the one it was told, a few times
+    // at most, should a host keep changing the configuration in its answer.
+    if (hostSide() == nullptr || announcingLatency.exchange (true)) return;
+    for (int round = 0; round < 4 && announcedLatency.load() != getLatencySamples(); ++round)
+    {
+        auto* host = hostSide();
+        if (host == nullptr) break;
+        announcedLatency = getLatencySamples();
+        host->latencyChanged();
+    }
+    announcingLatency = false;
 }
 
 void QWKAudioProcessor::setIComponentHandler (Steinberg::FUnknown*)
@@ -530,11 +558,14 @@ void QWKAudioProcessor::announceWithBlock() noexcept
 
 void QWKAudioProcessor::runWithoutDSP (DSPState why, double sampleRate)
 {
+    std::shared_ptr<MRVPublicDSP> old;
     {
-        // The old host is released here, under the mutex, as on a rebuild.
         std::lock_guard lock (dspMutex);
-        dspHost = nullptr;
+        const ScopedLock noBlock (getCallbackLock());
+        std::swap (dspHost, old);
     }
+    // Released with no lock held, as on a rebuild.
+    old.reset();
     for (auto* p : parameters)
         p->setDSPHost ({});
     dspStateRate = sampleRate;
@@ -939,13 +970,19 @@ void QWKAudioProcessor::postMidiChangeNotification()
 
 void QWKAudioProcessor::reset()
 {
-    if (dspHost != nullptr)
     {
-        takeParameterSnapshot();
-        pendingValues[0].valid = false;
-        triggerValues[0].valid = false;
-        sendParameterValues();
-        dspHost->reset();
+        // A host may reset on one thread while a block runs on another (a
+        // VST3 host's setProcessing (false) is not bound to either): the
+        // block finishes first, or waits.
+        const ScopedLock noBlock (getCallbackLock());
+        if (dspHost != nullptr)
+        {
+            takeParameterSnapshot();
+            pendingValues[0].valid = false;
+            triggerValues[0].valid = false;
+            sendParameterValues();
+            dspHost->reset();
+        }
     }
     // The editor's views start over too (only once its render thread has
     // shown up: before that there is nothing to reset).

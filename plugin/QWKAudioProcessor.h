@@ -123,7 +123,10 @@ public:
     // processor runs without one: every block passes through untouched,
     // the latency is 0 and dspUnavailable says why. Nothing is thrown.
     // A new DSP host starts at the parameters' current values, as after a
-    // reset, and a VST3 host hears of a new latency before this returns.
+    // reset, and blocks use it only from then on: a block that runs on
+    // another thread meanwhile keeps the previous one (or waits while the one
+    // it runs is reset). A VST3 host hears of a new latency last, before
+    // this returns, when everything is in place.
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     // Keeps the DSP host, buffers and connections until the next rebuild.
     void releaseResources() override {}
@@ -131,8 +134,8 @@ public:
     using AudioProcessor::processBlockBypassed;
     void processBlock (AudioBuffer<float>& buffer, MidiBuffer& midi) override;
     void processBlockBypassed (AudioBuffer<float>& buffer, MidiBuffer& midi) override;
-    // Re-sends every parameter but Master On/Off, then resets the DSP host.
-    // Never while a block runs.
+    // Re-sends every parameter but Master On/Off, then resets the DSP host;
+    // a block that runs on another thread meanwhile finishes first.
     void reset() override;
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return true; }
@@ -303,8 +306,9 @@ private:
     void postSwapLatencyNews();
     // Message thread: setLatencySamples with the current DSP host's latency.
     void setLatencyOfCurrentHost();
-    // setLatencySamples; a change is announced to a VST3 host at once.
-    // Message thread (the host's calls that prepare the plug-in).
+    // setLatencySamples; a change is announced to a VST3 host at once, also
+    // to one that prepares the plug-in again inside the announcement. The
+    // thread of the host's call that prepares the plug-in.
     void reportLatency (int samples);
     // A value the host sent is told back to it where the host may hold
     // another one (see the definition).
@@ -365,6 +369,9 @@ private:
     // The host's side, while the wrapper's component lives (null otherwise).
     QWKHostAnnouncer* hostSide() const noexcept;
     std::atomic<std::thread::id> hostUIThread {};
+    // The latency the host was last told of, and whether it is being told.
+    std::atomic<int> announcedLatency { 0 };
+    std::atomic<bool> announcingLatency { false };
     // A swap's latency on its way to the message thread.
     enum class LatencyNews : std::int32_t
     {

@@ -223,9 +223,11 @@ inline Rendered rendererOutput (const MRVRenderProduct& product, double rate, un
 
 // The level of the difference between the hosted output, taken `latency`
 // frames later, and the reference over the reference's frames [from, to),
-// in dB relative to the reference's level. -inf for a bit-exact match.
-inline double differenceDb (const HostedRun& run, int latency, const std::array<std::vector<float>, 2>& reference,
-                            long from, long to)
+// in dB relative to the reference's level. -inf for a bit-exact match. A
+// run is anything that keeps the two main output channels (output(c)).
+template <typename Run>
+double differenceDb (const Run& run, int latency, const std::array<std::vector<float>, 2>& reference, long from,
+                     long to)
 {
     double difference = 0.0, level = 0.0;
     for (int c = 0; c < 2; ++c)

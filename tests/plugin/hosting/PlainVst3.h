@@ -25,6 +25,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -125,6 +126,33 @@ struct ParameterChanges : Vst::IParameterChanges
     std::vector<ParameterQueue> queues = std::vector<ParameterQueue> (64);
     int32 used = 0;
     bool acceptsAdditions = false;
+};
+
+// The host's component handler: the edits a controller tells it are taken
+// and dropped; restartComponent hands the flags to `restart`, on the thread
+// the plug-in calls from.
+class ComponentHandler : public Vst::IComponentHandler
+{
+public:
+    explicit ComponentHandler (std::function<void (int32 flags)> r) : restart (std::move (r)) {}
+
+    tresult PLUGIN_API queryInterface (const TUID id, void** obj) override
+    {
+        return answer (this, id, Vst::IComponentHandler_iid, obj);
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+    tresult PLUGIN_API beginEdit (Vst::ParamID) override { return kResultOk; }
+    tresult PLUGIN_API performEdit (Vst::ParamID, Vst::ParamValue) override { return kResultOk; }
+    tresult PLUGIN_API endEdit (Vst::ParamID) override { return kResultOk; }
+    tresult PLUGIN_API restartComponent (int32 flags) override
+    {
+        restart (flags);
+        return kResultOk;
+    }
+
+private:
+    std::function<void (int32 flags)> restart;
 };
 
 template <typename Interface>
@@ -415,6 +443,9 @@ public:
         queue.parameter = id;
         queue.value = normalised;
     }
+
+    // The blocks from here on are offline (an export) or real time.
+    void setOffline (bool offline) { data.processMode = offline ? Vst::kOffline : Vst::kRealtime; }
 
     // Whether the transport plays in the blocks from now on (it does unless
     // told otherwise).

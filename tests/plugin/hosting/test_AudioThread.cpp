@@ -237,27 +237,18 @@ double rms (const float* channel)
 
 using namespace Steinberg;
 
-// The host's side of restartComponent and the edits a controller tells it.
-class ComponentHandler : public Vst::IComponentHandler
+// The host's side of restartComponent: the latency announcements, and
+// whether one came from the audio thread.
+class ComponentHandler : public plain_vst3::ComponentHandler
 {
 public:
-    tresult PLUGIN_API queryInterface (const TUID id, void** obj) override
+    ComponentHandler()
+        : plain_vst3::ComponentHandler ([this] (int32 flags) {
+              if ((flags & Vst::kLatencyChanged) == 0) return;
+              ++latencyRestarts;
+              if (processing.load() && std::this_thread::get_id() == audioThread) fromAudioThread = true;
+          })
     {
-        return plain_vst3::answer (this, id, Vst::IComponentHandler_iid, obj);
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-    tresult PLUGIN_API beginEdit (Vst::ParamID) override { return kResultOk; }
-    tresult PLUGIN_API performEdit (Vst::ParamID, Vst::ParamValue) override { return kResultOk; }
-    tresult PLUGIN_API endEdit (Vst::ParamID) override { return kResultOk; }
-    tresult PLUGIN_API restartComponent (int32 flags) override
-    {
-        if ((flags & Vst::kLatencyChanged) != 0)
-        {
-            ++latencyRestarts;
-            if (processing.load() && std::this_thread::get_id() == audioThread) fromAudioThread = true;
-        }
-        return kResultOk;
     }
 
     std::atomic<int> latencyRestarts { 0 };
