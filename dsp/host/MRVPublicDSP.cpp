@@ -510,6 +510,11 @@ void MRVPublicDSP::reset()
     // An HQ Mode change that came during the switch is served now, at once,
     // like any change after a reset.
     if (mHQChangeDeferred) requestHQ (hqParameterIsOn());
+    // A swap made in the last blocks before the reset leaves the gain on its
+    // way back in, which the ends of a switch above do not touch. The blocks
+    // after a reset start at unity, or an instance reset late in a switch
+    // would sound quieter than another at the same values.
+    mSwitchGain.jumpTo (1.0f);
 
     mBypass->reset();
     mInputGain.reset();

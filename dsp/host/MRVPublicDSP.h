@@ -129,8 +129,9 @@ public:
 
     // Waits for the work thread, completes a switch whose DSP is ready
     // without waiting for the fade (and its clean-up), serves an HQ Mode
-    // change that came during the switch, clears the converters, the bypass
-    // and the gains (their next targets jump) and resets the active DSP.
+    // change that came during the switch, ends a fade back in, clears the
+    // converters, the bypass and the gains (their next targets jump) and
+    // resets the active DSP.
     // Until the next processBlock changes take effect at once.
     void reset();
 

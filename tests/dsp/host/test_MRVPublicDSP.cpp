@@ -271,6 +271,26 @@ TEST (PublicDSP, ResetCompletesASwitchWhoseDSPIsReady)
     ASSERT_TRUE (processUntilIdle (*host));
 }
 
+// A swap late in the blocks before a reset (a work thread slow under load)
+// leaves the switch gain on its way back in. After the reset the host must
+// sound as another at the same values does: from unity, not mid-fade.
+TEST (PublicDSP, ResetEndsTheFadeBackInOfASwitch)
+{
+    auto host = makeHost (delayProduct ({}));
+    render (*host, std::vector<float> (64, 1.0f), 64);
+    host->setParameter (P.hq, 1.0f, false);
+    ASSERT_TRUE (processUntil (*host, [&] { return host->isHQActive(); }));
+    host->reset();
+
+    auto fresh = makePreparedHost (delayProduct ({}), { .hq = true });
+    const auto x = sine (4096, 997.0, 44100.0);
+    const auto y = render (*host, x, 64);
+    const auto expected = render (*fresh, x, 64);
+    for (std::size_t c = 0; c < expected.size(); ++c)
+        for (std::size_t i = 0; i < x.size(); ++i)
+            ASSERT_EQ (expected[c][i], y[c][i]) << "channel " << c << ", sample " << i;
+}
+
 // Offline the host renders as fast as it can. Each HQ switch there takes
 // the same blocks whether its DSP builds at once or slowly: the silence
 // between the fades lasts one block, not as long as the build (which, in an
