@@ -171,12 +171,13 @@ inline std::string vst3Binary (const std::string& bundle)
 }
 
 
-// Bytes for a plug-in to read (setState), as a host's stream of a saved
-// state.
-class ReadStream : public IBStream
+// A host's stream in memory: the bytes of a saved state for a plug-in to
+// read (setState), or where it writes one (getState).
+class MemoryStream : public IBStream
 {
 public:
-    explicit ReadStream (std::string b) : bytes (std::move (b)) {}
+    MemoryStream() = default;
+    explicit MemoryStream (std::string b) : bytes (std::move (b)) {}
 
     tresult PLUGIN_API queryInterface (const TUID id, void** obj) override
     {
@@ -192,39 +193,6 @@ public:
         if (done != nullptr) *done = n;
         return kResultOk;
     }
-    tresult PLUGIN_API write (void*, int32, int32*) override { return kResultFalse; }
-    tresult PLUGIN_API seek (int64 pos, int32 mode, int64* result) override
-    {
-        const int64 base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? (int64) position : (int64) bytes.size();
-        const int64 target = base + pos;
-        if (target < 0 || target > (int64) bytes.size()) return kResultFalse;
-        position = (std::size_t) target;
-        if (result != nullptr) *result = target;
-        return kResultOk;
-    }
-    tresult PLUGIN_API tell (int64* pos) override
-    {
-        if (pos == nullptr) return kInvalidArgument;
-        *pos = (int64) position;
-        return kResultOk;
-    }
-
-private:
-    std::string bytes;
-    std::size_t position = 0;
-};
-
-// Where a plug-in writes its state (getState).
-class WriteStream : public IBStream
-{
-public:
-    tresult PLUGIN_API queryInterface (const TUID id, void** obj) override
-    {
-        return answer (this, id, IBStream_iid, obj);
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-    tresult PLUGIN_API read (void*, int32, int32*) override { return kResultFalse; }
     tresult PLUGIN_API write (void* buffer, int32 count, int32* done) override
     {
         if (count < 0) return kInvalidArgument;
@@ -406,7 +374,7 @@ public:
     // The component's state, as hosts save a session.
     std::string getState()
     {
-        WriteStream stream;
+        MemoryStream stream;
         if (component->getState (&stream) != kResultOk) throw std::runtime_error ("getState failed");
         return stream.bytes;
     }
@@ -415,7 +383,7 @@ public:
     // hosts restore a session.
     void setState (const std::string& bytes)
     {
-        ReadStream forComponent (bytes), forController (bytes);
+        MemoryStream forComponent (bytes), forController (bytes);
         if (component->setState (&forComponent) != kResultOk) throw std::runtime_error ("setState failed");
         editController->setComponentState (&forController);
     }
