@@ -145,6 +145,10 @@ public:
     // read anywhere).
     std::atomic<std::int64_t> framesComposited { 0 };
     std::atomic<bool> frameInProgress { false };
+    // Whether a frame is asked for: by the last frame (its views still
+    // move) or for later (a view waits for its next full frame, a second
+    // away). Read anywhere; an editor at rest asks for none.
+    bool frameAskedFor() const noexcept { return nextFrameWanted.load() || frameWantedAtNs.load() != 0; }
     // Written by the owner, read by every frame.
     std::atomic<float> interfaceScale { 1.0f };
     std::atomic<float> hostScale { 1.0f };

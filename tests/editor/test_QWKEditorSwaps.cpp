@@ -70,9 +70,10 @@ public:
         return swap_counter::buffersSwapped() - before;
     }
 
-    // Ticks with the input until `quietTicks` ticks in a row swapped nothing
-    // and no frame was running; false when that does not happen within
-    // `limit` ticks.
+    // Ticks with the input until `quietTicks` ticks in a row swapped nothing,
+    // no frame was running and none was asked for (a readout that changed
+    // last waits a second for its views' next full frame, longer than 60
+    // quick ticks); false when that does not happen within `limit` ticks.
     bool settles (Input input, int limit, int quietTicks = 60)
     {
         int quiet = 0;
@@ -80,7 +81,8 @@ public:
         {
             const auto before = swap_counter::buffersSwapped();
             tick (input);
-            const bool still = swap_counter::buffersSwapped() == before && ! rig.e().frameInProgress.load();
+            const bool still = swap_counter::buffersSwapped() == before && ! rig.e().frameInProgress.load()
+                               && ! rig.e().frameAskedFor();
             quiet = still ? quiet + 1 : 0;
         }
         return quiet >= quietTicks;
