@@ -6,6 +6,9 @@
 #include <chrono>
 #include <cmath>
 
+#include <pthread.h>
+#include <signal.h>
+
 namespace juce
 {
 
@@ -18,6 +21,21 @@ std::int64_t nowNs()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+// A write to an X server that went away raises SIGPIPE on the thread that
+// wrote, and its default action ends the process: the host's, before Xlib
+// could tell the host that its display is gone (the host chooses what that
+// means, through Xlib's handler). The render thread writes every frame (its
+// swaps), so it keeps the signal blocked: such a write then fails, and Xlib
+// reports the loss as it reports any other. Only this thread's mask changes;
+// the host's threads keep theirs.
+void keepBrokenPipesFromTheHost()
+{
+    sigset_t brokenPipe;
+    sigemptyset (&brokenPipe);
+    sigaddset (&brokenPipe, SIGPIPE);
+    pthread_sigmask (SIG_BLOCK, &brokenPipe, nullptr);
 }
 
 constexpr std::int64_t minFrameSpacingNs = 4'000'000;
@@ -213,6 +231,7 @@ const char* QWKFrameRenderer::glVersionText() { return reinterpret_cast<const ch
 
 void QWKFrameRenderer::newOpenGLContextCreated()
 {
+    keepBrokenPipesFromTheHost();
     stayIfProcessEnding();
     releaseGLResources();
     sketchContextCreated();

@@ -54,6 +54,8 @@
 #include <thread>
 #include <vector>
 
+#include <csignal>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace test_EditorLifetime
@@ -100,6 +102,61 @@ private:
     std::atomic<bool> stop { false };
     std::vector<std::thread> threads;
 };
+
+// A thread of another process by its name; 0 when it has none.
+pid_t threadOf (pid_t process, const std::string& name)
+{
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    for (const auto& task : fs::directory_iterator ("/proc/" + std::to_string (process) + "/task", ignored))
+    {
+        std::ifstream comm (task.path() / "comm");
+        std::string line;
+        if (std::getline (comm, line) && line == name) return (pid_t) std::stol (task.path().filename().string());
+    }
+    return 0;
+}
+
+// Whether a thread's signal set (its status line `field`: SigBlk, SigPnd)
+// holds the signal; false when the thread is gone.
+bool threadSignalSetHolds (pid_t process, pid_t thread, const std::string& field, int signal)
+{
+    std::ifstream status ("/proc/" + std::to_string (process) + "/task/" + std::to_string (thread) + "/status");
+    for (std::string line; std::getline (status, line);)
+        if (line.rfind (field + ":", 0) == 0)
+            return ((std::stoull (line.substr (field.size() + 1), nullptr, 16) >> (signal - 1)) & 1u) != 0;
+    return false;
+}
+
+bool processGone (pid_t process)
+{
+    std::ifstream status ("/proc/" + std::to_string (process) + "/status");
+    for (std::string line; std::getline (status, line);)
+        if (line.rfind ("State:", 0) == 0) return line.find ('Z') != std::string::npos;
+    return true;
+}
+
+// What a write to an X server that went away raises on the writing
+// thread, sent to a host's OpenGL render thread: the thread writes every
+// frame (its swaps), so it is often the first to meet the server's end.
+// Sent once the thread has set itself up (it blocks the signal then; one
+// that never does is sent it after 10 s all the same); returns when the
+// signal waits on the thread or the host is gone.
+void brokenPipeOnTheRenderThread (pid_t host)
+{
+    pid_t thread = 0;
+    const auto setUp = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+    while (std::chrono::steady_clock::now() < setUp
+           && ((thread = threadOf (host, "OpenGL Renderer")) == 0
+               || ! threadSignalSetHolds (host, thread, "SigBlk", SIGPIPE)))
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    if (thread == 0) return;
+    ::syscall (SYS_tgkill, host, thread, SIGPIPE);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+    while (std::chrono::steady_clock::now() < end && ! processGone (host)
+           && ! threadSignalSetHolds (host, thread, "SigPnd", SIGPIPE))
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+}
 
 double loadAverage()
 {
@@ -323,7 +380,8 @@ TEST_F (EditorLifetime, TheDisplayGoesAwayUnderAnOpenEditorAndTheHostEndsAsItCho
         }
         // Each server goes the moment its host's editor begins to draw (the
         // render thread then paints its first frames, the most it ever
-        // draws at once); one whose host never gets there, after 90 s.
+        // draws at once), its render thread first meeting the broken pipe
+        // a write to it would; one whose host never gets there, after 90 s.
         std::vector<bool> stopped (servers.size(), false);
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds (90);
         while (std::find (stopped.begin(), stopped.end(), false) != stopped.end()
@@ -332,6 +390,7 @@ TEST_F (EditorLifetime, TheDisplayGoesAwayUnderAnOpenEditorAndTheHostEndsAsItCho
             for (std::size_t i = 0; i < servers.size(); ++i)
                 if (! stopped[i] && hosts[i]->wrote ("editor: drawing"))
                 {
+                    brokenPipeOnTheRenderThread (hosts[i]->id());
                     servers[i]->stop();
                     stopped[i] = true;
                 }
