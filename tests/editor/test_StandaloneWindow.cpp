@@ -242,11 +242,15 @@ TEST_P (StandaloneWindow, TheEditorSitsBelowTheMutedInputBarAndTakesClicksTenPix
     // editor's place on screen has held for 100 ms.
     ASSERT_TRUE (waitForSteadyScreenBounds (e));
     // 10 px below the editor's top edge, over the first panel's title (the
-    // sidebar's logo there opens the product's web page).
-    const int x = e.getScreenX() + 40, y = e.getScreenY() + 10;
-    ASSERT_TRUE (clickOnScreen (x, y));
+    // sidebar's logo there opens the product's web page). The click lands
+    // where the X server has the window: JUCE's screen bounds can still
+    // point beside it after the window manager moved it (under load, the
+    // click then missed the window in one run of two).
+    const auto at = window->getLocalPoint (&e, juce::Point<int> (40, 10));
+    ASSERT_NE (window->getPeer(), nullptr);
+    ASSERT_TRUE (clickInWindow (nativeWindow(), at.x, at.y));
     EXPECT_TRUE (pumpUntil ([&] { return ! recorder.hits.isEmpty(); }))
-        << "the click at " << x << ", " << y << " never reached the editor";
+        << "the click at " << at.x << ", " << at.y << " in the window never reached the editor: " << describe();
     e.removeMouseListener (&recorder);
     for (auto* hit : recorder.hits)
         EXPECT_TRUE (hit == &e || e.isParentOf (hit));
