@@ -104,6 +104,10 @@ function(ostrel_add_plugin target)
         # X display lock while it runs (gui/glguard/QWKGLDrawableGuard.h).
         target_link_options(${target}_${format} PRIVATE
           -Wl,--wrap=pthread_create -Wl,--wrap=pthread_cancel -Wl,--wrap=dlopen)
+        # The binary's static objects are destroyed when it is unloaded, not
+        # when the process exits with a host's threads still in our code
+        # (plugin/BinaryStatics.h).
+        target_link_options(${target}_${format} PRIVATE -Wl,--wrap=__cxa_atexit -Wl,--wrap=__cxa_finalize)
         target_link_options(${target}_${format} PRIVATE -Wl,--wrap=glXMakeCurrent -Wl,--wrap=glXSwapBuffers)
         target_link_libraries(${target}_${format} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,plugin_binary_hooks>"
           "$<LINK_LIBRARY:WHOLE_ARCHIVE,gui_glguard>")

@@ -8,8 +8,8 @@
 // plug-in's.
 //
 //   plugin_unload_host [--cycles N] [--blocks B] [--real-time] [--toggle NAME]
-//                      [--state FILE] [--midi-cc N] [--still] [--editor MODE]
-//                      [--idle-after-unload]
+//                      [--state FILE] [--midi-cc N] [--still] [--hq] [--editor MODE]
+//                      [--audio-thread] [--exit N] [--heap] [--idle-after-unload]
 //                      (--vst3 BUNDLE | --lv2 FOLDER URI)...
 //
 // One cycle: the next binary of the list (round robin) is loaded (lilv
@@ -35,6 +35,19 @@
 // every block, with a value that moves from block to block.
 //
 // --still: no parameter is set; the last block's output must be audible.
+//
+// --hq: HQ Mode is switched on before the first block (and left alone by
+// the automation).
+//
+// --audio-thread: the blocks run on a thread of the host's own, one every
+// 2 ms, as an audio device's thread runs them, while the host's main thread
+// serves its loop (with an editor) or waits; B blocks still make a cycle.
+// With --editor until-display-dies the blocks go on until the process ends.
+//
+// --exit N (with --audio-thread): once the audio thread has run 25 blocks
+// (and, with --editor shown, once the editor's render thread runs), the
+// main thread calls exit(N) while the blocks go on, as a host's own quit
+// path does; the process must end with status N.
 //
 // --editor MODE: the instance's editor is opened while it processes, in a
 // window of the host's own on DISPLAY (PlainX11Host.h: plain Xlib, no X
@@ -72,6 +85,11 @@
 // unload waited for the thread ("unload: waited for the held thread") or
 // ended while it was held ("unload: ended while the thread was held").
 //
+// --heap: after the last cycle, prints the C heap in use (glibc's malloc,
+// every arena, mmapped chunks included) after each cycle, one line each
+// ("heap: <cycle> <bytes>"), then its growth from the middle cycle to the
+// last in bytes a cycle ("heap growth: <bytes> a cycle").
+//
 // --idle-after-unload: after the last unload, calls hostIdleAfterUnload()
 // (a place to stop in a debugger) and waits a little before exiting, as a
 // host would that goes on running.
@@ -81,6 +99,7 @@
 #include "tests/plugin/hosting/PlainX11Host.h"
 
 #include <linux/futex.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -125,6 +144,7 @@ struct Automation
     int midiController = -1;
     bool realTime = false;
     bool still = false; // no parameter changes at all
+    bool hq = false;    // HQ Mode on from the first block
 
     float unit() { return std::uniform_real_distribution<float> (0.0f, 1.0f) (random); }
 
@@ -249,6 +269,8 @@ struct Plan
     Automation automation;
     EditorMode editor = EditorMode::none;
     ThreadHold hold;
+    bool audioThread = false;
+    int exitStatus = -1; // none
 };
 
 // One block of the cycle's instance; its output level (outputLevel).
@@ -301,6 +323,95 @@ private:
 };
 
 plain_x11_host::Attempt openOrFail (const AskForEditor& ask, plain_x11_host::HostWindow& window,
+                                    plain_x11_host::RunLoop& loop);
+
+// --audio-thread: blocks on a thread of the host's own, one every 2 ms,
+// until stopped (never, when the process is to end with them running).
+class AudioThread
+{
+public:
+    explicit AudioThread (const ProcessBlock& process)
+        : thread ([this, &process] {
+              while (! stopping.load())
+              {
+                  try
+                  {
+                      const float l = process();
+                      level.store (l);
+                  }
+                  catch (const std::exception& e)
+                  {
+                      std::fprintf (stderr, "audio thread: %s\n", e.what());
+                      std::fflush (stderr);
+                      std::_Exit (1);
+                  }
+                  ran.fetch_add (1);
+                  std::this_thread::sleep_for (std::chrono::milliseconds (2));
+              }
+          })
+    {
+    }
+    ~AudioThread()
+    {
+        stopping.store (true);
+        thread.join();
+    }
+    AudioThread (const AudioThread&) = delete;
+    AudioThread& operator= (const AudioThread&) = delete;
+
+    int blocksRun() const { return ran.load(); }
+    float lastLevel() const { return level.load(); }
+
+private:
+    std::atomic<bool> stopping { false };
+    std::atomic<int> ran { 0 };
+    std::atomic<float> level { 0.0f };
+    std::thread thread;
+};
+
+// How many blocks the audio thread runs before the host goes on: the
+// cycle's, or 25 before an exit.
+int audioThreadBlocks (const Plan& plan) { return plan.exitStatus >= 0 ? 25 : plan.blocks; }
+
+// --exit: the host's own end while the audio thread (and the editor) run.
+void exitIfAsked (const Plan& plan)
+{
+    if (plan.exitStatus < 0) return;
+    std::printf ("host: exit(%d) with blocks running\n", plan.exitStatus);
+    std::exit (plan.exitStatus);
+}
+
+// The cycle with its blocks on an audio thread of the host's own.
+void runOnAudioThread (Plan& plan, const ProcessBlock& process, const AskForEditor& ask)
+{
+    using namespace plain_x11_host;
+    const int wanted = audioThreadBlocks (plan);
+    if (plan.editor == EditorMode::none)
+    {
+        AudioThread audio (process);
+        while (audio.blocksRun() < wanted)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        exitIfAsked (plan);
+        if (plan.automation.still && audio.lastLevel() < 1e-3f) throw HostFailure ("the output is silent");
+        return;
+    }
+    RunLoop loop;
+    HostWindow window (loop);
+    auto attempt = openOrFail (ask, window, loop);
+    if (! loop.runUntil ([] { return threadNamed ("OpenGL Renderer") != 0; }, 10000))
+        throw HostFailure ("the editor's render thread did not start");
+    AudioThread audio (process);
+    if (plan.editor == EditorMode::untilDisplayDies)
+    {
+        std::printf ("editor: drawing\n");
+        loop.runFor (120000);
+        throw HostFailure ("the display did not go away");
+    }
+    loop.runUntil ([&] { return audio.blocksRun() >= wanted; }, 600000);
+    exitIfAsked (plan);
+}
+
+plain_x11_host::Attempt openOrFail (const AskForEditor& ask, plain_x11_host::HostWindow& window,
                                     plain_x11_host::RunLoop& loop)
 {
     if (! window.exists()) throw HostFailure ("no X display for the host's window");
@@ -314,6 +425,11 @@ plain_x11_host::Attempt openOrFail (const AskForEditor& ask, plain_x11_host::Hos
 void runBlocksAndEditor (Plan& plan, const ProcessBlock& process, const AskForEditor& ask)
 {
     using namespace plain_x11_host;
+    if (plan.audioThread)
+    {
+        runOnAudioThread (plan, process, ask);
+        return;
+    }
     if (plan.editor == EditorMode::none)
     {
         Blocks blocks (plan, process, nullptr);
@@ -414,6 +530,7 @@ void runLv2Cycle (const std::string& folder, const std::string& uri, Plan& plan)
     const auto& parameters = lv2.parameters();
     const plain_lv2::Parameter* toggled = automation.toggled.empty() ? nullptr : &lv2.parameter (automation.toggled);
     if (! automation.state.empty()) lv2.restoreState (automation.state);
+    const plain_lv2::Parameter* hq = automation.hq ? &lv2.parameter ("HQ Mode") : nullptr;
 
     std::vector<const float*> outputs;
     for (const auto& o : lv2.audioOutputs())
@@ -436,10 +553,12 @@ void runLv2Cycle (const std::string& folder, const std::string& uri, Plan& plan)
             const bool toggle = k == 4;
             if (toggle && toggled == nullptr) break;
             const auto& p = toggle ? *toggled : parameters[automation.random() % parameters.size()];
+            if (&p == hq) continue;
             const float value = toggle ? (b % 2 == 0 ? p.maximum : p.minimum)
                                        : p.minimum + (p.maximum - p.minimum) * automation.unit();
             lv2.setParameter (p.property, value);
         }
+        if (hq != nullptr && b == 0) lv2.setParameter (hq->property, hq->maximum);
         if (inputs.size() >= 2) fillTone (inputs[0], inputs[1], (std::int64_t) b * blockSize);
         lv2.run (blockSize);
         ++b;
@@ -466,12 +585,15 @@ void runVst3Cycle (const std::string& bundle, Plan& plan)
     const auto& parameters = vst3.parameters();
     const bool toggles = ! automation.toggled.empty();
     const Vst::ParamID toggledId = toggles ? vst3.parameterId (automation.toggled) : 0;
+    const Vst::ParamID hqId = automation.hq ? vst3.parameterId ("HQ Mode") : 0;
 
     vst3.start();
     int b = 0;
     const ProcessBlock processBlock = [&] {
         for (int k = 0; k < 4 && ! automation.still; ++k)
-            vst3.setParameter (parameters[automation.random() % parameters.size()].id, automation.unit());
+            if (const auto id = parameters[automation.random() % parameters.size()].id; ! automation.hq || id != hqId)
+                vst3.setParameter (id, automation.unit());
+        if (automation.hq && b == 0) vst3.setParameter (hqId, 1.0);
         if (toggles) vst3.setParameter (toggledId, b % 2 == 0 ? 1.0 : 0.0);
         fillTone (vst3.inputChannel (0), vst3.inputChannel (1), (std::int64_t) b * blockSize);
         vst3.process();
@@ -502,6 +624,8 @@ int main (int argc, char** argv)
 {
     int cycles = 1;
     bool idleAfterUnload = false;
+    bool heapReport = false;
+    std::vector<std::size_t> heapAfterCycle;
     Plan plan { 8, Automation { std::mt19937 ((unsigned) getpid()), {}, {}, -1 }, EditorMode::none, {} };
     auto& automation = plan.automation;
     const std::pair<const char*, EditorMode> editorModes[] = {
@@ -524,6 +648,8 @@ int main (int argc, char** argv)
             plan.blocks = std::atoi (argv[++i]);
         else if (a == "--idle-after-unload")
             idleAfterUnload = true;
+        else if (a == "--heap")
+            heapReport = true;
         else if (a == "--real-time")
             automation.realTime = true;
         else if (a == "--toggle" && i + 1 < argc)
@@ -541,6 +667,15 @@ int main (int argc, char** argv)
         }
         else if (a == "--still")
             automation.still = true;
+        else if (a == "--hq")
+            automation.hq = true;
+        else if (a == "--audio-thread")
+            plan.audioThread = true;
+        else if (a == "--exit" && i + 1 < argc)
+        {
+            plan.exitStatus = std::atoi (argv[++i]);
+            usage = plan.exitStatus < 0 || plan.exitStatus > 255;
+        }
         else if (a == "--hold-thread" && i + 1 < argc)
             plan.hold.set (argv[++i]);
         else if (a == "--editor" && i + 1 < argc)
@@ -564,13 +699,22 @@ int main (int argc, char** argv)
         {
             std::fprintf (stderr,
                           "usage: %s [--cycles N] [--blocks B] [--real-time] [--toggle NAME] [--state FILE]\n"
-                          "          [--midi-cc N] [--still]\n"
+                          "          [--midi-cc N] [--still] [--hq] [--audio-thread] [--exit N]\n"
                           "          [--editor shown|parent-destroyed-first|parent-not-a-window|no-display|\n"
                           "                    until-display-dies]\n"
-                          "          [--hold-thread NAME] [--idle-after-unload] (--vst3 BUNDLE | --lv2 FOLDER URI)...\n",
+                          "          [--hold-thread NAME] [--heap] [--idle-after-unload]\n"
+                          "          (--vst3 BUNDLE | --lv2 FOLDER URI)...\n",
                           argv[0]);
             return 2;
         }
+    }
+    const bool audioThreadEditor = plan.editor == EditorMode::none || plan.editor == EditorMode::shown
+                                   || plan.editor == EditorMode::untilDisplayDies;
+    if ((plan.audioThread && ! audioThreadEditor) || (plan.exitStatus >= 0 && ! plan.audioThread))
+    {
+        std::fprintf (stderr, "%s: --audio-thread takes --editor shown or until-display-dies only, and --exit needs "
+                              "--audio-thread\n", argv[0]);
+        return 2;
     }
     if (binaries.empty() || cycles < 1 || plan.blocks < 0)
     {
@@ -590,6 +734,11 @@ int main (int argc, char** argv)
             if (plan.hold.wanted())
                 std::printf (plan.hold.unloadWaited() ? "unload: waited for the held thread\n"
                                                       : "unload: ended while the thread was held\n");
+            if (heapReport)
+            {
+                const auto heap = ::mallinfo2();
+                heapAfterCycle.push_back (heap.uordblks + heap.hblkhd);
+            }
         }
     }
     catch (const std::exception& e)
@@ -598,6 +747,15 @@ int main (int argc, char** argv)
         return 1;
     }
 
+    if (heapReport)
+    {
+        for (std::size_t c = 0; c < heapAfterCycle.size(); ++c)
+            std::printf ("heap: %zu %zu\n", c + 1, heapAfterCycle[c]);
+        const std::size_t middle = heapAfterCycle.size() / 2, last = heapAfterCycle.size() - 1;
+        if (last > middle)
+            std::printf ("heap growth: %.0f bytes a cycle\n",
+                         ((double) heapAfterCycle[last] - (double) heapAfterCycle[middle]) / (double) (last - middle));
+    }
     if (idleAfterUnload)
     {
         hostIdleAfterUnload();

@@ -215,6 +215,9 @@ protected:
         }
     }
 
+    // The display-loss rounds (defined below).
+    void displayGoesAway (const std::vector<std::string>& blocks, const std::string& tag);
+
     const hosting_test::ScratchFolder scratch { "ostrel-editor-lifetime" };
     const std::filesystem::path& folder = scratch.path();
 };
@@ -360,8 +363,11 @@ TEST_F (EditorLifetime, TheHostGoesOnWhileTheRenderThreadIsInsideGLX)
 }
 
 // Each binary's editor open in a host of its own, each host on an X server
-// of its own, which goes as the editor begins to draw; in rounds.
-TEST_F (EditorLifetime, TheDisplayGoesAwayUnderAnOpenEditorAndTheHostEndsAsItChose)
+// of its own, which goes as the editor begins to draw; in rounds. The host's
+// blocks run as `blocks` says: on its main thread between rounds of its loop,
+// or on an audio thread of its own that goes on while Xlib's handler ends
+// the process.
+void EditorLifetime::displayGoesAway (const std::vector<std::string>& blocks, const std::string& tag)
 {
     const int rounds = hosting_test::environmentNumber ("OSTREL_DISPLAY_DEATHS", 3);
     for (int round = 0; round < rounds; ++round)
@@ -372,10 +378,9 @@ TEST_F (EditorLifetime, TheDisplayGoesAwayUnderAnOpenEditorAndTheHostEndsAsItCho
         {
             servers.push_back (std::make_unique<VirtualServer>());
             ASSERT_FALSE (servers.back()->name().empty()) << "no X server";
-            // No automation: a DSP rebuild it starts would still run during
-            // exit(), a matter of its own (the display is this test's).
-            hosts.push_back (host (b, { "--editor", "until-display-dies", "--real-time", "--still" },
-                                   "display-dies-" + std::to_string (round),
+            std::vector<std::string> arguments { "--editor", "until-display-dies" };
+            arguments.insert (arguments.end(), blocks.begin(), blocks.end());
+            hosts.push_back (host (b, arguments, tag + "-" + std::to_string (round),
                                    { "DISPLAY=" + servers.back()->name() }));
         }
         // Each server goes the moment its host's editor begins to draw (the
@@ -412,6 +417,46 @@ TEST_F (EditorLifetime, TheDisplayGoesAwayUnderAnOpenEditorAndTheHostEndsAsItCho
                 << text;
         }
     }
+}
+
+TEST_F (EditorLifetime, TheDisplayGoesAwayUnderAnOpenEditorAndTheHostEndsAsItChose)
+{
+    // No automation: the blocks run on the thread that meets the loss.
+    displayGoesAway ({ "--real-time", "--still" }, "display-dies");
+}
+
+TEST_F (EditorLifetime, TheDisplayGoesAwayWhileAnAudioThreadRunsBlocks)
+{
+    // The parameters move (HQ Mode switches rebuild the DSP) on the audio
+    // thread, which is in a block or about to start one when exit() runs.
+    displayGoesAway ({ "--audio-thread" }, "display-dies-audio");
+}
+
+// A host that ends its process (exit(N) from its main thread) while the
+// editor draws and its audio thread runs blocks, HQ Mode off and on: it
+// ends with N.
+TEST_F (EditorLifetime, AHostExitsWhileItsEditorDrawsAndItsAudioThreadRuns)
+{
+    std::vector<std::unique_ptr<Child>> hosts;
+    std::vector<std::string> names;
+    std::vector<int> statuses;
+    int status = 20;
+    for (const auto& b : binaries)
+        for (const bool hq : { false, true })
+        {
+            std::vector<std::string> arguments { "--editor", "shown", "--audio-thread", "--exit",
+                                                 std::to_string (++status) };
+            if (hq) arguments.push_back ("--hq");
+            names.push_back (nameOf (b) + (hq ? "_HQ" : ""));
+            statuses.push_back (status);
+            hosts.push_back (host (b, arguments, "exit-" + std::to_string (hosts.size()), { xErrorLog() }));
+        }
+    for (std::size_t i = 0; i < hosts.size(); ++i)
+    {
+        SCOPED_TRACE (names[i]);
+        EXPECT_EQ (hosts[i]->wait(), "exit " + std::to_string (statuses[i])) << hosts[i]->text();
+    }
+    EXPECT_EQ (keptXErrors(), "");
 }
 
 } // namespace test_EditorLifetime

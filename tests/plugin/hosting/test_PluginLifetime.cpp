@@ -12,10 +12,15 @@
 // (hold_plugin_thread.py in each binary, hold_message_thread_update.py in
 // the LV2s).
 //
+// A host may also end its process while its audio thread is in a block:
+// exit() then runs every binary's static destructors, and the block must
+// not meet what they destroyed (the host ends with its own status).
+//
 // OSTREL_UNLOAD_CYCLES sets the stress case's number of load-run-unload
 // cycles (default 32; four per host process, one per binary, then the host
 // exits), OSTREL_UNLOAD_HOSTS how many host processes run at once (default
 // 4). Local runs: OSTREL_UNLOAD_CYCLES=1200 OSTREL_UNLOAD_HOSTS=8.
+// OSTREL_EXIT_ROUNDS sets the exit case's rounds (default 3 of 8 hosts).
 
 #include "tests/plugin/hosting/BuiltPlugins.h"
 #include "tests/plugin/hosting/HostProcess.h"
@@ -142,6 +147,40 @@ TEST_F (PluginLifetime, HostsLoadRunAndUnloadEveryBinaryAgainAndAgain)
     EXPECT_EQ (failed, 0) << "of " << hosts << " hosts";
     std::printf ("%d load-run-unload cycles in %d hosts, %d at once: %.1f s, %d hosts failed\n", hosts * perHost,
                  hosts, atOnce, seconds, failed);
+}
+
+// Each binary, HQ Mode off and on, in a host of its own whose audio thread
+// runs a block every 2 ms with the parameters moving (HQ Mode switches
+// rebuild the DSP meanwhile) while its main thread calls exit(N): every
+// host ends with N. All eight hosts at once, in rounds, each with another N.
+TEST_F (PluginLifetime, AHostThatExitsWhileItsAudioThreadRunsEndsWithItsStatus)
+{
+    const int rounds = environmentNumber ("OSTREL_EXIT_ROUNDS", 3);
+    int status = 10;
+    for (int round = 0; round < rounds; ++round)
+    {
+        std::vector<std::unique_ptr<Child>> hosts;
+        std::vector<std::string> names;
+        std::vector<int> statuses;
+        for (const auto& b : binaries)
+            for (const bool hq : { false, true })
+            {
+                std::vector<std::string> a { OSTREL_PLUGIN_UNLOAD_HOST, "--audio-thread", "--exit",
+                                             std::to_string (++status) };
+                if (hq) a.push_back ("--hq");
+                for (auto& s : binaryArguments (b))
+                    a.push_back (s);
+                names.push_back (std::string (b.product) + " " + b.format + (hq ? " HQ" : ""));
+                statuses.push_back (status);
+                hosts.push_back (std::make_unique<Child> (
+                    a, folder / ("exit-" + std::to_string (round) + "-" + std::to_string (hosts.size()) + ".txt")));
+            }
+        for (std::size_t i = 0; i < hosts.size(); ++i)
+        {
+            SCOPED_TRACE (names[i] + ", round " + std::to_string (round));
+            EXPECT_EQ (hosts[i]->wait(), "exit " + std::to_string (statuses[i])) << hosts[i]->text();
+        }
+    }
 }
 
 // A plug-in thread held at the end of JUCE's thread function while the host
