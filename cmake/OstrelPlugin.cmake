@@ -110,6 +110,7 @@ function(ostrel_add_plugin target)
         target_link_options(${target}_${format} PRIVATE -Wl,--wrap=__cxa_atexit -Wl,--wrap=__cxa_finalize)
         target_link_options(${target}_${format} PRIVATE -Wl,--wrap=glXMakeCurrent -Wl,--wrap=glXSwapBuffers)
         target_link_libraries(${target}_${format} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,plugin_binary_hooks>"
+          "$<LINK_LIBRARY:WHOLE_ARCHIVE,plugin_binary_statics>"
           "$<LINK_LIBRARY:WHOLE_ARCHIVE,gui_glguard>")
       endif()
       if(format STREQUAL "LV2")
@@ -130,8 +131,14 @@ function(ostrel_add_plugin target)
       endif()
       if(format STREQUAL "VST3")
         # JUCE's VST3 wrapper is compiled inside our unit, which tells the
-        # processor what only the wrapper knows (plugin/vst3/QWKVST3Client.cpp).
+        # processor what only the wrapper knows and makes the component and
+        # edit controller as classes of ours (plugin/vst3/QWKVST3Client.cpp).
         ostrel_compile_juce_client_in(${target}_${format} VST3 ${PROJECT_SOURCE_DIR}/plugin/vst3/QWKVST3Client.cpp)
+        # The factory is ours, in front of JUCE's, which is compiled under
+        # another name and kept inside with everything else.
+        target_link_options(${target}_${format} PRIVATE
+          -Wl,--version-script=${PROJECT_SOURCE_DIR}/plugin/vst3_exports.map)
+        set_property(TARGET ${target}_${format} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/plugin/vst3_exports.map)
         # Ahead of JUCE's modules for that unit alone: JUCE's headers that the
         # unit compiles with additions of ours (plugin/vst3/juce/).
         set_source_files_properties(${PROJECT_SOURCE_DIR}/plugin/vst3/QWKVST3Client.cpp

@@ -439,24 +439,10 @@ void QWKAudioProcessor::setIComponentHandler (Steinberg::FUnknown*)
     hostUIThread.store (std::this_thread::get_id());
 }
 
-void QWKAudioProcessor::setPlayHead (AudioPlayHead* head)
+void QWKAudioProcessor::setHostAnnouncer (std::unique_ptr<QWKHostAnnouncer> announcer)
 {
-    AudioProcessor::setPlayHead (head);
-    // The VST3 wrapper's component is the play head from its construction,
-    // before any other thread knows the processor, to its destruction,
-    // which may leave the processor to the edit controller for a while.
-    if (head == nullptr)
-    {
-        hostSideGone.store (true);
-        return;
-    }
-    if (const auto announcerFor = wrapperHooks().announcerFor; announcerFor != nullptr && hostAnnouncer == nullptr)
-        hostAnnouncer = announcerFor (*this);
-}
-
-QWKHostAnnouncer* QWKAudioProcessor::hostSide() const noexcept
-{
-    return hostSideGone.load() ? nullptr : hostAnnouncer.get();
+    hostAnnouncer = std::move (announcer);
+    hostSideAnnouncer.store (hostAnnouncer.get(), std::memory_order_release);
 }
 
 void QWKAudioProcessor::setBlockAnnouncer (std::unique_ptr<QWKBlockAnnouncer> announcer)

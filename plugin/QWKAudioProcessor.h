@@ -163,9 +163,9 @@ public:
     // The VST3 wrapper hands over the host's component handler when the host
     // connects the plug-in's halves, on its UI thread: this notes the thread.
     void setIComponentHandler (Steinberg::FUnknown* handler) override;
-    // The VST3 wrapper's component sets itself as the play head when it is
-    // made: the host's side of the instance comes from it (wrapperHooks).
-    void setPlayHead (AudioPlayHead* head) override;
+    // The VST3 binary's component, as it is made: the host's side.
+    void setHostAnnouncer (std::unique_ptr<QWKHostAnnouncer> announcer) override;
+    QWKHostAnnouncer* hostSide() const noexcept override { return hostSideAnnouncer.load (std::memory_order_acquire); }
 
     // The LV2 binary's wrapper: from now on the values to tell the host go
     // out with the blocks, at the end of each (the host's thread, once, before
@@ -365,9 +365,7 @@ private:
     // The host's side of a VST3 instance (null in the other formats), and
     // the thread the host connected it on (its UI thread).
     std::unique_ptr<QWKHostAnnouncer> hostAnnouncer;
-    std::atomic<bool> hostSideGone { false };
-    // The host's side, while the wrapper's component lives (null otherwise).
-    QWKHostAnnouncer* hostSide() const noexcept;
+    std::atomic<QWKHostAnnouncer*> hostSideAnnouncer { nullptr };
     std::atomic<std::thread::id> hostUIThread {};
     // The latency the host was last told of, and whether it is being told.
     std::atomic<int> announcedLatency { 0 };

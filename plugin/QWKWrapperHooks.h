@@ -16,7 +16,8 @@ class AudioProcessorParameter;
 
 // The host's side of a VST3 instance: the wrapper's edit controller (what
 // the host reads) and, through it, the host's component handler (whatever
-// handler the host gave, and when).
+// handler the host gave, and when). Once the host begins to take the
+// instance down it tells nothing more.
 class QWKHostAnnouncer
 {
 public:
@@ -55,6 +56,12 @@ public:
     // on the values to tell the host go out with the blocks.
     virtual void setBlockAnnouncer (std::unique_ptr<QWKBlockAnnouncer> announcer) = 0;
 
+    // The VST3 binary, once per instance, as its component is made (before
+    // any other thread knows the processor): the host's side.
+    virtual void setHostAnnouncer (std::unique_ptr<QWKHostAnnouncer> announcer) = 0;
+    // That announcer (null until given). Any thread.
+    virtual QWKHostAnnouncer* hostSide() const noexcept = 0;
+
 protected:
     ~QWKWrapperClient() = default;
 };
@@ -65,10 +72,6 @@ struct QWKWrapperHooks
     // host sent (through the edit controller, or a block's parameter
     // changes). The wrapper tells the host nothing of such a change.
     bool (*applyingHostValue)() noexcept = nullptr;
-
-    // The announcer of the instance whose processor this is (the wrapper's
-    // component is the processor's play head); null when it has none.
-    std::unique_ptr<QWKHostAnnouncer> (*announcerFor) (AudioProcessor& processor) = nullptr;
 };
 
 // The binary's hooks: written once while it loads, read from then on.

@@ -10,87 +10,327 @@
 //     passes both to whatever component handler the host gave, whenever it
 //     gave it: many hosts give it after connecting the plug-in's halves,
 //     when JUCE has handed the processor none.
+//
+// The binary's factory is ours, in front of JUCE's: it makes the component
+// and the edit controller as classes of ours derived from JUCE's, which see
+// the host's calls that connect and take down the two halves. The processor
+// tells the host things from its message thread, which on Linux is a thread
+// of JUCE's own unless the host drives JUCE's events, while the host takes
+// the halves down on its UI thread. JUCE's component drops its reference to
+// the controller in disconnect() without a lock, and a host may release the
+// controller before that: telling a value through it then met a freed
+// controller (SIGSEGV). Here the announcer holds a reference of its own and
+// tells through a gate (plugin/CallGate.h): the host's calls that begin a
+// teardown close it first, waiting for a telling in progress, and a change
+// of component handler waits for one.
 
 // JUCE's buffer mapper, which the wrapper runs for every block, reaches
 // this unit through plugin/vst3/juce/juce_audio_processors/format_types/
 // juce_VST3Common.h (on this unit's include path only), which adds what makes
 // a block allocate nothing.
+#define GetPluginFactory juceGetPluginFactory
 #include <juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp>
+#undef GetPluginFactory
 
 #if JucePlugin_Build_VST3
 
+#include "plugin/CallGate.h"
 #include "plugin/QWKWrapperHooks.h"
-#include "plugin/WrapperMemberAccess.h"
 
-// The component's edit controller and the processor's wrapper, which JUCE
-// keeps private. The component is the processor's play head.
-struct ComponentController
-{
-    friend auto memberPointer (ComponentController);
-};
-struct ComponentInstance
-{
-    friend auto memberPointer (ComponentInstance);
-};
-template struct WrapperMember<ComponentController, &juce::JuceVST3Component::juceVST3EditController>;
-template struct WrapperMember<ComponentInstance, &juce::JuceVST3Component::comPluginInstance>;
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <utility>
 
 namespace juce
 {
 namespace
 {
 
+// The host's side of one instance: the edit controller the host connected
+// to the component, while the host has not begun to take them down. The
+// host's UI thread attaches and detaches it; any thread tells through it.
 class EditControllerAnnouncer final : public QWKHostAnnouncer
 {
 public:
-    explicit EditControllerAnnouncer (JuceVST3Component& c) : component (c) {}
+    explicit EditControllerAnnouncer (JuceAudioProcessor& i) : instance (i) {}
+    ~EditControllerAnnouncer() override { gate.close(); }
+
+    // The host connected the halves.
+    void attach (JuceVST3EditController& c)
+    {
+        if (gate.isOpen()) return;
+        controller = VSTComSmartPtr<JuceVST3EditController> (&c);
+        gate.openGate();
+    }
+
+    // The host begins to take the halves down (`c`, or either): nothing is
+    // told from here on; returns when a telling in progress has ended.
+    void detach (const JuceVST3EditController* c = nullptr)
+    {
+        if (c != nullptr && controller.get() != c) return;
+        if (gate.close())
+            controller = nullptr;
+        else // asked from inside a telling on this thread, which still uses it
+            retired = std::exchange (controller, nullptr);
+    }
+
+    // `f` runs while no telling does.
+    template <typename F>
+    void whileNoneTells (F&& f)
+    {
+        gate.change (std::forward<F> (f));
+    }
 
     void latencyChanged() override
     {
-        if (auto* controller = editController())
+        gate.call ([this] {
             if (auto* handler = controller->getComponentHandler()) handler->restartComponent (Vst::kLatencyChanged);
+        });
     }
 
     void valueChanged (const AudioProcessorParameter& parameter, float normalised) override
     {
-        auto* controller = editController();
-        auto* instance = (component.*memberPointer (ComponentInstance {})).get();
-        if (controller == nullptr || instance == nullptr) return;
-        // As JUCE tells the host of an edit on its message thread: the
-        // controller first (a host reads it back at once), then the handler.
-        const auto id = instance->getVSTParamIDForIndex (parameter.getParameterIndex());
-        controller->Vst::EditController::setParamNormalized (id, (Vst::ParamValue) normalised);
-        controller->performEdit (id, (Vst::ParamValue) normalised);
+        gate.call ([&] {
+            // As JUCE tells the host of an edit on its message thread: the
+            // controller first (a host reads it back at once), then the
+            // handler.
+            const auto id = instance.getVSTParamIDForIndex (parameter.getParameterIndex());
+            controller->Vst::EditController::setParamNormalized (id, (Vst::ParamValue) normalised);
+            controller->performEdit (id, (Vst::ParamValue) normalised);
+        });
     }
 
 private:
-    // Set once the host connects the halves; null before.
-    JuceVST3EditController* editController() const
+    CallGate gate;
+    VSTComSmartPtr<JuceVST3EditController> controller, retired;
+    // Owns the processor, which owns this.
+    JuceAudioProcessor& instance;
+};
+
+EditControllerAnnouncer* announcerOf (AudioProcessor* processor)
+{
+    auto* client = dynamic_cast<QWKWrapperClient*> (processor);
+    return client != nullptr ? dynamic_cast<EditControllerAnnouncer*> (client->hostSide()) : nullptr;
+}
+
+class HostAwareComponent final : public JuceVST3Component
+{
+public:
+    explicit HostAwareComponent (Vst::IHostApplication* host) : JuceVST3Component (host)
     {
-        return (component.*memberPointer (ComponentController {})).get();
+        VSTComSmartPtr<JuceAudioProcessor> instance;
+        instance.loadFrom (static_cast<Vst::IComponent*> (this));
+        auto* client = dynamic_cast<QWKWrapperClient*> (&getPluginInstance());
+        if (instance != nullptr && client != nullptr)
+            client->setHostAnnouncer (std::make_unique<EditControllerAnnouncer> (*instance));
     }
 
-    JuceVST3Component& component;
+    ~HostAwareComponent() override { detach(); }
+
+    tresult PLUGIN_API connect (IConnectionPoint* other) override
+    {
+        const auto result = JuceVST3Component::connect (other);
+        VSTComSmartPtr<JuceVST3EditController> controller;
+        if (controller.loadFrom (other))
+            if (auto* announcer = announcerOf (&getPluginInstance())) announcer->attach (*controller);
+        return result;
+    }
+
+    // A host whose halves speak through messages (it connects each to a
+    // proxy of the other): JUCE's controller announces itself in one.
+    tresult PLUGIN_API notify (Vst::IMessage* message) override
+    {
+        const auto result = JuceVST3Component::notify (message);
+        Steinberg::int64 value = 0;
+        if (message != nullptr && message->getAttributes() != nullptr
+            && message->getAttributes()->getInt ("JuceVST3EditController", value) == kResultTrue && value != 0)
+            if (auto* announcer = announcerOf (&getPluginInstance()))
+                announcer->attach (*reinterpret_cast<JuceVST3EditController*> ((pointer_sized_int) value));
+        return result;
+    }
+
+    tresult PLUGIN_API disconnect (IConnectionPoint* other) override
+    {
+        detach();
+        return JuceVST3Component::disconnect (other);
+    }
+
+    tresult PLUGIN_API terminate() override
+    {
+        detach();
+        return JuceVST3Component::terminate();
+    }
+
+private:
+    void detach()
+    {
+        if (auto* announcer = announcerOf (&getPluginInstance())) announcer->detach();
+    }
 };
+
+class HostAwareController final : public JuceVST3EditController
+{
+public:
+    using JuceVST3EditController::JuceVST3EditController;
+
+    tresult PLUGIN_API connect (IConnectionPoint* other) override
+    {
+        const auto result = JuceVST3EditController::connect (other);
+        if (auto* announcer = announcerOf (getPluginInstance())) announcer->attach (*this);
+        return result;
+    }
+
+    tresult PLUGIN_API disconnect (IConnectionPoint* other) override
+    {
+        detach();
+        return JuceVST3EditController::disconnect (other);
+    }
+
+    tresult PLUGIN_API terminate() override
+    {
+        detach();
+        return JuceVST3EditController::terminate();
+    }
+
+    // Telling a value reads the handler: a new one takes its place between
+    // two tellings.
+    tresult PLUGIN_API setComponentHandler (Vst::IComponentHandler* handler) override
+    {
+        auto* announcer = announcerOf (getPluginInstance());
+        if (announcer == nullptr) return JuceVST3EditController::setComponentHandler (handler);
+        tresult result = kResultFalse;
+        announcer->whileNoneTells ([&] { result = JuceVST3EditController::setComponentHandler (handler); });
+        return result;
+    }
+
+private:
+    void detach()
+    {
+        if (auto* announcer = announcerOf (getPluginInstance())) announcer->detach (this);
+    }
+};
+
+bool sameClass (FIDString cid, const FUID& id) { return cid != nullptr && FUnknownPrivate::iidEqual (cid, id.toTUID()); }
+
+// The binary's factory: JUCE's, but for the two halves it makes itself.
+class HostAwareFactory final : public IPluginFactory3
+{
+public:
+    explicit HostAwareFactory (IPluginFactory* j) : juce (j)
+    {
+        juce->queryInterface (IPluginFactory2::iid, reinterpret_cast<void**> (&juce2));
+        juce->queryInterface (IPluginFactory3::iid, reinterpret_cast<void**> (&juce3));
+    }
+
+    ~HostAwareFactory()
+    {
+        for (FUnknown* f : { (FUnknown*) juce3, (FUnknown*) juce2, (FUnknown*) juce })
+            if (f != nullptr) f->release();
+    }
+
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    {
+        for (const auto* id : { &FUnknown::iid, &IPluginFactory::iid, &IPluginFactory2::iid, &IPluginFactory3::iid })
+            if (FUnknownPrivate::iidEqual (iid, id->toTUID()))
+            {
+                addRef();
+                *obj = static_cast<IPluginFactory3*> (this);
+                return kResultOk;
+            }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return (uint32) ++references; }
+    uint32 PLUGIN_API release() override;
+
+    tresult PLUGIN_API getFactoryInfo (PFactoryInfo* info) override { return juce->getFactoryInfo (info); }
+    int32 PLUGIN_API countClasses() override { return juce->countClasses(); }
+    tresult PLUGIN_API getClassInfo (int32 index, PClassInfo* info) override { return juce->getClassInfo (index, info); }
+    tresult PLUGIN_API getClassInfo2 (int32 index, PClassInfo2* info) override
+    {
+        return juce2 != nullptr ? juce2->getClassInfo2 (index, info) : kNotImplemented;
+    }
+    tresult PLUGIN_API getClassInfoUnicode (int32 index, PClassInfoW* info) override
+    {
+        return juce3 != nullptr ? juce3->getClassInfoUnicode (index, info) : kNotImplemented;
+    }
+    tresult PLUGIN_API setHostContext (FUnknown* context) override
+    {
+        host.loadFrom (context);
+        return juce3 != nullptr ? juce3->setHostContext (context) : kNotImplemented;
+    }
+
+    tresult PLUGIN_API createInstance (FIDString cid, FIDString iid, void** obj) override
+    {
+        if (obj == nullptr) return kInvalidArgument;
+        *obj = nullptr;
+        const bool component = sameClass (cid, JuceVST3Component::iid);
+        if (! component && ! sameClass (cid, JuceVST3EditController::iid)) return juce->createInstance (cid, iid, obj);
+        if (iid == nullptr) return kInvalidArgument;
+
+        // JUCE running, and its message thread, across the making.
+        const ScopedJuceInitialiser_GUI libraryInitialiser;
+        const SharedResourcePointer<MessageThread> messageThread;
+        FUnknown* made = component ? static_cast<FUnknown*> (static_cast<Vst::IAudioProcessor*> (
+                                         new HostAwareComponent (host.get())))
+                                   : static_cast<FUnknown*> (static_cast<Vst::IEditController*> (
+                                         new HostAwareController (host.get())));
+        TUID wanted;
+        std::memcpy (wanted, iid, sizeof (TUID));
+        const auto result = made->queryInterface (wanted, obj);
+        made->release();
+        return result == kResultOk ? kResultOk : kNoInterface;
+    }
+
+private:
+    std::atomic<int> references { 1 };
+    IPluginFactory* juce;
+    IPluginFactory2* juce2 = nullptr;
+    IPluginFactory3* juce3 = nullptr;
+    VSTComSmartPtr<Vst::IHostApplication> host;
+};
+
+// The factory hosts hold (a host may ask for it again, and holds it until it
+// has released everything it made).
+std::mutex factoryLock;
+HostAwareFactory* theFactory = nullptr;
+
+uint32 PLUGIN_API HostAwareFactory::release()
+{
+    const std::lock_guard lock (factoryLock);
+    const int left = --references;
+    if (left == 0)
+    {
+        theFactory = nullptr;
+        delete this;
+    }
+    return (uint32) left;
+}
 
 bool applyingHostValue() noexcept { return inParameterChangedCallback; }
 
-std::unique_ptr<QWKHostAnnouncer> announcerFor (AudioProcessor& processor)
-{
-    auto* component = dynamic_cast<JuceVST3Component*> (processor.getPlayHead());
-    if (component == nullptr) return nullptr;
-    return std::make_unique<EditControllerAnnouncer> (*component);
-}
-
 // While the binary loads, before any host can make an instance.
 [[maybe_unused]] const bool hooksInstalled = [] {
-    auto& hooks = wrapperHooks();
-    hooks.applyingHostValue = applyingHostValue;
-    hooks.announcerFor = announcerFor;
+    wrapperHooks().applyingHostValue = applyingHostValue;
     return true;
 }();
 
 } // namespace
 } // namespace juce
+
+extern "C" SMTG_EXPORT_SYMBOL Steinberg::IPluginFactory* PLUGIN_API GetPluginFactory()
+{
+    const std::lock_guard lock (juce::factoryLock);
+    if (juce::theFactory != nullptr)
+    {
+        juce::theFactory->addRef();
+        return juce::theFactory;
+    }
+    auto* juceFactory = juceGetPluginFactory();
+    if (juceFactory == nullptr) return nullptr;
+    juce::theFactory = new juce::HostAwareFactory (juceFactory);
+    return juce::theFactory;
+}
 
 #endif

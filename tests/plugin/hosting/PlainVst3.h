@@ -23,11 +23,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <initializer_list>
 #include <filesystem>
+#include <initializer_list>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace plain_vst3
@@ -300,6 +301,19 @@ public:
         afterConnecting,
     };
 
+    // A host's last calls to the two halves (the VST3 interfaces leave their
+    // order to the host).
+    enum class Teardown
+    {
+        componentDisconnects,
+        componentTerminates,
+        componentReleased,
+        controllerDisconnects,
+        controllerLosesHandler, // setComponentHandler (nullptr)
+        controllerTerminates,
+        controllerReleased,
+    };
+
     // `handler` (may be null) is the controller's component handler.
     Instance (IPluginFactory& factory, double sampleRate, int blockSize, Vst::IComponentHandler* handler = nullptr,
               HandlerOrder order = HandlerOrder::beforeConnecting)
@@ -354,6 +368,42 @@ public:
     }
 
     ~Instance() { release(); }
+
+    // The host's last calls in the order given, at once (no stop of the
+    // processing first); whatever the steps leave is released as the
+    // destructor does.
+    void tearDown (std::initializer_list<Teardown> steps)
+    {
+        for (const auto step : steps)
+            switch (step)
+            {
+                case Teardown::componentDisconnects:
+                    if (componentPoint != nullptr && controllerPoint != nullptr) componentPoint->disconnect (controllerPoint);
+                    break;
+                case Teardown::controllerDisconnects:
+                    if (componentPoint != nullptr && controllerPoint != nullptr) controllerPoint->disconnect (componentPoint);
+                    break;
+                case Teardown::controllerLosesHandler:
+                    if (editController != nullptr) editController->setComponentHandler (nullptr);
+                    break;
+                case Teardown::componentTerminates:
+                    if (component != nullptr) component->terminate();
+                    break;
+                case Teardown::controllerTerminates:
+                    if (editController != nullptr) editController->terminate();
+                    break;
+                case Teardown::componentReleased:
+                    for (FUnknown** object : { (FUnknown**) &audioProcessor, (FUnknown**) &componentPoint, (FUnknown**) &component })
+                        if (*object != nullptr) std::exchange (*object, nullptr)->release();
+                    started = false;
+                    break;
+                case Teardown::controllerReleased:
+                    for (FUnknown** object : { (FUnknown**) &controllerPoint, (FUnknown**) &editController })
+                        if (*object != nullptr) std::exchange (*object, nullptr)->release();
+                    break;
+            }
+        release();
+    }
 
     Instance (const Instance&) = delete;
     Instance& operator= (const Instance&) = delete;
