@@ -1,6 +1,9 @@
 #include "params/ParameterRules.h"
 
+#include "params/ParameterConversions.h"
+
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 const LayoutAvailability* findLayoutAvailability (const ParameterDescriptor& row, std::int32_t inputLayout,
@@ -11,6 +14,14 @@ const LayoutAvailability* findLayoutAvailability (const ParameterDescriptor& row
         if (const auto found = row.layoutAvailability.find (key); found != row.layoutAvailability.end())
             return &found->second;
     return nullptr;
+}
+
+std::optional<float> layoutFixedValue (const ParameterDescriptor& row, std::int32_t inputLayout,
+                                       std::int32_t outputLayout)
+{
+    const LayoutAvailability* rule = findLayoutAvailability (row, inputLayout, outputLayout);
+    if (rule == nullptr || (rule->state != 0 && rule->state != 2)) return std::nullopt;
+    return rule->value.value();
 }
 
 std::vector<float> valuesExcludedForConfiguration (const ParameterDescriptor& row, std::int32_t inputChannels,
@@ -73,6 +84,18 @@ void applySketchesDisabledByValue (DependencyMarks& sketches, const ParameterDes
 float followerNormalised (const ParameterDescriptor& follower, float sourceNormalised) noexcept
 {
     return follower.followInverted == 1 ? 1.0f - sourceNormalised : sourceNormalised;
+}
+
+bool isLinkSwitchOn (float normalised) noexcept { return normalised != 0.0f || std::isnan (normalised); }
+
+float followerPlain (const ParameterTable& table, unsigned follower, float sourcePlain)
+{
+    const ParameterDescriptor& row = table.descriptor (follower);
+    if (! row.isFollower) throw std::invalid_argument ("followerPlain: the row follows no source");
+    const auto source = (unsigned) row.followSource;
+    const float sourceNormalised = plainToNormalised (table, source, snapToPrecision (table, source, sourcePlain));
+    return snapToPrecision (table, follower,
+                            normalisedToPlain (table, follower, followerNormalised (row, sourceNormalised)));
 }
 
 std::vector<std::int32_t> keyboardFocusOrder (const ParameterTable& table)

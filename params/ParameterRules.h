@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <span>
 #include <vector>
@@ -21,6 +22,12 @@
 // else (any, any); null when none applies (the parameter is left as it is).
 const LayoutAvailability* findLayoutAvailability (const ParameterDescriptor& row, std::int32_t inputLayout,
                                                   std::int32_t outputLayout);
+
+// The plain value the main layouts fix the parameter at: that of the entry
+// that applies when it makes the parameter unavailable (state 0 or 2);
+// none while the parameter is available.
+std::optional<float> layoutFixedValue (const ParameterDescriptor& row, std::int32_t inputLayout,
+                                       std::int32_t outputLayout);
 
 // The choice values that may not be chosen in a bus configuration: those of
 // allowedConfigurations whose list lacks the pair of channel counts.
@@ -65,6 +72,19 @@ void applySketchesDisabledByValue (DependencyMarks& sketches, const ParameterDes
 // A follower's normalised value while its switch is on: the source's, or 1
 // minus it when the follower mirrors it.
 float followerNormalised (const ParameterDescriptor& follower, float sourceNormalised) noexcept;
+
+// Whether a link switch at this normalised value (that of its snapped plain
+// value, what the host shows and the state stores) holds its followers: any
+// value but zero, a NaN included.
+bool isLinkSwitchOn (float normalised) noexcept;
+
+// The plain value a follower holds while its switch is on and its source
+// holds sourcePlain: the source's snapped value carried over through the
+// normalised values (followerNormalised), snapped to the follower's
+// resolution, as the host parameter stores it. Throws std::out_of_range
+// "array::at" for an index past the table, std::invalid_argument for a row
+// that follows nothing.
+float followerPlain (const ParameterTable& table, unsigned follower, float sourcePlain);
 
 // The parameter indices in keyboard focus order: position p holds the
 // parameter whose focusOrder is p. Throws std::invalid_argument when the

@@ -571,9 +571,10 @@ void QWKAudioProcessor::applyChannelConfigurationRules (std::int32_t inLayout, s
         if (! row.layoutAvailability.empty())
         {
             const LayoutAvailability* rule = findLayoutAvailability (row, inLayout, outLayout);
-            if (rule != nullptr && (rule->state == 0 || rule->state == 2))
+            // The rule the offline renderer settles its values by too.
+            if (const auto fixed = layoutFixedValue (row, inLayout, outLayout))
             {
-                const float n = plainToNormalised (table, i, rule->value.value());
+                const float n = plainToNormalised (table, i, *fixed);
                 p.setValue (n);
                 p.sendValueChangedMessageToListeners (n);
                 p.setAvailable (false);

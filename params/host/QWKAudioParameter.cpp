@@ -2,6 +2,7 @@
 
 #include "dsp/host/MRVPublicDSP.h"
 #include "params/ParameterConversions.h"
+#include "params/ParameterRules.h"
 #include "params/ParameterText.h"
 
 #include <algorithm>
@@ -21,11 +22,6 @@ std::uint64_t packPair (float first, float second) noexcept
 
 float firstOf (std::uint64_t word) noexcept { return std::bit_cast<float> (std::uint32_t (word)); }
 float secondOf (std::uint64_t word) noexcept { return std::bit_cast<float> (std::uint32_t (word >> 32)); }
-
-// A link switch counts as on for any link value but zero; a NaN is not
-// zero. Link values are normalised values of snapped plain values, so "on"
-// is what the host shows and the state stores.
-bool isOn (float value) noexcept { return value != 0.0f || std::isnan (value); }
 
 const ParameterDescriptor& rowOf (const ParameterTable& table, int index)
 {
@@ -326,7 +322,7 @@ void QWKAudioParameter::follow (const QWKMetaParameter& source)
     for (int attempt = 0; attempt < 8; ++attempt)
     {
         const float s = source.getLinkValue().value;
-        storeDirectly (mInverted ? 1.0f - s : s);
+        storeDirectly (followerNormalised (getDescriptor(), s));
         if (std::bit_cast<std::uint32_t> (source.getLinkValue().value) == std::bit_cast<std::uint32_t> (s)) return;
     }
 }
@@ -366,7 +362,7 @@ void QWKAudioParameter::linkedValueChanged (std::int32_t sourceIndex)
             bool moved = false;
             for (;;)
             {
-                const bool on = isOn (source->getLinkValue().value);
+                const bool on = isLinkSwitchOn (source->getLinkValue().value);
                 if (on == ! mLinkEnabled.load()) break;
                 // Held before it follows: a value set meanwhile by another
                 // thread is either refused or followed over (see setValue).
@@ -385,7 +381,7 @@ void QWKAudioParameter::linkedValueChanged (std::int32_t sourceIndex)
         {
             QWKMetaParameter* switchParameter = firstSourceOfKind (linkSwitch);
             if (switchParameter == nullptr) return;
-            if (! isOn (switchParameter->getLinkValue().value)) return;
+            if (! isLinkSwitchOn (switchParameter->getLinkValue().value)) return;
             follow (*source);
             // The host shows, automates and saves this parameter too: it
             // must hear where the link moved it.
@@ -439,7 +435,7 @@ void wireParameterLinks (const std::vector<QWKAudioParameter*>& parameters)
         if (! row.switchLinks.empty())
         {
             parameter->setLinkKind (QWKMetaParameter::linkSwitch);
-            const bool switchIsOff = ! isOn (parameter->getLinkValue().value);
+            const bool switchIsOff = ! isLinkSwitchOn (parameter->getLinkValue().value);
             for (const auto& [sourceIndex, targets] : row.switchLinks)
             {
                 auto& source = parameterAt (parameters, sourceIndex);

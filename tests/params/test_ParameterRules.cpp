@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace
@@ -44,6 +45,18 @@ TEST (ParameterRules, LayoutLookupOrder)
 
     EXPECT_EQ (findLayoutAvailability (withLayouts ({ { { 1, 1 }, { 1, {} } } }), 0, 0), nullptr);
     EXPECT_EQ (findLayoutAvailability (ParameterDescriptor {}, 1, 1), nullptr);
+}
+
+// States 0 and 2 fix the value of the entry that applies; state 1 and no
+// entry leave the parameter available.
+TEST (ParameterRules, TheValueALayoutFixes)
+{
+    const auto row = withLayouts ({ { { -1, -1 }, { 2, 0.0f } }, { { 1, 1 }, { 1, {} } }, { { 0, 0 }, { 0, -6.0f } } });
+    EXPECT_EQ (layoutFixedValue (row, 2, 2), std::optional<float> (0.0f));
+    EXPECT_EQ (layoutFixedValue (row, 0, 0), std::optional<float> (-6.0f));
+    EXPECT_EQ (layoutFixedValue (row, 1, 1), std::nullopt);
+    EXPECT_EQ (layoutFixedValue (withLayouts ({ { { 1, 1 }, { 2, 3.0f } } }), 0, 0), std::nullopt);
+    EXPECT_EQ (layoutFixedValue (ParameterDescriptor {}, 1, 1), std::nullopt);
 }
 
 TEST (ParameterRules, ValuesExcludedForAConfiguration)

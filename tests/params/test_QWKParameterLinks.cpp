@@ -1,4 +1,5 @@
 #include "params/ParameterConversions.h"
+#include "params/ParameterSettings.h"
 #include "params/host/QWKAudioParameter.h"
 #include "products/0066/dsp/MRV0066ParameterIndex.h"
 #include "products/0066/params/MRV0066Parameters.h"
@@ -180,6 +181,37 @@ TEST (ParameterLinksOnSnappedValues, TheSwitchActsAsItsSnappedValue)
         EXPECT_TRUE (output.isLinkEnabled());
         output.setValue (dBToNormalised (3.0f));
         EXPECT_EQ (output.getPlainValue(), 3.0f);
+    }
+}
+
+// Values given all together (ParameterSettings.h, the offline renderer's
+// settings) settle by the wired parameters' own rules: for switch values on
+// either side of its snapping and every Soft Clip Input value on its grid
+// and between, the output (given a value of its own) and the input hold
+// what settledValues gives, and the output refuses its own value exactly
+// when findHeldFollower says it does.
+TEST (ParameterLinksAsSettings, SettledValuesAreThoseTheParametersHold)
+{
+    const ParameterTable& table = MRV0066::parameterTable();
+    for (const float linkValue : { 0.0f, 0.3f, 0.7f, 1.0f })
+    {
+        SCOPED_TRACE (testing::Message() << "link " << linkValue);
+        HeadlessProcessor processor (table);
+        auto& input = processor.parameter (kSoftClipInput);
+        auto& output = processor.parameter (kSoftClipOutput);
+        processor.parameter (kLinkSwitch).setValue (plainToNormalised (table, kLinkSwitch, linkValue));
+        output.setValue (plainToNormalised (table, kSoftClipOutput, 12.04f));
+        std::vector<PlainSetting> settings { { kLinkSwitch, linkValue }, { kSoftClipOutput, 12.04f }, {} };
+        for (int step = 0; step <= 1200; ++step)
+        {
+            const float dB = -30.0f + 0.05f * (float) step;
+            input.setValue (plainToNormalised (table, kSoftClipInput, dB));
+            settings.back() = { kSoftClipInput, dB };
+            const auto settled = settledValues (table, { 1, 1 }, settings);
+            ASSERT_EQ (settled[kSoftClipInput], input.getPlainValue()) << dB << " dB";
+            ASSERT_EQ (settled[kSoftClipOutput], output.getPlainValue()) << dB << " dB";
+        }
+        EXPECT_EQ (findHeldFollower (table, settings).has_value(), ! output.isLinkEnabled());
     }
 }
 

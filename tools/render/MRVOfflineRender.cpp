@@ -11,6 +11,7 @@
 #include "products/0067/dsp/MRV0067HostedProduct.h"
 #include "products/0067/params/MRV0067Parameters.h"
 #include "params/ParameterConversions.h"
+#include "params/ParameterSettings.h"
 
 #include <sndfile.h>
 
@@ -37,6 +38,14 @@ MRVRenderResult failed (std::string why)
 {
     MRVRenderResult r;
     r.error = std::move (why);
+    return r;
+}
+
+// A failure of the options, not of the files.
+MRVRenderResult refused (std::string why)
+{
+    MRVRenderResult r = failed (std::move (why));
+    r.refused = true;
     return r;
 }
 
@@ -123,6 +132,37 @@ bool readFiniteNumber (std::string_view text, float& value)
     return true;
 }
 
+// The settings in the parameter model's form.
+std::vector<PlainSetting> plainSettings (const std::vector<std::pair<unsigned, float>>& settings)
+{
+    std::vector<PlainSetting> plain;
+    for (const auto& [index, value] : settings)
+        plain.push_back ({ index, value });
+    return plain;
+}
+
+// "--set 15=3: Soft Clip Output (15) follows Soft Clip Input (11) while
+// --set 10=1 turns Soft Clip In/Out Link (10) on"
+std::string heldByItsLink (const ParameterTable& table, const std::vector<std::pair<unsigned, float>>& settings,
+                           const HeldFollower& held)
+{
+    const auto [index, value] = settings[held.setting];
+    const auto source = (unsigned) table.descriptor (index).followSource;
+    const std::string linkSwitch = parameterName (table, held.linkSwitch);
+    return settingText (index, value) + ": " + parameterName (table, index) + " follows "
+           + parameterName (table, source) + " while "
+           + (held.switchSetting
+                  ? settingText (held.linkSwitch, settings[*held.switchSetting].second) + " turns " + linkSwitch + " on"
+                  : linkSwitch + " is on by default");
+}
+
+// "stereo (a file of 2 channels)"
+std::string layoutText (unsigned channels)
+{
+    return std::string (channels == 1 ? "mono" : "stereo") + " (a file of " + std::to_string (channels)
+           + (channels == 1 ? " channel)" : " channels)");
+}
+
 // Written so that NaN fails too.
 bool inRange (const ParameterTable& table, unsigned index, float value)
 {
@@ -177,7 +217,22 @@ std::string checkSettings (const MRVRenderProduct& product, bool hq,
             return settingText (index, value) + " contradicts --hq, which sets "
                    + parameterName (product.table(), index) + " to 1";
     }
+    // The plug-in ignores every value but the source's while the link holds
+    // the follower: the setting would be dropped without a word.
+    if (const auto held = findHeldFollower (product.table(), plainSettings (settings)))
+        return heldByItsLink (product.table(), settings, *held);
     return {};
+}
+
+std::string checkSettingsForLayout (const MRVRenderProduct& product, unsigned channels,
+                                    const std::vector<std::pair<unsigned, float>>& settings)
+{
+    const auto layout = (std::int32_t) layoutFor (channels);
+    const auto fixed = findLayoutFixedSetting (product.table(), { layout, layout }, plainSettings (settings));
+    if (! fixed) return {};
+    const auto [index, value] = settings[fixed->setting];
+    return settingText (index, value) + ": " + parameterName (product.table(), index) + " is fixed at "
+           + number (fixed->fixedPlain) + " in " + layoutText (channels);
 }
 
 const std::vector<MRVRenderProduct>& renderProducts()
@@ -200,18 +255,18 @@ MRVRenderResult renderFile (const MRVRenderOptions& options)
 {
     MRVRenderResult result;
     const MRVRenderProduct* product = findRenderProduct (options.product);
-    if (product == nullptr) return failed ("unknown product '" + options.product + "'");
+    if (product == nullptr) return refused ("unknown product '" + options.product + "'");
     if (options.blockSize == 0 || options.blockSize > kMaxRenderBlock)
-        return failed ("block size must be 1 to " + std::to_string (kMaxRenderBlock));
+        return refused ("block size must be 1 to " + std::to_string (kMaxRenderBlock));
     // A value outside a parameter's range (or not a number) is nothing the
     // plug-in would ever run: the DSP may divide by it, index a table with
     // it or write a file of NaN. Of two settings that clash, one would be
     // dropped without a word.
     if (std::string why = checkSettings (*product, options.hq, options.parameters); ! why.empty())
-        return failed (std::move (why));
+        return refused (std::move (why));
 
     if (std::string why = outputIsInput (options.inputPath, options.outputPath); ! why.empty())
-        return failed (std::move (why));
+        return refused (std::move (why));
 
     SF_INFO inInfo {};
     SndFile in (sf_open (options.inputPath.c_str(), SFM_READ, &inInfo));
@@ -221,6 +276,10 @@ MRVRenderResult renderFile (const MRVRenderOptions& options)
                        + " channels; 1 or 2 are rendered");
 
     const unsigned channels = (unsigned) inInfo.channels;
+    // Before anything is written: the plug-in would hold the parameter at
+    // the layout's value, and the setting would be dropped without a word.
+    if (std::string why = checkSettingsForLayout (*product, channels, options.parameters); ! why.empty())
+        return refused (std::move (why));
     const double rate = options.sampleRate.value_or ((double) inInfo.samplerate);
     const std::size_t frames = (std::size_t) std::max<sf_count_t> (inInfo.frames, 0);
     // libsndfile reports the frames present, not those the header claims: a
@@ -243,9 +302,16 @@ MRVRenderResult renderFile (const MRVRenderOptions& options)
             std::make_unique<MRVPublicDSP> (hosted, options.blockSize, rate, channels, channels, 0,
                                             layoutFor (channels), layoutFor (channels), QWChannelSet::none, options.hq);
         host->setChannelTypes (channelTypesFor (channels));
-        host->setParameter (hosted.parameters.hq, options.hq ? 1.0f : 0.0f, false);
-        for (const auto& [index, value] : options.parameters)
-            host->setParameter (index, value, false);
+        // Every value the plug-in would hold with the settings, as its
+        // processor gives a new DSP host all of them; HQ Mode first.
+        const unsigned hqIndex = hosted.parameters.hq;
+        std::vector<PlainSetting> given = plainSettings (options.parameters);
+        if (options.hq) given.insert (given.begin(), PlainSetting { hqIndex, 1.0f });
+        const auto layout = (std::int32_t) layoutFor (channels);
+        const std::vector<float> values = settledValues (product->table(), { layout, layout }, given);
+        host->setParameter (hqIndex, values[hqIndex], false);
+        for (unsigned k = 0; k < values.size(); ++k)
+            if (k != hqIndex) host->setParameter (k, values[k], false);
         host->waitForWorkThread();
         host->reset();
     }

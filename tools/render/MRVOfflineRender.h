@@ -41,11 +41,20 @@ struct MRVParsedSetting
 MRVParsedSetting parseSetting (const MRVRenderProduct& product, const std::string& text);
 
 // The settings of one render together: each one as checkSetting takes it,
-// no parameter set twice, and HQ Mode, when set, what `hq` says (on is
-// exactly 1, as the DSP host reads it). Empty, or one line naming the
-// setting refused and the one it clashes with.
+// no parameter set twice, HQ Mode, when set, what `hq` says (on is exactly
+// 1, as the DSP host reads it), and no follower set while the settings
+// turn its link switch on (the plug-in refuses every value but its
+// source's then). Empty, or one line naming the setting refused and the
+// one it clashes with.
 std::string checkSettings (const MRVRenderProduct& product, bool hq,
                            const std::vector<std::pair<unsigned, float>>& settings);
+
+// The settings beside the main layouts a file of that many channels runs
+// in (1 mono, 2 stereo): empty, or one line naming the first setting of a
+// parameter the layouts fix at another value (the plug-in refuses it
+// there), the value and the layout.
+std::string checkSettingsForLayout (const MRVRenderProduct& product, unsigned channels,
+                                    const std::vector<std::pair<unsigned, float>>& settings);
 
 // The largest block a render runs in, in frames. The DSPs size their
 // buffers by the block, about 10 kB a frame (0.6 GB at this size, where a
@@ -64,15 +73,22 @@ struct MRVRenderOptions
     std::optional<double> sampleRate;
     unsigned blockSize = 512; // 1 to kMaxRenderBlock
     bool hq = false;
-    // Plain values by parameter index, applied in order before the render;
-    // together they must pass checkSettings, else nothing is rendered. HQ
-    // Mode set here renders exactly as hq does.
+    // Plain values by parameter index; together they must pass
+    // checkSettings, and checkSettingsForLayout for the input's channels,
+    // else nothing is rendered. The render starts with every parameter at
+    // the value the plug-in holds with them (ParameterSettings.h): each
+    // stored as the plug-in stores it, a follower at its source's value
+    // while its link switch is on, a parameter the layout fixes at the
+    // fixed value. HQ Mode set here renders exactly as hq does.
     std::vector<std::pair<unsigned, float>> parameters;
 };
 
 struct MRVRenderResult
 {
     std::string error; // empty on success, else one line saying why
+    // The error is the options' (settings that clash, also with the input's
+    // layout), not the files' or the machine's.
+    bool refused = false;
     unsigned latency = 0;
     unsigned channels = 0;
     double sampleRate = 0.0;

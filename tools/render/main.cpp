@@ -11,12 +11,15 @@
 // parameter's range and exit status 2, before any file is written, as is an
 // output that is the input, a rate the DSP does not run at and a block size
 // beyond kMaxRenderBlock. Each option is given once and each parameter set
-// once: a repeat, and HQ Mode set to anything but 1 beside --hq, are
-// refused likewise. An input that cannot be rendered (unreadable, cut
-// short, empty) ends with exit status 1 and no output. The output replaces
-// an existing file only once complete: a failed render, or one ended by
-// SIGINT, SIGTERM, SIGHUP, SIGQUIT or SIGXFSZ (a file size limit, ulimit -f),
-// leaves it as it was.
+// once: a repeat, HQ Mode set to anything but 1 beside --hq, a link's
+// follower set while the settings turn its switch on, and (once the input
+// is open) a parameter the file's layout fixes set to another value, are
+// refused likewise. The render starts at the values the plug-in would hold
+// with the settings (MRVOfflineRender.h). An input that cannot be rendered
+// (unreadable, cut short, empty) ends with exit status 1 and no output. The
+// output replaces an existing file only once complete: a failed render, or
+// one ended by SIGINT, SIGTERM, SIGHUP, SIGQUIT or SIGXFSZ (a file size
+// limit, ulimit -f), leaves it as it was.
 // --set 53=1 (0066) or 36=1 (0067) renders exactly as --hq.
 
 #include "tools/render/MRVOfflineRender.h"
@@ -176,6 +179,7 @@ int main (int argc, char** argv)
 
     removeOutputOnTermination();
     const MRVRenderResult r = renderFile (options);
+    if (r.refused) return usage (r.error.c_str());
     if (! r.error.empty())
     {
         std::fprintf (stderr, "ostrel_render: %s\n", r.error.c_str());

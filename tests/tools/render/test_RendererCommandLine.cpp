@@ -20,6 +20,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -354,6 +355,109 @@ TEST_F (RendererBinary, RefusesABadRateBlockOrOption)
         const Outcome fine = render ({ "--product", "0067", "--in", input(), "--out", output, "--rate", rate });
         EXPECT_EQ (0, fine.status) << fine.err;
         EXPECT_EQ (std::atoi (rate), wavfiles::read (output).rate);
+    }
+}
+
+// A setting the plug-in would refuse beside another is refused with status
+// 2, one line naming both (or the parameter and the file's layout) and no
+// file written: a link's follower set while the settings turn its switch on
+// (whatever their order, and also at the value it would follow to), and a
+// parameter the file's layout fixes set to another value. The same
+// followers with the link off, and the fixed parameters at their fixed
+// values, render.
+TEST_F (RendererBinary, RefusesASettingThePlugInWouldRefuseBesideAnother)
+{
+    const std::string mono = (dir / "mono.wav").string();
+    {
+        std::vector<float> x (12000);
+        for (std::size_t i = 0; i < x.size(); ++i)
+            x[i] = (float) (0.5 * std::sin (0.05 * (double) i));
+        wavfiles::write (mono, { 48000, 1, x });
+    }
+    const std::string outIn0066 = " follows Soft Clip Input (23) while --set 22=1 turns Soft Clip In/Out Link (22) on";
+    const std::string outIn0066At07 =
+        " follows Soft Clip Input (23) while --set 22=0.7 turns Soft Clip In/Out Link (22) on";
+    const std::string outIn0067 = " follows Soft Clip Input (11) while --set 10=1 turns Soft Clip In/Out Link (10) on";
+    const std::string inStereo = " in stereo (a file of 2 channels)", inMono = " in mono (a file of 1 channel)";
+    const struct
+    {
+        const char* product;
+        bool mono;
+        std::vector<std::string> sets;
+        std::string says; // empty: renders
+    } rows[] = {
+        { "0067", false, { "10=1", "15=3" }, "--set 15=3: Soft Clip Output (15)" + outIn0067 },
+        { "0067", false, { "15=-6", "11=6", "10=1" }, "--set 15=-6: Soft Clip Output (15)" + outIn0067 },
+        { "0066", false, { "22=1", "27=-3" }, "--set 27=-3: Soft Clip Output (27)" + outIn0066 },
+        { "0066", false, { "27=2", "22=0.7" }, "--set 27=2: Soft Clip Output (27)" + outIn0066At07 },
+        { "0067", false, { "31=50" }, "--set 31=50: LFE Link Amount (31) is fixed at 0" + inStereo },
+        { "0067", false, { "11=3", "34=-6" }, "--set 34=-6: Center Link Trim (34) is fixed at 0" + inStereo },
+        { "0067", true, { "29=2" }, "--set 29=2: Soft Clip Limiter Link (29) is fixed at 0" + inMono },
+        { "0067", true, { "30=6" }, "--set 30=6: Soft Clip Link Side Gain (30) is fixed at 0" + inMono },
+        { "0066", false, { "44=20" }, "--set 44=20: Comp Link Left/Right (44) is fixed at 0" + inStereo },
+        { "0066", false, { "49=-12" }, "--set 49=-12: LFE Link Trim (49) is fixed at 0" + inStereo },
+        { "0066", true, { "43=80" }, "--set 43=80: Comp Link Stereo (43) is fixed at 0" + inMono },
+        { "0066", true, { "46=1" }, "--set 46=1: Soft Clip Limiter Link (46) is fixed at 0" + inMono },
+        { "0067", false, { "10=0", "15=3" }, "" },
+        { "0066", false, { "27=3", "22=0.4" }, "" },
+        { "0067", false, { "31=0", "34=0", "29=2", "30=6" }, "" },
+        { "0067", true, { "29=0", "30=0" }, "" },
+        { "0066", false, { "44=0.4", "43=80" }, "" },
+    };
+    const std::string output = (dir / "out.wav").string();
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (testing::Message() << row.product << (row.mono ? " mono" : " stereo") << ", " << row.says);
+        std::vector<std::string> args { "--product", row.product, "--in", row.mono ? mono : input(), "--out", output };
+        for (const auto& set : row.sets)
+            args.insert (args.end(), { "--set", set });
+        const Outcome run = render (args);
+        if (row.says.empty())
+        {
+            EXPECT_EQ (0, run.status) << run.err;
+            EXPECT_EQ ((std::set<std::string> { "in.wav", "mono.wav", "out.wav" }), filesLeft());
+            fs::remove (output);
+            continue;
+        }
+        EXPECT_EQ (2, run.status) << run.err;
+        EXPECT_EQ (0u, run.err.find ("ostrel_render: " + row.says + "\n")) << run.err;
+        EXPECT_EQ ("", run.out);
+        EXPECT_EQ ((std::set<std::string> { "in.wav", "mono.wav" }), filesLeft());
+    }
+}
+
+// With the In/Out link on, Soft Clip Output follows Soft Clip Input
+// mirrored, as in the plug-in: a render of the link and Input +6 dB is the
+// render of Input +6 dB and Output -6 dB, bit for bit, readouts and latency
+// included, and not that of Input +6 dB alone.
+TEST_F (RendererBinary, AFollowerRendersAtTheValueItsLinkGivesIt)
+{
+    const struct
+    {
+        const char* product;
+        std::vector<std::string> linked, followed, alone;
+    } products[] = {
+        { "0066", { "22=1", "23=6" }, { "23=6", "27=-6" }, { "23=6" } },
+        { "0067", { "10=1", "11=6" }, { "11=6", "15=-6" }, { "11=6" } },
+    };
+    for (const auto& p : products)
+    {
+        SCOPED_TRACE (p.product);
+        const auto renderWith = [&] (const std::vector<std::string>& sets, const std::string& name) {
+            std::vector<std::string> args { "--product", p.product, "--in", input(), "--out", (dir / name).string() };
+            for (const auto& set : sets)
+                args.insert (args.end(), { "--set", set });
+            const Outcome run = render (args);
+            EXPECT_EQ (0, run.status) << run.err;
+            return std::make_pair (run.out, samples ((dir / name).string()));
+        };
+        const auto linked = renderWith (p.linked, "linked.wav");
+        const auto followed = renderWith (p.followed, "followed.wav");
+        const auto alone = renderWith (p.alone, "alone.wav");
+        EXPECT_EQ (followed.first, linked.first) << "the printed latency and readouts";
+        ASSERT_EQ (2u * 12000, linked.second.size());
+        EXPECT_TRUE (followed.second == linked.second);
+        EXPECT_FALSE (alone.second == linked.second);
     }
 }
 
