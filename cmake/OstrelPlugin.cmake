@@ -108,7 +108,8 @@ function(ostrel_add_plugin target)
         # when the process exits with a host's threads still in our code
         # (plugin/BinaryStatics.h).
         target_link_options(${target}_${format} PRIVATE -Wl,--wrap=__cxa_atexit -Wl,--wrap=__cxa_finalize)
-        target_link_options(${target}_${format} PRIVATE -Wl,--wrap=glXMakeCurrent -Wl,--wrap=glXSwapBuffers)
+        target_link_options(${target}_${format} PRIVATE -Wl,--wrap=glXMakeCurrent -Wl,--wrap=glXSwapBuffers
+          -Wl,--wrap=dlsym)
         target_link_libraries(${target}_${format} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,plugin_binary_hooks>"
           "$<LINK_LIBRARY:WHOLE_ARCHIVE,plugin_binary_statics>"
           "$<LINK_LIBRARY:WHOLE_ARCHIVE,gui_glguard>")

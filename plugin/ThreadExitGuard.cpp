@@ -20,17 +20,32 @@ struct Started
 };
 
 // The started threads that have not ended yet, linked through their
-// records; guarded by `runningLock`. `returned` is notified whenever one
-// leaves the list.
-std::mutex runningLock;
-std::condition_variable returned;
-Started* running = nullptr;
+// records; guarded by `lock`. `returned` is notified whenever one leaves the
+// list.
+struct Running
+{
+    std::mutex lock;
+    std::condition_variable returned;
+    Started* first = nullptr;
+};
+
+// Never destroyed: a thread that ends while the process exits still
+// removes its record and notifies (its thread-local destructor runs on its
+// own thread, beside exit()'s static destructors). Neither a mutex nor a
+// condition variable holds anything the end of the process must release.
+Running& running()
+{
+    alignas (Running) static unsigned char storage[sizeof (Running)];
+    static Running* const r = new (storage) Running;
+    return *r;
+}
 
 void link (Started& s)
 {
-    s.next = running;
-    if (running != nullptr) running->previous = &s;
-    running = &s;
+    auto& r = running();
+    s.next = r.first;
+    if (r.first != nullptr) r.first->previous = &s;
+    r.first = &s;
 }
 
 void unlink (Started& s)
@@ -38,13 +53,13 @@ void unlink (Started& s)
     if (s.previous != nullptr)
         s.previous->next = s.next;
     else
-        running = s.next;
+        running().first = s.next;
     if (s.next != nullptr) s.next->previous = s.previous;
 }
 
 bool isRunning (pthread_t thread)
 {
-    for (const Started* s = running; s != nullptr; s = s->next)
+    for (const Started* s = running().first; s != nullptr; s = s->next)
         if (pthread_equal (s->id, thread) != 0) return true;
     return false;
 }
@@ -66,11 +81,12 @@ struct ThisThread
     ~ThisThread()
     {
         if (started == nullptr) return;
+        auto& r = running();
         {
-            const std::lock_guard lock (runningLock);
+            const std::lock_guard lock (r.lock);
             unlink (*started);
         }
-        returned.notify_all();
+        r.returned.notify_all();
         delete started;
     }
 
@@ -97,7 +113,7 @@ extern "C" int __wrap_pthread_create (pthread_t* thread, const pthread_attr_t* a
     if (started == nullptr) return EAGAIN;
     // Held across the start: a thread that returns at once unlinks its
     // record only after it was linked.
-    const std::lock_guard lock (runningLock);
+    const std::lock_guard lock (running().lock);
     const int result = __real_pthread_create (thread, attributes, &startGuarded, started);
     if (result != 0)
     {
@@ -111,14 +127,15 @@ extern "C" int __wrap_pthread_create (pthread_t* thread, const pthread_attr_t* a
 
 bool thread_exit_guard::isRecorded (pthread_t thread)
 {
-    const std::lock_guard lock (runningLock);
+    const std::lock_guard lock (running().lock);
     return isRunning (thread);
 }
 
 extern "C" int __wrap_pthread_cancel (pthread_t thread)
 {
     if (pthread_equal (thread, pthread_self()) != 0) return EDEADLK;
-    std::unique_lock lock (runningLock);
-    returned.wait (lock, [thread] { return ! isRunning (thread); });
+    auto& r = running();
+    std::unique_lock lock (r.lock);
+    r.returned.wait (lock, [thread] { return ! isRunning (thread); });
     return 0;
 }

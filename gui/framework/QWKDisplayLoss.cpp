@@ -15,7 +15,6 @@
 
 #include <dlfcn.h>
 #include <poll.h>
-#include <pthread.h>
 
 // Xlib's interface for extension writers: a display's close hook
 // (XESetCloseDisplay). Last: it defines min and max.
@@ -39,10 +38,14 @@ struct XlibExtras
     IOErrorHandler (*setIOErrorHandler) (IOErrorHandler) = nullptr;
     XExtCodes* (*addExtension) (::Display*) = nullptr;
     CloseHook (*setCloseDisplay) (::Display*, int, CloseHook) = nullptr;
+    // Xlib's own (where the binary's lookups count them, the counting ones
+    // hand the call on to these).
+    void (*unlockDisplay) (::Display*) = nullptr;
 
     bool complete() const
     {
-        return setIOErrorHandler != nullptr && addExtension != nullptr && setCloseDisplay != nullptr;
+        return setIOErrorHandler != nullptr && addExtension != nullptr && setCloseDisplay != nullptr
+               && unlockDisplay != nullptr;
     }
 };
 
@@ -58,6 +61,7 @@ const XlibExtras& xlibExtras()
         find (found.setIOErrorHandler, "XSetIOErrorHandler");
         find (found.addExtension, "XAddExtension");
         find (found.setCloseDisplay, "XESetCloseDisplay");
+        find (found.unlockDisplay, "XUnlockDisplay");
         ::dlclose (xlib); // JUCE's own reference keeps it loaded
         return found.complete() ? found : XlibExtras {};
     }();
@@ -67,23 +71,38 @@ const XlibExtras& xlibExtras()
 // ---- Who holds JUCE's display lock ----------------------------------------
 
 // How deep this thread holds JUCE's display lock, counted from JUCE's lock
-// calls (its X11Symbols functions, which every ScopedXLock goes through),
-// and on which display. A count ends with its display: JUCE closes a
-// display inside a ScopedXLock that then finds no display to unlock, and
-// a stale level would be given back on the next display, and taken again.
+// calls (the XLockDisplay and XUnlockDisplay it looks up, which every
+// ScopedXLock goes through) once the display's loss is kept (only then is
+// its closing seen), and on which display. A count ends with its display,
+// on every thread: JUCE closes a display inside a ScopedXLock that then
+// finds no display to unlock, and the next display may come at the same
+// address; a stale level would be given back on it, and taken again for
+// good.
+std::atomic<::Display*> keptDisplay { nullptr };
+std::atomic<unsigned> displaysClosed { 0 };
 thread_local ::Display* countedDisplay = nullptr;
+thread_local unsigned countedGeneration = 0;
 thread_local int lockDepth = 0;
-std::atomic<X11Symbols::XLockDisplay> realLock { nullptr };
-std::atomic<X11Symbols::XUnlockDisplay> realUnlock { nullptr };
+using LockFunction = void (*) (::Display*);
+// Xlib's own, as JUCE's lookups found them (null where nothing counts).
+std::atomic<LockFunction> realLock { nullptr };
+std::atomic<LockFunction> realUnlock { nullptr };
 
-int depthOn (::Display* display) { return display == countedDisplay ? lockDepth : 0; }
+bool countsOn (::Display* display)
+{
+    return display == countedDisplay && countedGeneration == displaysClosed.load();
+}
+
+int depthOn (::Display* display) { return countsOn (display) ? lockDepth : 0; }
 
 void countedLock (::Display* display)
 {
     realLock.load() (display);
-    if (display != countedDisplay)
+    if (display != keptDisplay.load()) return;
+    if (! countsOn (display))
     {
         countedDisplay = display;
+        countedGeneration = displaysClosed.load();
         lockDepth = 0;
     }
     ++lockDepth;
@@ -91,38 +110,33 @@ void countedLock (::Display* display)
 
 void countedUnlock (::Display* display)
 {
-    // A lock taken before the counting began is given back uncounted.
-    if (display == countedDisplay && lockDepth > 0) --lockDepth;
+    if (countsOn (display) && lockDepth > 0) --lockDepth;
     realUnlock.load() (display);
 }
 
-// JUCE looks its Xlib functions up again whenever it loads them: counted
-// from here on, each time.
-void countLockCalls()
+// Xlib's unlock, uncounted.
+void unlockUncounted (::Display* display)
 {
-    auto& symbols = *X11Symbols::getInstance();
-    if (symbols.xLockDisplay == &countedLock) return;
-    realLock.store (symbols.xLockDisplay);
-    realUnlock.store (symbols.xUnlockDisplay);
-    symbols.xLockDisplay = &countedLock;
-    symbols.xUnlockDisplay = &countedUnlock;
+    if (const auto unlock = realUnlock.load()) unlock (display);
+    else xlibExtras().unlockDisplay (display);
 }
 
 // ---- The loss of JUCE's connection ----------------------------------------
 
-// JUCE's display while its loss is kept, and the display found lost.
-std::atomic<::Display*> keptDisplay { nullptr };
+// The display found lost (JUCE's display while its loss is kept: above).
 std::atomic<::Display*> lostDisplay { nullptr };
 // The process's handler before ours; whether ours is in the chain.
 IOErrorHandler previousHandler = nullptr;
 bool handlerInChain = false;
 
-// JUCE's OpenGL render thread: a std::thread it names.
-bool onRenderThread()
+// Xlib calls the handler holding one level of the display's user lock
+// (XLockDisplay's) for a process about to exit, which it keeps; the calling
+// thread may hold JUCE's levels besides. All of them are given back.
+void giveBackEveryLevel (::Display* display)
 {
-    char name[32] {};
-    return ::pthread_getname_np (::pthread_self(), name, sizeof name) == 0
-           && std::strcmp (name, "OpenGL Renderer") == 0;
+    unlockUncounted (display);
+    for (int depth = depthOn (display); depth > 0; --depth)
+        countedUnlock (display);
 }
 
 int keepLoss (::Display* display)
@@ -130,24 +144,24 @@ int keepLoss (::Display* display)
     if (display != nullptr && display == keptDisplay.load())
     {
         lostDisplay.store (display);
-        realUnlock.load() (display); // Xlib's own level
-        for (int depth = depthOn (display); depth > 0; --depth)
-            countedUnlock (display);
         // One of JUCE's own threads: the render thread, or one its Thread
         // class started (its message thread, which runs while no host
         // thread drives JUCE's events).
-        const bool renderThread = onRenderThread();
+        const bool renderThread = isRenderThread();
         if (renderThread || Thread::getCurrentThread() != nullptr)
         {
             // Marked, the display would answer every later call without a
             // request, and Xlib's calls do not all survive that (a property
             // read crashed in it): the next thread to use it meets the loss
-            // itself, through the handler, as the host's thread.
+            // itself, through the handler, as the host's thread. Written
+            // while the lock is still held.
             display->flags = display->flags & ~XlibDisplayIOError;
+            giveBackEveryLevel (display);
             if (renderThread) stayForGood();
             for (;;)
                 std::this_thread::sleep_for (std::chrono::hours (1));
         }
+        giveBackEveryLevel (display);
     }
     return previousHandler != nullptr ? previousHandler (display) : 0;
 }
@@ -174,10 +188,10 @@ void leaveTheChain()
 // it.
 int forgetDisplay (::Display* display, XExtCodes*)
 {
-    if (countedDisplay == display) countedDisplay = nullptr;
     if (keptDisplay.load() == display)
     {
         keptDisplay.store (nullptr);
+        displaysClosed.fetch_add (1);
         leaveTheChain();
     }
     if (lostDisplay.load() == display) lostDisplay.store (nullptr);
@@ -186,6 +200,22 @@ int forgetDisplay (::Display* display, XExtCodes*)
 
 } // namespace
 
+void* displayLockFunctionFor (const char* name, void* found)
+{
+    if (found == nullptr || name == nullptr) return found;
+    if (std::strcmp (name, "XLockDisplay") == 0)
+    {
+        realLock.store (reinterpret_cast<LockFunction> (found));
+        return reinterpret_cast<void*> (&countedLock);
+    }
+    if (std::strcmp (name, "XUnlockDisplay") == 0)
+    {
+        realUnlock.store (reinterpret_cast<LockFunction> (found));
+        return reinterpret_cast<void*> (&countedUnlock);
+    }
+    return found;
+}
+
 void keepDisplayLossFromTheHost()
 {
     auto* windowSystem = XWindowSystem::getInstanceWithoutCreating();
@@ -193,7 +223,6 @@ void keepDisplayLossFromTheHost()
     if (display == nullptr || display == keptDisplay.load() || JUCEApplicationBase::isStandaloneApp()) return;
     const auto& x = xlibExtras();
     if (! x.complete()) return;
-    countLockCalls();
     if (XExtCodes* codes = x.addExtension (display)) x.setCloseDisplay (display, codes->extension, &forgetDisplay);
     keptDisplay.store (display);
     if (! handlerInChain)
@@ -215,6 +244,8 @@ bool displayLost (void* display)
     lostDisplay.store (d);
     return true;
 }
+
+bool displayLockCounted() noexcept { return realLock.load() != nullptr && realUnlock.load() != nullptr; }
 
 DisplayLockGivenBack::DisplayLockGivenBack (void* displayIn)
     : display (displayIn), depth (depthOn (static_cast<::Display*> (displayIn)))

@@ -21,11 +21,13 @@
 // for good (stayForGood); the display cannot be used again, and the host
 // ends when its own thread meets the loss. Every other error goes on to the
 // handler that was there before. Either way every level of the display's
-// lock (XLockDisplay) the thread holds is given back first: Xlib takes it
-// for a process about to exit and keeps it, JUCE may hold it, and no other
+// lock (XLockDisplay) the thread holds is given back first: Xlib takes one
+// for a process about to exit and keeps it, JUCE may hold more, and no other
 // thread may wait for a dead display's lock for good (the stop at exit
 // waits for the render thread, which may need it; GLX's teardown in exit()
-// locks every display it drew on).
+// locks every display it drew on). The render thread is the one that marked
+// itself (renderThreadStarts), or, before its first frame, the thread JUCE
+// names "OpenGL Renderer".
 //
 // Before a GLX call the plug-in binaries' wraps ask displayLost(), so that
 // a loss already known keeps Mesa out.
@@ -47,14 +49,25 @@ namespace juce
 // standalone application.
 void keepDisplayLossFromTheHost();
 
+// The binaries' lookups of Xlib's functions (gui/glguard, --wrap=dlsym):
+// JUCE's of XLockDisplay and XUnlockDisplay get functions that count how
+// deep each thread holds the display lock and hand the call on to `found`;
+// any other name gets `found`. Counted from the lookup on, JUCE's own
+// pointers never change under the threads that call through them.
+void* displayLockFunctionFor (const char* name, void* found);
+
+// Whether JUCE's lock calls are counted (its lookups came through
+// displayLockFunctionFor). Any thread.
+bool displayLockCounted() noexcept;
+
 // Whether `display` (JUCE's) has lost its connection: noted by the handler,
 // or the server has closed its end of the socket (poll, no request). Any
 // thread.
 bool displayLost (void* display);
 
 // JUCE's display lock (XLockDisplay through JUCE's ScopedXLock) given back
-// while it lives, as deep as this thread holds it, and taken again as deep
-// when it goes. JUCE holds the lock around each of its render thread's GLX
+// while it lives, as deep as this thread holds it (nothing where the lock is
+// not counted), and taken again as deep when it goes. JUCE holds the lock around each of its render thread's GLX
 // calls; GLX needs none (Xlib locks the display around each request), and
 // held while Mesa's software renderer finished a frame it stopped every
 // other thread's X call for as long as that took. Any thread.

@@ -232,6 +232,7 @@ const char* QWKFrameRenderer::glVersionText() { return reinterpret_cast<const ch
 void QWKFrameRenderer::newOpenGLContextCreated()
 {
     keepBrokenPipesFromTheHost();
+    renderThreadStarts();
     stayIfProcessEnding();
     releaseGLResources();
     sketchContextCreated();

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include <cxxabi.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace juce
@@ -22,6 +24,9 @@ namespace
 // one on a machine far busier than its cores took seconds.
 constexpr auto stopLimit = std::chrono::seconds (10);
 
+// The name JUCE gives its render thread (juce_OpenGLContext).
+constexpr const char* juceRenderThreadName = "OpenGL Renderer";
+
 std::atomic<bool> ending { false };
 
 // The renderers with an attached context; message thread (and the stop).
@@ -33,6 +38,9 @@ std::vector<QWKFrameRenderer*> renderers;
 // lock held, under which no other lock may be taken.
 std::atomic<int> staying { 0 };
 std::atomic<int> refusedWhileEnding { 0 };
+
+thread_local bool markedRenderThread = false;
+std::atomic<bool> renderThreadNameDiffered { false };
 
 void stopRenderThread (void*)
 {
@@ -51,36 +59,59 @@ void stopRenderThread (void*)
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
 }
 
-// The handle the stop is registered under (see the header).
-void* stopHandle = nullptr;
+// The key the stop is registered under: an object of this load of the
+// binary, finalized when it is unloaded (the C library then runs the stop,
+// which finds nothing to stop, and forgets it).
+char stopKey;
+std::atomic<bool> stopArmed { false };
+std::atomic<bool> armedAgainWithAContext { false };
 
+// exit() runs its list from the newest entry: registered after Mesa's.
 void armStop()
 {
-    static const bool registered = [] {
-        stopHandle = new char;
-        return abi::__cxa_atexit (&stopRenderThread, nullptr, stopHandle) == 0;
-    }();
-    thread_local bool hooked = false; // trivially destructible: registers nothing
-    if (! registered || hooked || ::gettid() != ::getpid()) return;
-    // The destructor is the C library's, and so is the object the C library
-    // keeps loaded for it (a null one is not accepted on every thread).
-    auto* const finalize = &abi::__cxa_finalize;
-    hooked = abi::__cxa_thread_atexit (finalize, stopHandle, reinterpret_cast<void*> (finalize)) == 0;
+    stopArmed.store (true);
+    abi::__cxa_atexit (&stopRenderThread, nullptr, &stopKey);
+}
+
+// The process's main thread (the hosts' GUI thread, where they make our
+// editors) stops the render thread before exit() runs anything else: the
+// thread that calls exit() runs its thread-exit destructors first. Mesa's
+// compiler registers destructors of its own whenever a shader first needs
+// them, after any entry of ours, and a render thread still compiling met
+// them destroyed. The destructor is the C library's __cxa_finalize for the
+// stop's key. The C library keeps a binary loaded while a thread-exit
+// destructor names it, so this binary stays loaded from here on: a host
+// that loads it again gets this same load, which registered already, and
+// nothing is added with each load.
+void stopFirstOnTheMainThread()
+{
+    static std::atomic<bool> hooked { false };
+    if (::gettid() != ::getpid() || hooked.exchange (true)) return;
+    abi::__cxa_thread_atexit (&abi::__cxa_finalize, &stopKey, &stopKey);
 }
 
 const struct FinalizeAtUnload
 {
     ~FinalizeAtUnload()
     {
-        if (stopHandle != nullptr) abi::__cxa_finalize (stopHandle);
+        if (stopArmed.load()) abi::__cxa_finalize (&stopKey);
     }
 } finalizeAtUnload;
+
+bool carriesJuceName()
+{
+    char name[32] {};
+    return ::pthread_getname_np (::pthread_self(), name, sizeof name) == 0
+           && std::strcmp (name, juceRenderThreadName) == 0;
+}
 
 } // namespace
 
 void renderingStarts (QWKFrameRenderer& renderer)
 {
-    armStop();
+    // The display's OpenGL was checked by making a context: Mesa is loaded.
+    if (! stopArmed.load()) armStop();
+    stopFirstOnTheMainThread();
     const std::lock_guard registry (renderersLock);
     renderers.push_back (&renderer);
 }
@@ -90,6 +121,18 @@ void renderingEnds (QWKFrameRenderer& renderer)
     const std::lock_guard registry (renderersLock);
     std::erase (renderers, &renderer);
 }
+
+void renderThreadStarts()
+{
+    markedRenderThread = true;
+    if (! carriesJuceName()) renderThreadNameDiffered.store (true);
+    // Once more, after whatever making the render thread's context loaded.
+    if (! armedAgainWithAContext.exchange (true)) armStop();
+}
+
+bool isRenderThread() noexcept { return markedRenderThread || carriesJuceName(); }
+
+bool renderThreadsCarryJuceName() noexcept { return ! renderThreadNameDiffered.load(); }
 
 bool processEnding() noexcept { return ending.load(); }
 

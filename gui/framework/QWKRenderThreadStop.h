@@ -4,37 +4,51 @@
 //
 // A host that calls exit() while an editor of ours is open (its X display
 // went away, its user quit without closing the editor) runs the static
-// destructors of every binary it loaded, ours among them, while JUCE's
-// render thread is in a frame or about to start one: frames went on using
-// the glyph cache and JUCE's record of the current context after exit()
-// had destroyed them (SIGSEGV). So the render thread stops first. exit()
-// runs the exiting thread's thread-local destructors before any static
-// one, and the process's main thread (the hosts' GUI thread, on which they
-// make our editors) gets one that stops it. The render thread is stopped by
-// being kept: asked for one more frame, it stays at the frame's start
-// (stayForGood) until the process is gone, holding none of our locks. A
-// frame that finds no context to draw with (the display lost, the window
-// gone) goes back to waiting instead, and nothing asks it again. Exiting on
-// another thread stops it among the static destructors, after every one
-// made before the first editor.
+// destructors of every library it loaded while JUCE's render thread is in a
+// frame or about to start one. The binary's own are left alone then
+// (plugin/BinaryStatics.h), but Mesa's and its compiler's are not: a frame
+// that went on would meet them destroyed. So the render thread stops first.
+// It is stopped by being kept: asked for one more frame, it stays at the
+// frame's start (stayForGood) until the process is gone, holding none of
+// our locks. A frame that finds no context to draw with (the display lost,
+// the window gone) goes back to waiting instead, and nothing asks it again.
 //
-// A thread-local destructor of the binary would keep the binary loaded
-// until the thread ends (the C library counts them), and the main thread
-// never does: the destructor is the C++ runtime's __cxa_finalize for a
-// handle of our own, under which the stop is registered (__cxa_atexit).
-// Unloading the binary finalizes that handle first, so the destructor
-// finds nothing of ours left to call.
+// An exit() on the process's main thread (the hosts' GUI thread, where they
+// make our editors) runs the stop before anything else, as a thread-exit
+// destructor of that thread; this keeps the binary loaded for the rest of
+// the process (QWKRenderThreadStop.cpp says why that is sound). An exit()
+// elsewhere runs it from exit()'s list of functions, which runs the newest
+// entry first: it joins the list when the first editor attaches its context
+// (after the check that made a context to see whether the display offers
+// OpenGL, which loaded Mesa and its compiler), and once more when the first
+// render thread has made its own. It is registered under a key of the
+// binary's own, which unloading the binary finalizes: nothing of it is left
+// behind a load.
 
 namespace juce
 {
 
 class QWKFrameRenderer;
 
-// Message thread: a renderer's context is attached (the first arms the
-// stop), or is about to be detached or was (nothing if it was not
+// Message thread: a renderer's context is attached (the first of a load
+// arms the stop), or is about to be detached or was (nothing if it was not
 // registered).
 void renderingStarts (QWKFrameRenderer& renderer);
 void renderingEnds (QWKFrameRenderer& renderer);
+
+// Render thread, once its context is made (each time it is): marks the
+// thread as a render thread of ours (the first of a load arms the stop
+// again).
+void renderThreadStarts();
+
+// Whether the calling thread is JUCE's render thread: one that marked
+// itself, or, before that, the thread JUCE names "OpenGL Renderer".
+bool isRenderThread() noexcept;
+
+// Whether every render thread that marked itself carried JUCE's name (the
+// stop and the display's loss find a thread that has not marked itself yet
+// by it). True before any did. Any thread.
+bool renderThreadsCarryJuceName() noexcept;
 
 // Whether the process is ending (the stop has begun). Any thread.
 bool processEnding() noexcept;

@@ -15,6 +15,11 @@ extern "C" int __wrap_glXMakeCurrent (_XDisplay* display, unsigned long drawable
     return __real_glXMakeCurrent (display, drawable, context);
 }
 
+extern "C" void* __wrap_dlsym (void* library, const char* name)
+{
+    return juce::displayLockFunctionFor (name, __real_dlsym (library, name));
+}
+
 extern "C" void __wrap_glXSwapBuffers (_XDisplay* display, unsigned long drawable)
 {
     if (! juce::openGLMayUseDrawable (display, drawable, false)) return;

@@ -19,6 +19,13 @@
 // process ends tells the stop that the render thread has come
 // (gui/framework/QWKRenderThreadStop.h).
 
+// The binaries' calls of dlsym, JUCE's lookups of Xlib among them, go
+// through --wrap=dlsym too: JUCE's display lock functions are looked up as
+// ones that count how deep each thread holds the lock
+// (displayLockFunctionFor in gui/framework/QWKDisplayLoss.h), so that
+// DisplayLockGivenBack knows what to give back, with nothing of JUCE's
+// written later under the threads that call through it.
+
 // GLX's types as the C linkage sees them (Bool, GLXDrawable, GLXContext):
 // GLX's header would come before JUCE's OpenGL header, which refuses that.
 struct _XDisplay;
@@ -32,6 +39,10 @@ int __wrap_glXMakeCurrent (_XDisplay* display, unsigned long drawable, __GLXcont
 
 // Nothing for a drawable known to be gone; else glXSwapBuffers.
 void __wrap_glXSwapBuffers (_XDisplay* display, unsigned long drawable);
+
+// dlsym, with JUCE's display lock functions counted.
+void* __wrap_dlsym (void* library, const char* name);
+void* __real_dlsym (void* library, const char* name);
 
 // GLX's own (the linker's names for them under --wrap).
 int __real_glXMakeCurrent (_XDisplay* display, unsigned long drawable, __GLXcontextRec* context);

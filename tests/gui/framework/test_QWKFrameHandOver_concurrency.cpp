@@ -5,6 +5,7 @@
 // test; the checks at the end catch lost releases.
 
 #include "tests/gui/framework/CompositingTestSupport.h"
+#include "gui/framework/QWKRenderThreadStop.h"
 #include "tests/gui/support/GLSanitizerSettings.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +75,11 @@ TEST (FrameHandOver, WidgetsChangeAndDieWhileFramesComposite)
     }
 
     EXPECT_GE (window.framesRendered.load() - framesBefore, 40) << "frames ran while the ticks went on";
+    // Before its first frame marks it, JUCE's render thread is known by the
+    // name JUCE gives it (the display's loss and the stop at exit rely on
+    // that): the thread that drew carried it.
+    EXPECT_TRUE (renderThreadsCarryJuceName());
+    EXPECT_FALSE (isRenderThread()) << "the message thread";
 
     // Let the last trees reach the render thread. Every Scaffold that died
     // has by then let go of its texture and render target, and a frame end
