@@ -453,27 +453,15 @@ void QWKAudioProcessor::setBlockAnnouncer (std::unique_ptr<QWKBlockAnnouncer> an
 
 void QWKAudioProcessor::audioProcessorParameterChanged (AudioProcessor*, int index, float offered)
 {
-    // The wrappers apply the values a host sends and tell the host nothing
-    // of them, as it knows them. The plug-in tells it what it holds where
-    // the host may hold something else:
-    //   - a value the parameter would not take (a follower its link holds, a
-    //     value the layout excludes, a value that is not a number): the host
-    //     is told the value in force once its call has returned, in every
-    //     format; the wrappers drop what they hear inside the call, and a
-    //     VST3 edit controller keeps the host's value until told;
-    //   - VST3: a host may hand over a value after it took a newer one as its
-    //     own. JUCE's hands values set off its message thread to the edit
-    //     controller from a timer, and the wrapper applies them while the
-    //     transport stands: one that lands after a restore, or after a newer
-    //     value, changed the plug-in for good while the host held the other.
-    //     JUCE's host also runs its blocks while it restores a state, and
-    //     takes the values the plug-in holds as its own partway through.
-    //     So a value taken on the host's UI thread (the edit controller's) is
-    //     told back at once, in the order of the host's own calls, and one a
-    //     block brought is told from the message thread after the block.
-    // The host then holds what the plug-in holds, whichever write came last.
-    // With the transport playing the blocks bring the host's automation,
-    // and nothing of theirs is told back.
+    // The host must end up holding what the plug-in holds, whichever write
+    // came last, and the wrappers tell it nothing of the values it sent. So
+    // a value the parameter would not take (held by a link, fixed by the
+    // layout, not a number) is told back as the value in force, and a VST3
+    // host's value is echoed: JUCE's host hands values over late, and one
+    // landing after a newer value or a restore left the plug-in on a value
+    // the host had replaced. On the host's UI thread that goes at once, in
+    // its call order; otherwise only while the transport stands, as a
+    // playing transport's blocks carry the host's automation.
     if (index < 0 || (std::size_t) index >= parameters.size()) return;
     auto& p = *parameters[(std::size_t) index];
     const float held = p.getValue();

@@ -19,28 +19,15 @@
 // image without a graphics context), the next tick detaches the context and covers the owner with a
 // short notice instead of leaving a blank window.
 //
-// Locks. The two threads meet at four: JUCE's X display lock (XLockDisplay,
-// JUCE's ScopedXLock; Xlib takes it inside each request too), JUCE's render
-// locks (its render thread's list and callback mutexes and the context's
-// own, which the render thread holds through a frame), the sketch host's
-// mutex, and the render thread's wake-up flags. The order is: render locks,
-// then the sketch mutex, then the X display lock; nothing is taken while
-// the X display lock is held but the wake-up flags (JUCE's expose handling
-// asks for a frame under it; the render thread holds them only while it
-// waits for work). So:
-// - the render thread holds the X display lock only for JUCE's own X
-//   requests around a GLX call, never while GLX runs: the GLX wraps of the
-//   plug-in binaries give it back for the call (DisplayLockGivenBack).
-//   Mesa's software renderer finishes a frame inside glXSwapBuffers; with
-//   the lock held across that, the message thread's next X call (the
-//   tooltip's pointer query, every 123 ms) waited as long as that took,
-//   minutes on a machine at load 130. Mesa's own requests inside a frame
-//   (under the sketch mutex) take the lock only for themselves;
-// - the message thread waits for the render thread only when it detaches
-//   the context (the render locks, until the frame ends), holding no X
-//   display lock and no sketch mutex then;
-// - the render thread waits for nothing of the message thread's: the
-//   hand-over is the render-tree mover and atomics.
+// Locks, always taken in this order: JUCE's render locks, the sketch
+// host's mutex, JUCE's X display lock; under the X display lock only the
+// render thread's wake-up flags. The render thread holds the X display lock
+// only around JUCE's own X requests, never while GLX runs (the binaries'
+// GLX wraps give it back, DisplayLockGivenBack): Mesa's software renderer
+// finishes a frame inside glXSwapBuffers, and with the lock held across it
+// the message thread's X calls (the tooltip's, every 123 ms) waited that
+// long, minutes at load 130. The message thread waits for the render
+// thread only to detach the context.
 // At the process's end the render thread is kept out of exit(), and out of
 // a display whose connection broke (QWKRenderThreadStop.h,
 // QWKDisplayLoss.h).

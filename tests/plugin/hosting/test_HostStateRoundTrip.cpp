@@ -13,8 +13,8 @@
 //
 // JUCE's LV2 host hands parameter values to the plug-in, and learns the
 // plug-in's values, only while it processes (LV2 delivers patch messages in
-// run()): the LV2 cases process a block after each step, and
-// Lv2HostDeliversValuesOnlyWhileProcessing shows what happens without.
+// run()): the LV2 cases process a block after each step, and the
+// Lv2HostTiming tests show what happens without.
 //
 // OSTREL_HOSTING_SEEDS=n runs n seeds per case (default 2).
 
@@ -234,7 +234,8 @@ INSTANTIATE_TEST_SUITE_P (Built, HostStateRoundTrip, ::testing::ValuesIn (roundT
 // block has run misses the value the host just set, and after a restore the
 // host reads its old value until a block has run. Our VST3s take values on
 // the message thread at once; an LV2 host that delivers values only in
-// run() gives the LV2s no other way (README, "What the plug-ins do not do").
+// run() gives the LV2s no other way (docs/in-a-host.md, "What stays as it
+// is").
 struct Lv2Case
 {
     BuiltPlugin plugin;
@@ -293,6 +294,39 @@ TEST_P (Lv2HostTiming, Lv2HostDeliversValuesOnlyWhileProcessing)
     EXPECT_EQ (moved (*run).getValue(), 0.75f) << "restored, no block yet: the host still reads its own value";
     ASSERT_TRUE (run->process (1));
     EXPECT_EQ (moved (*run).getValue(), initial);
+}
+
+// The same for a value the plug-in would not take (the follower while its
+// link holds it, a parameter the stereo layout fixes): the host reads what
+// it set until a block has run, then the value in force.
+TEST_P (Lv2HostTiming, ARefusedValueIsToldBackOnlyAfterABlock)
+{
+    juce::String error;
+    HostedRun run (loader.load (GetParam().plugin, rate, block, error), rate, block);
+    ASSERT_NE (run.plugin, nullptr) << error;
+    const auto named = [&] (const char* name) -> juce::AudioProcessorParameter& {
+        for (auto* parameter : run.plugin->getParameters())
+            if (parameter->getName (100) == name) return *parameter;
+        throw std::runtime_error (std::string ("no parameter ") + name);
+    };
+    auto& output = named ("Soft Clip Output");
+    auto& fixed = named ("LFE Link Amount");
+    run.prepare();
+    named ("Soft Clip In/Out Link").setValue (1.0f);
+    named ("Soft Clip Input").setValue (0.6f);
+    ASSERT_TRUE (run.process (1));
+    const float linked = output.getValue();
+    const float inForce = fixed.getValue();
+    ASSERT_NEAR (linked, 0.4f, 1.0e-6f) << "the link moved the follower: the host reads it after the block";
+
+    const float refused = inForce < 0.5f ? 0.9f : 0.1f;
+    output.setValue (0.9f);
+    fixed.setValue (refused);
+    EXPECT_EQ (output.getValue(), 0.9f) << "no block yet: the host reads what it set";
+    EXPECT_EQ (fixed.getValue(), refused);
+    ASSERT_TRUE (run.process (1));
+    EXPECT_EQ (output.getValue(), linked) << "after a block: the value in force";
+    EXPECT_EQ (fixed.getValue(), inForce);
 }
 
 INSTANTIATE_TEST_SUITE_P (Built, Lv2HostTiming,
