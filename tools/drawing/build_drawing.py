@@ -404,13 +404,15 @@ def paramLabel(c):
         return [textItem("label", LABEL, text, CAPTION_SIZE, 2, 7, "left", CAPTION_TRACK, name=ink(c, "label"))[0]]
     if c.kind == products.SKETCH:
         # Edited inside a live view: the name in the view's top left
-        # corner, clear of the line along its edge. Where several
+        # corner, clear of the line along its edge and of the unit under it,
+        # where a trace at its top runs (the gain-reduction history's line
+        # at no reduction). Where several
         # parameters share the view their names form a legend along its
         # bottom edge (see products.COMPRESSOR_LEGEND): the top edge of such
         # a view carries its frequency scale.
         cap = CAPTION_SIZE * LABEL.capHeight
         if c.legend is None:
-            return [textItem("label", LABEL, text, CAPTION_SIZE, 8, BEZEL + CAPTION_CLEAR + cap, "left", CAPTION_TRACK,
+            return [textItem("label", LABEL, text, CAPTION_SIZE, 8, 2 * BEZEL + CAPTION_CLEAR + cap, "left", CAPTION_TRACK,
                              name=ink(c, "scale"))[0]]
         line, column, columns = c.legend
         x = 8 + column * (w - 16) / columns
