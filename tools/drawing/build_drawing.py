@@ -180,7 +180,8 @@ LEAST_CAP = 5.0
 CAPTION_SIZE, CAPTION_TRACK = 7.0, 0.06
 # Where a small field's (or menu's) caption begins: the top of its caps, in
 # the control's coordinates. A field's box begins at 1.5, a menu's value a
-# little lower.
+# little lower (and moves down when it would come nearer than CAPTION_GAP,
+# see choiceDrawing).
 CAPTION_TOP_NUMBER, CAPTION_TOP_MENU = 0.4, 0.9
 # A live view's bezel (or its well's edge) is a line a unit wide along the
 # view's edge; the views draw up to their edges (the needle meter's pivot

@@ -94,8 +94,10 @@ COMPRESSOR_TITLES = {3: "below", 5: "below", 7: "below", 8: "below", 9: "below",
 # schemes (the value is white), so a name on its edge would lie half on the
 # light panel of the light scheme, and under its top edge there is no room
 # above the number. The input and output gains sit side by side at the
-# bottom edge: their names go to the outer sides.
-COMPRESSOR_FIELD_TITLES = {21: "above", 55: "left", 56: "right"}
+# bottom edge: their names go to the outer sides. The soft clipper's Slew
+# field has room above it, where its name stays clear of the number (on the
+# field's edge, at the least caption size, the name would touch it at 80 %).
+COMPRESSOR_FIELD_TITLES = {17: "above", 21: "above", 55: "left", 56: "right"}
 
 TABLE_0066 = os.path.join(ROOT, "products", "0066", "params", "parameter_table.toml")
 
