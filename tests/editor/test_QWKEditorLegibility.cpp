@@ -416,6 +416,33 @@ struct Frame : frame_capture::FrameCapture
         return {};
     }
 
+    // The rectangle (editor units, scale s) holding the ink drawn in `area`:
+    // the pixels differing from its ground by 1.5:1, those the box `own`'s
+    // anti-aliased edge may reach (within half a pixel, or a quarter unit)
+    // left aside. None when nothing is drawn there.
+    std::optional<Box> inkBox (const Box& area, const Box& own, float s) const
+    {
+        const int x0 = std::max (0, (int) std::floor (area.x0 * s)), y0 = std::max (0, (int) std::floor (area.y0 * s));
+        const int x1 = std::min (width, (int) std::ceil (area.x1 * s)),
+                  y1 = std::min (height, (int) std::ceil (area.y1 * s));
+        if (x1 <= x0 || y1 <= y0) return std::nullopt;
+        const double lg = luminance (groundOf (x0, y0, x1, y1).data());
+        const float edge = std::max (0.25f, 0.5f / s);
+        std::optional<Box> ink;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+            {
+                const float ux = ((float) x + 0.5f) / s, uy = ((float) y + 0.5f) / s;
+                if (ux >= own.x0 - edge && ux <= own.x1 + edge && uy >= own.y0 - edge && uy <= own.y1 + edge) continue;
+                if (contrastOf (lg, luminance (at (x, y))) < 1.5) continue;
+                const Box pixel { (float) x / s, (float) y / s, (float) (x + 1) / s, (float) (y + 1) / s };
+                ink = ink ? Box { std::min (ink->x0, pixel.x0), std::min (ink->y0, pixel.y0), std::max (ink->x1, pixel.x1),
+                                  std::max (ink->y1, pixel.y1) }
+                          : pixel;
+            }
+        return ink;
+    }
+
     // Whether a whole pixel row (`rows`) or column lying between the boxes
     // a and b (editor units, scale s), across the stretch both span, shows
     // the ground alone: no pixel of it differs by 1.5:1 or more from the
@@ -1098,6 +1125,20 @@ protected:
                     const auto near = frame.inkNear (value.box, name.box, 1.0f, s);
                     EXPECT_TRUE (near.empty()) << pic.name << ": " << name.what << " at " << describe (name.box)
                                                << " touches the value it names: " << near;
+                    // A caption on the field's top edge has a whole pixel
+                    // row of ground between it and the number under it (the
+                    // number's ink taken whole pixels high: a pixel it
+                    // reaches into is inked).
+                    const bool onTopEdge = name.box.y0 < value.box.y0 && name.box.y1 > value.box.y0;
+                    const Box under { value.box.x0, name.box.y1, value.box.x1, value.box.y1 };
+                    if (const auto ink = onTopEdge ? frame.inkBox (under, name.box, s) : std::nullopt)
+                    {
+                        const Box inner { ink->x0 + 0.01f, ink->y0 + 0.01f, ink->x1 - 0.01f, ink->y1 - 0.01f };
+                        const auto clear = frame.clearBetween (name.box, inner, true, s);
+                        EXPECT_TRUE (clear.empty()) << pic.name << ": " << name.what << " at " << describe (name.box)
+                                                    << " and the value it names, inked at " << describe (*ink) << ": "
+                                                    << clear;
+                    }
                     continue;
                 }
                 // A button's face (or a lit switch's name) drawn by its label
