@@ -22,7 +22,8 @@
 //     every ground around it (the field's box, and the panel beside it when
 //     it sits on the box's edge), at every size;
 //   - a control's name keeps a unit clear of the value it names (the number
-//     a field draws, read from the frame; the choice a menu shows);
+//     a field draws, read from the frame; the choice a menu shows), and a
+//     caption on a field's top edge a whole pixel row clear of its number;
 //   - a number field's value reads whole, its unit (drawn fainter) at 3:1
 //     or more, and so does the value of a dimmed (inactive) field;
 //   - no line (a border, a live view's grid line) runs through a text;
@@ -31,8 +32,9 @@
 // And the Advanced Controls button's tooltip, shown as the pointer rests on
 // the button, lies inside the window.
 // Where the texts lie comes from the drawing description the editor draws
-// (resources/drawing/<product>) and, for the sliders' value plates, from
-// the sliders themselves; the pixels are the editor's own frame. One
+// (resources/drawing/<product>) and, for the sliders' value plates and the
+// needle meter's figures, from the sliders and the meter themselves; the
+// pixels are the editor's own frame. One
 // executable per product, each with its own product's embedded artwork.
 
 #include "tests/editor/EditorRig.h"
