@@ -214,7 +214,9 @@ void MRVVUMeter::darkModeChanged()
     // Light and dark alike: the meter sits on a dark face in both schemes.
     captionColour = { 1.0f, 1.0f, 1.0f, 0.4f };
     captionStyle.colour = 0x66FFFFFF;
-    labelStyle.colour = 0x66FFFFFF;
+    // The scale's figures take a stronger ink than its marks: at the marks'
+    // 40 % white the turned figures fade to under 2:1 at small sizes.
+    labelStyle.colour = 0xD9FFFFFF;
     captionShaped = false;
     layers[0].markDirty();
 }
@@ -363,6 +365,25 @@ float MRVVUMeter::scalePosition (float displayValue) const
     return (displayValue - range.lo) / (range.hi - range.lo);
 }
 
+MRVVUMeter::LabelPlacement MRVVUMeter::labelPlacement (std::size_t i) const
+{
+    const auto& label = display.labels.at (i);
+    const gfx::Font& font = labelStyle.font;
+    gfx::FontMetrics metrics;
+    font.getMetrics (&metrics);
+    const float p = scalePosition (label.value);
+    const float textWidth = font.measureText (label.text.data(), label.text.size(), gfx::TextEncoding::utf8);
+    float x = pivotX;
+    if (labelStyle.alignment == juce::QWKTextStyle::alignCentre)
+        x -= textWidth * 0.5f;
+    else if (labelStyle.alignment == juce::QWKTextStyle::alignRight)
+        x -= textWidth;
+    x = std::max (x, 2.0f);
+    const float baseline = pivotY - (needleRadius + 6.0f) + metrics.capHeight * 0.5f;
+    return { gfx::Rect::fromXYWH (x, baseline - metrics.capHeight, textWidth, metrics.capHeight),
+             (p * arcSpan - halfArcSpan) * radiansToDegrees };
+}
+
 void MRVVUMeter::drawScale (gfx::Canvas* canvas)
 {
     if (canvas == nullptr) return;
@@ -387,24 +408,14 @@ void MRVVUMeter::drawScale (gfx::Canvas* canvas)
     canvas->drawPath (path, paint);
 
     const gfx::Font& font = labelStyle.font;
-    gfx::FontMetrics metrics;
-    font.getMetrics (&metrics);
     gfx::Paint text (gfx::Color4f::fromColor (labelStyle.colour));
     text.setAntiAlias (true);
-    for (const auto& label : display.labels)
+    for (std::size_t i = 0; i < display.labels.size(); ++i)
     {
-        const float p = scalePosition (label.value);
+        const auto placed = labelPlacement (i);
         const int count = canvas->save();
-        canvas->rotate ((p * arcSpan - halfArcSpan) * radiansToDegrees, pivotX, pivotY);
-        const float textWidth = font.measureText (label.text.data(), label.text.size(), gfx::TextEncoding::utf8);
-        float x = pivotX;
-        if (labelStyle.alignment == juce::QWKTextStyle::alignCentre)
-            x -= textWidth * 0.5f;
-        else if (labelStyle.alignment == juce::QWKTextStyle::alignRight)
-            x -= textWidth;
-        x = std::max (x, 2.0f);
-        const float baseline = pivotY - (r + 6.0f) + metrics.capHeight * 0.5f;
-        canvas->drawString (label.text, x, baseline, font, text);
+        canvas->rotate (placed.degrees, pivotX, pivotY);
+        canvas->drawString (display.labels[i].text, placed.box.left, placed.box.bottom, font, text);
         canvas->restoreToCount (count);
     }
 

@@ -106,6 +106,16 @@ public:
     // The scale position of a display value in the current kind's range.
     float scalePosition (float displayValue) const;
 
+    // Where the scale label display.labels[i] is drawn: its text box (from
+    // the baseline up by the cap height) upright above the pivot, turned
+    // about the pivot by `degrees` (clockwise on screen). Sketch units.
+    struct LabelPlacement
+    {
+        gfx::Rect box;
+        float degrees = 0.0f;
+    };
+    LabelPlacement labelPlacement (std::size_t i) const;
+
     const QWSketchAudioParams audioConfiguration;
     // Geometry in sketch units.
     const float width, height;

@@ -24,10 +24,11 @@ constexpr GridFrequency gridFrequencies[] = { { 20, "20" },     { 50, "50" },   
                                               { 10000, "10K" }, { 20000, "20K" } };
 
 // The display's bottom band carries the legend of the filter controls'
-// names (the editor's artwork, drawn under the view): the decade lines stop
+// names in two lines (the editor's artwork, drawn under the view; its upper
+// line's caps begin 18.2 units above the bottom edge): the decade lines stop
 // above it, as they start below their own labels, so that no line crosses a
 // name.
-constexpr float legendBand = 12.0f;
+constexpr float legendBand = 21.0f;
 
 gfx::Color grey (unsigned level) { return gfx::colorARGB (255, level, level, level); }
 

@@ -21,7 +21,9 @@ QWKProductSketch::QWKProductSketch (const SketchProduct& productIn, Config confi
       mIds (std::move (ids))
 {
     mVuMeter->primaryNeedle = { 1.0f, 1.0f, 1.0f, 1.0f };
-    mVuMeter->setCaptions (12, 12.0f, 9.0f, { { "wght", 400.0f } }, { { "wght", 100.0f } });
+    // The scale's figures at a medium weight: hairlines turned off the
+    // pixel grid spread into grey at the smaller window sizes.
+    mVuMeter->setCaptions (12, 12.0f, 9.0f, { { "wght", 400.0f } }, { { "wght", 500.0f } });
     mFilterDisplay.configure();
     mFilterDisplay.mFilterControls->controlLink = mControlLink;
 }

@@ -1,10 +1,17 @@
 // Legibility of a product's editor as it is drawn on screen: the editor at
-// window sizes 100 %, 179 % and 200 %, in the light and the dark scheme,
+// window sizes 80 % (the smallest the size menu offers), 100 %, 179 % and
+// 200 %, in the light and the dark scheme,
 // with the advanced pane closed and open on each of its pages, read back
 // from the window. In every picture:
 //   - every text of the artwork and every value plate lies on one of the
 //     editor's surfaces (a panel, a live view or its plate, the sidebar
 //     column, the toolbar band) and overlaps no other text;
+//   - every text of the artwork and every scale label of the needle meter
+//     stands at least 4 px high on screen (its outline's height: the cap
+//     height of capitals and figures), at 80 % too;
+//   - two texts side by side, and a text and the line along a live view's
+//     edge, keep a whole pixel row (or column) of ground between them;
+//   - the needle meter's scale labels read at 4.5:1 or more at every size;
 //   - every control's value area lies on the surfaces too (a control
 //     crossing a panel's edge shows as one that does not);
 //   - text reads at 4.5:1 or more and icon glyphs at 3:1 or more (WCAG 2
@@ -15,7 +22,8 @@
 //     every ground around it (the field's box, and the panel beside it when
 //     it sits on the box's edge), at every size;
 //   - a control's name keeps a unit clear of the value it names (the number
-//     a field draws, read from the frame; the choice a menu shows);
+//     a field draws, read from the frame; the choice a menu shows), and a
+//     caption on a field's top edge a whole pixel row clear of its number;
 //   - a number field's value reads whole, its unit (drawn fainter) at 3:1
 //     or more, and so does the value of a dimmed (inactive) field;
 //   - no line (a border, a live view's grid line) runs through a text;
@@ -24,8 +32,9 @@
 // And the Advanced Controls button's tooltip, shown as the pointer rests on
 // the button, lies inside the window.
 // Where the texts lie comes from the drawing description the editor draws
-// (resources/drawing/<product>) and, for the sliders' value plates, from
-// the sliders themselves; the pixels are the editor's own frame. One
+// (resources/drawing/<product>) and, for the sliders' value plates and the
+// needle meter's figures, from the sliders and the meter themselves; the
+// pixels are the editor's own frame. One
 // executable per product, each with its own product's embedded artwork.
 
 #include "tests/editor/EditorRig.h"
@@ -33,6 +42,7 @@
 #include "tests/editor/UserInput.h"
 
 #include "gui/controls/QWKSlider.h"
+#include "gui/views/QWKProductSketch.h"
 #include "params/ParameterConversions.h"
 #include "tools/screenshots/FrameCapture.h"
 
@@ -408,6 +418,109 @@ struct Frame : frame_capture::FrameCapture
         return {};
     }
 
+    // The rectangle (editor units, scale s) holding the ink drawn in `area`:
+    // the pixels differing from its ground by 1.5:1, those the box `own`'s
+    // anti-aliased edge may reach (within half a pixel, or a quarter unit)
+    // left aside. None when nothing is drawn there.
+    std::optional<Box> inkBox (const Box& area, const Box& own, float s) const
+    {
+        const int x0 = std::max (0, (int) std::floor (area.x0 * s)), y0 = std::max (0, (int) std::floor (area.y0 * s));
+        const int x1 = std::min (width, (int) std::ceil (area.x1 * s)),
+                  y1 = std::min (height, (int) std::ceil (area.y1 * s));
+        if (x1 <= x0 || y1 <= y0) return std::nullopt;
+        const double lg = luminance (groundOf (x0, y0, x1, y1).data());
+        const float edge = std::max (0.25f, 0.5f / s);
+        std::optional<Box> ink;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+            {
+                const float ux = ((float) x + 0.5f) / s, uy = ((float) y + 0.5f) / s;
+                if (ux >= own.x0 - edge && ux <= own.x1 + edge && uy >= own.y0 - edge && uy <= own.y1 + edge) continue;
+                if (contrastOf (lg, luminance (at (x, y))) < 1.5) continue;
+                const Box pixel { (float) x / s, (float) y / s, (float) (x + 1) / s, (float) (y + 1) / s };
+                ink = ink ? Box { std::min (ink->x0, pixel.x0), std::min (ink->y0, pixel.y0), std::max (ink->x1, pixel.x1),
+                                  std::max (ink->y1, pixel.y1) }
+                          : pixel;
+            }
+        return ink;
+    }
+
+    // Whether a whole pixel row (`rows`) or column lying between the boxes
+    // a and b (editor units, scale s), across the stretch both span, shows
+    // the ground alone: no pixel of it differs by 1.5:1 or more from the
+    // colour most pixels of the region around both show. Anti-aliasing
+    // inks every pixel a glyph's outline reaches into, so without such a
+    // row the two read as touching. Empty when the row is there, else why
+    // not.
+    std::string clearBetween (const Box& a, const Box& b, bool rows, float s) const
+    {
+        const bool aFirst = rows ? a.y0 <= b.y0 : a.x0 <= b.x0;
+        const Box& first = aFirst ? a : b;
+        const Box& second = aFirst ? b : a;
+        const float lo = (rows ? first.y1 : first.x1) * s, hi = (rows ? second.y0 : second.x0) * s;
+        const int k0 = (int) std::ceil (lo - 1e-3f), k1 = (int) std::floor (hi + 1e-3f);
+        const std::string what = rows ? "row" : "column";
+        if (k1 - k0 < 1)
+            return "no whole pixel " + what + " between " + std::to_string (lo) + " and " + std::to_string (hi) + " px";
+        const float along0 = rows ? std::max (a.x0, b.x0) : std::max (a.y0, b.y0);
+        const float along1 = rows ? std::min (a.x1, b.x1) : std::min (a.y1, b.y1);
+        const int j0 = std::max (0, (int) std::floor (along0 * s));
+        const int j1 = std::min (rows ? width : height, (int) std::ceil (along1 * s));
+        const Box around { std::min (a.x0, b.x0), std::min (a.y0, b.y0), std::max (a.x1, b.x1), std::max (a.y1, b.y1) };
+        const int gx0 = std::max (0, (int) std::floor (around.x0 * s)),
+                  gy0 = std::max (0, (int) std::floor (around.y0 * s));
+        const int gx1 = std::min (width, (int) std::ceil (around.x1 * s)),
+                  gy1 = std::min (height, (int) std::ceil (around.y1 * s));
+        if (gx1 <= gx0 || gy1 <= gy0) return {};
+        const double lg = luminance (groundOf (gx0, gy0, gx1, gy1).data());
+        for (int k = std::max (0, k0); k < std::min (k1, rows ? height : width); ++k)
+        {
+            bool clean = true;
+            for (int j = j0; clean && j < j1; ++j)
+                clean = contrastOf (lg, luminance (rows ? at (j, k) : at (k, j))) < 1.5;
+            if (clean) return {};
+        }
+        return "ink in every pixel " + what + " between " + std::to_string (lo) + " and " + std::to_string (hi) + " px";
+    }
+
+    // The contrast of what is drawn in a turned text box: the box `upright`
+    // (editor units) turned by `degrees` (clockwise on screen) about the
+    // pivot. The ground is the colour most of its pixels show, the ink the
+    // pixel farthest from it.
+    double turnedContrast (const Box& upright, float degrees, float pivotX, float pivotY, float s) const
+    {
+        const float a = degrees * 3.14159265f / 180.0f, c = std::cos (a), sn = std::sin (a);
+        const Box bounds = turnedBounds (upright, degrees, pivotX, pivotY);
+        std::map<std::uint32_t, int> counts;
+        for (int y = std::max (0, (int) std::floor (bounds.y0 * s));
+             y < std::min (height, (int) std::ceil (bounds.y1 * s)); ++y)
+            for (int x = std::max (0, (int) std::floor (bounds.x0 * s));
+                 x < std::min (width, (int) std::ceil (bounds.x1 * s)); ++x)
+            {
+                // The pixel's centre turned back into the upright box.
+                const float dx = ((float) x + 0.5f) / s - pivotX, dy = ((float) y + 0.5f) / s - pivotY;
+                const float ux = pivotX + c * dx + sn * dy, uy = pivotY - sn * dx + c * dy;
+                if (ux >= upright.x0 && ux <= upright.x1 && uy >= upright.y0 && uy <= upright.y1)
+                    ++counts[colourKey (at (x, y))];
+            }
+        return strongestInk (counts, 0.0);
+    }
+
+    // The rectangle holding a box turned by `degrees` about a pivot.
+    static Box turnedBounds (const Box& upright, float degrees, float pivotX, float pivotY)
+    {
+        const float a = degrees * 3.14159265f / 180.0f, c = std::cos (a), sn = std::sin (a);
+        Box b { 1e9f, 1e9f, -1e9f, -1e9f };
+        for (const auto& [x, y] : { std::pair { upright.x0, upright.y0 }, std::pair { upright.x1, upright.y0 },
+                                    std::pair { upright.x1, upright.y1 }, std::pair { upright.x0, upright.y1 } })
+        {
+            const float dx = x - pivotX, dy = y - pivotY;
+            const float tx = pivotX + c * dx - sn * dy, ty = pivotY + sn * dx + c * dy;
+            b = { std::min (b.x0, tx), std::min (b.y0, ty), std::max (b.x1, tx), std::max (b.y1, ty) };
+        }
+        return b;
+    }
+
 private:
     static double luminanceOfKey (std::uint32_t key)
     {
@@ -468,6 +581,7 @@ struct Text
     int parameter = -1;  // the control it names, if any
     bool name = false;   // whether it is that control's name
     bool scale = false;  // a label of a slider's scale
+    bool face = false;   // a small button's face: a symbol, or one or two letters filling the button
     bool dimmed = false; // drawn by an inactive or unavailable control
     // The colour the drawing gives it in the picture's scheme (ARGB), for
     // the artwork's texts.
@@ -504,10 +618,20 @@ struct Picture
     float scale = 1.0f;
     bool dark = false;
     std::vector<Box> surfaces;
-    std::vector<Box> views; // the live views framed by a bezel
+    std::vector<Box> views;  // the live views framed by a bezel
+    std::vector<bool> wells; // for each view: whether it lies in a page's well (its edge drawn inside it)
     std::vector<Text> texts;
     std::vector<std::pair<int, Box>> controls; // parameter, value area on screen
     std::vector<std::pair<int, Box>> fields;   // parameter, its field's box on screen
+    // The needle meter's scale labels: each text box upright above the
+    // meter's pivot, turned about it.
+    struct Turned
+    {
+        std::string what;
+        Box upright;
+        float degrees = 0.0f, pivotX = 0.0f, pivotY = 0.0f;
+    };
+    std::vector<Turned> turned;
 };
 
 } // namespace
@@ -517,6 +641,20 @@ struct Picture
 class OSTREL_LEGIBILITY_SUITE : public ::testing::Test
 {
 protected:
+    // The least height of a text on screen: a cap height of 4 px at the
+    // smallest window size. A capital such as E or B and a figure such as 8
+    // hold three horizontal strokes and two counters within the cap height;
+    // the smallest raster type made to be read (3 x 5 pixel fonts) gives
+    // each a pixel row, 5 in all. Grey-scale anti-aliased outlines at our
+    // weights (strokes of 0.6 to 0.8 px at 80 %) keep the counters lighter
+    // than the strokes down to about 4 px; at 3.5 px they fill in and the
+    // word reads as a grey bar. The
+    // ergonomic minimum for screen text (ISO 9241-303: 16 minutes of arc,
+    // a 5 x 7 matrix for capitals) would need type half again as large as
+    // the editor's standard labels at 80 %; the editor offers larger sizes
+    // for that.
+    static constexpr float minimumCapPixels = 4.0f;
+
     Artwork art;
     // Also: no scale label shows half covered by a value plate, and no
     // field's border runs through its caption.
@@ -555,7 +693,11 @@ protected:
         for (const auto& r : art.layout.at ("surfaces"))
             if (const auto b = fromLayer (Box::of (r))) pic.surfaces.push_back (*b);
         for (const auto& r : art.layout.at ("views"))
-            if (const auto b = fromLayer (Box::of (r))) pic.views.push_back (*b);
+            if (const auto b = fromLayer (Box::of (r)))
+            {
+                pic.views.push_back (*b);
+                pic.wells.push_back (Box::of (r).x0 >= pane);
+            }
 
         // Layer texts: group titles, captions, the sliders' titles.
         for (const char* key : { "clump-labels", "clump-labels-adv" })
@@ -622,6 +764,7 @@ protected:
                     Text t { "parameter " + key + " " + tag, pathBox (item).moved (at.x0, at.y0) };
                     t.ink = inkOf (item, dark);
                     t.icon = tag == "face" && isIconItem (item);
+                    t.face = tag == "face";
                     t.parameter = (int) index;
                     t.name = layer[6] == 'l';
                     t.scale = tag == "scale";
@@ -674,6 +817,7 @@ protected:
                         Text t { "parameter " + key + " value " + valueKey, pathBox (item).moved (dx, dy) };
                         t.ink = inkOf (item, dark);
                         t.icon = tag == "face" && isIconItem (item);
+                        t.face = tag == "face";
                         t.parameter = (int) index;
                         // A face that is the control's name (its label
                         // layer carries none).
@@ -740,6 +884,28 @@ protected:
             Text t { "task button " + std::to_string ((int) id), b };
             t.icon = true;
             pic.texts.push_back (t);
+        }
+
+        // The needle meter's scale labels, where the meter draws them (its
+        // sketch units are the editor's, from the meter's corner).
+        {
+            auto& host = e.getSketchHost();
+            const std::lock_guard lock (host.sketchMutex);
+            auto* shared = dynamic_cast<QWKProductSketch*> (host.productSketch.get());
+            if (shared != nullptr && shared->mVuMeter != nullptr)
+            {
+                const auto& meter = *shared->mVuMeter;
+                const auto& at = meter.spec->bounds;
+                for (std::size_t i = 0; i < meter.display.labels.size(); ++i)
+                {
+                    const auto placed = meter.labelPlacement (i);
+                    pic.turned.push_back (
+                        { "needle meter label " + meter.display.labels[i].text,
+                          Box { placed.box.left, placed.box.top, placed.box.right, placed.box.bottom }.moved (at.x,
+                                                                                                              at.y),
+                          placed.degrees, at.x + meter.pivotX, at.y + meter.pivotY });
+                }
+            }
         }
 
         verify (pic, frame);
@@ -843,6 +1009,87 @@ protected:
             }
         }
 
+        // Every text of the artwork stands 4 px high on screen or more, at
+        // the smallest window size too (see minimumCapPixels).
+        for (const auto& t : pic.texts)
+        {
+            if (t.plate || t.tag || t.area || t.icon || t.face || t.what.rfind ("task button", 0) == 0) continue;
+            EXPECT_GE (t.box.height() * s, minimumCapPixels) << pic.name << ": " << t.what << " at " << describe (t.box)
+                                                             << " is " << t.box.height() * s << " px high";
+        }
+
+        // Two texts side by side keep a whole pixel row (or column) of
+        // their ground between them: anti-aliased, glyphs nearer than that
+        // touch, and a small caption merges with the value under it. Texts
+        // that lie more than 4 units apart, or only diagonally near, stand
+        // clear anyway.
+        for (std::size_t i = 0; i < pic.texts.size(); ++i)
+            for (std::size_t j = i + 1; j < pic.texts.size(); ++j)
+            {
+                const auto &a = pic.texts[i], &b = pic.texts[j];
+                const auto skipped = [] (const Text& t) {
+                    return t.plate || t.tag || t.area || t.what.rfind ("task button", 0) == 0;
+                };
+                if (skipped (a) || skipped (b)) continue;
+                const bool samePlace = std::abs (a.box.x0 - b.box.x0) < 1.0f && std::abs (a.box.y0 - b.box.y0) < 1.0f
+                                       && std::abs (a.box.x1 - b.box.x1) < 1.0f
+                                       && std::abs (a.box.y1 - b.box.y1) < 1.0f;
+                if (samePlace) continue;
+                const float gapX = std::max (b.box.x0 - a.box.x1, a.box.x0 - b.box.x1);
+                const float gapY = std::max (b.box.y0 - a.box.y1, a.box.y0 - b.box.y1);
+                if (std::max (gapX, gapY) >= 4.0f || (gapX >= 0.0f && gapY >= 0.0f)) continue;
+                const auto clear = frame.clearBetween (a.box, b.box, gapY > gapX, s);
+                EXPECT_TRUE (clear.empty()) << pic.name << ": " << a.what << " at " << describe (a.box) << " and "
+                                            << b.what << " at " << describe (b.box) << ": " << clear;
+            }
+
+        // A text and a live view's edge: the line along it, a unit wide (a
+        // main-pane view's bezel outside the view, inside where the view
+        // meets the window's edge; a page's well edge inside the view). A
+        // text within 4 units of that line, inside the view or beside it,
+        // keeps a whole pixel row (or column) of ground clear of it.
+        for (const auto& t : pic.texts)
+        {
+            if (t.plate || t.tag || t.area || t.what.rfind ("task button", 0) == 0) continue;
+            const Box& box = t.box;
+            for (std::size_t n = 0; n < pic.views.size(); ++n)
+            {
+                const Box& v = pic.views[n];
+                const auto inside = [&] (float edge) { return pic.wells[n] || edge <= 0.0f; };
+                const float top = inside (v.y0) ? v.y0 : v.y0 - 1.0f, left = inside (v.x0) ? v.x0 : v.x0 - 1.0f;
+                const float bottom = pic.wells[n] ? v.y1 - 1.0f : v.y1, right = pic.wells[n] ? v.x1 - 1.0f : v.x1;
+                const bool acrossX = box.x1 > v.x0 && box.x0<v.x1, acrossY = box.y1> v.y0 && box.y0 < v.y1;
+                const Box lines[] { { box.x0, top, box.x1, top + 1.0f },
+                                    { box.x0, bottom, box.x1, bottom + 1.0f },
+                                    { left, box.y0, left + 1.0f, box.y1 },
+                                    { right, box.y0, right + 1.0f, box.y1 } };
+                for (int k = 0; k < 4; ++k)
+                {
+                    const bool horizontal = k < 2;
+                    if (! (horizontal ? acrossX : acrossY)) continue;
+                    const Box& line = lines[k];
+                    const float gap = horizontal ? std::max (line.y0 - box.y1, box.y0 - line.y1)
+                                                 : std::max (line.x0 - box.x1, box.x0 - line.x1);
+                    if (gap >= 4.0f) continue;
+                    const auto clear = frame.clearBetween (line, box, horizontal, s);
+                    EXPECT_TRUE (clear.empty())
+                        << pic.name << ": " << t.what << " at " << describe (box)
+                        << " and the edge line of the live view at " << describe (v) << ": " << clear;
+                }
+            }
+        }
+
+        // The needle meter's scale labels: 4 px high or more, and reading
+        // at 4.5:1 at every size (they are drawn on the meter's own dark
+        // face, in both schemes).
+        for (const auto& t : pic.turned)
+        {
+            EXPECT_GE (t.upright.height() * s, minimumCapPixels) << pic.name << ": " << t.what;
+            const double c = frame.turnedContrast (t.upright, t.degrees, t.pivotX, t.pivotY, s);
+            EXPECT_GE (c, 4.5) << pic.name << ": " << t.what << " at " << describe (t.upright) << " turned by "
+                               << t.degrees << " degrees";
+        }
+
         // A field's name reads against every ground it lies on, as the
         // pixels around it show them: its colour against the field's box,
         // and against the band outside when it sits on the box's edge. (Its
@@ -880,6 +1127,20 @@ protected:
                     const auto near = frame.inkNear (value.box, name.box, 1.0f, s);
                     EXPECT_TRUE (near.empty()) << pic.name << ": " << name.what << " at " << describe (name.box)
                                                << " touches the value it names: " << near;
+                    // A caption on the field's top edge has a whole pixel
+                    // row of ground between it and the number under it (the
+                    // number's ink taken whole pixels high: a pixel it
+                    // reaches into is inked).
+                    const bool onTopEdge = name.box.y0 < value.box.y0 && name.box.y1 > value.box.y0;
+                    const Box under { value.box.x0, name.box.y1, value.box.x1, value.box.y1 };
+                    if (const auto ink = onTopEdge ? frame.inkBox (under, name.box, s) : std::nullopt)
+                    {
+                        const Box inner { ink->x0 + 0.01f, ink->y0 + 0.01f, ink->x1 - 0.01f, ink->y1 - 0.01f };
+                        const auto clear = frame.clearBetween (name.box, inner, true, s);
+                        EXPECT_TRUE (clear.empty()) << pic.name << ": " << name.what << " at " << describe (name.box)
+                                                    << " and the value it names, inked at " << describe (*ink) << ": "
+                                                    << clear;
+                    }
                     continue;
                 }
                 // A button's face (or a lit switch's name) drawn by its label
@@ -981,7 +1242,7 @@ protected:
         const int pages = art.layout.at ("pages").get<int>();
         const int pageParameterIndex = OSTREL_PAGE_PARAMETER;
 
-        for (const int scale : { 100, 179, 200 })
+        for (const int scale : { 80, 100, 179, 200 })
             for (const bool dark : { false, true })
                 for (int page = -1; page < pages; ++page)
                 {

@@ -172,16 +172,31 @@ NUMBERS = Face("MrvNumbersCompressed.ttf")
 TITLE_SIZE, TITLE_TRACK = 8.5, 0.12
 LABEL_SIZE, LABEL_TRACK = 7.5, 0.08
 SCALE_SIZE = 7.0
-CAPTION_SIZE, CAPTION_TRACK = 6.0, 0.06
+# The least text size: a cap height of 5 units, 4 px at the smallest window
+# size (80 %), below which capitals fill in (the legibility test holds every
+# text to it). Captions are set at it; fitting a text into less room than it
+# needs at this size is an error, not a smaller text.
+LEAST_CAP = 5.0
+CAPTION_SIZE, CAPTION_TRACK = 7.0, 0.06
 # Where a small field's (or menu's) caption begins: the top of its caps, in
 # the control's coordinates. A field's box begins at 1.5, a menu's value a
-# little lower.
+# little lower (and moves down when it would come nearer than CAPTION_GAP,
+# see choiceDrawing).
 CAPTION_TOP_NUMBER, CAPTION_TOP_MENU = 0.4, 0.9
-# A live view's bezel is a unit wide round the view; the views draw up to
-# their edges (the needle meter's pivot cap sits on its lower edge). Text
-# keeps a unit clear of it, and a caption a unit and a quarter from the
-# value it names.
-BEZEL, CLEAR, CAPTION_GAP = 1.0, 1.0, 1.25
+# A live view's bezel (or its well's edge) is a line a unit wide along the
+# view's edge; the views draw up to their edges (the needle meter's pivot
+# cap sits on its lower edge). Text keeps a unit clear of it. A caption
+# keeps 2.5 units from that line (CAPTION_CLEAR: 2 px at 80 %, so that a
+# whole pixel row of ground lies between them wherever their edges fall;
+# nearer, the anti-aliased glyphs touch it), and 3 from the value under it
+# (CAPTION_GAP: the same, and room for the value's ascenders over its caps).
+BEZEL, CLEAR, CAPTION_CLEAR, CAPTION_GAP = 1.0, 1.0, 2.5, 3.0
+# A toggle's caption: the top of its caps in its first position.
+TOGGLE_CAPTION_TOP = 2.0
+# The legend of a view's controls: its lowest line's baseline above the
+# view's bottom edge (the view keeps its lines out of the band the legend's
+# two lines take, see MRV0066FilterBackground).
+LEGEND_BOTTOM = 5.0
 
 
 def textItem(tag, face, text, size, x, baseline, align="left", tracking=0.0, name="label", rgb=None):
@@ -192,9 +207,13 @@ def textItem(tag, face, text, size, x, baseline, align="left", tracking=0.0, nam
 
 
 def fitSize(face, text, size, width, tracking=0.0):
-    """The largest size up to `size` at which the text fits the width."""
+    """The largest size up to `size` at which the text fits the width; one
+    below the least cap height is an error."""
     w = face.width(text, size, tracking)
-    return size if w <= width else size * width / w
+    fitted = size if w <= width else size * width / w
+    if fitted * face.capHeight < LEAST_CAP - 1e-9 <= size * face.capHeight:
+        raise ValueError("%r fits %.1f units only at size %.2f, below the least cap height" % (text, width, fitted))
+    return fitted
 
 
 # ---------------------------------------------------------------------------
@@ -386,19 +405,26 @@ def paramLabel(c):
         return [textItem("label", LABEL, text, CAPTION_SIZE, 2, 7, "left", CAPTION_TRACK, name=ink(c, "label"))[0]]
     if c.kind == products.SKETCH:
         # Edited inside a live view: the name in the view's top left
-        # corner. Where several parameters share the view their names form
-        # a legend along its bottom edge, each at its slot: the top edge of
-        # such a view carries its frequency scale.
-        slot, slots = c.legendSlot
-        x = 8 + slot * (w - 16) / slots
-        size = fitSize(LABEL, text, CAPTION_SIZE, (w - 16) / slots - 3, CAPTION_TRACK)
-        baseline = h - 5 if slots > 1 else 3 + CAPTION_SIZE * LABEL.capHeight
+        # corner, clear of the line along its edge and of the unit under it,
+        # where a trace at its top runs (the gain-reduction history's line
+        # at no reduction). Where several
+        # parameters share the view their names form a legend along its
+        # bottom edge (see products.COMPRESSOR_LEGEND): the top edge of such
+        # a view carries its frequency scale.
+        cap = CAPTION_SIZE * LABEL.capHeight
+        if c.legend is None:
+            return [textItem("label", LABEL, text, CAPTION_SIZE, 8, 2 * BEZEL + CAPTION_CLEAR + cap, "left", CAPTION_TRACK,
+                             name=ink(c, "scale"))[0]]
+        line, column, columns = c.legend
+        x = 8 + column * (w - 16) / columns
+        size = fitSize(LABEL, text, CAPTION_SIZE, (w - 16) / columns - 3, CAPTION_TRACK)
+        baseline = h - LEGEND_BOTTOM - line * (cap + CAPTION_GAP)
         return [textItem("label", LABEL, text, size, x, baseline, "left", CAPTION_TRACK, name=ink(c, "scale"))[0]]
     if c.kind == products.TOGGLE:
         # In the first position's left corner, clear of its centred choice.
         rx, ry, rw, rh = c.choiceRects[0]
-        size = CAPTION_SIZE - 0.5
-        x, y = rx - c.bounds[0] + 3, ry - c.bounds[1] + 2 + size * LABEL.capHeight
+        size = CAPTION_SIZE
+        x, y = rx - c.bounds[0] + 3, ry - c.bounds[1] + TOGGLE_CAPTION_TOP + size * LABEL.capHeight
         return [textItem("label", LABEL, text, size, x, y, "left", CAPTION_TRACK, name="scale")[0]]
     if (c.kind == products.NUMBER or c.kind in (products.INDEXED1, products.INDEXED2)) and w >= 80:
         # Wide fields and switches: the name left, the value to its right
@@ -411,15 +437,22 @@ def paramLabel(c):
         return []  # drawn by the layer, see fieldTitle
     # Small fields and menus: a caption on the top edge, its caps rising
     # above the field's box (whose border is interrupted behind it), so
-    # that a unit and more lies between it and the value under it. Under a
-    # live view, the caption begins a unit clear of the view's bezel
-    # instead (and the value moves down with it, see choiceDrawing).
-    size = fitSize(LABEL, text, CAPTION_SIZE, w - 6, CAPTION_TRACK)
-    top = CAPTION_TOP_NUMBER if c.kind == products.NUMBER else CAPTION_TOP_MENU
-    if c.underView:
-        top = BEZEL + CLEAR
+    # that a unit and more lies between it and the value under it (a menu's
+    # value moves down to keep CAPTION_GAP, see choiceDrawing). Along a
+    # live view's edge the caption begins clear of the line there.
+    size, top = topCaption(c)
     return [textItem("label", LABEL, text, size, w / 2, top + size * LABEL.capHeight, "centre", CAPTION_TRACK,
                      rgb=fieldInk(c, "scale"))[0]]
+
+
+def topCaption(c):
+    """A small field's or menu's caption on its top edge: its size and
+    where its caps begin (see paramLabel)."""
+    size = fitSize(LABEL, c.label, CAPTION_SIZE, c.size[0] - 6, CAPTION_TRACK)
+    top = CAPTION_TOP_NUMBER if c.kind == products.NUMBER else CAPTION_TOP_MENU
+    if c.underView:
+        top = BEZEL + CAPTION_CLEAR
+    return size, top
 
 
 def filledWhen(c, value):
@@ -458,11 +491,24 @@ def relativeTo(it, x, y, w, h):
     return it
 
 
-def captionBottomUnderView(c):
-    """Where the caption of a small control under a live view ends (see
+def captionBottom(c):
+    """Where the caption on a small control's top edge ends (see
     paramLabel)."""
-    size = fitSize(LABEL, c.label, CAPTION_SIZE, c.size[0] - 6, CAPTION_TRACK)
-    return BEZEL + CLEAR + size * LABEL.capHeight
+    size, top = topCaption(c)
+    return top + size * LABEL.capHeight
+
+
+def toggleChoicesUnderCaption(c):
+    """Whether a toggle's caption, in its first position's corner, would
+    come nearer than CAPTION_GAP to a choice centred beside it: then every
+    position draws its choice under the caption's line."""
+    rx, ry, rw, rh = c.choiceRects[0]
+    right = 3 + LABEL.width(c.label, CAPTION_SIZE, CAPTION_TRACK)
+    for text in c.choices:
+        size = fitSize(FACE, text, 8.0, rw - 8)
+        if (rw - FACE.width(text, size)) / 2 < right + CAPTION_GAP:
+            return True
+    return False
 
 
 def choiceDrawing(c, value):
@@ -505,18 +551,32 @@ def choiceDrawing(c, value):
         it, _ = textItem("choice", LABEL, label, LABEL_SIZE, vx + vw - 6,
                          vy + vh / 2 + LABEL_SIZE * LABEL.capHeight / 2, "right", LABEL_TRACK, name=ink(c, "face"))
         return [relativeTo(it, vx, vy, vw, vh)]
+    light, dark = colour(ink(c, "face"))
     if c.kind == products.TOGGLE:
         rx, ry, rw, rh = c.choiceRects[value]
         size = fitSize(FACE, text, 8.0, rw - 8)
+        if toggleChoicesUnderCaption(c):
+            # Under the caption's line, centred across the position: the
+            # drawing claims the position's rectangle to stay where it is put.
+            top = TOGGLE_CAPTION_TOP + CAPTION_SIZE * LABEL.capHeight + CAPTION_GAP
+            if top + size * FACE.capHeight > rh:
+                raise ValueError("%r does not fit under the caption of toggle %d" % (text, c.index))
+            path, width = FACE.outline(text, size, rw / 2, top + size * FACE.capHeight, "centre")
+            it = solidRGB("choice", path, light, dark)
+            it["bounds"] = [0, 0, r2(rw), r2(rh)]
+            return [it]
     else:
         size = fitSize(FACE, text, 9.5 if h >= 22 else 8.5, vw - 14 if c.kind == products.MENU else vw - 4)
-    light, dark = colour(ink(c, "face"))
-    if c.underView:
-        # Under its caption, which a live view's bezel pushes down: the
-        # drawing claims the value area to stay where it is put.
-        top = captionBottomUnderView(c) + CAPTION_GAP
-        path, width = FACE.outline(text, size, vx + vw / 2, top + size * FACE.capHeight, "centre")
-        return [relativeTo(solidRGB("choice", path, light, dark), vx, vy, vw, vh)]
+        centred = vy + (vh - size * FACE.capHeight) / 2
+        top = captionBottom(c) + CAPTION_GAP
+        if c.fieldTitle is None and (c.underView or top > centred):
+            # Under its caption, CAPTION_GAP below it (pushed down by a live
+            # view's edge, or too near the middle): the drawing claims the
+            # value area to stay where it is put.
+            if top + size * FACE.capHeight > vy + vh:
+                raise ValueError("%r does not fit under the caption of control %d" % (text, c.index))
+            path, width = FACE.outline(text, size, vx + vw / 2, top + size * FACE.capHeight, "centre")
+            return [relativeTo(solidRGB("choice", path, light, dark), vx, vy, vw, vh)]
     path, width = FACE.outline(text, size, 0, size * FACE.capHeight)
     it = solidRGB("choice", path, light, dark)
     it["bounds"] = [0, 0, r2(width), r2(size * FACE.capHeight)]
@@ -686,7 +746,11 @@ def sliderTitle(prod, c):
     cap = LABEL.capHeight
     if c.title == "below":
         size = fitSize(LABEL, c.label, size, w + 6, track)
-        cx, baseline, align = x + vx + vw / 2, y + h + 3 + size * cap, "centre"
+        # Under a live view's bezel (the level sliders fill their view to its
+        # bottom edge) the title keeps a caption's distance from the line.
+        gap = BEZEL + CAPTION_CLEAR if any(vy + vh == y + h and x < vx + vw and vx < x + w
+                                         for vx, vy, vw, vh in prod.mainViews) else 3
+        cx, baseline, align = x + vx + vw / 2, y + h + gap + size * cap, "centre"
         if small:
             cx = x + w / 2
     elif c.title == "above":
@@ -760,11 +824,13 @@ def groupLabels(prod, layer):
 
 
 def underView(prod, c):
-    """Whether the control's top edge lies on a live view's bezel: the
-    sidebar meter's mode button right under the meter."""
+    """Whether the control's top edge lies on the line along a live view's
+    edge: the sidebar meter's mode button right under the meter (its
+    bezel), the readout menu along the top of the soft clipper's view (the
+    bezel, or the well's edge, inside the view at the window's top)."""
     x, y, w, h = c.bounds
-    return any(vy + vh <= y < vy + vh + BEZEL + CLEAR and x < vx + vw and vx < x + w
-               for vx, vy, vw, vh in prod.mainViews)
+    return any((vy + vh <= y < vy + vh + BEZEL + CLEAR or y == vy) and x < vx + vw and vx < x + w
+               for vx, vy, vw, vh in list(prod.mainViews) + list(prod.pageViews))
 
 
 def document(prod):

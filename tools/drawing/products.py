@@ -39,7 +39,7 @@ class Control:
         self.accent = accent          # the light scheme's accent
         self.secondary = secondary or accent  # the dark scheme's
         self.momentary = False
-        self.legendSlot = (0, 1)      # sketch controls: place in the view's legend
+        self.legend = None            # sketch controls: (line, column, columns) in the view's legend
         self.title = None             # sliders: where the layer draws the title, see COMPRESSOR_TITLES
         self.fieldTitle = None        # small fields: where the layer draws the name, see COMPRESSOR_FIELD_TITLES
         self.onOff = tuple(choices) == ("Off", "On")  # a switch (whatever the language)
@@ -75,8 +75,12 @@ COMPRESSOR_LABELS = {
 COMPRESSOR_FACES = {0: "\u23FB", 4: "L", 6: "A", 22: "\u221E", 25: ("A", "M"), 28: "\u23FB", 39: "L", 53: "HQ",
                     54: "\u21BA"}
 # The parameters edited inside the sidechain filter's live view share its
-# rectangle; their names form a legend along its top edge.
-COMPRESSOR_LEGEND = {i: (i - 30, 7) for i in range(30, 37)}
+# rectangle; their names form a legend along its bottom edge, in two lines
+# (line 0 the lowest) of four columns: the seven names in one line would
+# have to shrink below the least caption size. The low band's over the
+# high band's, the scale beside the high band's.
+COMPRESSOR_LEGEND = {30: (1, 0, 4), 31: (1, 1, 4), 32: (1, 2, 4), 33: (0, 0, 4), 34: (0, 1, 4), 35: (0, 2, 4),
+                     36: (0, 3, 4)}
 
 # Sliders whose handle travels over their whole rectangle: a title drawn by
 # the control would sit under the handle at one end of the travel, so the
@@ -90,8 +94,10 @@ COMPRESSOR_TITLES = {3: "below", 5: "below", 7: "below", 8: "below", 9: "below",
 # schemes (the value is white), so a name on its edge would lie half on the
 # light panel of the light scheme, and under its top edge there is no room
 # above the number. The input and output gains sit side by side at the
-# bottom edge: their names go to the outer sides.
-COMPRESSOR_FIELD_TITLES = {21: "above", 55: "left", 56: "right"}
+# bottom edge: their names go to the outer sides. The soft clipper's Slew
+# field has room above it, where its name stays clear of the number (on the
+# field's edge, at the least caption size, the name would touch it at 80 %).
+COMPRESSOR_FIELD_TITLES = {17: "above", 21: "above", 55: "left", 56: "right"}
 
 TABLE_0066 = os.path.join(ROOT, "products", "0066", "params", "parameter_table.toml")
 
@@ -137,8 +143,7 @@ def compressor():
             face=COMPRESSOR_FACES.get(i), accent=tuple(row["primaryColour"]),
             secondary=tuple(row["secondaryColour"]))
         control.momentary = bool(row["momentary"])
-        if i in COMPRESSOR_LEGEND:
-            control.legendSlot = COMPRESSOR_LEGEND[i]
+        control.legend = COMPRESSOR_LEGEND.get(i)
         control.title = COMPRESSOR_TITLES.get(i)
         control.fieldTitle = COMPRESSOR_FIELD_TITLES.get(i)
         rows.append(control)
@@ -190,7 +195,7 @@ def softClip():
         n = c(index, r.label, (x + dx, y, w, h), r.kind, r.style, r.horizontal, r.insets, r.marks, r.choices,
               tuple((a + dx, b, cw, ch) for a, b, cw, ch in r.choiceRects), r.face, r.accent, r.secondary)
         n.momentary = r.momentary
-        n.legendSlot = r.legendSlot
+        n.legend = r.legend
         n.title = r.title
         n.fieldTitle = r.fieldTitle
         for k, v in changes.items():

@@ -88,13 +88,15 @@ int run (const QWKProduct& product, EditorFactory makeEditor, int argc, char** a
     ScopedJuceInitialiser_GUI juceRunning;
 
     int failures = 0;
-    for (const int scale : { 1, 2 })
+    // The smallest size the size menu offers, the standard one and the
+    // largest: small type shows its faults at the first.
+    for (const int percent : { 80, 100, 200 })
         for (const bool dark : { false, true })
             for (const bool open : { false, true })
             {
                 {
                     QWKUserPrefs prefs (product.table.productNumber);
-                    prefs.uiScale.set (100 * scale);
+                    prefs.uiScale.set (percent);
                     prefs.darkMode.set (dark ? QWKUserPrefs::DarkMode::on : QWKUserPrefs::DarkMode::off);
                     prefs.alwaysOpenAdvPane.set (QWKUserPrefs::AlwaysOpenAdvPane::disabled);
                 }
@@ -110,7 +112,8 @@ int run (const QWKProduct& product, EditorFactory makeEditor, int argc, char** a
                 editor->setVisible (true);
 
                 const String name = String (product.table.productNumber) + (open ? "_open" : "_closed")
-                                    + (dark ? "_dark" : "_light") + "@" + String (scale) + "x.png";
+                                    + (dark ? "_dark" : "_light") + "@" + String (percent / 100)
+                                    + (percent % 100 == 0 ? String() : "." + String (percent % 100 / 10)) + "x.png";
                 // The processor never prepares here, so the live views come
                 // with the sketch host's default configuration, a few frames
                 // after the window opens; then a few more frames, over which

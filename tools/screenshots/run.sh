@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Writes pictures of both products' editors into a folder (default:
-# build/screenshots): each editor at window sizes 100 % and 200 %, light and
-# dark, with the advanced pane closed and open. Without a display the tools
+# build/screenshots): each editor at window sizes 80 %, 100 % and 200 %,
+# light and dark, with the advanced pane closed and open. Without a display the tools
 # run under a virtual X server. The pictures are not part of the sources.
 #
 #   bash tools/screenshots/run.sh [output folder]

@@ -415,7 +415,7 @@ TEST (MRVVUMeter, CaptionIsInvisibleUntilASchemeIsApplied)
     EXPECT_EQ (caption, 0u);
     view.setDarkMode (false);
     EXPECT_EQ (view.captionStyle.colour, 0x66FFFFFFu);
-    EXPECT_EQ (view.labelStyle.colour, 0x66FFFFFFu);
+    EXPECT_EQ (view.labelStyle.colour, 0xD9FFFFFFu);
 }
 
 } // namespace test_MRVVUMeter
