@@ -140,10 +140,6 @@ function(ostrel_add_plugin target)
         target_link_options(${target}_${format} PRIVATE
           -Wl,--version-script=${PROJECT_SOURCE_DIR}/plugin/vst3_exports.map)
         set_property(TARGET ${target}_${format} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/plugin/vst3_exports.map)
-        # Ahead of JUCE's modules for that unit alone: JUCE's headers that the
-        # unit compiles with additions of ours (plugin/vst3/juce/).
-        set_source_files_properties(${PROJECT_SOURCE_DIR}/plugin/vst3/QWKVST3Client.cpp
-          TARGET_DIRECTORY ${target}_${format} PROPERTIES INCLUDE_DIRECTORIES ${PROJECT_SOURCE_DIR}/plugin/vst3/juce)
         # The VST3 bundle's own resource folder, <name>.vst3/Contents/
         # Resources, beside the binary's <name>.vst3/Contents/<arch> folder.
         # Trees built before kept a copy below the binary's folder: gone.

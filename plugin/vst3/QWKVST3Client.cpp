@@ -24,10 +24,6 @@
 // teardown close it first, waiting for a telling in progress, and a change
 // of component handler waits for one.
 
-// JUCE's buffer mapper, which the wrapper runs for every block, reaches
-// this unit through plugin/vst3/juce/juce_audio_processors/format_types/
-// juce_VST3Common.h (on this unit's include path only), which adds what makes
-// a block allocate nothing.
 #define GetPluginFactory juceGetPluginFactory
 #include <juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp>
 #undef GetPluginFactory

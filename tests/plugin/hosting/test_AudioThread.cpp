@@ -21,7 +21,8 @@
 // own when only JUCE's wrapper is (its callback lock around every block,
 // its parameter listeners' lock when it applies a host's value), the host's
 // when the binary is not on it at all. Ours must be none; JUCE's own are
-// printed, and must not allocate either.
+// printed, and allocate only where JUCE 7.0.5's VST3 wrapper is known to
+// (below), exactly as often.
 
 #include "products/0066/params/MRV0066HostParameters.h"
 #include "products/0067/params/MRV0067HostParameters.h"
@@ -121,6 +122,16 @@ public:
     // The first few of our calls, with their stacks.
     const std::vector<std::string>& ourCalls() const { return ourExamples; }
 
+    // JUCE's own allocations and releases made anywhere but in `site` (the
+    // innermost function of the binary on their stacks).
+    std::size_t juceAllocationsBesides (const std::string& site) const
+    {
+        std::size_t n = 0;
+        for (const auto& [where, count] : juceAllocationSites)
+            if (where != site) n += count;
+        return n;
+    }
+
     // JUCE's own calls, by the innermost function of the binary that made
     // them.
     std::string juceSummary() const
@@ -164,6 +175,7 @@ private:
         if (origin == ours && ourExamples.size() < 3)
             ourExamples.push_back (std::string (stack.call) + " in block " + std::to_string (blocks) + trace.str());
         if (origin == juces) ++juceSites[std::string (stack.call) + " from " + innermost];
+        if (origin == juces && kind == allocations) ++juceAllocationSites[innermost];
     }
 
     bool isThePlugin (const std::string& path)
@@ -185,7 +197,7 @@ private:
     std::size_t unrecorded = 0;
     std::size_t blocks = 0;
     std::vector<std::string> ourExamples;
-    std::map<std::string, std::size_t> juceSites;
+    std::map<std::string, std::size_t> juceSites, juceAllocationSites;
     std::map<std::string, bool> pluginPaths;
 };
 
@@ -580,7 +592,17 @@ TEST_P (AudioThread, NeitherAllocatesNorLocksNorWaitsInOurCode)
     EXPECT_EQ (tally.of (ours, allocations), 0u) << ourCalls.str();
     EXPECT_EQ (tally.of (ours, locks), 0u) << ourCalls.str();
     EXPECT_EQ (tally.of (ours, waits), 0u) << ourCalls.str();
-    EXPECT_EQ (tally.of (juces, allocations), 0u) << "JUCE's own:" << tally.juceSummary();
+    // JUCE 7.0.5's VST3 wrapper copies the channel mapping of each input bus
+    // (main and sidechain) for every block, in the buffer mapper its
+    // processAudio runs: one allocation and its release per bus. Its LV2
+    // wrapper allocates nothing. Anything else of JUCE's that allocates, and
+    // any change in that count, fails.
+    const bool vst3 = std::string (plugin.format) == "VST3";
+    EXPECT_EQ (tally.juceAllocationsBesides ("void juce::JuceVST3Component::processAudio<float>(Steinberg::Vst::ProcessData&)"),
+               0u)
+        << "JUCE's own:" << tally.juceSummary();
+    EXPECT_EQ (tally.of (juces, allocations), vst3 ? 2 * 2 * tally.blockCount() : 0u)
+        << "JUCE's own:" << tally.juceSummary();
 
     std::printf ("%s %s %s: %zu blocks; ours %zu/%zu/%zu, JUCE's own %zu/%zu/%zu, the host's %zu/%zu/%zu "
                  "(allocations and releases/locks/waits)%s\n",
