@@ -15,6 +15,12 @@
 // lowers the flag before it reads the slots: a slot written during a
 // consumer's pass is either seen by that pass or leaves the flag up for the
 // next one, never neither.
+//
+// A restore drops the gestures waiting in one step: every gesture carries
+// the generation it was kept in, and dropping starts a new one. Cleared
+// slot by slot, a gesture kept in a slot the clearing had passed stayed
+// while a later one of the same thread, in a slot it had not reached yet,
+// went: what was left was no state the gestures ever made together.
 
 #include <atomic>
 #include <bit>
@@ -54,18 +60,22 @@ public:
     bool keepGesture (std::size_t index, float normalised, bool notifyHost) noexcept
     {
         if (index >= size) return false;
-        gestures[index].store (pack (normalised, notifyHost), std::memory_order_release);
+        auto& slot = gestures[index];
+        auto old = slot.load (std::memory_order_acquire);
+        // The generation is read after the slot: a gesture kept meanwhile in
+        // a newer generation is never replaced by this older one.
+        while (! slot.compare_exchange_weak (old, pack (normalised, notifyHost, generation.load()),
+                                             std::memory_order_acq_rel, std::memory_order_acquire))
+        {
+        }
         anyGesture.store (true, std::memory_order_release);
         return true;
     }
 
-    // Any thread: the gestures waiting are dropped (a restored state
-    // replaces the values they would set).
-    void dropGestures() noexcept
-    {
-        for (std::size_t i = 0; i < size; ++i)
-            gestures[i].store (0, std::memory_order_release);
-    }
+    // Any thread: the gestures waiting are dropped, in one step (a restored
+    // state replaces the values they would set). A gesture kept from here on
+    // is kept.
+    void dropGestures() noexcept { generation.fetch_add (1); }
 
     // Consumer (one thread at a time): calls f (index) for each marked
     // announcement, in index order, and clears it.
@@ -84,17 +94,27 @@ public:
     {
         if (! anyGesture.exchange (false, std::memory_order_acq_rel)) return;
         for (std::size_t i = 0; i < size; ++i)
-            if (const auto word = gestures[i].exchange (0, std::memory_order_acq_rel); (word & pendingBit) != 0)
+            if (const auto word = gestures[i].exchange (0, std::memory_order_acq_rel);
+                (word & pendingBit) != 0 && generationOf (word) == (generation.load() & generationMask))
                 f (i, std::bit_cast<float> (std::uint32_t (word)), (word & notifyBit) != 0);
     }
 
 private:
     static constexpr std::uint64_t pendingBit = std::uint64_t (1) << 32;
     static constexpr std::uint64_t notifyBit = std::uint64_t (1) << 33;
+    // The rest of the word: the generation, modulo 2^30 (a gesture would
+    // have to wait through a billion restores to be taken for a new one).
+    static constexpr int generationShift = 34;
+    static constexpr std::uint32_t generationMask = (std::uint32_t (1) << 30) - 1;
 
-    static std::uint64_t pack (float normalised, bool notifyHost) noexcept
+    static std::uint64_t pack (float normalised, bool notifyHost, std::uint32_t generation) noexcept
     {
-        return std::uint64_t (std::bit_cast<std::uint32_t> (normalised)) | pendingBit | (notifyHost ? notifyBit : 0);
+        return std::uint64_t (std::bit_cast<std::uint32_t> (normalised)) | pendingBit | (notifyHost ? notifyBit : 0)
+               | (std::uint64_t (generation & generationMask) << generationShift);
+    }
+    static std::uint32_t generationOf (std::uint64_t word) noexcept
+    {
+        return std::uint32_t (word >> generationShift) & generationMask;
     }
 
     const std::size_t size;
@@ -102,4 +122,5 @@ private:
     std::unique_ptr<std::atomic<std::uint64_t>[]> gestures;
     std::atomic<bool> anyAnnouncement { false };
     std::atomic<bool> anyGesture { false };
+    std::atomic<std::uint32_t> generation { 0 };
 };
