@@ -8,7 +8,9 @@
 #     LV2CLASS <class>        the LV2 plug-in class, e.g. lv2:CompressorPlugin
 #     HOMEPAGE <url>          the product's page on the maker's site
 #     SOURCES <file>...       the entry point (createPluginFilter)
-#     LINKS <target>...)      the product's processor library
+#     LINKS <target>...       the product's processor library
+#     [FORMATS <format>...])  VST3, LV2, Standalone (all by default; AU too
+#                             on macOS)
 #
 # juce_add_plugin makes <target> the shared code and one target per format:
 # <target>_VST3, <target>_LV2, <target>_Standalone (and <target>_AU on
@@ -24,8 +26,10 @@
 # class, sidechain ports, homepage, maintainer and licence, preset label; see
 # the script for what and why), on every build of the LV2 target.
 #
-# Plug-ins are built only in the Release-type trees (OSTREL_BUILD_PLUGINS):
-# the sanitizer trees test the processor directly.
+# The products' plug-ins are built only in the Release-type trees
+# (OSTREL_BUILD_PLUGINS): the sanitizer trees test the processor directly,
+# and the ThreadSanitizer tree builds one lean VST3 of its own for the
+# host's teardown (tests/plugin/teardown).
 include_guard(GLOBAL)
 
 find_package(Python3 3.11 COMPONENTS Interpreter REQUIRED GLOBAL)
@@ -51,10 +55,13 @@ function(ostrel_compile_juce_client_in format_target format our_unit)
 endfunction()
 
 function(ostrel_add_plugin target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "PRODUCT;NAME;CODE;LV2URI;LV2CLASS;HOMEPAGE" "SOURCES;LINKS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "PRODUCT;NAME;CODE;LV2URI;LV2CLASS;HOMEPAGE" "SOURCES;LINKS;FORMATS")
   set(formats VST3 LV2 Standalone)
   if(APPLE)
     list(APPEND formats AU)
+  endif()
+  if(arg_FORMATS)
+    set(formats ${arg_FORMATS})
   endif()
 
   juce_add_plugin(${target}

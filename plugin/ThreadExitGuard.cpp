@@ -1,7 +1,7 @@
 #include "plugin/ThreadExitGuard.h"
 
+#include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <mutex>
 #include <new>
 
@@ -20,32 +20,24 @@ struct Started
 };
 
 // The started threads that have not ended yet, linked through their
-// records; guarded by `lock`. `returned` is notified whenever one leaves the
-// list.
-struct Running
-{
-    std::mutex lock;
-    std::condition_variable returned;
-    Started* first = nullptr;
-};
-
-// Never destroyed: a thread that ends while the process exits still
-// removes its record and notifies (its thread-local destructor runs on its
-// own thread, beside exit()'s static destructors). Neither a mutex nor a
-// condition variable holds anything the end of the process must release.
-Running& running()
-{
-    alignas (Running) static unsigned char storage[sizeof (Running)];
-    static Running* const r = new (storage) Running;
-    return *r;
-}
+// records; guarded by `runningLock`. `endings` counts the threads that left
+// the list, and is notified (futex) whenever one does.
+//
+// Nothing here has a destructor, nor a constructor that runs: a thread that
+// ends while the process exits still removes its record and notifies (its
+// thread-local destructor runs on its own thread, beside exit()'s static
+// destructors, which destroyed a condition variable under it), and a
+// binary loaded again at the same address starts from the same constant
+// state.
+std::mutex runningLock;
+Started* running = nullptr;
+std::atomic<unsigned> endings { 0 };
 
 void link (Started& s)
 {
-    auto& r = running();
-    s.next = r.first;
-    if (r.first != nullptr) r.first->previous = &s;
-    r.first = &s;
+    s.next = running;
+    if (running != nullptr) running->previous = &s;
+    running = &s;
 }
 
 void unlink (Started& s)
@@ -53,13 +45,13 @@ void unlink (Started& s)
     if (s.previous != nullptr)
         s.previous->next = s.next;
     else
-        running().first = s.next;
+        running = s.next;
     if (s.next != nullptr) s.next->previous = s.previous;
 }
 
 bool isRunning (pthread_t thread)
 {
-    for (const Started* s = running().first; s != nullptr; s = s->next)
+    for (const Started* s = running; s != nullptr; s = s->next)
         if (pthread_equal (s->id, thread) != 0) return true;
     return false;
 }
@@ -81,12 +73,12 @@ struct ThisThread
     ~ThisThread()
     {
         if (started == nullptr) return;
-        auto& r = running();
         {
-            const std::lock_guard lock (r.lock);
+            const std::lock_guard lock (runningLock);
             unlink (*started);
         }
-        r.returned.notify_all();
+        endings.fetch_add (1);
+        endings.notify_all();
         delete started;
     }
 
@@ -113,7 +105,7 @@ extern "C" int __wrap_pthread_create (pthread_t* thread, const pthread_attr_t* a
     if (started == nullptr) return EAGAIN;
     // Held across the start: a thread that returns at once unlinks its
     // record only after it was linked.
-    const std::lock_guard lock (running().lock);
+    const std::lock_guard lock (runningLock);
     const int result = __real_pthread_create (thread, attributes, &startGuarded, started);
     if (result != 0)
     {
@@ -127,15 +119,22 @@ extern "C" int __wrap_pthread_create (pthread_t* thread, const pthread_attr_t* a
 
 bool thread_exit_guard::isRecorded (pthread_t thread)
 {
-    const std::lock_guard lock (running().lock);
+    const std::lock_guard lock (runningLock);
     return isRunning (thread);
 }
 
 extern "C" int __wrap_pthread_cancel (pthread_t thread)
 {
     if (pthread_equal (thread, pthread_self()) != 0) return EDEADLK;
-    auto& r = running();
-    std::unique_lock lock (r.lock);
-    r.returned.wait (lock, [thread] { return ! isRunning (thread); });
-    return 0;
+    for (;;)
+    {
+        // Read before looking: an ending after the look changes it, and the
+        // wait returns at once.
+        const unsigned seen = endings.load();
+        {
+            const std::lock_guard lock (runningLock);
+            if (! isRunning (thread)) return 0;
+        }
+        endings.wait (seen);
+    }
 }

@@ -7,16 +7,21 @@
 // in each order a host may make them. Teardown must neither crash nor hang,
 // however the message thread's telling falls among those calls.
 //
-// OSTREL_TEARDOWN_ROUNDS sets the instances per product and order (default
+// The bundles (OSTREL_TEARDOWN_BUNDLES, "|" between them) are the products'
+// VST3s, or in the ThreadSanitizer tree a lean VST3 of OstrelSoftClip3's
+// processor built there (tests/plugin/teardown/CMakeLists.txt).
+// OSTREL_TEARDOWN_ROUNDS sets the instances per bundle and order (default
 // 60); the fault showed within a few hundred.
 
-#include "tests/plugin/hosting/BuiltPlugins.h"
-#include "tests/plugin/hosting/HostProcess.h"
 #include "tests/plugin/hosting/PlainVst3.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <filesystem>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,15 +57,24 @@ const Order orders[] = {
 
 struct Case
 {
-    hosting_test::BuiltPlugin plugin;
+    std::string bundle;
     const Order* order;
 };
 
-void PrintTo (const Case& c, std::ostream* os) { *os << c.plugin.product << " " << c.order->name; }
+// The bundle's name without spaces ("OstrelSoftClip").
+std::string bundleName (const std::string& bundle)
+{
+    std::string name;
+    for (const char c : std::filesystem::path (bundle).lexically_normal().parent_path().filename().stem().string())
+        if (std::isalnum ((unsigned char) c)) name += c;
+    return name;
+}
+
+void PrintTo (const Case& c, std::ostream* os) { *os << bundleName (c.bundle) << " " << c.order->name; }
 
 std::string caseName (const ::testing::TestParamInfo<Case>& info)
 {
-    return std::string (info.param.plugin.product) + "_" + info.param.order->name;
+    return bundleName (info.param.bundle) + "_" + info.param.order->name;
 }
 
 // Takes the plug-in's edits; they are told from the plug-in's message
@@ -85,8 +99,8 @@ class HostTeardown : public ::testing::TestWithParam<Case>
 
 TEST_P (HostTeardown, WhileThePlugInTellsTheHostValues)
 {
-    const int rounds = hosting_test::environmentNumber ("OSTREL_TEARDOWN_ROUNDS", 60);
-    plain_vst3::Module module (GetParam().plugin.path);
+    const int rounds = test_support::environmentNumber ("OSTREL_TEARDOWN_ROUNDS", 60);
+    plain_vst3::Module module (GetParam().bundle);
     Handler handler;
     for (int round = 0; round < rounds; ++round)
     {
@@ -113,9 +127,10 @@ TEST_P (HostTeardown, WhileThePlugInTellsTheHostValues)
 std::vector<Case> cases()
 {
     std::vector<Case> c;
-    for (const auto& plugin : { hosting_test::compressorVST3, hosting_test::softClipperVST3 })
+    std::istringstream bundles (OSTREL_TEARDOWN_BUNDLES);
+    for (std::string bundle; std::getline (bundles, bundle, '|');)
         for (const auto& order : orders)
-            c.push_back ({ plugin, &order });
+            c.push_back ({ bundle, &order });
     return c;
 }
 

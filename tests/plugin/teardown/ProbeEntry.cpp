@@ -1,0 +1,8 @@
+// The entry point of the ThreadSanitizer tree's lean VST3: OstrelSoftClip3's
+// processor without its editor, so that the tree compiles no editor to
+// follow a host's teardown of the wrapper's halves.
+
+#include "plugin/QWKAudioProcessor.h"
+#include "products/0067/plugin/MRV0067Product.h"
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new juce::QWKAudioProcessor (MRV0067::product()); }
