@@ -17,9 +17,39 @@ if(DEFINED ENV{OSTREL_CACHE_DIR})
 else()
   set(OSTREL_JUCE_PACKAGE_ROOT "${PROJECT_SOURCE_DIR}/.cache/juce" CACHE PATH "Where tools/deps.sh extracted JUCE's CMake package")
 endif()
-find_package(JUCE 7.0.5 CONFIG REQUIRED
-  HINTS ${OSTREL_JUCE_PACKAGE_ROOT}/usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5)
+# Exactly JUCE 7.0.5: the plug-ins reach into its wrappers' and window
+# system's internals (docs/developers.md, "Ties to JUCE's and Xlib's
+# internals"), which another version may change without a compile error.
+# Found without a version, so that another one stops here with that reason
+# rather than with CMake's generic one (the package's own rule of which
+# versions it answers for is not ours); the module sources are a Debian
+# package of their own and are checked too (the plug-in wrappers' units
+# check them again as they compile: plugin/JuceVersionCheck.h).
+set(OSTREL_JUCE_VERSION 7.0.5)
+find_package(JUCE CONFIG REQUIRED
+  HINTS ${OSTREL_JUCE_PACKAGE_ROOT}/usr/lib/x86_64-linux-gnu/cmake/JUCE-${OSTREL_JUCE_VERSION})
 message(STATUS "JUCE CMake package: ${JUCE_DIR}")
+function(ostrel_require_juce_version what found)
+  if(NOT found STREQUAL OSTREL_JUCE_VERSION)
+    message(FATAL_ERROR "JUCE ${OSTREL_JUCE_VERSION} exactly is required, but ${what} is version '${found}'. "
+      "Another JUCE may break the ties to its internals without a compile error: check each one listed "
+      "in docs/developers.md, section \"Ties to JUCE's and Xlib's internals\", before changing "
+      "OSTREL_JUCE_VERSION.")
+  endif()
+endfunction()
+ostrel_require_juce_version("the CMake package in ${JUCE_DIR}" "${JUCE_VERSION}")
+set(juce_version_header "${JUCE_MODULES_DIR}/juce_core/system/juce_StandardHeader.h")
+set(juce_modules_version "")
+if(EXISTS "${juce_version_header}")
+  file(STRINGS "${juce_version_header}" juce_version_lines
+    REGEX "^#define JUCE_(MAJOR_VERSION|MINOR_VERSION|BUILDNUMBER) +[0-9]+")
+  foreach(part MAJOR_VERSION MINOR_VERSION BUILDNUMBER)
+    string(REGEX MATCH "JUCE_${part} +([0-9]+)" _ "${juce_version_lines}")
+    list(APPEND juce_modules_version "${CMAKE_MATCH_1}")
+  endforeach()
+  list(JOIN juce_modules_version "." juce_modules_version)
+endif()
+ostrel_require_juce_version("the module sources in ${JUCE_MODULES_DIR}" "${juce_modules_version}")
 
 set(OSTREL_JUCE_MODULES
   juce_core

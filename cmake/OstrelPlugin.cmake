@@ -46,6 +46,7 @@ set(OSTREL_LICENSE_URI "http://spdx.org/licenses/GPL-3.0-or-later")
 # Compiles JUCE's client unit of a format inside a unit of ours (which
 # includes it) for the format target: JUCE's own unit is left out of the
 # target (it is empty in the other format targets).
+# a tie to JUCE's internals: docs/developers.md
 function(ostrel_compile_juce_client_in format_target format our_unit)
   get_target_property(juce_units juce_audio_plugin_client_${format} INTERFACE_SOURCES)
   list(FILTER juce_units INCLUDE REGEX "/juce_audio_plugin_client_${format}\\.cpp$")
@@ -109,6 +110,7 @@ function(ostrel_add_plugin target)
         # display, only once an editor is asked for (plugin/EditorDisplay.h),
         # and OpenGL never draws into a window that is gone nor holds JUCE's
         # X display lock while it runs (gui/glguard/QWKGLDrawableGuard.h).
+        # Each wrap is a tie to JUCE's internals: docs/developers.md
         target_link_options(${target}_${format} PRIVATE
           -Wl,--wrap=pthread_create -Wl,--wrap=pthread_cancel -Wl,--wrap=dlopen)
         # The binary's static objects are destroyed when it is unloaded, not

@@ -47,6 +47,7 @@ void destroyOnlyAtUnload (void* record)
 
 } // namespace
 
+// a tie to the C library's internals: docs/developers.md
 extern "C" int __wrap___cxa_atexit (void (*destructor) (void*), void* object, void* handle)
 {
     if (handle != &__dso_handle) return __real___cxa_atexit (destructor, object, handle);

@@ -25,6 +25,7 @@ bool xlibMayLoad() noexcept
     return false;
 }
 
+// a tie to JUCE's internals: docs/developers.md
 void prepareDisplayForEditor()
 {
     editorAskedFor.store (true);

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstring>
 
+// a tie to JUCE's internals: docs/developers.md
 extern "C" const LV2UI_Descriptor* juce_lv2ui_descriptor (uint32_t index);
 
 namespace

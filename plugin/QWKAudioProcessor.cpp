@@ -117,6 +117,7 @@ void QWKAudioProcessor::createParameters()
     const auto presetValues = defaultPresetValues();
     // The LV2 wrapper makes names of the identifiers that may not start with
     // a digit; every other format keeps the plain index.
+    // a tie to JUCE's internals: docs/developers.md
     const String idPrefix = wrapperType == wrapperType_LV2 ? "p" : "";
     for (unsigned i = 0; i < table.size(); ++i)
     {
@@ -204,6 +205,7 @@ std::int32_t QWKAudioProcessor::latencyOf (const MRVPublicDSP& host)
     return (std::int32_t) host.getReportedLatency();
 }
 
+// a tie to JUCE's internals: docs/developers.md
 void QWKAudioProcessor::updateLatency()
 {
     const auto host = dspHost;
@@ -408,6 +410,7 @@ void QWKAudioProcessor::startAtCurrentValues (MRVPublicDSP& host)
     host.reset();
 }
 
+// a tie to JUCE's internals: docs/developers.md
 void QWKAudioProcessor::reportLatency (int samples)
 {
     setLatencySamples (samples);

@@ -19,6 +19,7 @@ void QWKLockFreeAsyncUpdateQueue::close()
     cancelPendingUpdate();
 }
 
+// a tie to JUCE's internals: docs/developers.md
 void QWKLockFreeAsyncUpdateQueue::dispose (std::unique_ptr<QWKLockFreeAsyncUpdateQueue> queue)
 {
     if (queue == nullptr) return;

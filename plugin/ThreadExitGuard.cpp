@@ -85,6 +85,7 @@ struct ThisThread
     Started* started = nullptr;
 };
 
+// a tie to JUCE's internals: docs/developers.md
 thread_local ThisThread thisThread;
 
 void* startGuarded (void* pending)
@@ -123,6 +124,7 @@ bool thread_exit_guard::isRecorded (pthread_t thread)
     return isRunning (thread);
 }
 
+// a tie to JUCE's internals: docs/developers.md
 extern "C" int __wrap_pthread_cancel (pthread_t thread)
 {
     if (pthread_equal (thread, pthread_self()) != 0) return EDEADLK;

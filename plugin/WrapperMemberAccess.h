@@ -20,6 +20,7 @@
 // friend the tag declares and the one the instantiation defines are then
 // the same function.
 
+// a tie to JUCE's internals: docs/developers.md
 template <typename Tag, auto member>
 struct WrapperMember
 {

@@ -8,6 +8,7 @@ namespace
 {
 // The names JUCE's window system loads Xlib by: it looks its functions up in
 // both, and either finds them (libXext brings libX11 along).
+// a tie to JUCE's internals: docs/developers.md
 bool isXlib (const char* file)
 {
     return std::strcmp (file, "libX11.so.6") == 0 || std::strcmp (file, "libXext.so.6") == 0;

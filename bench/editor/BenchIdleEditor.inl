@@ -47,6 +47,7 @@
 
 namespace juce
 {
+// a tie to JUCE's internals: docs/developers.md
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 }
 

@@ -37,6 +37,7 @@
 
 namespace juce
 {
+// a tie to JUCE's internals: docs/developers.md
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 }
 

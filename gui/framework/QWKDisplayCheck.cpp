@@ -22,6 +22,7 @@
 
 // Xlib's interface for extension writers: the display's per-error hook
 // (XESetWireToError) and its table. Last: it defines min and max.
+// a tie to Xlib's internals: docs/developers.md
 #include <X11/Xlibint.h>
 #undef min
 #undef max
@@ -136,6 +137,7 @@ using Configs = std::unique_ptr<GLXFBConfig, ConfigsDeleter>;
 // JUCE's choice of framebuffer configuration: the format's attributes, with
 // the multisampling asked for when any configuration offers it, else
 // without; the first match.
+// a tie to JUCE's internals: docs/developers.md
 Configs chooseConfigs (::Display* display, const OpenGLPixelFormat& format, bool multisampling)
 {
     // clang-format off
@@ -172,6 +174,7 @@ Configs chooseConfigs (::Display* display, const OpenGLPixelFormat& format, bool
 // The context JUCE's render thread makes on the configuration: of the
 // version asked for, core profile, through GLX_ARB_create_context, or (the
 // default version, or a driver without the extension) a plain one.
+// a tie to JUCE's internals: docs/developers.md
 GLXContext createContextLikeJuce (::Display* display, GLXFBConfig config, OpenGLContext::OpenGLVersion version)
 {
     int major = 0, minor = 0;
@@ -295,6 +298,7 @@ bool displayOffersOpenGL (const OpenGLPixelFormat& format, bool multisampling, O
     return ! trap.failed() && created;
 }
 
+// a tie to JUCE's internals: docs/developers.md
 void createMissingWindowAtoms()
 {
     auto* windowSystem = XWindowSystem::getInstance();

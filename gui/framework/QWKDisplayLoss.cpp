@@ -18,6 +18,7 @@
 
 // Xlib's interface for extension writers: a display's close hook
 // (XESetCloseDisplay). Last: it defines min and max.
+// a tie to Xlib's internals: docs/developers.md
 #include <X11/Xlibint.h>
 #undef min
 #undef max
@@ -132,6 +133,7 @@ bool handlerInChain = false;
 // Xlib calls the handler holding one level of the display's user lock
 // (XLockDisplay's) for a process about to exit, which it keeps; the calling
 // thread may hold JUCE's levels besides. All of them are given back.
+// a tie to Xlib's internals: docs/developers.md
 void giveBackEveryLevel (::Display* display)
 {
     unlockUncounted (display);
@@ -200,6 +202,7 @@ int forgetDisplay (::Display* display, XExtCodes*)
 
 } // namespace
 
+// a tie to JUCE's internals: docs/developers.md
 void* displayLockFunctionFor (const char* name, void* found)
 {
     if (found == nullptr || name == nullptr) return found;
@@ -216,6 +219,7 @@ void* displayLockFunctionFor (const char* name, void* found)
     return found;
 }
 
+// a tie to JUCE's internals: docs/developers.md
 void keepDisplayLossFromTheHost()
 {
     auto* windowSystem = XWindowSystem::getInstanceWithoutCreating();

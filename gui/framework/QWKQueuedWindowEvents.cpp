@@ -9,6 +9,7 @@
 namespace juce
 {
 
+// a tie to JUCE's internals: docs/developers.md
 bool wakeForQueuedWindowEvents (const ComponentPeer* peer)
 {
     if (peer == nullptr) return false;

@@ -25,6 +25,7 @@ namespace
 constexpr auto stopLimit = std::chrono::seconds (10);
 
 // The name JUCE gives its render thread (juce_OpenGLContext).
+// a tie to JUCE's internals: docs/developers.md
 constexpr const char* juceRenderThreadName = "OpenGL Renderer";
 
 std::atomic<bool> ending { false };
@@ -67,6 +68,7 @@ std::atomic<bool> stopArmed { false };
 std::atomic<bool> armedAgainWithAContext { false };
 
 // exit() runs its list from the newest entry: registered after Mesa's.
+// a tie to the C library's internals: docs/developers.md
 void armStop()
 {
     stopArmed.store (true);
@@ -83,6 +85,7 @@ void armStop()
 // destructor names it, so this binary stays loaded from here on: a host
 // that loads it again gets this same load, which registered already, and
 // nothing is added with each load.
+// a tie to the C library's internals: docs/developers.md
 void stopFirstOnTheMainThread()
 {
     static std::atomic<bool> hooked { false };

@@ -31,6 +31,7 @@ int physical (int logical, double scale, bool roundUp)
 
 } // namespace
 
+// a tie to JUCE's internals: docs/developers.md
 bool setWindowSizeLimits (const ComponentPeer* peer, const WindowSizeLimits& limits)
 {
     if (peer == nullptr || ! sensible (limits)) return false;

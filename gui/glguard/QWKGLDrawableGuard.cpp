@@ -4,6 +4,7 @@
 #include "gui/framework/QWKDisplayLoss.h"
 #include "gui/framework/QWKRenderThreadStop.h"
 
+// a tie to JUCE's internals: docs/developers.md
 extern "C" int __wrap_glXMakeCurrent (_XDisplay* display, unsigned long drawable, __GLXcontextRec* context)
 {
     if (context != nullptr && ! juce::openGLMayUseDrawable (display, drawable, true))
@@ -15,6 +16,7 @@ extern "C" int __wrap_glXMakeCurrent (_XDisplay* display, unsigned long drawable
     return __real_glXMakeCurrent (display, drawable, context);
 }
 
+// a tie to JUCE's internals: docs/developers.md
 extern "C" void* __wrap_dlsym (void* library, const char* name)
 {
     return juce::displayLockFunctionFor (name, __real_dlsym (library, name));

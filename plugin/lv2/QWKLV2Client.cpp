@@ -19,18 +19,24 @@
 // writes the description, the state interface and the UI all see JUCE's
 // handle).
 
+// a tie to JUCE's internals: docs/developers.md
 #define lv2_descriptor juce_lv2_descriptor
 #define lv2ui_descriptor juce_lv2ui_descriptor
 #include <juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp>
 #undef lv2ui_descriptor
 #undef lv2_descriptor
 
+#include "plugin/JuceVersionCheck.h"
+
 #if JucePlugin_Build_LV2
 
 #include "plugin/QWKWrapperHooks.h"
 #include "plugin/WrapperMemberAccess.h"
 
+#include <type_traits>
+
 // The instance's processor and parameter cache, which JUCE keeps private.
+// a tie to JUCE's internals: docs/developers.md
 struct InstanceProcessor
 {
     friend auto memberPointer (InstanceProcessor);
@@ -52,6 +58,12 @@ namespace
 // value per parameter), called directly: the cache is its private base's
 // listener, reached through that base (a C-style cast may name an
 // inaccessible base). The block's own patch:Set output then carries it.
+// Between unrelated classes the cast would compile as a reinterpret_cast:
+// the base is checked.
+// a tie to JUCE's internals: docs/developers.md
+static_assert (std::is_base_of_v<AudioProcessorListener, ParameterStorage>,
+               "JUCE's LV2 parameter cache no longer hears the processor as its listener");
+
 class ParameterCacheAnnouncer final : public QWKBlockAnnouncer
 {
 public:

@@ -24,9 +24,12 @@
 // teardown close it first, waiting for a telling in progress, and a change
 // of component handler waits for one.
 
+// a tie to JUCE's internals: docs/developers.md
 #define GetPluginFactory juceGetPluginFactory
 #include <juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp>
 #undef GetPluginFactory
+
+#include "plugin/JuceVersionCheck.h"
 
 #if JucePlugin_Build_VST3
 
@@ -46,6 +49,7 @@ namespace
 // The host's side of one instance: the edit controller the host connected
 // to the component, while the host has not begun to take them down. The
 // host's UI thread attaches and detaches it; any thread tells through it.
+// a tie to JUCE's internals: docs/developers.md
 class EditControllerAnnouncer final : public QWKHostAnnouncer
 {
 public:
@@ -110,6 +114,7 @@ EditControllerAnnouncer* announcerOf (AudioProcessor* processor)
     return client != nullptr ? dynamic_cast<EditControllerAnnouncer*> (client->hostSide()) : nullptr;
 }
 
+// a tie to JUCE's internals: docs/developers.md
 class HostAwareComponent final : public JuceVST3Component
 {
 public:
@@ -135,6 +140,7 @@ public:
 
     // A host whose halves speak through messages (it connects each to a
     // proxy of the other): JUCE's controller announces itself in one.
+    // a tie to JUCE's internals: docs/developers.md
     tresult PLUGIN_API notify (Vst::IMessage* message) override
     {
         const auto result = JuceVST3Component::notify (message);
@@ -165,6 +171,7 @@ private:
     }
 };
 
+// a tie to JUCE's internals: docs/developers.md
 class HostAwareController final : public JuceVST3EditController
 {
 public:
@@ -266,6 +273,7 @@ public:
         if (iid == nullptr) return kInvalidArgument;
 
         // JUCE running, and its message thread, across the making.
+        // a tie to JUCE's internals: docs/developers.md
         const ScopedJuceInitialiser_GUI libraryInitialiser;
         const SharedResourcePointer<MessageThread> messageThread;
         FUnknown* made = component ? static_cast<FUnknown*> (static_cast<Vst::IAudioProcessor*> (
@@ -304,6 +312,7 @@ uint32 PLUGIN_API HostAwareFactory::release()
     return (uint32) left;
 }
 
+// a tie to JUCE's internals: docs/developers.md
 bool applyingHostValue() noexcept { return inParameterChangedCallback; }
 
 // While the binary loads, before any host can make an instance.

@@ -32,6 +32,7 @@ namespace juce
 {
 // JUCE's own step of its message loop (juce_events); true while it
 // dispatched something.
+// a tie to JUCE's internals: docs/developers.md
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce
 

@@ -4,9 +4,10 @@
 // alone (no JUCE): the plain hosts of the tests share it. Module loads a
 // bundle's binary as hosts do (dlopen, ModuleEntry, the plug-in factory);
 // Instance makes the factory's audio effect with its controller, connected
-// to each other directly, every audio bus stereo and on, prepared for
-// blocks of a fixed size in real time. The VST3 interfaces are JUCE's copy
-// of the SDK's headers (its pluginterfaces, header-only as hosts use them).
+// to each other directly (or through the host's messages), every audio bus
+// stereo and on, prepared for blocks of a fixed size in real time. The VST3
+// interfaces are JUCE's copy of the SDK's headers (its pluginterfaces,
+// header-only as hosts use them).
 
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
@@ -21,11 +22,14 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
 #include <functional>
+#include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -48,6 +52,70 @@ tresult answer (Interface* self, const TUID id, const TUID own, void** obj)
     return match ? kResultOk : kNoInterface;
 }
 
+// The attributes of a message: the integers JUCE's halves exchange.
+class AttributeList : public Vst::IAttributeList
+{
+public:
+    tresult PLUGIN_API queryInterface (const TUID id, void** obj) override
+    {
+        return answer (this, id, Vst::IAttributeList_iid, obj);
+    }
+    // Owned by its message.
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+    tresult PLUGIN_API setInt (AttrID id, int64 value) override
+    {
+        integers[id] = value;
+        return kResultOk;
+    }
+    tresult PLUGIN_API getInt (AttrID id, int64& value) override
+    {
+        const auto found = integers.find (id);
+        if (found == integers.end()) return kResultFalse;
+        value = found->second;
+        return kResultOk;
+    }
+    tresult PLUGIN_API setFloat (AttrID, double) override { return kNotImplemented; }
+    tresult PLUGIN_API getFloat (AttrID, double&) override { return kNotImplemented; }
+    tresult PLUGIN_API setString (AttrID, const Vst::TChar*) override { return kNotImplemented; }
+    tresult PLUGIN_API getString (AttrID, Vst::TChar*, uint32) override { return kNotImplemented; }
+    tresult PLUGIN_API setBinary (AttrID, const void*, uint32) override { return kNotImplemented; }
+    tresult PLUGIN_API getBinary (AttrID, const void*&, uint32&) override { return kNotImplemented; }
+
+private:
+    std::map<std::string, int64> integers;
+};
+
+// A message the host made for a plug-in (IHostApplication::createInstance),
+// alive while anyone holds it.
+class Message : public Vst::IMessage
+{
+public:
+    tresult PLUGIN_API queryInterface (const TUID id, void** obj) override
+    {
+        const tresult r = answer (this, id, Vst::IMessage_iid, obj);
+        if (r == kResultOk) addRef();
+        return r;
+    }
+    uint32 PLUGIN_API addRef() override { return (uint32) ++references; }
+    uint32 PLUGIN_API release() override
+    {
+        const int left = --references;
+        if (left == 0) delete this;
+        return (uint32) left;
+    }
+    FIDString PLUGIN_API getMessageID() override { return messageId.c_str(); }
+    void PLUGIN_API setMessageID (FIDString newId) override { messageId = newId != nullptr ? newId : ""; }
+    Vst::IAttributeList* PLUGIN_API getAttributes() override { return &attributes; }
+
+private:
+    virtual ~Message() = default;
+
+    std::atomic<int> references { 1 };
+    std::string messageId;
+    AttributeList attributes;
+};
+
 struct HostApplication : Vst::IHostApplication
 {
     tresult PLUGIN_API queryInterface (const TUID id, void** obj) override
@@ -63,13 +131,68 @@ struct HostApplication : Vst::IHostApplication
             if ((name[i] = (Vst::TChar) text[i]) == 0) break;
         return kResultOk;
     }
-    // Messages between component and controller go directly (they are
-    // connected to each other), so the host makes no objects.
-    tresult PLUGIN_API createInstance (TUID, TUID, void** obj) override
+    // Messages, which the halves send when they are not connected to each
+    // other directly; nothing else.
+    tresult PLUGIN_API createInstance (TUID classId, TUID interfaceId, void** obj) override
     {
         *obj = nullptr;
-        return kResultFalse;
+        if (! sameId (classId, Vst::IMessage_iid) || ! sameId (interfaceId, Vst::IMessage_iid)) return kResultFalse;
+        *obj = static_cast<Vst::IMessage*> (new Message);
+        return kResultOk;
     }
+};
+
+// What a host puts between the plug-in's halves when it does not connect
+// them to each other: each half is connected to a proxy of the other, which
+// hands the messages on later, from the host's own queue (as a host that
+// runs the halves apart does, or one that passes messages on its UI
+// thread's next turn).
+class MessageProxy : public Vst::IConnectionPoint
+{
+public:
+    // Messages on their way: to whom, and what.
+    using Queue = std::vector<std::pair<Vst::IConnectionPoint*, Vst::IMessage*>>;
+
+    MessageProxy (Vst::IConnectionPoint& other, Queue& q) : destination (other), queue (q) {}
+
+    tresult PLUGIN_API queryInterface (const TUID id, void** obj) override
+    {
+        return answer (this, id, Vst::IConnectionPoint_iid, obj);
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+    tresult PLUGIN_API connect (IConnectionPoint*) override { return kResultOk; }
+    tresult PLUGIN_API disconnect (IConnectionPoint*) override { return kResultOk; }
+    tresult PLUGIN_API notify (Vst::IMessage* message) override
+    {
+        if (message == nullptr) return kInvalidArgument;
+        message->addRef();
+        queue.emplace_back (&destination, message);
+        return kResultOk;
+    }
+
+    // Hands every queued message to its half, in the order sent.
+    static void deliver (Queue& queue)
+    {
+        while (! queue.empty())
+        {
+            const auto [to, message] = queue.front();
+            queue.erase (queue.begin());
+            to->notify (message);
+            message->release();
+        }
+    }
+
+    // Drops the messages never handed on.
+    static void drop (Queue& queue)
+    {
+        for (const auto& [to, message] : std::exchange (queue, {}))
+            message->release();
+    }
+
+private:
+    Vst::IConnectionPoint& destination;
+    Queue& queue;
 };
 
 // One value per changed parameter, at the start of the block.
@@ -314,9 +437,18 @@ public:
         controllerReleased,
     };
 
+    // How the host connects the halves: to each other, or each to a proxy
+    // of the other that hands their messages on once both are connected
+    // (MessageProxy).
+    enum class Connection
+    {
+        direct,
+        throughQueuedMessages,
+    };
+
     // `handler` (may be null) is the controller's component handler.
     Instance (IPluginFactory& factory, double sampleRate, int blockSize, Vst::IComponentHandler* handler = nullptr,
-              HandlerOrder order = HandlerOrder::beforeConnecting)
+              HandlerOrder order = HandlerOrder::beforeConnecting, Connection connection = Connection::direct)
         : frames (blockSize)
     {
         PClassInfo info {};
@@ -345,8 +477,21 @@ public:
         controllerPoint = query<Vst::IConnectionPoint> (editController, Vst::IConnectionPoint_iid);
         if (componentPoint != nullptr && controllerPoint != nullptr)
         {
-            componentPoint->connect (controllerPoint);
-            controllerPoint->connect (componentPoint);
+            if (connection == Connection::throughQueuedMessages)
+            {
+                toController = std::make_unique<MessageProxy> (*controllerPoint, messages);
+                toComponent = std::make_unique<MessageProxy> (*componentPoint, messages);
+                componentPeer = toController.get();
+                controllerPeer = toComponent.get();
+            }
+            else
+            {
+                componentPeer = controllerPoint;
+                controllerPeer = componentPoint;
+            }
+            componentPoint->connect (componentPeer);
+            controllerPoint->connect (controllerPeer);
+            MessageProxy::deliver (messages);
         }
         if (handler != nullptr && order == HandlerOrder::afterConnecting) editController->setComponentHandler (handler);
 
@@ -378,10 +523,10 @@ public:
             switch (step)
             {
                 case Teardown::componentDisconnects:
-                    if (componentPoint != nullptr && controllerPoint != nullptr) componentPoint->disconnect (controllerPoint);
+                    if (componentPoint != nullptr && componentPeer != nullptr) componentPoint->disconnect (componentPeer);
                     break;
                 case Teardown::controllerDisconnects:
-                    if (componentPoint != nullptr && controllerPoint != nullptr) controllerPoint->disconnect (componentPoint);
+                    if (controllerPoint != nullptr && controllerPeer != nullptr) controllerPoint->disconnect (controllerPeer);
                     break;
                 case Teardown::controllerLosesHandler:
                     if (editController != nullptr) editController->setComponentHandler (nullptr);
@@ -558,10 +703,11 @@ private:
     void release()
     {
         stop();
+        MessageProxy::drop (messages);
         if (componentPoint != nullptr && controllerPoint != nullptr)
         {
-            componentPoint->disconnect (controllerPoint);
-            controllerPoint->disconnect (componentPoint);
+            componentPoint->disconnect (componentPeer);
+            controllerPoint->disconnect (controllerPeer);
         }
         if (editController != nullptr) editController->terminate();
         if (component != nullptr) component->terminate();
@@ -580,6 +726,11 @@ private:
     Vst::IEditController* editController = nullptr;
     Vst::IConnectionPoint* componentPoint = nullptr;
     Vst::IConnectionPoint* controllerPoint = nullptr;
+    // What each half is connected to: the other half, or a proxy of it.
+    Vst::IConnectionPoint* componentPeer = nullptr;
+    Vst::IConnectionPoint* controllerPeer = nullptr;
+    MessageProxy::Queue messages;
+    std::unique_ptr<MessageProxy> toController, toComponent;
     Vst::IAudioProcessor* audioProcessor = nullptr;
     std::vector<Parameter> params, every;
     std::vector<std::vector<float>> channels;

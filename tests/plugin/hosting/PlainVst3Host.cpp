@@ -29,9 +29,10 @@ struct PlainVst3Host::Handler : Vst::IComponentHandler
     std::vector<std::pair<Vst::ParamID, double>> edits;
 };
 
-PlainVst3Host::PlainVst3Host (const std::string& bundle, double rate, int block, HandlerOrder order)
+PlainVst3Host::PlainVst3Host (const std::string& bundle, double rate, int block, HandlerOrder order,
+                              Connection connection)
     : module (bundle), handler (std::make_unique<Handler>()),
-      instance (module.factory(), rate, block, handler.get(), order)
+      instance (module.factory(), rate, block, handler.get(), order, connection)
 {
     instance.setPlaying (false);
     instance.start();

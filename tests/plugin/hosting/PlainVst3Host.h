@@ -22,11 +22,13 @@ class PlainVst3Host
 {
 public:
     using HandlerOrder = plain_vst3::Instance::HandlerOrder;
+    using Connection = plain_vst3::Instance::Connection;
 
     // Loads the bundle and makes an instance of it, its handler given in
-    // that order, prepared, active and processing. Throws
-    // std::runtime_error.
-    PlainVst3Host (const std::string& bundle, double rate, int block, HandlerOrder order);
+    // that order, its halves connected so, prepared, active and processing.
+    // Throws std::runtime_error.
+    PlainVst3Host (const std::string& bundle, double rate, int block, HandlerOrder order,
+                   Connection connection = Connection::direct);
     ~PlainVst3Host();
 
     // Every parameter the controller lists, in its order (the plug-in's

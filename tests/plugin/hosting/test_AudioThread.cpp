@@ -598,6 +598,7 @@ TEST_P (AudioThread, NeitherAllocatesNorLocksNorWaitsInOurCode)
     // wrapper allocates nothing. Anything else of JUCE's that allocates, and
     // any change in that count, fails.
     const bool vst3 = std::string (plugin.format) == "VST3";
+    // a tie to JUCE's internals: docs/developers.md
     EXPECT_EQ (tally.juceAllocationsBesides ("void juce::JuceVST3Component::processAudio<float>(Steinberg::Vst::ProcessData&)"),
                0u)
         << "JUCE's own:" << tally.juceSummary();

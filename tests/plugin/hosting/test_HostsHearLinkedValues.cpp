@@ -8,8 +8,10 @@
 //     plug-in writes on its control output, as jalv and Ardour do. What it
 //     holds of every parameter must be what the plug-in saves.
 //   - VST3 (PlainVst3Host, no IRunLoop, the handler given before or after
-//     the halves connect): the host reads the edit controller, and the
-//     plug-in's edits reach its component handler.
+//     the halves connect; the halves connected to each other, or through
+//     the host's messages, handed on once both are connected): the host
+//     reads the edit controller, and the plug-in's edits reach its
+//     component handler.
 //   - JUCE's hosting of both formats, which hands values set off its UI
 //     thread, and values the plug-in tells it, back to the plug-in from
 //     queues of its own: after random values the host reads what the
@@ -179,25 +181,32 @@ struct Vst3Case
 {
     Product product;
     PlainVst3Host::HandlerOrder order;
+    // Through messages, JUCE's edit controller makes itself known to the
+    // component in one that names it ("JuceVST3EditController"): the host
+    // is told through that controller.
+    PlainVst3Host::Connection connection = PlainVst3Host::Connection::direct;
 };
 
 void PrintTo (const Vst3Case& c, std::ostream* os)
 {
-    *os << c.product.name << (c.order == PlainVst3Host::HandlerOrder::beforeConnecting ? ", handler before connecting"
-                                                                                     : ", handler after connecting");
+    *os << c.product.name
+        << (c.order == PlainVst3Host::HandlerOrder::beforeConnecting ? ", handler before connecting"
+                                                                     : ", handler after connecting")
+        << (c.connection == PlainVst3Host::Connection::direct ? "" : ", halves connected through messages");
 }
 
 std::string vst3CaseName (const ::testing::TestParamInfo<Vst3Case>& info)
 {
     return std::string (info.param.product.name)
            + (info.param.order == PlainVst3Host::HandlerOrder::beforeConnecting ? "_HandlerBeforeConnecting"
-                                                                                : "_HandlerAfterConnecting");
+                                                                                : "_HandlerAfterConnecting")
+           + (info.param.connection == PlainVst3Host::Connection::direct ? "" : "_ThroughMessages");
 }
 
 class Vst3HostHears : public ::testing::TestWithParam<Vst3Case>
 {
 protected:
-    PlainVst3Host host { GetParam().product.vst3.path, rate, block, GetParam().order };
+    PlainVst3Host host { GetParam().product.vst3.path, rate, block, GetParam().order, GetParam().connection };
 
     // Waits (blocks running, as a host's do) until the controller reads
     // what the plug-in saves for the parameter and the plug-in has told the
@@ -255,8 +264,11 @@ std::vector<Vst3Case> vst3Cases()
 {
     std::vector<Vst3Case> cases;
     for (const auto& p : products)
+    {
         for (auto order : { PlainVst3Host::HandlerOrder::beforeConnecting, PlainVst3Host::HandlerOrder::afterConnecting })
             cases.push_back ({ p, order });
+        cases.push_back ({ p, PlainVst3Host::HandlerOrder::afterConnecting, PlainVst3Host::Connection::throughQueuedMessages });
+    }
     return cases;
 }
 
