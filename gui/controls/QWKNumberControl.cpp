@@ -77,8 +77,8 @@ gfx::Rect QWKNumberControl::ControlPainter::textArea() const
     for (const auto& caption : labelItemList().items)
     {
         const gfx::Rect glyphs = caption.path.bounds();
-        const bool onTopEdge = glyphs.top < r.top && glyphs.bottom > r.top && glyphs.right > r.left
-                               && glyphs.left < r.right;
+        const bool onTopEdge =
+            glyphs.top < r.top && glyphs.bottom > r.top && glyphs.right > r.left && glyphs.left < r.right;
         if (! glyphs.isEmpty() && onTopEdge) top = std::max (top, glyphs.bottom + captionValueGap);
     }
     return gfx::Rect::fromLTRB (r.left, std::min (top, r.bottom), r.right, r.bottom);

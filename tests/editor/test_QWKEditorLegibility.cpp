@@ -7,8 +7,8 @@
 //     editor's surfaces (a panel, a live view or its plate, the sidebar
 //     column, the toolbar band) and overlaps no other text;
 //   - every text of the artwork and of the needle meter (its scale labels
-//     and unit caption) stands at least 4 px high on screen (its outline's height: the cap
-//     height of capitals and figures), at 80 % too;
+//     and unit caption) stands at least 4 px high on screen (its outline's
+//     height: the cap height of capitals and figures), at 80 % too;
 //   - two texts side by side, and a text and the line along a live view's
 //     edge, keep a whole pixel row (or column) of ground between them;
 //   - the needle meter's scale labels and its unit caption read at 4.5:1 or
@@ -958,8 +958,8 @@ protected:
                 const auto caption = meter.captionBox();
                 pic.turned.push_back (
                     { "needle meter unit caption " + meter.unitText,
-                      Box { caption.left, caption.top, caption.right, caption.bottom }.moved (at.x, at.y), 0.0f,
-                      at.x, at.y });
+                      Box { caption.left, caption.top, caption.right, caption.bottom }.moved (at.x, at.y), 0.0f, at.x,
+                      at.y });
             }
         }
 
@@ -1407,7 +1407,8 @@ protected:
         }
         ASSERT_TRUE (mode && reference) << "no VU Meter Mode or VU Meter Ref Level";
         const auto& labels = table.descriptor (*mode).choiceLabels;
-        const auto out = std::find_if (labels.begin(), labels.end(), [] (const char* l) { return std::string (l) == "OUT"; });
+        const auto out =
+            std::find_if (labels.begin(), labels.end(), [] (const char* l) { return std::string (l) == "OUT"; });
         ASSERT_NE (out, labels.end()) << "VU Meter Mode has no choice OUT";
         const float choice = table.descriptor (*mode).minValue + (float) (out - labels.begin());
         p.parameter ((int) *mode).setValueNotifyingHost (plainToNormalised (table, *mode, choice));
