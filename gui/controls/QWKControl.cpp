@@ -992,6 +992,9 @@ void QWKControl::formatValueText (QWKTextData& textData, std::size_t listIndex, 
 {
     ParameterTextStyle style = descriptor.textStyles.empty() ? ParameterTextStyle {} : descriptor.textStyles[0];
     String number, unit;
+    // The em the unit keeps from the number when the narrow sets have no
+    // glyph for it (see below).
+    float unitLead = 0.0f;
     bool allowed = true;
     const auto& pending = painter->getPending();
 
@@ -1014,7 +1017,12 @@ void QWKControl::formatValueText (QWKTextData& textData, std::size_t listIndex, 
         if (request.part != 1)
         {
             const int mode = style.typeface == 13 ? (descriptor.widgetKind == WidgetKind::slider ? 2 : 1) : 0;
-            unit = unitSymbolText (unitLabel (table(), parameterIndex, false, v), mode);
+            const String label = unitLabel (table(), parameterIndex, false, v);
+            unit = unitSymbolText (label, mode);
+            // The narrow and small unit glyphs carry their own lead (0.09 and
+            // 0.07 em, tools/fonts/build_fonts.py); a unit set in letters
+            // ("dBFS") takes the same, or it runs into the number.
+            if (mode != 0 && unit == label) unitLead = mode == 1 ? 0.09f : 0.07f;
         }
     }
 
@@ -1037,7 +1045,10 @@ void QWKControl::formatValueText (QWKTextData& textData, std::size_t listIndex, 
     {
         float unitSize = style.size;
         if (style.typeface == 13)
+        {
             unitSize = style.size - 1.0f;
+            if (number.isNotEmpty()) list.totalWidth += unitLead * unitSize;
+        }
         else
             textData.appendRun (listIndex, " ",
                                 QWKTextStyle (style.typeface, colour, 1, 0xff111111u, 0, 0.25f * style.size, axes));

@@ -70,6 +70,20 @@ void QWKNumberControl::ControlPainter::paintItems (gfx::Canvas* canvas, const Da
     labelItemList().draw (canvas);
 }
 
+gfx::Rect QWKNumberControl::ControlPainter::textArea() const
+{
+    const gfx::Rect& r = valueRect;
+    float top = r.top;
+    for (const auto& caption : labelItemList().items)
+    {
+        const gfx::Rect glyphs = caption.path.bounds();
+        const bool onTopEdge =
+            glyphs.top < r.top && glyphs.bottom > r.top && glyphs.right > r.left && glyphs.left < r.right;
+        if (! glyphs.isEmpty() && onTopEdge) top = std::max (top, glyphs.bottom + captionValueGap);
+    }
+    return gfx::Rect::fromLTRB (r.left, std::min (top, r.bottom), r.right, r.bottom);
+}
+
 void QWKNumberControl::ControlPainter::paintControl (gfx::Canvas* canvas, const Data& data)
 {
     float v = data.value;
@@ -92,10 +106,11 @@ void QWKNumberControl::ControlPainter::paintControl (gfx::Canvas* canvas, const 
 
     const int count = canvas->save();
     canvas->clipRRect (gfx::RRect::makeRectXY (r, row.cornerRadius, row.cornerRadius), gfx::ClipOp::intersect, true);
+    const gfx::Rect t = textArea();
     if (row.widgetStyle == WidgetStyle::textOnly)
     {
         if (valueText != nullptr)
-            drawTextRunList (*valueText, canvas, r.left + 2.0f, r.top, r.width() - 4.0f, r.height(), 1.0f);
+            drawTextRunList (*valueText, canvas, t.left + 2.0f, t.top, t.width() - 4.0f, t.height(), 1.0f);
         canvas->restoreToCount (count);
         return;
     }
@@ -110,7 +125,7 @@ void QWKNumberControl::ControlPainter::paintControl (gfx::Canvas* canvas, const 
     const int textClip = canvas->save();
     if (valueText != nullptr)
     {
-        const gfx::Rect tb = textRunListBounds (*valueText, r.left, r.top, r.width(), r.height(), 1.0f);
+        const gfx::Rect tb = textRunListBounds (*valueText, t.left, t.top, t.width(), t.height(), 1.0f);
         if (tb.width() > 0.0f || tb.height() > 0.0f)
             canvas->clipRRect (gfx::RRect::makeRectXY (tb.outset (4.0f, vertical ? 3.0f : 2.0f), 2.0f, 2.0f),
                                gfx::ClipOp::difference, true);
@@ -129,7 +144,7 @@ void QWKNumberControl::ControlPainter::paintControl (gfx::Canvas* canvas, const 
         canvas->drawCircle (edge, r.centreY(), radius, indicator);
     }
     canvas->restoreToCount (textClip);
-    if (valueText != nullptr) drawTextRunList (*valueText, canvas, r.left, r.top, r.width(), r.height(), 1.0f);
+    if (valueText != nullptr) drawTextRunList (*valueText, canvas, t.left, t.top, t.width(), t.height(), 1.0f);
     canvas->restoreToCount (count);
 }
 

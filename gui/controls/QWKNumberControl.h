@@ -25,6 +25,13 @@ public:
         // runs through or touches its glyphs.
         void paintItems (gfx::Canvas* canvas, const Data& data) override;
         static constexpr float captionGap = 2.0f;
+        // The number lies this far under a caption on the field's top edge
+        // (centred in the rest of the value area), as the artwork sets a
+        // menu's choice under its caption: nearer, the two touch at 80 %.
+        static constexpr float captionValueGap = 3.0f;
+        // Where the value text is centred: the value area, below any caption
+        // on the field's top edge by captionValueGap.
+        gfx::Rect textArea() const;
 
         const gfx::Rect valueRect;
         const bool vertical;

@@ -212,8 +212,11 @@ void MRVVUMeter::recomputeDisplayScale()
 void MRVVUMeter::darkModeChanged()
 {
     // Light and dark alike: the meter sits on a dark face in both schemes.
-    captionColour = { 1.0f, 1.0f, 1.0f, 0.4f };
-    captionStyle.colour = 0x66FFFFFF;
+    // The unit caption is text: at the marks' 40 % white it read at 3.8:1
+    // on the face, under the 4.5:1 text needs; at 60 % it reads above 6:1
+    // and stays quieter than the figures.
+    captionColour = { 1.0f, 1.0f, 1.0f, 0.6f };
+    captionStyle.colour = 0x99FFFFFF;
     // The scale's figures take a stronger ink than its marks: at the marks'
     // 40 % white the turned figures fade to under 2:1 at small sizes.
     labelStyle.colour = 0xD9FFFFFF;
@@ -384,6 +387,21 @@ MRVVUMeter::LabelPlacement MRVVUMeter::labelPlacement (std::size_t i) const
              (p * arcSpan - halfArcSpan) * radiansToDegrees };
 }
 
+gfx::Rect MRVVUMeter::captionBox() const
+{
+    const gfx::Font& font = captionStyle.font;
+    gfx::FontMetrics metrics;
+    font.getMetrics (&metrics);
+    const float advance = font.measureText (unitText.data(), unitText.size(), gfx::TextEncoding::utf8);
+    float x = 0.0f;
+    if (captionStyle.alignment == juce::QWKTextStyle::alignCentre)
+        x = (width - advance) * 0.5f;
+    else if (captionStyle.alignment == juce::QWKTextStyle::alignRight)
+        x = width - advance;
+    const float baseline = height - 14.0f;
+    return gfx::Rect::fromXYWH (x, baseline - metrics.capHeight, advance, metrics.capHeight);
+}
+
 void MRVVUMeter::drawScale (gfx::Canvas* canvas)
 {
     if (canvas == nullptr) return;
@@ -460,11 +478,6 @@ void MRVVUMeter::drawNeedles (gfx::Canvas* canvas)
         shapeTextBlob (captionRun, unitText, captionStyle, { 0.0f, 0.0f });
         captionShaped = true;
     }
-    const float advance = captionRun.bounds.width();
-    float x = 0.0f;
-    if (captionStyle.alignment == juce::QWKTextStyle::alignCentre)
-        x = (width - advance) * 0.5f;
-    else if (captionStyle.alignment == juce::QWKTextStyle::alignRight)
-        x = width - advance;
-    captionRun.drawInRect (canvas, { x, height - 14.0f }, {}, {});
+    const gfx::Rect box = captionBox();
+    captionRun.drawInRect (canvas, { box.left, box.bottom }, {}, {});
 }

@@ -115,6 +115,10 @@ public:
         float degrees = 0.0f;
     };
     LabelPlacement labelPlacement (std::size_t i) const;
+    // Where the unit caption is drawn: its text box (from the baseline up by
+    // the cap height), centred by its advance, the baseline on the lamp
+    // strip's top. Sketch units.
+    gfx::Rect captionBox() const;
 
     const QWSketchAudioParams audioConfiguration;
     // Geometry in sketch units.

@@ -6,12 +6,13 @@
 //   - every text of the artwork and every value plate lies on one of the
 //     editor's surfaces (a panel, a live view or its plate, the sidebar
 //     column, the toolbar band) and overlaps no other text;
-//   - every text of the artwork and every scale label of the needle meter
-//     stands at least 4 px high on screen (its outline's height: the cap
-//     height of capitals and figures), at 80 % too;
+//   - every text of the artwork and of the needle meter (its scale labels
+//     and unit caption) stands at least 4 px high on screen (its outline's
+//     height: the cap height of capitals and figures), at 80 % too;
 //   - two texts side by side, and a text and the line along a live view's
 //     edge, keep a whole pixel row (or column) of ground between them;
-//   - the needle meter's scale labels read at 4.5:1 or more at every size;
+//   - the needle meter's scale labels and its unit caption read at 4.5:1 or
+//     more at every size;
 //   - every control's value area lies on the surfaces too (a control
 //     crossing a panel's edge shows as one that does not);
 //   - text reads at 4.5:1 or more and icon glyphs at 3:1 or more (WCAG 2
@@ -24,16 +25,19 @@
 //   - a control's name keeps a unit clear of the value it names (the number
 //     a field draws, read from the frame; the choice a menu shows), and a
 //     caption on a field's top edge a whole pixel row clear of its number;
-//   - a number field's value reads whole, its unit (drawn fainter) at 3:1
-//     or more, and so does the value of a dimmed (inactive) field;
+//   - a number field's value reads whole: nothing of it cut off at its
+//     value area's sides, its unit (drawn fainter) at 3:1 or more, and so
+//     does the value of a dimmed (inactive) field;
 //   - no line (a border, a live view's grid line) runs through a text;
 //   - a text beside a live view keeps a unit clear of the view's bezel;
 //   - every control on screen carries a visible name.
-// And the Advanced Controls button's tooltip, shown as the pointer rests on
-// the button, lies inside the window.
+// The same with VU Meter Mode on "OUT" (80, 100 and 200 %, pane closed),
+// the one choice that shows the VU Meter Ref Level field. And the Advanced
+// Controls button's tooltip, shown as the pointer rests on the button, lies
+// inside the window.
 // Where the texts lie comes from the drawing description the editor draws
 // (resources/drawing/<product>) and, for the sliders' value plates and the
-// needle meter's figures, from the sliders and the meter themselves; the
+// needle meter's texts, from the sliders and the meter themselves; the
 // pixels are the editor's own frame. One
 // executable per product, each with its own product's embedded artwork.
 
@@ -58,6 +62,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -286,6 +291,38 @@ struct Frame : frame_capture::FrameCapture
         return weakest == 1e9 ? 0.0 : weakest;
     }
 
+    // Ink at the sides of a number field's value area (editor units, scale
+    // s), where the field cuts off what does not fit: a pixel whose centre
+    // lies within 1.25 units (a pixel at 80 %) of the area's left or right
+    // edge, a unit or more from its top and bottom (the box's rounded
+    // corners), outside the masked boxes, differing from the area's ground
+    // by 1.5:1. A value that fits keeps two units inside the area (its
+    // anti-aliased edge reaches half a pixel further, at most 0.63 units at
+    // 80 %), so these pixels stay clear; a value cut off shows its glyphs up
+    // to the edge. Empty when they are clear, else where the ink is.
+    std::string inkAtSides (const Box& area, float s, const std::vector<Box>& masked) const
+    {
+        const int x0 = std::max (0, (int) std::floor (area.x0 * s)), y0 = std::max (0, (int) std::floor (area.y0 * s));
+        const int x1 = std::min (width, (int) std::ceil (area.x1 * s)),
+                  y1 = std::min (height, (int) std::ceil (area.y1 * s));
+        if (x1 <= x0 || y1 <= y0) return {};
+        const double lg = luminance (groundOf (x0, y0, x1, y1).data());
+        constexpr float band = 1.25f;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+            {
+                const float ux = ((float) x + 0.5f) / s, uy = ((float) y + 0.5f) / s;
+                const bool side = (ux >= area.x0 && ux <= area.x0 + band) || (ux <= area.x1 && ux >= area.x1 - band);
+                if (! side || uy < area.y0 + 1.0f || uy > area.y1 - 1.0f) continue;
+                const bool hidden = std::any_of (masked.begin(), masked.end(), [&] (const Box& mask) {
+                    return ux >= mask.x0 && ux <= mask.x1 && uy >= mask.y0 && uy <= mask.y1;
+                });
+                if (! hidden && contrastOf (lg, luminance (at (x, y))) >= 1.5)
+                    return "ink at (" + std::to_string (ux) + ", " + std::to_string (uy) + ")";
+            }
+        return {};
+    }
+
     // The strongest ink of what is drawn in the rectangle (editor units,
     // scale s) outside the hole: the contrast, against the colour most of
     // those pixels show, of the pixel farthest from it (1 when nothing is
@@ -424,9 +461,14 @@ struct Frame : frame_capture::FrameCapture
     // left aside. None when nothing is drawn there.
     std::optional<Box> inkBox (const Box& area, const Box& own, float s) const
     {
-        const int x0 = std::max (0, (int) std::floor (area.x0 * s)), y0 = std::max (0, (int) std::floor (area.y0 * s));
-        const int x1 = std::min (width, (int) std::ceil (area.x1 * s)),
-                  y1 = std::min (height, (int) std::ceil (area.y1 * s));
+        // A pixel reaching less than a tenth of its width into the area
+        // lies outside it (a field's value area ending at 445.005 px, at
+        // 80 %, would take pixel 445 and the anti-aliased border a unit
+        // outside the area that it shows).
+        const int x0 = std::max (0, (int) std::floor (area.x0 * s + 0.1f)),
+                  y0 = std::max (0, (int) std::floor (area.y0 * s + 0.1f));
+        const int x1 = std::min (width, (int) std::ceil (area.x1 * s - 0.1f)),
+                  y1 = std::min (height, (int) std::ceil (area.y1 * s - 0.1f));
         if (x1 <= x0 || y1 <= y0) return std::nullopt;
         const double lg = luminance (groundOf (x0, y0, x1, y1).data());
         const float edge = std::max (0.25f, 0.5f / s);
@@ -583,6 +625,7 @@ struct Text
     bool scale = false;  // a label of a slider's scale
     bool face = false;   // a small button's face: a symbol, or one or two letters filling the button
     bool dimmed = false; // drawn by an inactive or unavailable control
+    bool cut = false;    // a number field's value area that cuts off what does not fit in it
     // The colour the drawing gives it in the picture's scheme (ARGB), for
     // the artwork's texts.
     std::optional<std::uint32_t> ink = std::nullopt;
@@ -659,6 +702,9 @@ protected:
     // Also: no scale label shows half covered by a value plate, and no
     // field's border runs through its caption.
     bool restingRules = false;
+    // VU Meter Mode on "OUT", the one choice that shows the VU Meter Ref
+    // Level field (and the meter's "vu" scale).
+    bool meterOnOutput = false;
 
     // The editor's picture and what lies where in it, with the pane closed
     // (page < 0) or open on `page`.
@@ -837,6 +883,9 @@ protected:
                 t.area = true;
                 t.parameter = (int) index;
                 t.dimmed = dimmed;
+                // A field drawing its value alone clips it to the area; one
+                // with a value bar draws the bar from the area's edge.
+                t.cut = control->getDescriptor().widgetStyle == WidgetStyle::textOnly;
                 pic.texts.push_back (t);
             }
 
@@ -886,8 +935,9 @@ protected:
             pic.texts.push_back (t);
         }
 
-        // The needle meter's scale labels, where the meter draws them (its
-        // sketch units are the editor's, from the meter's corner).
+        // The needle meter's texts, where the meter draws them (its sketch
+        // units are the editor's, from the meter's corner): its scale labels
+        // turned about its pivot, its unit caption upright.
         {
             auto& host = e.getSketchHost();
             const std::lock_guard lock (host.sketchMutex);
@@ -905,6 +955,11 @@ protected:
                                                                                                               at.y),
                           placed.degrees, at.x + meter.pivotX, at.y + meter.pivotY });
                 }
+                const auto caption = meter.captionBox();
+                pic.turned.push_back (
+                    { "needle meter unit caption " + meter.unitText,
+                      Box { caption.left, caption.top, caption.right, caption.bottom }.moved (at.x, at.y), 0.0f, at.x,
+                      at.y });
             }
         }
 
@@ -983,12 +1038,22 @@ protected:
             const double c = frame.contrast (t.box, s);
             EXPECT_GE (c, t.dimmed || t.icon ? 3.0 : 4.5) << pic.name << ": " << t.what << " at " << describe (t.box);
             // A value reads whole: its unit, drawn fainter than its digits,
-            // at 3:1 at least.
+            // at 3:1 at least (and none of it cut off, below).
             if (t.area)
             {
                 EXPECT_GE (frame.weakestGlyph (t.box, s, namesIn (pic, t)), 3.0)
                     << pic.name << ": a glyph of " << t.what << " at " << describe (t.box);
             }
+        }
+
+        // A number field's value is drawn whole, at every size: nothing of
+        // it cut off at its value area's sides.
+        for (const auto& t : pic.texts)
+        {
+            if (! t.cut) continue;
+            const auto ink = frame.inkAtSides (t.box, s, namesIn (pic, t));
+            EXPECT_TRUE (ink.empty()) << pic.name << ": " << t.what << " at " << describe (t.box)
+                                      << " cut off at its sides: " << ink;
         }
 
         // A text beside a live view keeps a unit clear of the view's bezel
@@ -1079,9 +1144,9 @@ protected:
             }
         }
 
-        // The needle meter's scale labels: 4 px high or more, and reading
-        // at 4.5:1 at every size (they are drawn on the meter's own dark
-        // face, in both schemes).
+        // The needle meter's scale labels and unit caption: 4 px high or
+        // more, and reading at 4.5:1 at every size (they are drawn on the
+        // meter's own dark face, in both schemes).
         for (const auto& t : pic.turned)
         {
             EXPECT_GE (t.upright.height() * s, minimumCapPixels) << pic.name << ": " << t.what;
@@ -1234,24 +1299,26 @@ protected:
         }
     }
 
-    // Every picture: each size, scheme and page, the pane closed and open.
-    void checkEveryPicture()
+    // Every picture: each size, scheme and page (with `pages`), the pane
+    // closed and open.
+    void checkEveryPicture (std::initializer_list<int> scales = { 80, 100, 179, 200 }, bool pages = true)
     {
         ASSERT_FALSE (art.drawing.is_discarded());
         ASSERT_FALSE (art.layout.is_discarded());
-        const int pages = art.layout.at ("pages").get<int>();
+        const int pageCount = pages ? art.layout.at ("pages").get<int>() : 0;
         const int pageParameterIndex = OSTREL_PAGE_PARAMETER;
 
-        for (const int scale : { 80, 100, 179, 200 })
+        for (const int scale : scales)
             for (const bool dark : { false, true })
-                for (int page = -1; page < pages; ++page)
+                for (int page = -1; page < pageCount; ++page)
                 {
                     // Each page in an editor that opens on it (the editor
                     // snaps the pages to the stored Adv Page): a page
                     // change would slide the pages over 30 frames first.
                     const bool open = page >= 0;
                     const std::string base = std::string (OSTREL_PRODUCT) + (dark ? " dark" : " light") + " at "
-                                             + std::to_string (scale) + " %";
+                                             + std::to_string (scale) + " %"
+                                             + (meterOnOutput ? ", VU meter on OUT" : "");
                     EditorRig rig (OSTREL_PRODUCT_NS::product(), OSTREL_PRODUCT_NS::editorProduct(),
                                    [&] (QWKAudioProcessor& p, QWKUserPrefs& prefs) {
                                        prefs.uiScale.set (scale);
@@ -1265,6 +1332,7 @@ protected:
                                            pageParameter.setValueNotifyingHost (plainToNormalised (
                                                pageParameter.getTable(), (unsigned) pageParameterIndex, (float) page));
                                        }
+                                       if (meterOnOutput) setMeterOnOutput (p);
                                    });
                     // The render thread's hook shares the frame, so it stays
                     // safe to call after this scope.
@@ -1273,6 +1341,10 @@ protected:
                     rig.e().afterFrame = [shared] { shared->afterFrame(); };
                     editor_test::OnScreen onScreen (rig.e());
                     ASSERT_NO_FATAL_FAILURE (settle (rig, frame, base));
+                    if (meterOnOutput)
+                    {
+                        EXPECT_TRUE (referenceFieldShows (rig)) << base << ": no VU Meter Ref Level field on screen";
+                    }
                     check (rig, frame, base + (open ? ", page " + std::to_string (page) : ", pane closed"), page, dark);
                     // The resting rules once more with the values moved by
                     // the host off their marks: each edge-aligned slider's
@@ -1318,6 +1390,37 @@ protected:
         ASSERT_TRUE (moved) << base << ": the values never moved";
         ASSERT_TRUE (drawFrame (rig.e(), frame, true)) << base << ": no frame";
         ASSERT_FALSE (rig.e().hasGLFailed());
+    }
+
+    // VU Meter Mode set to "OUT" as a host sets it, and VU Meter Ref Level to
+    // -20 dBFS, the widest of its texts (figures are tabular: a minus and
+    // two digits).
+    static void setMeterOnOutput (QWKAudioProcessor& p)
+    {
+        const auto& table = p.parameter (0).getTable();
+        std::optional<unsigned> mode, reference;
+        for (unsigned i = 0; i < table.size(); ++i)
+        {
+            const std::string name = table.descriptor (i).name;
+            if (name == "VU Meter Mode") mode = i;
+            if (name == "VU Meter Ref Level") reference = i;
+        }
+        ASSERT_TRUE (mode && reference) << "no VU Meter Mode or VU Meter Ref Level";
+        const auto& labels = table.descriptor (*mode).choiceLabels;
+        const auto out =
+            std::find_if (labels.begin(), labels.end(), [] (const char* l) { return std::string (l) == "OUT"; });
+        ASSERT_NE (out, labels.end()) << "VU Meter Mode has no choice OUT";
+        const float choice = table.descriptor (*mode).minValue + (float) (out - labels.begin());
+        p.parameter ((int) *mode).setValueNotifyingHost (plainToNormalised (table, *mode, choice));
+        p.parameter ((int) *reference).setValueNotifyingHost (plainToNormalised (table, *reference, -20.0f));
+    }
+
+    static bool referenceFieldShows (EditorRig& rig)
+    {
+        const auto& controls = rig.e().getControls();
+        return std::any_of (controls.begin(), controls.end(), [] (const auto& c) {
+            return c != nullptr && c->isShowing() && std::string (c->getDescriptor().name) == "VU Meter Ref Level";
+        });
     }
 
     // Where the controls on screen and the sliders' plates are, summed: it
@@ -1366,6 +1469,16 @@ TEST_F (OSTREL_LEGIBILITY_SUITE, RestingPlatesAndFieldNamesLeaveTheScaleAndBorde
 {
     restingRules = true;
     checkEveryPicture();
+}
+
+// The texts VU Meter Mode's "OUT" brings: the VU Meter Ref Level field (hidden
+// under every other choice), its value at its widest, and the needle meter's
+// "vu" scale with its unit caption; every rule above, pane closed, at the
+// smallest size, the standard one and 200 % (where contrast is read).
+TEST_F (OSTREL_LEGIBILITY_SUITE, TheReferenceFieldAndTheMeterReadWithTheMeterOnOutput)
+{
+    meterOnOutput = true;
+    checkEveryPicture ({ 80, 100, 200 }, false);
 }
 
 // A tooltip is read whole: the one the Advanced Controls button shows, as the

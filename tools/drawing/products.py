@@ -177,7 +177,7 @@ def compressor():
             ("strip", "GAIN", 696, 428.5, "right"),
         ],
         # Placeholders drawn only while all the listed controls are hidden.
-        placeholders=[("main", (14,), (507, 157, 50, 20)),
+        placeholders=[("main", (14,), (502, 157, 58, 22)),
                       ("adv", (41, 44), (1389, 144, 151, 24)),
                       ("adv", (42, 45), (1389, 168, 151, 24))],
     )
@@ -228,7 +228,7 @@ def softClip():
         captions=[
             ("strip", "GAIN", 620, 428.5, "right"),
         ],
-        placeholders=[("main", (2,), (431, 157, 50, 20))],
+        placeholders=[("main", (2,), (426, 157, 58, 22))],
     )
 
 

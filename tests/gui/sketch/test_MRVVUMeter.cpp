@@ -414,7 +414,7 @@ TEST (MRVVUMeter, CaptionIsInvisibleUntilASchemeIsApplied)
             caption = std::max (caption, p.alphaAt (x, y));
     EXPECT_EQ (caption, 0u);
     view.setDarkMode (false);
-    EXPECT_EQ (view.captionStyle.colour, 0x66FFFFFFu);
+    EXPECT_EQ (view.captionStyle.colour, 0x99FFFFFFu);
     EXPECT_EQ (view.labelStyle.colour, 0xD9FFFFFFu);
 }
 
