@@ -38,7 +38,9 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 namespace juce
@@ -108,6 +110,55 @@ private:
     JuceAudioProcessor& instance;
 };
 
+// Holds JUCE's message manager lock for as long as it lives, on any thread.
+// JUCE 7.0.5's MessageManager::Lock lets the thread that asked for it go on
+// as soon as the message thread has flagged it, while the message thread is
+// still signalling the lock's event; a lock on the asker's stack was then
+// gone under that signal, and the message thread hung in it (seen in the
+// teardown test). This one's lock is freed by the message thread itself,
+// after it has left the lock, or with JUCE's queue when no thread runs it.
+// A thread holding it passes JUCE's own locks at once.
+// a tie to JUCE's internals: docs/developers.md
+class MessageManagerHold
+{
+public:
+    MessageManagerHold()
+    {
+        if (MessageManager::getInstanceWithoutCreating() == nullptr) return;
+        lock = std::make_unique<MessageManager::Lock>();
+        lock->enter();
+    }
+
+    ~MessageManagerHold()
+    {
+        if (lock == nullptr) return;
+        lock->exit();
+        std::shared_ptr<MessageManager::Lock> owned (std::move (lock));
+        MessageManager::callAsync ([owned] {});
+    }
+
+    MessageManagerHold (const MessageManagerHold&) = delete;
+    MessageManagerHold& operator= (const MessageManagerHold&) = delete;
+
+private:
+    std::unique_ptr<MessageManager::Lock> lock;
+};
+
+// JUCE running, and its message thread, for the life of one half of an
+// instance and until its base has gone. JUCE's component keeps both only
+// for its own life, and a host may release it before the controller, which
+// shares the processor: JUCE's message manager was then deleted while the
+// processor's threads still posted to it (ThreadSanitizer saw the read of
+// the freed manager). As the first base, this outlives the JUCE half.
+// a tie to JUCE's internals: docs/developers.md
+struct JuceKeptRunning
+{
+    ScopedJuceInitialiser_GUI libraryInitialiser;
+    SharedResourcePointer<MessageThread> messageThread;
+    // Taken while JUCE's half goes, released before the two above.
+    std::optional<MessageManagerHold> hold;
+};
+
 EditControllerAnnouncer* announcerOf (AudioProcessor* processor)
 {
     auto* client = dynamic_cast<QWKWrapperClient*> (processor);
@@ -115,7 +166,7 @@ EditControllerAnnouncer* announcerOf (AudioProcessor* processor)
 }
 
 // a tie to JUCE's internals: docs/developers.md
-class HostAwareComponent final : public JuceVST3Component
+class HostAwareComponent final : private JuceKeptRunning, public JuceVST3Component
 {
 public:
     explicit HostAwareComponent (Vst::IHostApplication* host) : JuceVST3Component (host)
@@ -127,7 +178,13 @@ public:
             client->setHostAnnouncer (std::make_unique<EditControllerAnnouncer> (*instance));
     }
 
-    ~HostAwareComponent() override { detach(); }
+    // JUCE's component takes the message manager lock for each of three
+    // members as it goes: held here once, safely, across all of them.
+    ~HostAwareComponent() override
+    {
+        detach();
+        hold.emplace();
+    }
 
     tresult PLUGIN_API connect (IConnectionPoint* other) override
     {
@@ -152,9 +209,11 @@ public:
         return result;
     }
 
+    // JUCE's disconnect takes the message manager lock: held here, safely.
     tresult PLUGIN_API disconnect (IConnectionPoint* other) override
     {
         detach();
+        const MessageManagerHold held;
         return JuceVST3Component::disconnect (other);
     }
 
@@ -172,7 +231,7 @@ private:
 };
 
 // a tie to JUCE's internals: docs/developers.md
-class HostAwareController final : public JuceVST3EditController
+class HostAwareController final : private JuceKeptRunning, public JuceVST3EditController
 {
 public:
     using JuceVST3EditController::JuceVST3EditController;
