@@ -181,23 +181,28 @@ struct Rendered
     unsigned latency = 0;
 };
 
+// The first `frames` frames of the test signal at `rate`, as the renderer
+// reads its input: a stereo 32-bit float WAV.
+inline void writeTestSignal (const juce::File& file, double rate, long frames)
+{
+    juce::AudioBuffer<float> signal (2, (int) frames);
+    for (int c = 0; c < 2; ++c)
+        for (long i = 0; i < frames; ++i)
+            signal.setSample (c, (int) i, testSignal (c, i));
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (new juce::FileOutputStream (file), rate, 2, 32, {}, 0));
+    if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (signal, 0, (int) frames))
+        throw std::runtime_error ("cannot write the renderer's input");
+}
+
 // The renderer's output for the first `frames` frames of the test signal at
 // the values (HQ Mode among them renders as --hq).
 inline Rendered rendererOutput (const MRVRenderProduct& product, double rate, unsigned block,
                                 const std::vector<PlainValue>& values, long frames)
 {
     juce::TemporaryFile in (".wav"), out (".wav");
-    {
-        juce::AudioBuffer<float> signal (2, (int) frames);
-        for (int c = 0; c < 2; ++c)
-            for (long i = 0; i < frames; ++i)
-                signal.setSample (c, (int) i, testSignal (c, i));
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (new juce::FileOutputStream (in.getFile()), rate, 2, 32, {}, 0));
-        if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (signal, 0, (int) frames))
-            throw std::runtime_error ("cannot write the renderer's input");
-    }
+    writeTestSignal (in.getFile(), rate, frames);
 
     MRVRenderOptions options;
     options.product = product.id;

@@ -38,17 +38,7 @@ struct CommandRender
 inline CommandRender renderThroughCommand (const std::vector<std::string>& args, double rate, long frames)
 {
     juce::TemporaryFile in (".wav"), out (".wav"), printed (".txt"), errors (".txt");
-    {
-        juce::AudioBuffer<float> signal (2, (int) frames);
-        for (int c = 0; c < 2; ++c)
-            for (long i = 0; i < frames; ++i)
-                signal.setSample (c, (int) i, testSignal (c, i));
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (new juce::FileOutputStream (in.getFile()), rate, 2, 32, {}, 0));
-        if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (signal, 0, (int) frames))
-            throw std::runtime_error ("cannot write the renderer's input");
-    }
+    writeTestSignal (in.getFile(), rate, frames);
 
     std::vector<std::string> all { OSTREL_RENDER_BINARY, "--in", in.getFile().getFullPathName().toStdString(), "--out",
                                    out.getFile().getFullPathName().toStdString() };
