@@ -133,17 +133,25 @@ struct Session
         return true;
     }
 
-    // The frame once the controls came to rest: two frames in a row the
-    // same (a new value glides in over a few frames).
+    // The frame once the controls came to rest: three frames in a row the
+    // same (a new value glides in over a few frames). Two were not enough
+    // on a busy machine: the frame read after a tick may have begun before
+    // it, so the one after can still show the state it replaced.
     frame_capture::Screen settled()
     {
         frame_capture::Screen last;
-        for (int i = 0; i < 120; ++i)
+        int repeats = 0;
+        for (int i = 0; i < 120 && repeats < 2; ++i)
         {
+            // Messages the clicks left are run before the frame: nothing
+            // else runs the loop here.
+            while (dispatchNextMessageOnSystemQueue (true))
+            {
+            }
             EXPECT_TRUE (frame_capture::drawFrame (e(), *capture, true)) << "no frame";
-            const bool still = capture->rgba == last.rgba && ! last.rgba.empty();
+            const bool same = capture->rgba == last.rgba && ! last.rgba.empty();
+            repeats = same ? repeats + 1 : 0;
             last = *capture;
-            if (still) break;
         }
         return last;
     }
