@@ -1,8 +1,11 @@
 // The GPU stand-in against a real OpenGL context (Mesa's software driver,
-// headless through EGL).
+// headless through EGL). The driver stays loaded from the first display on
+// (tests/support/GLDriverPin.h says why): the environment below checks that
+// it is still mapped once every test has run, where the leak check follows.
 
 #include "platform/gfx/GpuContext.h"
 #include "platform/gfx/Surface.h"
+#include "tests/support/GLDriverPin.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +20,20 @@ using namespace gfx;
 namespace
 {
 
+bool driverPinned = false;
+
+class DriverStillLoaded : public ::testing::Environment
+{
+public:
+    void TearDown() override
+    {
+        if (! driverPinned) return;
+        EXPECT_TRUE (test_support::glDriverLoaded())
+            << "the GL driver was unloaded before the leak check: its own data would be reported as ours";
+    }
+};
+[[maybe_unused]] const auto* const driverCheck = ::testing::AddGlobalTestEnvironment (new DriverStillLoaded);
+
 class HeadlessGL : public ::testing::Test
 {
 protected:
@@ -27,6 +44,11 @@ protected:
         ASSERT_NE (getDisplay, nullptr);
         display = getDisplay (EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
         ASSERT_TRUE (eglInitialize (display, nullptr, nullptr)) << "no EGL display (Mesa's EGL missing?)";
+        if (! driverPinned)
+        {
+            ASSERT_GT (test_support::keepGLDriverLoaded(), 0) << "no GL driver (*_dri.so) mapped after eglInitialize";
+            driverPinned = true;
+        }
         ASSERT_TRUE (eglBindAPI (EGL_OPENGL_API));
         const EGLint attributes[] = {
             EGL_CONTEXT_MAJOR_VERSION,           3,       EGL_CONTEXT_MINOR_VERSION, 2, EGL_CONTEXT_OPENGL_PROFILE_MASK,
