@@ -14,8 +14,10 @@
 // into what the closing thread then takes down.
 //
 // A thread that closes or changes the gate from inside a call of its own (a
-// host answering our call with a teardown) does not wait for itself: close()
-// then says so, and what it would take down must stay until that call ends.
+// host answering our call with a teardown) does not wait for itself, only
+// for the other threads' calls: close() then says so, and what it would take
+// down must stay until that call ends. A call that finds the gate open
+// neither locks nor waits: the thread running blocks may make one.
 
 #include <atomic>
 #include <thread>
@@ -87,9 +89,16 @@ private:
         changing
     };
 
+    // The last call out wakes a thread that waits for none. So does every
+    // call that leaves while the gate is closing or changing: the thread
+    // doing that may be inside a call of its own, and then waits for the
+    // count to fall to its own calls, not to 0 (it waited for ever when
+    // another thread's call ended meanwhile). The state is read after the
+    // count, as the closing thread reads the count after the state: one of
+    // the two sees the other.
     void leave()
     {
-        if (callers.fetch_sub (1) == 1) callers.notify_all();
+        if (callers.fetch_sub (1) == 1 || state.load() != open) callers.notify_all();
     }
 
     // Waits until the only calls left are the calling thread's own; whether

@@ -463,13 +463,18 @@ void QWKAudioProcessor::audioProcessorParameterChanged (AudioProcessor*, int ind
     // host's value is echoed: JUCE's host hands values over late, and one
     // landing after a newer value or a restore left the plug-in on a value
     // the host had replaced. On the host's UI thread that goes at once, in
-    // its call order; otherwise only while the transport stands, as a
-    // playing transport's blocks carry the host's automation.
+    // its call order; otherwise only while the transport stands. A playing
+    // transport's blocks carry the host's automation, which the host keeps
+    // itself and, in a touch or latch mode, would take back as the user's
+    // edits: nothing of theirs is told, whatever thread runs them (a host
+    // may run blocks on its UI thread).
     if (index < 0 || (std::size_t) index >= parameters.size()) return;
     auto& p = *parameters[(std::size_t) index];
     const float held = p.getValue();
     const auto applying = wrapperHooks().applyingHostValue;
     const bool fromHost = applying != nullptr && applying();
+    const auto automating = wrapperHooks().applyingPlayingBlock;
+    if (fromHost && automating != nullptr && automating()) return;
     if (fromHost && std::this_thread::get_id() == hostUIThread.load())
     {
         if (held != offered)

@@ -72,6 +72,9 @@ struct QWKWrapperHooks
     // host sent (through the edit controller, or a block's parameter
     // changes). The wrapper tells the host nothing of such a change.
     bool (*applyingHostValue)() noexcept = nullptr;
+    // True while it applies the parameter changes of a block whose transport
+    // plays (the host's automation), on the calling thread.
+    bool (*applyingPlayingBlock)() noexcept = nullptr;
 };
 
 // The binary's hooks: written once while it loads, read from then on.

@@ -22,7 +22,14 @@
 // controller (SIGSEGV). Here the announcer holds a reference of its own and
 // tells through a gate (plugin/CallGate.h): the host's calls that begin a
 // teardown close it first, waiting for a telling in progress, and a change
-// of component handler waits for one.
+// of component handler waits for one. The controller reaches the host's
+// handler only through a gate of its own too, JUCE's calls included (its
+// editor's edits and its restarts, which it makes from its message thread).
+//
+// A block's parameter changes while the transport plays are the host's
+// automation: the component tells the processor whether the block it runs
+// on this thread plays, so that nothing of them is told back as an edit,
+// whatever thread the host runs blocks on.
 
 // a tie to JUCE's internals: docs/developers.md
 #define GetPluginFactory juceGetPluginFactory
@@ -47,6 +54,10 @@ namespace juce
 {
 namespace
 {
+
+// Whether the block JUCE's component runs on this thread plays (its
+// transport): set around the whole block, its parameter changes included.
+thread_local bool runningPlayingBlock = false;
 
 // The host's side of one instance: the edit controller the host connected
 // to the component, while the host has not begun to take them down. The
@@ -223,6 +234,18 @@ public:
         return JuceVST3Component::terminate();
     }
 
+    // JUCE's component applies the block's parameter changes, then runs it.
+    // a tie to JUCE's internals: docs/developers.md
+    tresult PLUGIN_API process (Vst::ProcessData& data) override
+    {
+        const bool playing =
+            data.processContext != nullptr && (data.processContext->state & Vst::ProcessContext::kPlaying) != 0;
+        const bool outer = std::exchange (runningPlayingBlock, playing);
+        const auto result = JuceVST3Component::process (data);
+        runningPlayingBlock = outer;
+        return result;
+    }
+
 private:
     void detach()
     {
@@ -234,7 +257,19 @@ private:
 class HostAwareController final : private JuceKeptRunning, public JuceVST3EditController
 {
 public:
-    using JuceVST3EditController::JuceVST3EditController;
+    explicit HostAwareController (Vst::IHostApplication* host) : JuceVST3EditController (host)
+    {
+        handlerGate.openGate();
+    }
+
+    // JUCE's part goes while its message thread runs no message: none of
+    // its restarts is then halfway through it.
+    ~HostAwareController() override
+    {
+        handlerGate.close();
+        if (std::exchange (terminateLeft, false)) JuceVST3EditController::terminate();
+        hold.emplace();
+    }
 
     tresult PLUGIN_API connect (IConnectionPoint* other) override
     {
@@ -249,21 +284,58 @@ public:
         return JuceVST3EditController::disconnect (other);
     }
 
+    // No call reaches the host's handler once this returns. A host may call
+    // it from inside a call of ours into its handler, itself inside the
+    // host's call into this controller (a value it set, told back at once):
+    // JUCE's terminate then deleted the parameter objects that call was
+    // still in (SIGSEGV as it returned). The handler goes at once then, and
+    // the rest of JUCE's terminate when the host calls it again or releases
+    // the controller.
     tresult PLUGIN_API terminate() override
     {
         detach();
-        return JuceVST3EditController::terminate();
+        if (handlerGate.close())
+        {
+            terminateLeft = false;
+            return JuceVST3EditController::terminate();
+        }
+        JuceVST3EditController::setComponentHandler (nullptr);
+        terminateLeft = true;
+        return kResultOk;
     }
 
     // Telling a value reads the handler: a new one takes its place between
-    // two tellings.
+    // two tellings, and no call reaches the old one once this returns.
     tresult PLUGIN_API setComponentHandler (Vst::IComponentHandler* handler) override
     {
-        auto* announcer = announcerOf (getPluginInstance());
-        if (announcer == nullptr) return JuceVST3EditController::setComponentHandler (handler);
         tresult result = kResultFalse;
-        announcer->whileNoneTells ([&] { result = JuceVST3EditController::setComponentHandler (handler); });
+        const auto replace = [&] {
+            handlerGate.change ([&] { result = JuceVST3EditController::setComponentHandler (handler); });
+        };
+        if (auto* announcer = announcerOf (getPluginInstance()))
+            announcer->whileNoneTells (replace);
+        else
+            replace();
         return result;
+    }
+
+    // The calls that reach the host's handler: ours, and JUCE's for its
+    // editor's edits (from its message thread).
+    tresult beginEdit (Vst::ParamID id) override
+    {
+        return toHandler ([&] { return JuceVST3EditController::beginEdit (id); });
+    }
+    tresult performEdit (Vst::ParamID id, Vst::ParamValue value) override
+    {
+        return toHandler ([&] { return JuceVST3EditController::performEdit (id, value); });
+    }
+    tresult endEdit (Vst::ParamID id) override
+    {
+        return toHandler ([&] { return JuceVST3EditController::endEdit (id); });
+    }
+    tresult setDirty (TBool state) override
+    {
+        return toHandler ([&] { return JuceVST3EditController::setDirty (state); });
     }
 
 private:
@@ -271,6 +343,34 @@ private:
     {
         if (auto* announcer = announcerOf (getPluginInstance())) announcer->detach (this);
     }
+
+    template <typename F>
+    tresult toHandler (F&& f)
+    {
+        tresult result = kResultFalse;
+        handlerGate.call ([&] { result = f(); });
+        return result;
+    }
+
+    // JUCE tells the host its restarts (a new latency, the dirty flag) from
+    // its message thread, reading the handler there with no guard: a host
+    // that had replaced its handler, or terminated the controller and freed
+    // the handler, still met a restartComponent (AddressSanitizer: use after
+    // free). Told as JUCE tells them, through the gate.
+    // a tie to JUCE's internals: docs/developers.md
+    void restartComponentOnMessageThread (int32 flags) override
+    {
+        handlerGate.call ([&] {
+            constexpr int32 dirty = JuceVST3EditController::pluginShouldBeMarkedDirtyFlag;
+            if ((flags & dirty) != 0) JuceVST3EditController::setDirty (true);
+            if (auto* handler = getComponentHandler()) handler->restartComponent (flags & ~dirty);
+        });
+    }
+
+    // Open from the making to terminate(); changed while the handler is.
+    CallGate handlerGate;
+    // JUCE's terminate, left for later by a terminate() from inside our call.
+    bool terminateLeft = false;
 };
 
 bool sameClass (FIDString cid, const FUID& id) { return cid != nullptr && FUnknownPrivate::iidEqual (cid, id.toTUID()); }
@@ -331,10 +431,9 @@ public:
         if (! component && ! sameClass (cid, JuceVST3EditController::iid)) return juce->createInstance (cid, iid, obj);
         if (iid == nullptr) return kInvalidArgument;
 
-        // JUCE running, and its message thread, across the making.
+        // Each half starts JUCE and its message thread itself, before JUCE's
+        // part is made (JuceKeptRunning, its first base).
         // a tie to JUCE's internals: docs/developers.md
-        const ScopedJuceInitialiser_GUI libraryInitialiser;
-        const SharedResourcePointer<MessageThread> messageThread;
         FUnknown* made = component ? static_cast<FUnknown*> (static_cast<Vst::IAudioProcessor*> (
                                          new HostAwareComponent (host.get())))
                                    : static_cast<FUnknown*> (static_cast<Vst::IEditController*> (
@@ -374,9 +473,13 @@ uint32 PLUGIN_API HostAwareFactory::release()
 // a tie to JUCE's internals: docs/developers.md
 bool applyingHostValue() noexcept { return inParameterChangedCallback; }
 
+// a tie to JUCE's internals: docs/developers.md
+bool applyingPlayingBlock() noexcept { return inParameterChangedCallback && runningPlayingBlock; }
+
 // While the binary loads, before any host can make an instance.
 [[maybe_unused]] const bool hooksInstalled = [] {
     wrapperHooks().applyingHostValue = applyingHostValue;
+    wrapperHooks().applyingPlayingBlock = applyingPlayingBlock;
     return true;
 }();
 

@@ -4,10 +4,13 @@
 
 #include "plugin/CallGate.h"
 #include "tests/support/LockCounter.h"
+#include "tests/support/Watchdog.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -127,6 +130,62 @@ TEST (CallGate, TheOwnerClosingFromInsideItsOwnCallDoesNotWaitForItself)
     EXPECT_FALSE (closedCleanly) << "the call was still in progress";
     EXPECT_FALSE (gate.call ([] {}));
     EXPECT_TRUE (gate.close()) << "no call in progress any more";
+}
+
+// As a host that answers a call of ours on its UI thread by taking the
+// plug-in down, or by giving it another handler, while the plug-in's message
+// thread is telling it something: the owner closes or changes the gate from
+// inside its own call while another thread's call is in progress. It must
+// wait for that call, and only for it (it waited for ever when that call
+// ended while it waited).
+struct InsideOwnCall
+{
+    const char* name;
+    // The owner's operation; true when the guarded thing may go at once
+    // (close()'s answer).
+    std::function<bool (CallGate&)> operation;
+};
+
+const InsideOwnCall insideOwnCall[] = {
+    { "close", [] (CallGate& gate) { return gate.close(); } },
+    { "change",
+      [] (CallGate& gate) {
+          gate.change ([] {});
+          return false;
+      } },
+};
+
+TEST (CallGate, TheOwnerInsideItsOwnCallWaitsForTheOtherThreadsCallsOnly)
+{
+    for (const auto& c : insideOwnCall)
+        test_support::endsWithin (std::chrono::seconds (60), c.name, [&] {
+            for (int round = 0; round < 50; ++round)
+            {
+                CallGate gate;
+                gate.openGate();
+                std::atomic<bool> otherInside { false }, otherEnded { false };
+                // The other call ends once the owner has begun (the gate is
+                // no longer open), while the owner waits for it.
+                std::thread other ([&] {
+                    gate.call ([&] {
+                        otherInside = true;
+                        while (gate.isOpen())
+                            std::this_thread::yield();
+                        otherEnded = true;
+                    });
+                });
+                bool mayGo = true, sawOtherEnded = false;
+                EXPECT_TRUE (gate.call ([&] {
+                    while (! otherInside.load())
+                        std::this_thread::yield();
+                    mayGo = c.operation (gate);
+                    sawOtherEnded = otherEnded.load();
+                })) << c.name;
+                other.join();
+                EXPECT_FALSE (mayGo) << c.name << ": its own call was still in progress";
+                EXPECT_TRUE (sawOtherEnded) << c.name << " returned before the other thread's call ended";
+            }
+        });
 }
 
 } // namespace

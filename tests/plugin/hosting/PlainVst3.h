@@ -516,10 +516,11 @@ public:
 
     // The host's last calls in the order given, at once (no stop of the
     // processing first); whatever the steps leave is released as the
-    // destructor does.
-    void tearDown (std::initializer_list<Teardown> steps)
+    // destructor does. `afterEach` (if given) runs after each step, with it.
+    void tearDown (std::initializer_list<Teardown> steps, const std::function<void (Teardown)>& afterEach = {})
     {
         for (const auto step : steps)
+        {
             switch (step)
             {
                 case Teardown::componentDisconnects:
@@ -547,6 +548,8 @@ public:
                         if (*object != nullptr) std::exchange (*object, nullptr)->release();
                     break;
             }
+            if (afterEach) afterEach (step);
+        }
         release();
     }
 

@@ -40,10 +40,12 @@ public:
     void setThroughController (std::size_t parameter, double value);
     double controllerValue (std::size_t parameter);
 
-    // One block; `changes` go in as the block's parameter changes. The
-    // transport stands. The plug-in's own changes go to the controller
-    // afterwards, as hosts pass them on.
+    // One block, on the calling thread; `changes` go in as the block's
+    // parameter changes. The transport stands unless set playing. The
+    // plug-in's own changes go to the controller afterwards, as hosts pass
+    // them on.
     void process (const std::vector<std::pair<std::size_t, double>>& changes = {});
+    void setPlaying (bool playing) { instance.setPlaying (playing); }
 
     // The plug-in's state through the component (the bytes of its
     // getStateInformation, then JUCE's own trailer).

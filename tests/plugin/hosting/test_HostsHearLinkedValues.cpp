@@ -32,6 +32,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <ostream>
 #include <random>
 #include <sstream>
@@ -273,6 +274,105 @@ std::vector<Vst3Case> vst3Cases()
 }
 
 INSTANTIATE_TEST_SUITE_P (BuiltVst3, Vst3HostHears, ::testing::ValuesIn (vst3Cases()), vst3CaseName);
+
+// ---- VST3: the host's automation stays the host's ------------------------------
+
+// A host that plays its transport sends its automation with the blocks; in a
+// touch or latch mode it takes the plug-in's edits as the user's. Nothing a
+// playing block brings is told back as an edit, whether the host runs its
+// blocks on its UI thread (as one rendering on its main thread does) or on
+// a thread of its own; a value the host sets through the controller is
+// still told back at once.
+struct AutomationCase
+{
+    Product product;
+    std::vector<const char*> moving;
+    bool blocksOnTheUIThread;
+};
+
+void PrintTo (const AutomationCase& c, std::ostream* os)
+{
+    *os << c.product.name
+        << (c.blocksOnTheUIThread ? ", blocks on the host's UI thread" : ", blocks on a thread of their own");
+}
+
+class Vst3HostAutomates : public ::testing::TestWithParam<AutomationCase>
+{
+};
+
+TEST_P (Vst3HostAutomates, AndHearsNoneOfItBack)
+{
+    const auto& c = GetParam();
+    constexpr int bigBlock = 512;
+    PlainVst3Host host (c.product.vst3.path, rate, bigBlock, PlainVst3Host::HandlerOrder::afterConnecting);
+    const auto onBlockThread = [&] (const std::function<void()>& blocks) {
+        if (c.blocksOnTheUIThread)
+            blocks();
+        else
+            std::thread (blocks).join();
+    };
+    std::vector<std::size_t> moving;
+    for (const auto* name : c.moving)
+        moving.push_back (host.indexOf (name));
+
+    // Values on every moving parameter's grid (a 200th is three 600ths).
+    host.setPlaying (true);
+    onBlockThread ([&] {
+        for (int b = 0; b < 100; ++b)
+        {
+            std::vector<std::pair<std::size_t, double>> changes;
+            for (std::size_t k = 0; k < moving.size(); ++k)
+                changes.push_back ({ moving[k], (40 + (b + 17 * (int) k) % 100) / 200.0 });
+            host.process (changes);
+        }
+    });
+
+    // The transport stands; then, in two blocks, two values of a parameter
+    // that did not move, which the host hears back. Once the second is
+    // heard, whatever the playing blocks left to tell from the plug-in's
+    // message thread has been told.
+    host.setPlaying (false);
+    onBlockThread ([&] { host.process(); });
+    const auto marker = host.indexOf (inputName);
+    for (const double m : { 0.31, 0.37 })
+    {
+        onBlockThread ([&] { host.process ({ { marker, m } }); });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+        const auto heard = [&] {
+            const auto edits = host.editsOf (marker);
+            return ! edits.empty() && std::abs (edits.back() - m) <= 1.0e-6;
+        };
+        while (! heard() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        ASSERT_TRUE (heard()) << "the standing transport's value " << m << " was not told back";
+    }
+    for (std::size_t k = 0; k < moving.size(); ++k)
+        EXPECT_EQ (host.editsOf (moving[k]).size(), 0u) << c.moving[k] << ": the host heard its automation back";
+
+    host.setThroughController (moving[0], 0.55);
+    const auto edits = host.editsOf (moving[0]);
+    ASSERT_EQ (edits.size(), 1u) << "a value set through the controller is told back at once";
+    EXPECT_NEAR (edits.back(), 0.55, 1.0e-6);
+}
+
+std::vector<AutomationCase> automationCases()
+{
+    std::vector<AutomationCase> cases;
+    for (const bool uiThread : { true, false })
+    {
+        cases.push_back ({ products[0], { "Soft Clip Drive", "Threshold" }, uiThread });
+        cases.push_back ({ products[1], { "Soft Clip Drive" }, uiThread });
+    }
+    return cases;
+}
+
+std::string automationCaseName (const ::testing::TestParamInfo<AutomationCase>& c)
+{
+    return std::string (c.param.product.name)
+           + (c.param.blocksOnTheUIThread ? "_BlocksOnTheUIThread" : "_BlocksOnTheirOwnThread");
+}
+
+INSTANTIATE_TEST_SUITE_P (BuiltVst3, Vst3HostAutomates, ::testing::ValuesIn (automationCases()), automationCaseName);
 
 // ---- JUCE's hosting: a project restored value by value -------------------------
 

@@ -1,5 +1,5 @@
-// The entry point of the ThreadSanitizer tree's lean VST3: OstrelSoftClip3's
-// processor without its editor, so that the tree compiles no editor to
+// The entry point of the sanitizer trees' lean VST3: OstrelSoftClip3's
+// processor without its editor, so that those trees compile no editor to
 // follow a host's teardown of the wrapper's halves.
 
 #include "plugin/QWKAudioProcessor.h"
