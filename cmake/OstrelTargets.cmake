@@ -109,6 +109,10 @@ endfunction()
 #                         the release stage runs them; a folder sets
 #                         OSTREL_TESTS_NO_ASAN to leave all its tests out
 #                         of that stage (those of the TSAN stage included)
+#                         A folder of tests that load the built plug-ins
+#                         sets OSTREL_TESTS_OF_BUILT_PLUGINS: the sanitizer
+#                         trees build no plug-ins, so the Release tree runs
+#                         all its tests, whatever else runs in other stages
 #   [SLOW [<regex>...]]   labels the executable's tests (or those whose
 #                         GoogleTest names match) `slow`, and starts them first
 #   [SHARDS <n>]          runs the executable as n CTest entries, each a
@@ -191,9 +195,11 @@ function(ostrel_add_test name)
   # A Release tree built for a run that also has the address-sanitizer
   # stage leaves that stage's tests to it (each test is built and run once):
   # only their slow cases, which that stage skips, are run here.
+  # Tests of the built plug-ins are not left to it: it builds none (the
+  # hosting tests once ran in no stage of tools/test.sh for that reason).
   set(only_slow FALSE)
   if(OSTREL_SANITIZER STREQUAL "" AND in_asan_stage AND NOT OSTREL_SANITIZED_TESTS_IN_RELEASE
-     AND NOT OSTREL_TEST_PER_CASE)
+     AND NOT OSTREL_TEST_PER_CASE AND NOT OSTREL_TESTS_OF_BUILT_PLUGINS)
     if(NOT slow)
       set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
       ostrel_check_target(${name})
