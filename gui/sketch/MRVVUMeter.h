@@ -164,6 +164,8 @@ public:
 
 private:
     void setNeedlePower (float power);
+    // The caption's text or a style changed: shaped and drawn again.
+    void captionChanged();
     void recomputeDisplayScale();
     void drawScale (gfx::Canvas* canvas);
     void drawNeedles (gfx::Canvas* canvas);
