@@ -409,6 +409,18 @@ gfx::Rect MRVVUMeter::captionBox() const
     return gfx::Rect::fromXYWH (x, baseline - metrics.capHeight, advance, metrics.capHeight);
 }
 
+std::vector<SketchText> MRVVUMeter::drawnTexts() const
+{
+    std::vector<SketchText> texts;
+    for (std::size_t i = 0; i < display.labels.size(); ++i)
+    {
+        const auto placed = labelPlacement (i);
+        texts.push_back ({ display.labels[i].text, placed.box, placed.degrees, { pivotX, pivotY }, labelStyle.colour });
+    }
+    texts.push_back ({ unitText, captionBox(), 0.0f, {}, captionStyle.colour });
+    return texts;
+}
+
 void MRVVUMeter::drawScale (gfx::Canvas* canvas)
 {
     if (canvas == nullptr) return;
