@@ -113,6 +113,7 @@ void QWKAudioProcessorEditor::resized()
 
 bool QWKAudioProcessorEditor::isResizeByUser (Rectangle<int> requested) const
 {
+    // a tie to JUCE's internals: docs/developers.md
     // JUCE's Standalone window cannot be resized by the user (the editor is
     // not resizable, and the window manager is told the window's one size):
     // it calls the constrainer only to lay itself out again, with whatever
@@ -142,6 +143,7 @@ void QWKAudioProcessorEditor::applyBoundsToComponent (Component&, Rectangle<int>
             // The height the host asked for is ignored: it follows the width.
             updateWindowSize (z);
         }
+        // a tie to JUCE's internals: docs/developers.md
         // Where the editor sits is the wrapper's to say: JUCE's Standalone
         // window puts it below its muted-input bar. Kept at the top, the
         // editor would lie under the bar (which takes the clicks there) and
@@ -154,6 +156,7 @@ void QWKAudioProcessorEditor::applyBoundsToComponent (Component&, Rectangle<int>
 
 void QWKAudioProcessorEditor::resizeWrapperLater()
 {
+    // a tie to JUCE's internals: docs/developers.md
     // JUCE's Standalone window on X11 asks a window manager for its new size
     // together with size hints that still hold the old one; the manager
     // keeps the window at the old size and the window lays its content out

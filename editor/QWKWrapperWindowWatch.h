@@ -16,6 +16,7 @@
 // has that paint done as the window is shown, before it is mapped (the
 // peer paints whatever is pending at once when asked), so the limits told
 // after it are the last word.
+// a tie to JUCE's internals: docs/developers.md
 //
 // Message thread only.
 

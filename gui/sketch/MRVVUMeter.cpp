@@ -158,8 +158,7 @@ void MRVVUMeter::setMode (int mode)
     if (unitText != row.unit)
     {
         unitText = row.unit;
-        captionShaped = false;
-        layers[0].markDirty();
+        captionChanged();
     }
 }
 
@@ -183,8 +182,17 @@ void MRVVUMeter::setCaptions (int typefaceId, float captionSize, float labelSize
 {
     captionStyle = captionStyleFor (typefaceId, captionColour, captionSize, captionVariations);
     labelStyle = captionStyleFor (typefaceId, captionColour, labelSize, labelVariations);
+    captionChanged();
+}
+
+void MRVVUMeter::captionChanged()
+{
     captionShaped = false;
+    // The labels are drawn with the scale, the caption with the needles
+    // (over them): both layers, or a meter at rest, whose needle layer
+    // is never redrawn, keeps showing the caption of the mode before.
     layers[0].markDirty();
+    layers[1].markDirty();
 }
 
 void MRVVUMeter::recomputeDisplayScale()
@@ -220,8 +228,7 @@ void MRVVUMeter::darkModeChanged()
     // The scale's figures take a stronger ink than its marks: at the marks'
     // 40 % white the turned figures fade to under 2:1 at small sizes.
     labelStyle.colour = 0xD9FFFFFF;
-    captionShaped = false;
-    layers[0].markDirty();
+    captionChanged();
 }
 
 // -------------------------------------------------------------------- meter
@@ -400,6 +407,18 @@ gfx::Rect MRVVUMeter::captionBox() const
         x = width - advance;
     const float baseline = height - 14.0f;
     return gfx::Rect::fromXYWH (x, baseline - metrics.capHeight, advance, metrics.capHeight);
+}
+
+std::vector<SketchText> MRVVUMeter::drawnTexts() const
+{
+    std::vector<SketchText> texts;
+    for (std::size_t i = 0; i < display.labels.size(); ++i)
+    {
+        const auto placed = labelPlacement (i);
+        texts.push_back ({ display.labels[i].text, placed.box, placed.degrees, { pivotX, pivotY }, labelStyle.colour });
+    }
+    texts.push_back ({ unitText, captionBox(), 0.0f, {}, captionStyle.colour });
+    return texts;
 }
 
 void MRVVUMeter::drawScale (gfx::Canvas* canvas)

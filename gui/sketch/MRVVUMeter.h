@@ -32,13 +32,14 @@
 #include "gui/framework/QWKTextStyle.h"
 #include "gui/sketch/MRVSketch.h"
 #include "gui/sketch/QWSketchAudioParams.h"
+#include "gui/sketch/SketchTexts.h"
 
 #include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
-class MRVVUMeter : public MRVSketch
+class MRVVUMeter : public MRVSketch, public SketchTexts
 {
 public:
     // How the needle integrates and which range of the scale it uses.
@@ -119,6 +120,8 @@ public:
     // the cap height), centred by its advance, the baseline on the lamp
     // strip's top. Sketch units.
     gfx::Rect captionBox() const;
+    // The scale labels, turned about the pivot, and the caption.
+    std::vector<SketchText> drawnTexts() const override;
 
     const QWSketchAudioParams audioConfiguration;
     // Geometry in sketch units.
@@ -164,6 +167,8 @@ public:
 
 private:
     void setNeedlePower (float power);
+    // The caption's text or a style changed: shaped and drawn again.
+    void captionChanged();
     void recomputeDisplayScale();
     void drawScale (gfx::Canvas* canvas);
     void drawNeedles (gfx::Canvas* canvas);

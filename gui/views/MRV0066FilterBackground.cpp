@@ -42,19 +42,38 @@ gfx::Color interpolate (gfx::Color from, gfx::Color to, float amount)
 
 } // namespace
 
+namespace
+{
+
+gfx::Rect placeCentredLabel (const juce::QWKTextStyle& style, const char* utf8, float left, float top, float right,
+                             float bottom)
+{
+    const float tw = style.font.measureText (utf8, std::strlen (utf8), gfx::TextEncoding::utf8);
+    gfx::FontMetrics metrics;
+    style.font.getMetrics (&metrics);
+    const float x = left + (right - left) / 2.0f - tw / 2.0f;
+    const float baseline = top + (bottom - top) / 2.0f + metrics.capHeight / 2.0f;
+    return gfx::Rect::fromLTRB (x, baseline - metrics.capHeight, x + tw, baseline);
+}
+
+} // namespace
+
 void drawCentredLabel (gfx::Canvas* canvas, const char* utf8, std::uint32_t argb, float fontSize, float left, float top,
                        float right, float bottom)
 {
     if (canvas == nullptr || utf8 == nullptr) return;
     const juce::QWKTextStyle style (4, argb, 1, 0xff111111u, 0, fontSize);
-    const auto length = std::strlen (utf8);
-    const float tw = style.font.measureText (utf8, length, gfx::TextEncoding::utf8);
-    gfx::FontMetrics metrics;
-    style.font.getMetrics (&metrics);
+    const auto box = placeCentredLabel (style, utf8, left, top, right, bottom);
     gfx::Paint paint (style.colour);
     paint.setAntiAlias (true);
-    canvas->drawSimpleText (utf8, length, gfx::TextEncoding::utf8, left + (right - left) / 2.0f - tw / 2.0f,
-                            top + (bottom - top) / 2.0f + metrics.capHeight / 2.0f, style.font, paint);
+    canvas->drawSimpleText (utf8, std::strlen (utf8), gfx::TextEncoding::utf8, box.left, box.bottom, style.font, paint);
+}
+
+gfx::Rect centredLabelBox (const char* utf8, float fontSize, float left, float top, float right, float bottom)
+{
+    if (utf8 == nullptr) return {};
+    return placeCentredLabel (juce::QWKTextStyle (4, 0xff000000u, 1, 0xff111111u, 0, fontSize), utf8, left, top, right,
+                              bottom);
 }
 
 MRV0066FilterBackground::MRV0066FilterBackground (const SketchProduct& productIn, int id, MRVRange<float> range)
@@ -134,7 +153,10 @@ gfx::Color MRV0066FilterBackground::overlayWhite (gfx::Color c, unsigned alpha)
 
 gfx::Color MRV0066FilterBackground::decadeColour() const { return grey (darkMode ? 51 : 230); }
 gfx::Color MRV0066FilterBackground::dbLineColour() const { return grey (darkMode ? 56 : 199); }
-gfx::Color MRV0066FilterBackground::labelColour() const { return grey (darkMode ? 102 : 191); }
+// The labels are the frequency and dB scales' numbers, on the display's
+// dark ground in both schemes: grey 102 read at 3.07:1 at most there, and
+// its thin figures at 80 % under 3:1; grey 128 reads at 4.5:1.
+gfx::Color MRV0066FilterBackground::labelColour() const { return grey (darkMode ? 128 : 191); }
 
 gfx::Color MRV0066FilterBackground::highlightColour() const
 {
@@ -142,6 +164,50 @@ gfx::Color MRV0066FilterBackground::highlightColour() const
     const gfx::Color entry = gfx::Color4f { c.red, c.green, c.blue, 1.0f }.toColor();
     // round(0.3 x 255 x the label's alpha): 0.4 in dark mode, 0.75 in light.
     return overlayWhite (entry, darkMode ? 31u : 57u);
+}
+
+std::vector<MRV0066FilterBackground::GridLabel> MRV0066FilterBackground::gridLabels() const
+{
+    std::vector<GridLabel> labels;
+    const float w = spec->bounds.width, h = spec->bounds.height;
+    const float lnLo = std::log (mFrequencyRange.lo), lnHi = std::log (mFrequencyRange.hi);
+    for (const auto& g : gridFrequencies)
+    {
+        const float x = roundHalfAway ((std::log (g.hz) - lnLo) / (lnHi - lnLo) * w);
+        if (x < 0.0f || x > w) continue;
+        const float decade = std::log10 (g.hz);
+        if (decade - std::trunc (decade) < 0.01f)
+            labels.push_back ({ g.label, 12.0f, x - 20.0f, 1.0f, x + 20.0f, 13.0f });
+        else
+            labels.push_back ({ g.label, 10.0f, x - 20.0f, 0.5f, x + 20.0f, 12.5f });
+    }
+    for (const auto& row : dbRows (mHalfRangeDb, h))
+        if (! row.dashed && row.labelled)
+        {
+            std::string up (1, '+');
+            up.append (numberText (row.decibels));
+            labels.push_back ({ up, 12.0f, w - 15.0f, row.yUpper - 6.0f, w - 3.0f, row.yUpper + 6.0f, true });
+            labels.push_back (
+                { numberText (-row.decibels), 12.0f, w - 15.0f, row.yLower - 6.0f, w - 3.0f, row.yLower + 6.0f, true });
+        }
+    return labels;
+}
+
+gfx::Color MRV0066FilterBackground::gridLabelColour (const GridLabel& label) const
+{
+    return label.decibels ? interpolate (labelColour(), highlightColour(), mHighlightLevel) : labelColour();
+}
+
+std::vector<SketchText> MRV0066FilterBackground::drawnTexts() const
+{
+    std::vector<SketchText> texts;
+    for (const auto& l : gridLabels())
+        texts.push_back ({ l.text,
+                           centredLabelBox (l.text.c_str(), l.fontSize, l.left, l.top, l.right, l.bottom),
+                           0.0f,
+                           {},
+                           gridLabelColour (l) });
+    return texts;
 }
 
 void MRV0066FilterBackground::drawGrid (gfx::Canvas* canvas)
@@ -153,7 +219,7 @@ void MRV0066FilterBackground::drawGrid (gfx::Canvas* canvas)
     if (canvas != nullptr)
     {
         const float w = spec->bounds.width, h = spec->bounds.height;
-        const gfx::Color a = decadeColour(), b = dbLineColour(), l = labelColour(), hl = highlightColour();
+        const gfx::Color a = decadeColour(), b = dbLineColour(), hl = highlightColour();
         gfx::Paint line;
         line.setStyle (gfx::Paint::Style::stroke);
         line.setStrokeWidth (1.0f);
@@ -167,23 +233,19 @@ void MRV0066FilterBackground::drawGrid (gfx::Canvas* canvas)
             if (x < 0.0f || x > w) continue;
             const float decade = std::log10 (g.hz);
             if (decade - std::trunc (decade) < 0.01f)
-            {
                 decades.moveTo (x, 14.0f)
                     .lineTo (x, h / 2.0f - 2.0f)
                     .moveTo (x, h / 2.0f + 2.0f)
                     .lineTo (x, h - legendBand);
-                drawCentredLabel (canvas, g.label, l, 12.0f, x - 20.0f, 1.0f, x + 20.0f, 13.0f);
-            }
-            else
-            {
-                drawCentredLabel (canvas, g.label, l, 10.0f, x - 20.0f, 0.5f, x + 20.0f, 12.5f);
-            }
         }
         line.setColor (a);
         canvas->drawPath (decades, line);
 
+        for (const auto& label : gridLabels())
+            drawCentredLabel (canvas, label.text.c_str(), gridLabelColour (label), label.fontSize, label.left,
+                              label.top, label.right, label.bottom);
+
         // dB grid.
-        const gfx::Color labels = interpolate (l, hl, mHighlightLevel);
         const gfx::Color rightTicks = interpolate (b, hl, mHighlightLevel);
         gfx::Path left, right;
         for (const auto& row : dbRows (mHalfRangeDb, h))
@@ -200,13 +262,6 @@ void MRV0066FilterBackground::drawGrid (gfx::Canvas* canvas)
             {
                 left.moveTo (0.0f, row.yUpper).lineTo (12.0f, row.yUpper);
                 left.moveTo (0.0f, row.yLower).lineTo (12.0f, row.yLower);
-                std::string up (1, '+');
-                up.append (numberText (row.decibels));
-                const std::string down = numberText (-row.decibels);
-                drawCentredLabel (canvas, up.c_str(), labels, 12.0f, w - 15.0f, row.yUpper - 6.0f, w - 3.0f,
-                                  row.yUpper + 6.0f);
-                drawCentredLabel (canvas, down.c_str(), labels, 12.0f, w - 15.0f, row.yLower - 6.0f, w - 3.0f,
-                                  row.yLower + 6.0f);
             }
             else
             {

@@ -13,6 +13,7 @@
 #include "platform/gfx/Canvas.h"
 #include "gui/sketch/FadeClock.h"
 #include "gui/sketch/MRVSketch.h"
+#include "gui/sketch/SketchTexts.h"
 
 #include <cstdint>
 #include <string>
@@ -22,10 +23,13 @@
 // its advance, vertically with the cap height centred.
 void drawCentredLabel (gfx::Canvas* canvas, const char* utf8, std::uint32_t argb, float fontSize, float left, float top,
                        float right, float bottom);
+// Where drawCentredLabel draws the text: its advance wide, from the
+// baseline up by the cap height.
+gfx::Rect centredLabelBox (const char* utf8, float fontSize, float left, float top, float right, float bottom);
 
 // Both products use it: the soft-clip plug-in as MRV0067FilterBackground
 // (gui/views/MRV0067Views.h).
-class MRV0066FilterBackground : public MRVSketch
+class MRV0066FilterBackground : public MRVSketch, public SketchTexts
 {
 public:
     // One row pair of the dB scale: +d at yUpper, -d at yLower.
@@ -38,6 +42,16 @@ public:
         float lineY = 0.0f;
         // Every second step: a long tick and a label; else short ticks.
         bool labelled = false;
+    };
+
+    // A label of the grid, centred in its box at its size: a frequency
+    // along the top, or a dB value beside the right edge.
+    struct GridLabel
+    {
+        std::string text;
+        float fontSize = 0.0f;
+        float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
+        bool decibels = false;
     };
 
     // Without an entry for the id: std::out_of_range "map::at:  key not found".
@@ -57,6 +71,12 @@ public:
     static std::vector<DbRow> dbRows (float halfRangeDb, float height);
     // A number as the labels print it (%g).
     static std::string numberText (float v);
+    // The labels the grid shows now, and the colour of one: the dB scale's
+    // fade with the highlight.
+    std::vector<GridLabel> gridLabels() const;
+    gfx::Color gridLabelColour (const GridLabel& label) const;
+    // Those labels, where they are drawn.
+    std::vector<SketchText> drawnTexts() const override;
     // An opaque colour overlaid with white of alpha 0..255.
     static gfx::Color overlayWhite (gfx::Color opaque, unsigned alpha);
 

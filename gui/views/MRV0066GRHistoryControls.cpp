@@ -19,7 +19,7 @@ std::uint32_t opaqueArgb (const SketchRgb& c)
 
 MRV0066GRHistoryControls::MRV0066GRHistoryControls (const SketchProduct& productIn, int id)
     : MRVSketch (productIn, id, {}),
-      mLabelStyle (12, opaqueArgb (spec->color1), 2, 0xff111111u, 0, 10.0f, { { "wght", 100.0f }, { "wght", 100.0f } })
+      mLabelStyle (12, opaqueArgb (spec->color1), 2, 0xff111111u, 0, 10.0f, { { "wght", labelWeight } })
 {
     mHoverFade.setDuration (500.0f);
     zOrder = 1000;
@@ -91,6 +91,38 @@ std::vector<MRV0066GRHistoryControls::Label> MRV0066GRHistoryControls::labels() 
     return result;
 }
 
+gfx::Rect MRV0066GRHistoryControls::labelBox (const Label& label) const
+{
+    const auto& font = mLabelStyle.font;
+    gfx::FontMetrics metrics;
+    font.getMetrics (&metrics);
+    const float right = spec->bounds.width - 8.5f;
+    const float tw = font.measureText (label.text.data(), label.text.size(), gfx::TextEncoding::utf8);
+    const float x = mLabelStyle.alignment == juce::QWKTextStyle::alignLeft    ? right
+                    : mLabelStyle.alignment == juce::QWKTextStyle::alignRight ? right - tw
+                                                                              : right - tw / 2.0f;
+    const float baseline = label.centreY + metrics.capHeight / 2.0f;
+    return gfx::Rect::fromLTRB (x, baseline - metrics.capHeight, x + tw, baseline);
+}
+
+gfx::Color4f MRV0066GRHistoryControls::labelColour (const Label& label) const
+{
+    const auto& text = spec->namedColors.at ("text");
+    const auto& b = darkMode ? text.second : text.first;
+    const gfx::Color4f faint { b.red, b.green, b.blue, labelAlpha };
+    if (! label.followsHover) return faint;
+    const auto& a = spec->color1;
+    return mixColoursHSL (mHoverAmount, faint, { a.red, a.green, a.blue, 1.0f });
+}
+
+std::vector<SketchText> MRV0066GRHistoryControls::drawnTexts() const
+{
+    std::vector<SketchText> texts;
+    for (const auto& label : labels())
+        texts.push_back ({ label.text, labelBox (label), 0.0f, {}, labelColour (label).toColor() });
+    return texts;
+}
+
 void MRV0066GRHistoryControls::drawLabels (gfx::Canvas* canvas)
 {
     mHoverFade.beginFrame();
@@ -98,28 +130,14 @@ void MRV0066GRHistoryControls::drawLabels (gfx::Canvas* canvas)
 
     if (canvas != nullptr && mDbPerDivision.isValid())
     {
-        const float w = spec->bounds.width;
-        const auto& a = spec->color1;
-        const auto& text = spec->namedColors.at ("text");
-        const auto& b = darkMode ? text.second : text.first;
-        const gfx::Color4f faint { b.red, b.green, b.blue, 0.5f };
-        const gfx::Color4f hovered = mixColoursHSL (mHoverAmount, faint, { a.red, a.green, a.blue, 1.0f });
-
-        const auto& font = mLabelStyle.font;
-        gfx::FontMetrics metrics;
-        font.getMetrics (&metrics);
-        const float right = w - 8.5f;
         for (const auto& label : labels())
         {
-            const float tw = font.measureText (label.text.data(), label.text.size(), gfx::TextEncoding::utf8);
-            const float x = mLabelStyle.alignment == juce::QWKTextStyle::alignLeft    ? right
-                            : mLabelStyle.alignment == juce::QWKTextStyle::alignRight ? right - tw
-                                                                                      : right - tw / 2.0f;
+            const auto box = labelBox (label);
             gfx::Paint paint (mLabelStyle.colour);
             paint.setAntiAlias (true);
-            paint.setColor4f (label.followsHover ? hovered : faint);
-            canvas->drawSimpleText (label.text.data(), label.text.size(), gfx::TextEncoding::utf8, x,
-                                    label.centreY + metrics.capHeight / 2.0f, font, paint);
+            paint.setColor4f (labelColour (label));
+            canvas->drawSimpleText (label.text.data(), label.text.size(), gfx::TextEncoding::utf8, box.left, box.bottom,
+                                    mLabelStyle.font, paint);
         }
     }
 

@@ -16,13 +16,14 @@
 #include "gui/framework/QWKTextStyle.h"
 #include "gui/sketch/FadeClock.h"
 #include "gui/sketch/MRVSketch.h"
+#include "gui/sketch/SketchTexts.h"
 #include "gui/views/SketchControlLink.h"
 
 #include <atomic>
 #include <string>
 #include <vector>
 
-class MRV0066GRHistoryControls : public MRVSketch
+class MRV0066GRHistoryControls : public MRVSketch, public SketchTexts
 {
 public:
     // One label of the scale: its text, the y its cap height is centred on
@@ -33,6 +34,14 @@ public:
         float centreY = 0.0f;
         bool followsHover = false;
     };
+
+    // The labels' weight and the alpha of their "text" colour. They lie on
+    // the history's dark panel in both schemes; hairlines (weight 100) at
+    // half alpha read at 1.2:1 to 1.6:1 in the dark scheme and under 3:1 in
+    // the light one, at every size; at 80 % their strokes are under a
+    // pixel wide.
+    static constexpr float labelWeight = 500.0f;
+    static constexpr float labelAlpha = 0.8f;
 
     // Without an entry for the id: std::out_of_range "map::at:  key not found".
     MRV0066GRHistoryControls (const SketchProduct& product, int sketchId);
@@ -54,6 +63,14 @@ public:
     // The labels for the current division (none while it is invalid): "dB"
     // at the top, then every second division of the sixteen.
     std::vector<Label> labels() const;
+    // Where a label is drawn: its text box (from the baseline up by the cap
+    // height), its right edge 8.5 units inside the view's right edge.
+    gfx::Rect labelBox (const Label& label) const;
+    // Its colour: the "text" colour at labelAlpha, mixed towards the graph
+    // colour by the hover fade for the labels that follow it.
+    gfx::Color4f labelColour (const Label& label) const;
+    // Every label, where it is drawn.
+    std::vector<SketchText> drawnTexts() const override;
 
     // How a press reaches the range control (set by the product sketch).
     std::shared_ptr<SketchControlLink> controlLink;

@@ -81,25 +81,53 @@ juce::String formatCheckedValue (const MRVChecked<float>& value, int decimalsMod
     return text;
 }
 
-void drawReadoutText (gfx::Canvas* canvas, const char* utf8, std::uint32_t argb, int alignment, gfx::Point origin,
-                      gfx::Point size, float fontSize, float widthAxis, float weightAxis)
+namespace
 {
-    if (canvas == nullptr || utf8 == nullptr) return;
-    const juce::QWKTextStyle style (13, argb, alignment, 0xff111111u, 0, fontSize,
-                                    { { "wdth", widthAxis }, { "wght", weightAxis } });
-    QWKTextRun run (style);
-    shapeTextBlob (run, utf8, style, {});
+
+// The line shaped, and where its run is drawn.
+gfx::Point placeReadout (const ReadoutLine& line, QWKTextRun& run)
+{
+    const juce::QWKTextStyle style (13, line.argb, line.alignment, 0xff111111u, 0, line.fontSize,
+                                    { { "wdth", line.widthAxis }, { "wght", line.weightAxis } });
+    run = QWKTextRun (style);
+    shapeTextBlob (run, line.text.toStdString(), style, {});
     const auto& b = run.bounds;
 
-    const float x0 = origin.x, x1 = origin.x + size.x, y1 = origin.y + size.y;
+    const float x0 = line.origin.x, x1 = line.origin.x + line.size.x, y1 = line.origin.y + line.size.y;
     float x = 0.0f;
-    if (alignment == 0)
+    if (line.alignment == 0)
         x = x0 - b.left;
-    else if (alignment == 2)
+    else if (line.alignment == 2)
         x = x1 - b.right;
     else
         x = x0 + (x1 - x0) / 2.0f - b.left - (b.right - b.left) / 2.0f;
-    run.drawInRect (canvas, { x, y1 - b.bottom }, {}, {});
+    return { x, y1 - b.bottom };
+}
+
+} // namespace
+
+void drawReadoutText (gfx::Canvas* canvas, const ReadoutLine& line)
+{
+    if (canvas == nullptr) return;
+    QWKTextRun run;
+    const auto position = placeReadout (line, run);
+    run.drawInRect (canvas, position, {}, {});
+}
+
+gfx::Rect readoutTextBox (const ReadoutLine& line)
+{
+    QWKTextRun run;
+    const auto position = placeReadout (line, run);
+    const auto& b = run.bounds;
+    return gfx::Rect::fromLTRB (b.left + position.x, b.top + position.y, b.right + position.x, b.bottom + position.y);
+}
+
+std::vector<SketchText> readoutTexts (const std::vector<ReadoutLine>& lines)
+{
+    std::vector<SketchText> texts;
+    for (const auto& line : lines)
+        texts.push_back ({ line.text.toStdString(), readoutTextBox (line), 0.0f, {}, line.argb });
+    return texts;
 }
 
 // ------------------------------------------------------------ gain delta
@@ -109,13 +137,19 @@ MRV0066GainDelta::MRV0066GainDelta (const SketchProduct& productIn, int id)
 {
     zOrder = 10;
     defineSkiaDrawLayer (0, [this] (gfx::Canvas* canvas) {
-        const float w = spec->bounds.width, h = spec->bounds.height;
-        drawReadoutText (canvas, valueText().toRawUTF8(), textColour (*this, 1.0f), 2, { 0.0f, 0.0f },
-                         { w - 14.0f, h - 6.0f }, 14.0f, 75.0f, 720.0f);
-        drawReadoutText (canvas, "dB", textColour (*this, 0.65f), 2, { 0.0f, 0.0f }, { w - 3.0f, h - 6.0f }, 12.0f,
-                         60.0f, 520.0f);
+        for (const auto& line : lines())
+            drawReadoutText (canvas, line);
     });
     layers[0].metering = true;
+}
+
+std::vector<ReadoutLine> MRV0066GainDelta::lines() const
+{
+    const float w = spec->bounds.width, h = spec->bounds.height;
+    return {
+        { valueText(), textColour (*this, 1.0f), 2, { 0.0f, 0.0f }, { w - 14.0f, h - 6.0f }, 14.0f, 75.0f, 720.0f },
+        { "dB", textColour (*this, 0.65f), 2, { 0.0f, 0.0f }, { w - 3.0f, h - 6.0f }, 12.0f, 60.0f, 520.0f }
+    };
 }
 
 juce::String MRV0066GainDelta::valueText() const
@@ -165,12 +199,17 @@ MRV0066GRDisplay::MRV0066GRDisplay (const SketchProduct& productIn, int id)
 {
     zOrder = 100;
     defineSkiaDrawLayer (0, [this] (gfx::Canvas* canvas) {
-        const float w = spec->bounds.width, h = spec->bounds.height;
-        drawReadoutText (canvas, valueText().toRawUTF8(), textColour (*this, 1.0f), 0, { 8.0f, -6.25f }, { w, h },
-                         14.0f, 85.0f, 725.0f);
-        drawReadoutText (canvas, "dB", textColour (*this, 0.55f), 0, { 51.0f, -6.25f }, { w, h }, 12.0f, 75.0f, 650.0f);
+        for (const auto& line : lines())
+            drawReadoutText (canvas, line);
     });
     layers[0].metering = true;
+}
+
+std::vector<ReadoutLine> MRV0066GRDisplay::lines() const
+{
+    const float w = spec->bounds.width, h = spec->bounds.height;
+    return { { valueText(), textColour (*this, 1.0f), 0, { 8.0f, -6.25f }, { w, h }, 14.0f, 85.0f, 725.0f },
+             { "dB", textColour (*this, 0.55f), 0, { 51.0f, -6.25f }, { w, h }, 12.0f, 75.0f, 650.0f } };
 }
 
 void MRV0066GRDisplay::update (const MeterData& data)
@@ -198,15 +237,20 @@ MRV0066NumericDisplay::MRV0066NumericDisplay (const SketchProduct& productIn, in
 {
     zOrder = 100;
     defineSkiaDrawLayer (0, [this] (gfx::Canvas* canvas) {
-        if (! mSelectedReadout.isValid()) return;
-        const float w = spec->bounds.width, h = spec->bounds.height;
-        const auto text = valueText();
-        drawReadoutText (canvas, text.toRawUTF8(), textColour (*this, 1.0f), 2, { 0.0f, 0.0f }, { w - 23.0f, h - 7.0f },
-                         14.0f, 75.0f, 700.0f);
-        drawReadoutText (canvas, unitText(), textColour (*this, 0.65f), 0, { w - 21.0f, 0.0f }, { 21.0f, h - 7.0f },
-                         12.0f, 65.0f, 650.0f);
+        for (const auto& line : lines())
+            drawReadoutText (canvas, line);
     });
     layers[0].metering = true;
+}
+
+std::vector<ReadoutLine> MRV0066NumericDisplay::lines() const
+{
+    if (! mSelectedReadout.isValid()) return {};
+    const float w = spec->bounds.width, h = spec->bounds.height;
+    return {
+        { valueText(), textColour (*this, 1.0f), 2, { 0.0f, 0.0f }, { w - 23.0f, h - 7.0f }, 14.0f, 75.0f, 700.0f },
+        { unitText(), textColour (*this, 0.65f), 0, { w - 21.0f, 0.0f }, { 21.0f, h - 7.0f }, 12.0f, 65.0f, 650.0f }
+    };
 }
 
 void MRV0066NumericDisplay::update (const MeterData& data)

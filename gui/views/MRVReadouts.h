@@ -17,11 +17,13 @@
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/Geometry.h"
 #include "gui/sketch/MRVSketch.h"
+#include "gui/sketch/SketchTexts.h"
 
 #include <juce_core/juce_core.h>
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 // 10^n as an int (by squaring).
 int pow10Int (unsigned n);
@@ -34,17 +36,30 @@ int pow10Int (unsigned n);
 // "-Inf".
 juce::String formatCheckedValue (const MRVChecked<float>& value, int decimalsMode, bool plusSign);
 
-// Draws one line of readout text (font role 13 with the width and weight
-// axes) in the box origin .. origin + size: alignment 0 puts the ink's left
+// One line of readout text (font role 13 with the width and weight axes)
+// for the box origin .. origin + size: alignment 0 puts the text's left
 // edge on the box's left, 2 its right edge on the box's right, anything else
-// centres it; the text's bottom sits on the box's bottom.
-void drawReadoutText (gfx::Canvas* canvas, const char* utf8, std::uint32_t argb, int alignment, gfx::Point origin,
-                      gfx::Point size, float fontSize, float widthAxis, float weightAxis);
+// centres it; its baseline sits on the box's bottom.
+struct ReadoutLine
+{
+    juce::String text;
+    std::uint32_t argb = 0;
+    int alignment = 0;
+    gfx::Point origin, size;
+    float fontSize = 0.0f, widthAxis = 0.0f, weightAxis = 0.0f;
+};
+
+void drawReadoutText (gfx::Canvas* canvas, const ReadoutLine& line);
+// Where drawReadoutText draws the line: its advance wide, from the baseline
+// up by the cap height.
+gfx::Rect readoutTextBox (const ReadoutLine& line);
+// A readout's lines where they are drawn.
+std::vector<SketchText> readoutTexts (const std::vector<ReadoutLine>& lines);
 
 // The suggested-makeup delta beside Makeup Gain: one decimal with a sign,
 // capped at the larger of +60 dB and the inverted makeup (a capped value
 // reads ">60.0").
-class MRV0066GainDelta : public MRVSketch
+class MRV0066GainDelta : public MRVSketch, public SketchTexts
 {
 public:
     MRV0066GainDelta (const SketchProduct& product, int sketchId);
@@ -60,6 +75,9 @@ public:
 
     // The number as drawn (without the unit).
     juce::String valueText() const;
+    // The number and its unit, as drawn.
+    std::vector<ReadoutLine> lines() const;
+    std::vector<SketchText> drawnTexts() const override { return readoutTexts (lines()); }
 
 private:
     // The text the readout was last marked for redrawing with: a new value
@@ -69,7 +87,7 @@ private:
 };
 
 // The deepest compressor gain reduction since the last meter reset.
-class MRV0066GRDisplay : public MRVSketch
+class MRV0066GRDisplay : public MRVSketch, public SketchTexts
 {
 public:
     MRV0066GRDisplay (const SketchProduct& product, int sketchId);
@@ -81,6 +99,9 @@ public:
     MRVChecked<float> mValue;
 
     juce::String valueText() const { return formatCheckedValue (mValue, 2, false); }
+    // The number and its unit, as drawn.
+    std::vector<ReadoutLine> lines() const;
+    std::vector<SketchText> drawnTexts() const override { return readoutTexts (lines()); }
 
 private:
     // As MRV0066GainDelta's.
@@ -90,7 +111,7 @@ private:
 // One of twelve readouts (0 held limiter gain reduction in dB, 1 long-term
 // loudness in LUFS, 2 loudness range in LU, 3 to 11 reserved), chosen by
 // the selection; nothing is drawn while the selection is invalid.
-class MRV0066NumericDisplay : public MRVSketch
+class MRV0066NumericDisplay : public MRVSketch, public SketchTexts
 {
 public:
     static constexpr unsigned readoutCount = 12;
@@ -112,6 +133,9 @@ public:
     // for a selection of 12 or more (other than 1 and 2).
     juce::String valueText() const;
     const char* unitText() const;
+    // The number and its unit, as drawn (none while no readout is chosen).
+    std::vector<ReadoutLine> lines() const;
+    std::vector<SketchText> drawnTexts() const override { return readoutTexts (lines()); }
 
 private:
     // The selected readout's text, empty while no readout can be shown.

@@ -13,6 +13,10 @@
 //     edge, keep a whole pixel row (or column) of ground between them;
 //   - the needle meter's scale labels and its unit caption read at 4.5:1 or
 //     more at every size;
+//   - the other meters' scale numbers, captions and readouts (the
+//     gain-reduction history's dB scale, the readouts' numbers and units,
+//     the filter grid's labels) read at 3:1 or more: their colour against
+//     every ground around them at every size, their pixels at 200 %;
 //   - every control's value area lies on the surfaces too (a control
 //     crossing a panel's edge shows as one that does not);
 //   - text reads at 4.5:1 or more and icon glyphs at 3:1 or more (WCAG 2
@@ -37,7 +41,7 @@
 // inside the window.
 // Where the texts lie comes from the drawing description the editor draws
 // (resources/drawing/<product>) and, for the sliders' value plates and the
-// needle meter's texts, from the sliders and the meter themselves; the
+// live views' texts, from the sliders and the views themselves; the
 // pixels are the editor's own frame. One
 // executable per product, each with its own product's embedded artwork.
 
@@ -46,6 +50,7 @@
 #include "tests/editor/UserInput.h"
 
 #include "gui/controls/QWKSlider.h"
+#include "gui/sketch/SketchTexts.h"
 #include "gui/views/QWKProductSketch.h"
 #include "params/ParameterConversions.h"
 #include "tools/screenshots/FrameCapture.h"
@@ -548,6 +553,31 @@ struct Frame : frame_capture::FrameCapture
         return strongestInk (counts, 0.0);
     }
 
+    // The ground a text lies on: the colour (RGB) most pixels of a ring a
+    // unit wide around its rectangle (editor units, scale s) show, the ring
+    // clear of the text's anti-aliased edge as in groundsAround. (A bold
+    // text at 200 % may fill most of its own rectangle.)
+    std::uint32_t groundUnder (const Box& b, float s) const
+    {
+        const float clear = std::max (0.5f, 0.75f / s);
+        const Box own { b.x0 - clear, b.y0 - clear, b.x1 + clear, b.y1 + clear };
+        const Box ring { own.x0 - 1.0f, own.y0 - 1.0f, own.x1 + 1.0f, own.y1 + 1.0f };
+        std::map<std::uint32_t, int> counts;
+        for (int y = std::max (0, (int) std::floor (ring.y0 * s)); y < std::min (height, (int) std::ceil (ring.y1 * s));
+             ++y)
+            for (int x = std::max (0, (int) std::floor (ring.x0 * s));
+                 x < std::min (width, (int) std::ceil (ring.x1 * s)); ++x)
+            {
+                const float ux = ((float) x + 0.5f) / s, uy = ((float) y + 0.5f) / s;
+                if (ux >= own.x0 && ux <= own.x1 && uy >= own.y0 && uy <= own.y1) continue;
+                ++counts[colourKey (at (x, y))];
+            }
+        if (counts.empty()) return 0;
+        return std::max_element (counts.begin(), counts.end(),
+                                 [] (const auto& a, const auto& c) { return a.second < c.second; })
+            ->first;
+    }
+
     // The rectangle holding a box turned by `degrees` about a pivot.
     static Box turnedBounds (const Box& upright, float degrees, float pivotX, float pivotY)
     {
@@ -673,6 +703,11 @@ struct Picture
         std::string what;
         Box upright;
         float degrees = 0.0f, pivotX = 0.0f, pivotY = 0.0f;
+        // The needle meter's (read at 4.5:1 in its pixels at every size),
+        // or another meter's (3:1; see verify).
+        bool needle = true;
+        // The colour the view draws it in (ARGB).
+        std::uint32_t ink = 0;
     };
     std::vector<Turned> turned;
 };
@@ -935,32 +970,39 @@ protected:
             pic.texts.push_back (t);
         }
 
-        // The needle meter's texts, where the meter draws them (its sketch
-        // units are the editor's, from the meter's corner): its scale labels
-        // turned about its pivot, its unit caption upright.
+        // The live views' texts, where the views draw them (a view's units
+        // are the editor's, from its corner, which lies on its page for a
+        // view of the pane): the needle meter's scale labels turned about
+        // its pivot and its unit caption, the other meters' scale numbers,
+        // captions and readouts upright. Views that do not show (another
+        // page's) or that a switch dimmed are left out.
         {
             auto& host = e.getSketchHost();
             const std::lock_guard lock (host.sketchMutex);
             auto* shared = dynamic_cast<QWKProductSketch*> (host.productSketch.get());
-            if (shared != nullptr && shared->mVuMeter != nullptr)
+            ASSERT_NE (shared, nullptr) << name << ": no live views";
+            int needleMeters = 0;
+            for (const auto& sketch : shared->sketches)
             {
-                const auto& meter = *shared->mVuMeter;
-                const auto& at = meter.spec->bounds;
-                for (std::size_t i = 0; i < meter.display.labels.size(); ++i)
+                const auto* texts = dynamic_cast<const SketchTexts*> (sketch.get());
+                if (texts == nullptr || ! sketch->visible || sketch->dimmed
+                    || shared->hiddenSketchIds.count (sketch->sketchId) != 0)
+                    continue;
+                const bool needle = sketch.get() == shared->mVuMeter.get();
+                needleMeters += needle ? 1 : 0;
+                const auto& at = sketch->spec->bounds;
+                for (const auto& t : texts->drawnTexts())
                 {
-                    const auto placed = meter.labelPlacement (i);
+                    const Box upright = Box { t.box.left, t.box.top, t.box.right, t.box.bottom }.moved (at.x, at.y);
+                    const auto placed = fromLayer (upright);
+                    if (! placed) continue;
+                    const float dx = placed->x0 - upright.x0;
                     pic.turned.push_back (
-                        { "needle meter label " + meter.display.labels[i].text,
-                          Box { placed.box.left, placed.box.top, placed.box.right, placed.box.bottom }.moved (at.x,
-                                                                                                              at.y),
-                          placed.degrees, at.x + meter.pivotX, at.y + meter.pivotY });
+                        { std::string (needle ? "needle meter" : sketch->spec->name) + " text \"" + t.text + "\"",
+                          *placed, t.degrees, at.x + t.pivot.x + dx, at.y + t.pivot.y, needle, t.argb });
                 }
-                const auto caption = meter.captionBox();
-                pic.turned.push_back (
-                    { "needle meter unit caption " + meter.unitText,
-                      Box { caption.left, caption.top, caption.right, caption.bottom }.moved (at.x, at.y), 0.0f, at.x,
-                      at.y });
             }
+            EXPECT_EQ (needleMeters, 1) << name << ": no needle meter";
         }
 
         verify (pic, frame);
@@ -1144,15 +1186,28 @@ protected:
             }
         }
 
-        // The needle meter's scale labels and unit caption: 4 px high or
-        // more, and reading at 4.5:1 at every size (they are drawn on the
-        // meter's own dark face, in both schemes).
+        // The live views' texts: 4 px high or more. The needle meter's
+        // scale labels and unit caption read at 4.5:1 in their pixels at
+        // every size (drawn near white on the meter's own dark face, in
+        // both schemes). The other meters' scale numbers, captions and
+        // readouts read at 3:1: their colour against the ground they are
+        // drawn on (the colour most of the pixels around them show) at every
+        // size, and their pixels at 200 %, where their strokes reach that
+        // colour.
         for (const auto& t : pic.turned)
         {
             EXPECT_GE (t.upright.height() * s, minimumCapPixels) << pic.name << ": " << t.what;
-            const double c = frame.turnedContrast (t.upright, t.degrees, t.pivotX, t.pivotY, s);
-            EXPECT_GE (c, 4.5) << pic.name << ": " << t.what << " at " << describe (t.upright) << " turned by "
-                               << t.degrees << " degrees";
+            if (t.needle || contrastChecked)
+            {
+                const double c = frame.turnedContrast (t.upright, t.degrees, t.pivotX, t.pivotY, s);
+                EXPECT_GE (c, t.needle ? 4.5 : 3.0) << pic.name << ": " << t.what << " at " << describe (t.upright)
+                                                    << " turned by " << t.degrees << " degrees";
+            }
+            if (t.needle || t.degrees != 0.0f) continue;
+            const std::uint32_t ground = frame.groundUnder (t.upright, s);
+            const double c = inkContrast (t.ink, ground);
+            EXPECT_GE (c, 3.0) << pic.name << ": " << t.what << " at " << describe (t.upright) << " reads at " << c
+                               << ":1 on " << std::hex << ground << std::dec;
         }
 
         // A field's name reads against every ground it lies on, as the

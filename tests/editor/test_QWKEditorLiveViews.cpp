@@ -4,10 +4,13 @@
 // filter curve) still draw, in the main area as well as on the pane's
 // second page. The reference is the same editor built without live views,
 // on the same frame count: where the two frames differ, the views drew.
-// Under a virtual X server, on screen.
+// And the needle meter, switched to each VU Meter Mode as a host switches
+// it, shows what an editor opened in that mode shows, its unit caption
+// included. Under a virtual X server, on screen.
 
 #include "tests/editor/EditorRig.h"
 
+#include "gui/views/QWKProductSketch.h"
 #include "params/ParameterConversions.h"
 
 #include "products/0066/editor/MRV0066Editor.h"
@@ -18,9 +21,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
 using namespace juce;
@@ -92,13 +100,16 @@ bool hasLiveViews (QWKAudioProcessorEditor& e)
 // draw() draws frames, the last one read back.
 struct OnScreen
 {
-    OnScreen (const ProductCase& c, const QWKEditorProduct& editorProduct)
-        : rig (c.product(), editorProduct, [&c] (QWKAudioProcessor& p, QWKUserPrefs& prefs) {
+    // setup: more settings, as a host restores them before the window opens.
+    OnScreen (const ProductCase& c, const QWKEditorProduct& editorProduct,
+              std::function<void (QWKAudioProcessor&)> setup = {})
+        : rig (c.product(), editorProduct, [&c, &setup] (QWKAudioProcessor& p, QWKUserPrefs& prefs) {
               prefs.darkMode.set (QWKUserPrefs::DarkMode::on);
               p.pluginState.setAdvancedPaneOpen (true);
               auto& page = p.parameter (c.advancedPageParameter);
               page.setValueNotifyingHost (
                   plainToNormalised (page.getTable(), (unsigned) c.advancedPageParameter, c.filterPage));
+              if (setup) setup (p);
           })
     {
         rig.e().afterFrame = [this] { capture.afterFrame(); };
@@ -168,6 +179,56 @@ double columnsDrawnAround (const FrameCapture& a, const FrameCapture& b, const R
     return (double) drawn / (double) columns;
 }
 
+// The parameter named so in the product's table.
+std::optional<unsigned> parameterNamed (QWKAudioProcessor& p, const std::string& name)
+{
+    const auto& table = p.parameter (0).getTable();
+    for (unsigned i = 0; i < table.size(); ++i)
+        if (name == table.descriptor (i).name) return i;
+    return std::nullopt;
+}
+
+// Where the needle meter lies in the frame (pixels), and where its unit
+// caption does: the rows of its text box, grown by two units up and three
+// down (anti-aliased edges, the top of "%" and the descender of "g"), 12
+// units either side of the meter's middle, where every caption lies and
+// no needle at rest reaches. And the caption the meter holds now.
+struct NeedleMeterPlace
+{
+    Region meter, caption;
+    std::string unit;
+};
+
+std::optional<NeedleMeterPlace> needleMeterOf (OnScreen& screen)
+{
+    auto& e = screen.rig.e();
+    auto& host = e.getSketchHost();
+    const std::lock_guard lock (host.sketchMutex);
+    auto* shared = dynamic_cast<QWKProductSketch*> (host.productSketch.get());
+    if (shared == nullptr || shared->mVuMeter == nullptr) return std::nullopt;
+    const auto& meter = *shared->mVuMeter;
+    // Frame pixels per editor unit (the pane is open).
+    const float s = (float) screen.capture.width / screen.rig.editorProduct.openWidth();
+    const auto& at = meter.spec->bounds;
+    const auto box = meter.captionBox();
+    const auto region = [s] (const char* name, float x0, float y0, float x1, float y1) {
+        const int left = (int) std::floor (x0 * s), top = (int) std::floor (y0 * s);
+        return Region { name, left, top, (int) std::ceil (x1 * s) - left, (int) std::ceil (y1 * s) - top };
+    };
+    return NeedleMeterPlace { region ("needle meter", at.x, at.y, at.x + at.width, at.y + at.height),
+                              region ("needle meter caption", at.x + at.width / 2.0f - 12.0f, at.y + box.top - 2.0f,
+                                      at.x + at.width / 2.0f + 12.0f, at.y + box.bottom + 3.0f),
+                              meter.unitText };
+}
+
+// The editor once its live views came and its frames came to rest.
+bool viewsAtRest (OnScreen& screen)
+{
+    for (int frame = 0; frame < 1200 && ! hasLiveViews (screen.rig.e()); ++frame)
+        if (! screen.draw (1)) return false;
+    return hasLiveViews (screen.rig.e()) && screen.settle();
+}
+
 class LiveViews : public ::testing::TestWithParam<const ProductCase*>
 {};
 
@@ -230,4 +291,102 @@ TEST_P (LiveViews, ViewsThatFollowTheParametersDrawWithoutAudioEverProcessed)
     // grid draw one, would cover about half of them).
     ASSERT_LE (f.x + f.width, withViews.capture.width);
     EXPECT_GT (columnsDrawnAround (withViews.capture, without.capture, f, f.y + f.height / 2, 3), 0.9) << f.name;
+}
+
+// The needle meter's unit caption follows VU Meter Mode at rest: an editor
+// that never processed audio (a host's transport stopped, a Standalone
+// with no input) is switched to each mode in turn as a host switches it,
+// and then shows the caption ("vu", "%" or "gr") as an editor opened in a
+// mode of that unit shows it. The caption was drawn with the needles, which
+// at rest are never drawn again: it kept the first mode's while the scale
+// changed.
+TEST_P (LiveViews, TheNeedleMetersCaptionFollowsVUMeterModeAtRest)
+{
+    const auto& c = *GetParam();
+    struct Picture
+    {
+        std::string unit;
+        std::vector<std::uint8_t> caption;
+    };
+    const auto pictureOf = [] (OnScreen& screen) -> std::optional<Picture> {
+        const auto place = needleMeterOf (screen);
+        if (! place) return std::nullopt;
+        const auto& r = place->caption;
+        return Picture { place->unit, screen.capture.crop (r.x, r.y, r.width, r.height) };
+    };
+    // Pixels differing by more than 8 in a channel (-1 for pictures of
+    // other sizes).
+    const auto differing = [] (const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+        if (a.size() != b.size() || a.empty()) return -1;
+        int n = 0;
+        for (std::size_t i = 0; i + 3 < a.size(); i += 4)
+            if (std::abs (a[i] - b[i]) > 8 || std::abs (a[i + 1] - b[i + 1]) > 8 || std::abs (a[i + 2] - b[i + 2]) > 8)
+                ++n;
+        return n;
+    };
+
+    OnScreen switched (c, c.editorProduct());
+    auto& p = switched.rig.p();
+    const auto mode = parameterNamed (p, "VU Meter Mode");
+    ASSERT_TRUE (mode.has_value()) << "no VU Meter Mode";
+    const auto& table = p.parameter ((int) *mode).getTable();
+    const int lo = (int) table.descriptor (*mode).minValue, hi = (int) table.descriptor (*mode).maxValue;
+    const int initial =
+        (int) std::lround (normalisedToPlainSnapped (table, *mode, p.parameter ((int) *mode).getValue()));
+    const auto choose = [&] (QWKAudioProcessor& processor, int choice) {
+        processor.parameter ((int) *mode).setValueNotifyingHost (plainToNormalised (table, *mode, (float) choice));
+    };
+
+    // The references by unit: the caption of an editor opened in a mode of
+    // that unit, at rest. The switched editor as it opened is the first.
+    ASSERT_TRUE (viewsAtRest (switched));
+    ASSERT_EQ (p.dspHost, nullptr) << "never prepared";
+    std::vector<Picture> references;
+    const auto referenceFor = [&] (const std::string& unit, int choice) -> const Picture* {
+        for (const auto& r : references)
+            if (r.unit == unit) return &r;
+        OnScreen opened (c, c.editorProduct(), [&] (QWKAudioProcessor& processor) { choose (processor, choice); });
+        if (! viewsAtRest (opened)) return nullptr;
+        const auto picture = pictureOf (opened);
+        if (! picture || picture->unit != unit) return nullptr;
+        references.push_back (*picture);
+        return &references.back();
+    };
+    const auto first = pictureOf (switched);
+    ASSERT_TRUE (first.has_value()) << "no needle meter";
+    references.push_back (*first);
+
+    // Each other mode in turn and back, as a host sets them. After each
+    // switch the frames go on until the caption shows the reference's; the
+    // bound only decides the failure.
+    std::vector<int> order;
+    for (int choice = lo; choice <= hi; ++choice)
+        if (choice != initial) order.push_back (choice);
+    order.push_back (initial);
+    for (const int choice : order)
+    {
+        choose (p, choice);
+        ASSERT_TRUE (switched.draw (1));
+        auto now = pictureOf (switched);
+        ASSERT_TRUE (now.has_value());
+        const auto* reference = referenceFor (now->unit, choice);
+        ASSERT_NE (reference, nullptr) << "choice " << choice << ": no reference editor";
+        for (int frame = 0; frame < 600 && differing (now->caption, reference->caption) != 0; ++frame)
+        {
+            ASSERT_TRUE (switched.draw (1));
+            now = pictureOf (switched);
+        }
+        EXPECT_EQ (differing (now->caption, reference->caption), 0)
+            << "choice " << choice << ": the caption does not show \"" << reference->unit << "\"";
+    }
+
+    // The references hold the captions: each unit's differs from the
+    // others' where the caption lies.
+    EXPECT_EQ (references.size(), 3u) << "vu, % and gr";
+    for (const auto& a : references)
+        for (const auto& b : references)
+            if (&a != &b)
+            {
+                EXPECT_GT (differing (a.caption, b.caption), 10) << "\"" << a.unit << "\" and \"" << b.unit << "\"";
+            }
 }

@@ -54,6 +54,7 @@ using juce::QWKAudioProcessorEditor;
 
 // JUCE's bar over the editor while the audio input is muted (it is, on a
 // first start: the products have inputs and outputs).
+// a tie to JUCE's internals: docs/developers.md
 constexpr int mutedInputBarHeight = 30;
 
 // Called after each round of the message loop below, while set: a test

@@ -30,11 +30,10 @@ import generate_parameter_table as table  # noqa: E402
 SLIDER, SKETCH = 0, 12
 
 # The gain-reduction history of the compressor (sketch 0 of its view table)
-# and the ink of its dB scale: the view's "text" colour at half alpha, for
-# the light and the dark scheme.
+# and the alpha its dB scale draws the view's "text" colour at
+# (MRV0066GRHistoryControls::labelAlpha).
 GR_HISTORY = (247.0, 0.0, 253.0, 384.0)
-GR_SCALE_INK = {"default": (183, 193, 207), "dark": (110, 113, 145)}
-GR_SCALE_ALPHA = 0.5
+GR_SCALE_ALPHA = 0.8
 
 
 def rows(product):
@@ -239,11 +238,14 @@ class GainReductionScale(unittest.TestCase):
         self.assertAlmostEqual(contrast((0, 0, 0), (255, 255, 255)), 21.0)
         self.assertAlmostEqual(contrast((119, 119, 119), (255, 255, 255)), 4.48, places=2)
         doc = document("0066")
+        with open(os.path.join(ROOT, "products", "0066", "params", "parameter_table.toml"), "rb") as f:
+            view = [v for v in tomllib.load(f)["editor"]["view"] if v["id"] == 0][0]
+        ink = dict(zip(("default", "dark"), view["namedColours"]["text"]))
         ratio = {}
         for style in ("default", "dark"):
             ground = groundUnder(doc, GR_HISTORY, style)
-            ratio[style] = contrast(over(GR_SCALE_INK[style], GR_SCALE_ALPHA, ground), ground)
-        self.assertGreaterEqual(ratio["default"], 3.0, ratio)
+            ratio[style] = contrast(over(tuple(ink[style]), GR_SCALE_ALPHA, ground), ground)
+            self.assertGreaterEqual(ratio[style], 3.0, ratio)
         self.assertGreaterEqual(ratio["default"], ratio["dark"], ratio)
 
     def test_labels_over_the_history_read_in_both_schemes(self):

@@ -4,9 +4,11 @@
 
 // Counts the buffer swaps of every OpenGL context of the process: each one is
 // a frame composited and put on screen (JUCE's Linux context swaps through
-// glXSwapBuffers once per rendered frame). Linked into an executable, or
-// preloaded into one as libswapcount_preload.so, its own glXSwapBuffers
-// comes before the driver's: it counts, then calls the driver's.
+// glXSwapBuffers once per rendered frame).
+// a tie to JUCE's internals: docs/developers.md
+// Linked into an executable, or preloaded into one as
+// libswapcount_preload.so, its own glXSwapBuffers comes before the
+// driver's: it counts, then calls the driver's.
 //
 // When the environment names a file in OSTREL_SWAP_COUNT_FILE, every swap
 // also writes the count so far to it as decimal text, for a script that

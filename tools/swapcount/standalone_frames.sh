@@ -66,6 +66,7 @@ python3 "$root/bench/editor/make_material.py" "$work" 60
 # JUCE's Standalone application keeps its settings (the input mute, the
 # audio setup) in ~/.config/<plug-in name>.settings on Linux; the program's
 # file name is the plug-in name.
+# a tie to JUCE's internals: docs/developers.md
 name=$(basename "$program")
 settings=$HOME/.config/$name.settings
 ticks=$(getconf CLK_TCK)

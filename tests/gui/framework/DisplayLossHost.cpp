@@ -17,6 +17,9 @@
 // Status 2 (with the reason) when the set-up fails, among them JUCE's lock
 // calls not being counted (its lookups did not come through the wrap).
 
+// JUCE's internal window system (XWindowSystem, X11Symbols, ScopedXLock) and
+// the name of its render thread.
+// a tie to JUCE's internals: docs/developers.md
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 
 #include "gui/framework/QWKDisplayLoss.h"

@@ -169,6 +169,11 @@ float outputLevel (const std::vector<const float*>& channels)
     return channels.empty() ? 0.0f : (float) std::sqrt (sum / (double) (blockSize * channels.size()));
 }
 
+// The name JUCE gives its OpenGL render thread (juce_OpenGLContext.cpp), by
+// which the host knows when an editor's rendering started and ended.
+// a tie to JUCE's internals: docs/developers.md
+constexpr const char* juceRenderThread = "OpenGL Renderer";
+
 // Whether a thread of this process has the name (the kernel's copy, up to
 // 15 characters); its id, or 0.
 pid_t threadNamed (const std::string& name)
@@ -398,7 +403,7 @@ void runOnAudioThread (Plan& plan, const ProcessBlock& process, const AskForEdit
     RunLoop loop;
     HostWindow window (loop);
     auto attempt = openOrFail (ask, window, loop);
-    if (! loop.runUntil ([] { return threadNamed ("OpenGL Renderer") != 0; }, 10000))
+    if (! loop.runUntil ([] { return threadNamed (juceRenderThread) != 0; }, 10000))
         throw HostFailure ("the editor's render thread did not start");
     AudioThread audio (process);
     if (plan.editor == EditorMode::untilDisplayDies)
@@ -450,7 +455,7 @@ void runBlocksAndEditor (Plan& plan, const ProcessBlock& process, const AskForEd
             HostWindow window (loop);
             auto attempt = openOrFail (ask, window, loop);
             // Up and drawing: JUCE's render thread runs for its context.
-            if (! loop.runUntil ([] { return threadNamed ("OpenGL Renderer") != 0; }, 10000))
+            if (! loop.runUntil ([] { return threadNamed (juceRenderThread) != 0; }, 10000))
                 throw HostFailure ("the editor's render thread did not start");
             if (plan.editor == EditorMode::shown)
             {
@@ -472,7 +477,7 @@ void runBlocksAndEditor (Plan& plan, const ProcessBlock& process, const AskForEd
             }
             // Its OpenGL context goes with it, and with the last context
             // JUCE's render thread.
-            if (! loop.runUntil ([] { return threadNamed ("OpenGL Renderer") == 0; }, 10000))
+            if (! loop.runUntil ([] { return threadNamed (juceRenderThread) == 0; }, 10000))
                 throw HostFailure ("the editor's render thread still runs after it was closed");
             HostWindow again (loop);
             auto attempt = openOrFail (ask, again, loop);

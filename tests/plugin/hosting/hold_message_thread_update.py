@@ -50,6 +50,8 @@ inferior.write_memory(entry, b"\xeb\xfe")
 
 # Until the host's thread, having freed the instance, waits for the
 # message thread to stop.
+# JUCE's stop of a thread, by its symbol.
+# a tie to JUCE's internals: docs/developers.md
 waits = gdb.Breakpoint("juce::Thread::stopThread")
 waiting = False
 while not waiting:

@@ -39,6 +39,8 @@ gdb.execute("catch load Ostrel")
 gdb.execute("run")
 gdb.execute("sharedlibrary Ostrel")
 gdb.execute("delete")
+# JUCE's thread function, by its symbol.
+# a tie to JUCE's internals: docs/developers.md
 entry = gdb.Breakpoint("juce::Thread::threadEntryPoint")
 gdb.execute("continue")
 held = gdb.selected_thread()

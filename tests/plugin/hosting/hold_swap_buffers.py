@@ -38,6 +38,8 @@ stopped = []
 gdb.events.stop.connect(lambda event: stopped.append(getattr(event, "inferior_thread", None)))
 gdb.execute("run")
 held = stopped[-1] if stopped else None
+# JUCE's render thread, by the name JUCE gives it.
+# a tie to JUCE's internals: docs/developers.md
 if held is None or held.name != "OpenGL Renderer":
     report("NOT-HELD " + (held.name if held is not None else "-"))
     gdb.execute("kill")

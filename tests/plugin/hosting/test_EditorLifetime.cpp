@@ -146,6 +146,8 @@ void brokenPipeOnTheRenderThread (pid_t host)
 {
     pid_t thread = 0;
     const auto setUp = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+    // The name JUCE gives its render thread.
+    // a tie to JUCE's internals: docs/developers.md
     while (std::chrono::steady_clock::now() < setUp
            && ((thread = threadOf (host, "OpenGL Renderer")) == 0
                || ! threadSignalSetHolds (host, thread, "SigBlk", SIGPIPE)))
@@ -224,6 +226,8 @@ protected:
 
 TEST_F (EditorLifetime, AThreadStoppedPastItsTimeLimitIsWaitedForNotKilled)
 {
+    // JUCE's timer thread, by the name JUCE gives it.
+    // a tie to JUCE's internals: docs/developers.md
     everyBinaryAtOnce ({ "--editor", "shown", "--real-time", "--blocks", "16", "--hold-thread", "JUCE Timer" }, "held",
                        [] (const BuiltPlugin&, const std::string& text) {
                            EXPECT_EQ (count (text, "unload: waited for the held thread"), 1) << text;
