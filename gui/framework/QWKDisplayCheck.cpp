@@ -225,6 +225,17 @@ bool isKnownGone (unsigned long drawable)
                         [drawable] (const auto& gone) { return gone.load() == drawable; });
 }
 
+// A display that is new to the hooks (JUCE's first, or one JUCE connected
+// after the last went away) starts with nothing of the last: its serials
+// start again, and its server gives out the same ids.
+// a tie to Xlib's internals: docs/developers.md
+void forgetTheLastDisplay()
+{
+    newestKeptSerial.store (0);
+    for (auto& gone : goneDrawables)
+        gone.store (0);
+}
+
 // Whether the server has the drawable (its error, if not, kept).
 bool serverHas (::Display* display, unsigned long drawable)
 {
@@ -267,6 +278,7 @@ void keepDisplayErrorsFromTheHost()
     if (display->error_vec != nullptr && display->error_vec[1] == &keepError) return;
     static const SetWireToError set = findSetWireToError();
     if (set == nullptr) return;
+    forgetTheLastDisplay();
     // Error code 0 is no error; every other code, core and extensions'.
     for (int code = 1; code < 256; ++code)
         set (display, code, &keepError);

@@ -26,7 +26,12 @@
 //   default handler ends it, exit(1), whichever connection noticed first
 //   (a render thread still drawing met the static objects exit() was
 //   destroying, and a render thread that noticed first called exit() beside
-//   the host's, both SIGSEGV).
+//   the host's, both SIGSEGV);
+// - a host that goes on after its X server went away, the editor closed
+//   before or open during the loss: it releases the instance at once and
+//   gets an editor on the server that answers at the same name afterwards
+//   (JUCE's message thread stayed where it met the loss for good, and every
+//   release and new editor waited for it).
 //
 // The stress case's figures: OSTREL_EDITOR_CYCLES load-open-process-close-
 // unload cycles (default 16, four per host process, one per binary),
@@ -217,6 +222,9 @@ protected:
 
     // The display-loss rounds (defined below).
     void displayGoesAway (const std::vector<std::string>& blocks, const std::string& tag);
+    // A host that goes on after the loss, for every binary, the editor closed
+    // before the loss and open during it (defined below).
+    void outliveTheDisplay (bool askAgain);
 
     const hosting_test::ScratchFolder scratch { "ostrel-editor-lifetime" };
     const std::filesystem::path& folder = scratch.path();
@@ -430,6 +438,95 @@ TEST_F (EditorLifetime, TheDisplayGoesAwayWhileAnAudioThreadRunsBlocks)
     // The parameters move (HQ Mode switches rebuild the DSP) on the audio
     // thread, which is in a block or about to start one when exit() runs.
     displayGoesAway ({ "--audio-thread" }, "display-dies-audio");
+}
+
+// Each binary in two hosts of their own (plugin_unload_host
+// --outlive-display, which says what they do): one closes the editor, its
+// window and its connection before the loss, the other keeps the editor
+// open through it and closes it after. Each host is on an X server of its
+// own, which the test stops when the host says so, and then tells the host
+// (SIGUSR1). With `askAgain`, once the host waits for a display, a new
+// server is started at the same display name and the host asks for the
+// editor there. Each host must end with status 0 within the limit: the audio
+// went on, the editor closed, the instance was released and the binary
+// unloaded, and no thread but the host's own was left.
+void EditorLifetime::outliveTheDisplay (bool askAgain)
+{
+    struct Host
+    {
+        std::string name;
+        bool closedBefore = false;
+        std::unique_ptr<VirtualServer> server, next;
+        std::unique_ptr<Child> process;
+        bool stopped = false;
+    };
+    std::vector<Host> hosts;
+    for (const auto& b : binaries)
+        for (const bool closedBefore : { true, false })
+        {
+            Host h;
+            h.name = nameOf (b) + (closedBefore ? "_closed-before" : "_open-during");
+            h.closedBefore = closedBefore;
+            h.server = std::make_unique<VirtualServer>();
+            ASSERT_FALSE (h.server->name().empty()) << "no X server";
+            std::vector<std::string> arguments { "--outlive-display", closedBefore ? "closed-before" : "open-during" };
+            if (askAgain) arguments.push_back ("--editor-again");
+            h.process = host (b, arguments, std::string (askAgain ? "again-" : "outlive-") + (closedBefore ? "b" : "d"),
+                              { "DISPLAY=" + h.server->name(), xErrorLog() });
+            hosts.push_back (std::move (h));
+        }
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds (120);
+    auto waiting = [&] {
+        return std::any_of (hosts.begin(), hosts.end(), [&] (const Host& h) {
+            return ! processGone (h.process->id()) && (! h.stopped || (askAgain && h.next == nullptr));
+        });
+    };
+    while (waiting() && std::chrono::steady_clock::now() < limit)
+    {
+        for (auto& h : hosts)
+        {
+            if (! h.stopped && h.process->wrote (h.closedBefore ? "host: display closed" : "editor: drawing"))
+            {
+                h.server->stop();
+                ::kill (h.process->id(), SIGUSR1);
+                h.stopped = true;
+            }
+            if (askAgain && h.stopped && h.next == nullptr && h.process->wrote ("host: waiting for a display"))
+                h.next = std::make_unique<VirtualServer> (std::vector<std::string> { h.server->name() });
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+    // One limit for all: hosts that hang do so side by side.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+    for (auto& h : hosts)
+    {
+        SCOPED_TRACE (h.name);
+        const auto left = std::chrono::duration_cast<std::chrono::seconds> (end - std::chrono::steady_clock::now());
+        const auto ending = h.process->waitAtMost (std::max (1, (int) left.count()));
+        const auto text = h.process->text();
+        EXPECT_EQ (ending, "exit 0") << text;
+        EXPECT_EQ (count (text, "audio: goes on after the loss"), 1) << text;
+        EXPECT_EQ (count (text, "editor: closed after the loss"), h.closedBefore ? 0 : 1) << text;
+        EXPECT_EQ (count (text, "editor again: opened"), askAgain ? 1 : 0) << text;
+        EXPECT_EQ (count (text, "threads left after the unload: none"), 1) << text;
+        // Xlib's default handler never ran.
+        EXPECT_EQ (text.find ("X connection to"), std::string::npos) << text;
+    }
+}
+
+// Before, JUCE's message thread that met the loss stayed where it was for
+// good, and the release waited for it for ever (each binary, 3 of 3).
+TEST_F (EditorLifetime, AHostThatOutlivesItsDisplayReleasesTheInstanceAtOnce)
+{
+    outliveTheDisplay (false);
+}
+
+// A new display at the same name: the editor asked for again opens there.
+// Before, the request waited for ever (VST3: for JUCE's message manager
+// lock; LV2: for the message thread to stop).
+TEST_F (EditorLifetime, AfterTheLossTheEditorOpensOnTheDisplayThatAnswersNow)
+{
+    outliveTheDisplay (true);
 }
 
 // A host that ends its process (exit(N) from its main thread) while the
