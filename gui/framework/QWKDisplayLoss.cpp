@@ -243,7 +243,13 @@ int keepLoss (::Display* display)
 // JUCE's display's exit handler, which Xlib calls once the process's IO
 // error handler returned: the thread goes on. Reached without our handler
 // (one put in front of it that does not call it), the display is made dead
-// and Xlib's level given back here.
+// and Xlib's level given back here. Xlib gave up its internal lock of the
+// display before it called the handlers, and the call that met the loss,
+// which goes on now, gives it up once more as it returns: taken again, so
+// that the two balance (a second unlock let two threads into Xlib's
+// critical sections at once; ThreadSanitizer: "unlock of an unlocked
+// mutex" in XSync).
+// a tie to Xlib's internals: docs/developers.md
 void goOn (::Display* display, void*)
 {
     if (! std::exchange (lossHandled, false))
@@ -251,6 +257,7 @@ void goOn (::Display* display, void*)
         noteLoss (display);
         unlockUncounted (display);
     }
+    if (display->lock_fns != nullptr) display->lock_fns->lock_display (display);
 }
 
 // The handler that was in front of ours is put back; if another is in
