@@ -161,9 +161,11 @@ std::atomic<bool> threadsMayGoOn { false };
 
 // Whether the handler already gave back Xlib's level of the lock for the
 // loss this thread is meeting (the exit handler then leaves it); whether it
-// meets a loss for one of JUCE's threads (meetDisplayLoss).
+// meets a loss for one of JUCE's threads (meetDisplayLoss), or is one of
+// ours (thisThreadKeepsDisplayLoss).
 thread_local bool lossHandled = false;
 thread_local bool meetsLossForJuce = false;
+thread_local bool threadOfOurs = false;
 
 // Xlib calls the handler holding one level of the display's user lock
 // (XLockDisplay's) for a process about to exit, which it keeps; the calling
@@ -214,7 +216,10 @@ void noteLoss (::Display* display)
         std::this_thread::sleep_for (std::chrono::hours (1));
 }
 
-bool isJuceThread() { return isRenderThread() || Thread::getCurrentThread() != nullptr || meetsLossForJuce; }
+bool isJuceThread()
+{
+    return isRenderThread() || Thread::getCurrentThread() != nullptr || meetsLossForJuce || threadOfOurs;
+}
 
 int keepLoss (::Display* display)
 {
@@ -352,6 +357,8 @@ bool displayLost (void* display)
 }
 
 bool displayLockCounted() noexcept { return realLock.load() != nullptr && realUnlock.load() != nullptr; }
+
+void thisThreadKeepsDisplayLoss() noexcept { threadOfOurs = true; }
 
 // a tie to Xlib's internals: docs/developers.md
 bool meetDisplayLoss (void* displayIn)

@@ -79,6 +79,11 @@ bool displayLockCounted() noexcept;
 // thread.
 bool displayLost (void* display);
 
+// The calling thread, one of ours, keeps a loss of JUCE's display it meets
+// as JUCE's own threads do (it goes on; the host is not told), for the rest
+// of its life.
+void thisThreadKeepsDisplayLoss() noexcept;
+
 // Message thread, with no display lock held: when JUCE's display has lost
 // its connection but no thread met the loss yet, this thread meets it (a
 // round trip), as one of JUCE's own threads would: the display is dead and

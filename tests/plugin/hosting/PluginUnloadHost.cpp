@@ -49,7 +49,11 @@
 // (and, with --editor shown, once the editor's render thread runs), the
 // main thread calls exit(N) while the blocks go on, as a host's own quit
 // path does; the process must end with status N.
-
+//
+// --exit-from audio|third (with --exit): exit(N) is called instead by the
+// audio thread, after its next block, or by a third thread the host starts
+// then, which never called into the plug-in; the main thread meanwhile
+// serves its loop (with an editor) as a host's does.
 //
 // --editor MODE: the instance's editor is opened while it processes, in a
 // window of the host's own on DISPLAY (PlainX11Host.h: plain Xlib, no X
@@ -303,6 +307,9 @@ struct Plan
     ThreadHold hold;
     bool audioThread = false;
     int exitStatus = -1; // none
+    // Which thread calls exit: 0 the main thread, 1 the audio thread, 2 a
+    // third thread.
+    int exitFrom = 0;
     Outlive outlive = Outlive::no;
     bool editorAgain = false;
 };
@@ -388,6 +395,10 @@ private:
 plain_x11_host::Attempt openOrFail (const AskForEditor& ask, plain_x11_host::HostWindow& window,
                                     plain_x11_host::RunLoop& loop);
 
+// --exit-from audio: the status the audio thread ends the process with
+// after its next block (none: negative).
+std::atomic<int> audioThreadExits { -1 };
+
 // --audio-thread: blocks on a thread of the host's own, one every 2 ms,
 // until stopped (never, when the process is to end with them running).
 class AudioThread
@@ -409,6 +420,7 @@ public:
                       std::_Exit (1);
                   }
                   ran.fetch_add (1);
+                  if (const int status = audioThreadExits.load(); status >= 0) std::exit (status);
                   std::this_thread::sleep_for (std::chrono::milliseconds (2));
               }
           })
@@ -436,12 +448,25 @@ private:
 // cycle's, or 25 before an exit.
 int audioThreadBlocks (const Plan& plan) { return plan.exitStatus >= 0 ? 25 : plan.blocks; }
 
-// --exit: the host's own end while the audio thread (and the editor) run.
-void exitIfAsked (const Plan& plan)
+// --exit: the host's own end while the audio thread (and the editor) run,
+// on the thread --exit-from names; the main thread then serves `loop`, if
+// any, until the process is gone.
+void exitIfAsked (const Plan& plan, plain_x11_host::RunLoop* loop = nullptr)
 {
     if (plan.exitStatus < 0) return;
-    std::printf ("host: exit(%d) with blocks running\n", plan.exitStatus);
-    std::exit (plan.exitStatus);
+    const char* const from[] = { "main", "audio", "third" };
+    std::printf ("host: exit(%d) with blocks running, on the %s thread\n", plan.exitStatus, from[plan.exitFrom]);
+    const int status = plan.exitStatus;
+    if (plan.exitFrom == 0) std::exit (status);
+    if (plan.exitFrom == 1)
+        audioThreadExits.store (status);
+    else
+        std::thread ([status] { std::exit (status); }).detach();
+    for (;;)
+        if (loop != nullptr)
+            loop->runFor (1000);
+        else
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
 }
 
 // The cycle with its blocks on an audio thread of the host's own.
@@ -471,7 +496,7 @@ void runOnAudioThread (Plan& plan, const ProcessBlock& process, const AskForEdit
         throw HostFailure ("the display did not go away");
     }
     loop.runUntil ([&] { return audio.blocksRun() >= wanted; }, 600000);
-    exitIfAsked (plan);
+    exitIfAsked (plan, &loop);
 }
 
 plain_x11_host::Attempt openOrFail (const AskForEditor& ask, plain_x11_host::HostWindow& window,
@@ -856,6 +881,12 @@ int main (int argc, char** argv)
         }
         else if (a == "--editor-again")
             plan.editorAgain = true;
+        else if (a == "--exit-from" && i + 1 < argc)
+        {
+            const std::string from = argv[++i];
+            plan.exitFrom = from == "main" ? 0 : from == "audio" ? 1 : from == "third" ? 2 : -1;
+            usage = plan.exitFrom < 0;
+        }
         else if (a == "--hold-thread" && i + 1 < argc)
             plan.hold.set (argv[++i]);
         else if (a == "--editor" && i + 1 < argc)
@@ -880,6 +911,7 @@ int main (int argc, char** argv)
             std::fprintf (stderr,
                           "usage: %s [--cycles N] [--blocks B] [--real-time] [--toggle NAME] [--state FILE]\n"
                           "          [--midi-cc N] [--still] [--hq] [--audio-thread] [--exit N]\n"
+                          "          [--exit-from main|audio|third]\n"
                           "          [--editor shown|parent-destroyed-first|parent-not-a-window|no-display|\n"
                           "                    until-display-dies]\n"
                           "          [--hold-thread NAME] [--heap] [--idle-after-unload]\n"

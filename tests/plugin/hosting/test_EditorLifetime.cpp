@@ -31,7 +31,10 @@
 //   before or open during the loss: it releases the instance at once and
 //   gets an editor on the server that answers at the same name afterwards
 //   (JUCE's message thread stayed where it met the loss for good, and every
-//   release and new editor waited for it).
+//   release and new editor waited for it);
+// - the host's exit() on its main thread, its audio thread or a third
+//   thread while the editor draws: it ends with its status (the render
+//   thread met Mesa's compiler's objects destroyed).
 //
 // The stress case's figures: OSTREL_EDITOR_CYCLES load-open-process-close-
 // unload cycles (default 16, four per host process, one per binary),
@@ -529,31 +532,79 @@ TEST_F (EditorLifetime, AfterTheLossTheEditorOpensOnTheDisplayThatAnswersNow)
     outliveTheDisplay (true);
 }
 
-// A host that ends its process (exit(N) from its main thread) while the
-// editor draws and its audio thread runs blocks, HQ Mode off and on: it
-// ends with N.
+// A host that ends its process (exit(N)) while the editor draws and its
+// audio thread runs blocks, as soon as the editor's render thread runs
+// (while it compiles its first shaders): from its main thread, HQ Mode off
+// and on, from the audio thread and from a third thread that never called
+// into the plug-in. It ends with N (before, 16 of 40 hosts that exited on
+// the audio thread or a third thread died of SIGSEGV in LLVM's instruction
+// selection). OSTREL_EXIT_ROUNDS rounds (default 1).
 TEST_F (EditorLifetime, AHostExitsWhileItsEditorDrawsAndItsAudioThreadRuns)
 {
-    std::vector<std::unique_ptr<Child>> hosts;
-    std::vector<std::string> names;
-    std::vector<int> statuses;
-    int status = 20;
-    for (const auto& b : binaries)
-        for (const bool hq : { false, true })
-        {
-            std::vector<std::string> arguments { "--editor", "shown", "--audio-thread", "--exit",
-                                                 std::to_string (++status) };
-            if (hq) arguments.push_back ("--hq");
-            names.push_back (nameOf (b) + (hq ? "_HQ" : ""));
-            statuses.push_back (status);
-            hosts.push_back (host (b, arguments, "exit-" + std::to_string (hosts.size()), { xErrorLog() }));
-        }
-    for (std::size_t i = 0; i < hosts.size(); ++i)
+    struct Way
     {
-        SCOPED_TRACE (names[i]);
-        EXPECT_EQ (hosts[i]->wait(), "exit " + std::to_string (statuses[i])) << hosts[i]->text();
+        const char* from;
+        bool hq;
+    };
+    const Way ways[] = { { "main", false }, { "main", true }, { "audio", false }, { "third", false } };
+    const int rounds = hosting_test::environmentNumber ("OSTREL_EXIT_ROUNDS", 1);
+    for (int round = 0; round < rounds; ++round)
+    {
+        std::vector<std::unique_ptr<Child>> hosts;
+        std::vector<std::string> names;
+        std::vector<int> statuses;
+        int status = 20;
+        for (const auto& b : binaries)
+            for (const auto& way : ways)
+            {
+                std::vector<std::string> arguments { "--editor",    "shown",  "--audio-thread", "--exit",
+                                                     std::to_string (++status), "--exit-from", way.from };
+                if (way.hq) arguments.push_back ("--hq");
+                names.push_back (nameOf (b) + "_" + way.from + (way.hq ? "_HQ" : ""));
+                statuses.push_back (status);
+                hosts.push_back (host (b, arguments, "exit-" + std::to_string (hosts.size()), { xErrorLog() }));
+            }
+        for (std::size_t i = 0; i < hosts.size(); ++i)
+        {
+            SCOPED_TRACE (names[i] + ", round " + std::to_string (round));
+            EXPECT_EQ (hosts[i]->waitAtMost (120), "exit " + std::to_string (statuses[i])) << hosts[i]->text();
+        }
     }
     EXPECT_EQ (keptXErrors(), "");
+}
+
+// What exit() would run first, read from the C library's lists in a host
+// under gdb (order_at_exit.py): from the moment the stop of the render
+// thread joined exit()'s list through 60 frames of the editor, Mesa and
+// LLVM register no destructor (before, the render thread registered LLVM's
+// while it compiled its first shaders, and Mesa's for its first frame
+// buffer, after the stop), so that the stop comes first whichever thread
+// calls exit().
+TEST_F (EditorLifetime, MesaRegistersNothingAfterTheStopOfTheRenderThread)
+{
+    std::vector<std::unique_ptr<Child>> debuggers;
+    const BuiltPlugin traced[] = { hosting_test::compressorVST3, hosting_test::compressorLV2 };
+    for (const auto& b : traced)
+    {
+        std::vector<std::string> a { OSTREL_GDB, "-nx",       "-batch", "-iex", "set debuginfod enabled off",
+                                     "-x",       OSTREL_ORDER_AT_EXIT, "--args", OSTREL_PLUGIN_UNLOAD_HOST,
+                                     "--editor", "shown",     "--real-time", "--blocks", "4000" };
+        for (auto& s : hosting_test::unloadHostArguments (b))
+            a.push_back (s);
+        debuggers.push_back (std::make_unique<Child> (a, folder / ("order-" + nameOf (b) + ".txt")));
+    }
+    for (std::size_t i = 0; i < debuggers.size(); ++i)
+    {
+        SCOPED_TRACE (nameOf (traced[i]));
+        ASSERT_EQ (debuggers[i]->waitAtMost (120), "exit 0") << debuggers[i]->text();
+        const auto text = debuggers[i]->text();
+        if (text.find ("NO-SYMBOLS") != std::string::npos) GTEST_SKIP() << "the C library's symbols (libc6-dbg) are missing";
+        EXPECT_EQ (count (text, "\nNOT-ARMED\n"), 0) << text;
+        EXPECT_EQ (count (text, "\nLATE "), 0) << text;
+        EXPECT_EQ (count (text, "\nFRAMES 60\n"), 1) << text;
+        EXPECT_EQ (count (text, "\nMAIN THREAD: stop first\n"), 1) << text;
+        EXPECT_EQ (count (text, "\nFIRST AT EXIT: stop\n"), 1) << text;
+    }
 }
 
 } // namespace test_EditorLifetime
