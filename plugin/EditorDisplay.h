@@ -33,8 +33,23 @@ bool xlibMayLoad() noexcept;
 
 // Called before an editor is built, on the message thread. From then on
 // Xlib may load, and a window system that was built without it is dropped;
-// JUCE then connects, and whether it found a display is remembered.
+// so is one whose display went away while no window of JUCE's is left on
+// it (its loss met quietly first): JUCE then connects again, to the display
+// DISPLAY names now. Whether it found a display is remembered; a display
+// that went away with a window still on it counts as none.
 void prepareDisplayForEditor();
+
+// How a display's loss is told, from the editor's handling of it
+// (gui/framework/QWKDisplayLoss.h, a layer above): whether JUCE's display
+// went away, and meeting that loss on this thread, quietly (true once it is
+// met). Given when that handling first keeps a display's loss; before it,
+// no display counts as lost.
+struct DisplayLossAnswers
+{
+    bool (*lost) (void* display) = nullptr;
+    bool (*meet) (void* display) = nullptr;
+};
+void answerDisplayLossWith (DisplayLossAnswers answers);
 
 // Whether the last editor asked for found no X display (DISPLAY names none
 // that answers, or none is set and nothing answers at :0). Then there is no

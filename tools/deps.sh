@@ -55,8 +55,9 @@ packages=(
   # with sord_validate (sordi).
   liblilv-dev lv2-dev sordi
   # The unloading test holds a plug-in thread still in the debugger while its
-  # host unloads the binary.
-  gdb
+  # host unloads the binary; the exit test reads the C library's lists of
+  # functions exit() runs there, with its symbols.
+  gdb libc6-dbg
 )
 case "${1:-}" in
   --bench) packages+=(pulseaudio pulseaudio-utils libasound2-plugins) ;;

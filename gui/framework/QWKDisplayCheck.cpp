@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <cstdio>
@@ -225,6 +226,17 @@ bool isKnownGone (unsigned long drawable)
                         [drawable] (const auto& gone) { return gone.load() == drawable; });
 }
 
+// A display that is new to the hooks (JUCE's first, or one JUCE connected
+// after the last went away) starts with nothing of the last: its serials
+// start again, and its server gives out the same ids.
+// a tie to Xlib's internals: docs/developers.md
+void forgetTheLastDisplay()
+{
+    newestKeptSerial.store (0);
+    for (auto& gone : goneDrawables)
+        gone.store (0);
+}
+
 // Whether the server has the drawable (its error, if not, kept).
 bool serverHas (::Display* display, unsigned long drawable)
 {
@@ -267,10 +279,104 @@ void keepDisplayErrorsFromTheHost()
     if (display->error_vec != nullptr && display->error_vec[1] == &keepError) return;
     static const SetWireToError set = findSetWireToError();
     if (set == nullptr) return;
+    forgetTheLastDisplay();
     // Error code 0 is no error; every other code, core and extensions'.
     for (int code = 1; code < 256; ++code)
         set (display, code, &keepError);
 }
+
+namespace
+{
+
+// A frame buffer of JUCE's kind cleared with the current context, through
+// Mesa's own entry points (JUCE's table is loaded for its contexts only).
+void clearAFrameBuffer()
+{
+    const auto find = [] (auto& function, const char* name) {
+        function = reinterpret_cast<std::remove_reference_t<decltype (function)>> (
+            glXGetProcAddressARB (reinterpret_cast<const GLubyte*> (name)));
+        return function != nullptr;
+    };
+    void (*genTextures) (GLsizei, GLuint*) = nullptr;
+    void (*deleteTextures) (GLsizei, const GLuint*) = nullptr;
+    void (*bindTexture) (GLenum, GLuint) = nullptr;
+    void (*texImage2D) (GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*) = nullptr;
+    void (*genFrameBuffers) (GLsizei, GLuint*) = nullptr;
+    void (*deleteFrameBuffers) (GLsizei, const GLuint*) = nullptr;
+    void (*bindFrameBuffer) (GLenum, GLuint) = nullptr;
+    void (*frameBufferTexture2D) (GLenum, GLenum, GLenum, GLuint, GLint) = nullptr;
+    void (*clear) (GLbitfield) = nullptr;
+    void (*finish)() = nullptr;
+    if (! (find (genTextures, "glGenTextures") && find (deleteTextures, "glDeleteTextures")
+           && find (bindTexture, "glBindTexture") && find (texImage2D, "glTexImage2D")
+           && find (genFrameBuffers, "glGenFramebuffers") && find (deleteFrameBuffers, "glDeleteFramebuffers")
+           && find (bindFrameBuffer, "glBindFramebuffer") && find (frameBufferTexture2D, "glFramebufferTexture2D")
+           && find (clear, "glClear") && find (finish, "glFinish")))
+        return;
+    using namespace juce::gl;
+    GLuint texture = 0, frameBuffer = 0;
+    genTextures (1, &texture);
+    bindTexture (GL_TEXTURE_2D, texture);
+    // As JUCE's frame buffers make theirs.
+    texImage2D (GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE, nullptr);
+    genFrameBuffers (1, &frameBuffer);
+    bindFrameBuffer (GL_FRAMEBUFFER, frameBuffer);
+    frameBufferTexture2D (GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    clear (GL_COLOR_BUFFER_BIT);
+    finish();
+    bindFrameBuffer (GL_FRAMEBUFFER, 0);
+    deleteFrameBuffers (1, &frameBuffer);
+    deleteTextures (1, &texture);
+}
+
+// Mesa's software renderer and its shader compiler (LLVM) register
+// destructors of their own, which exit() runs, when a code path of theirs
+// first runs in the process: a context first made current on a window
+// compiles with LLVM, a texture format first used fills a table. Run first
+// on the render thread, in its first frame, they came after the stop that
+// must precede them (QWKRenderThreadStop.h) had joined exit()'s list: a
+// thread other than the main one that called exit() then had the render
+// thread, still compiling, meet LLVM's objects destroyed (SIGSEGV in 22 of
+// 40 hosts that exited as soon as the render thread ran). So the check's
+// context runs them first, before any stop is registered, on a thread of
+// its own (nothing of the host's thread's OpenGL is touched): made current
+// on a window of the configuration's that is never shown (made current
+// without one, the context compiled nothing), a frame buffer cleared. Once
+// per load of the binary. No display lock held.
+// a tie to Mesa's internals: docs/developers.md
+void runMesasFirstCodePaths (::Display* display, GLXFBConfig config, GLXContext context)
+{
+    static std::atomic<bool> ran { false };
+    if (ran.exchange (true)) return;
+    auto& x = *X11Symbols::getInstance();
+    XVisualInfo* visual = glXGetVisualFromFBConfig (display, config);
+    if (visual == nullptr) return;
+    ::Window window = 0;
+    Colormap colours = 0;
+    {
+        XWindowSystemUtilities::ScopedXLock lock;
+        const auto root = x.xRootWindow (display, visual->screen);
+        colours = x.xCreateColormap (display, root, visual->visual, AllocNone);
+        XSetWindowAttributes attributes {};
+        attributes.colormap = colours;
+        window = x.xCreateWindow (display, root, 0, 0, 16, 16, 0, visual->depth, InputOutput, visual->visual,
+                                  CWColormap, &attributes);
+        x.xSync (display, False);
+    }
+    x.xFree (visual);
+    std::thread ([display, context, window] {
+        thisThreadKeepsDisplayLoss();
+        if (glXMakeCurrent (display, window, context) == False) return;
+        clearAFrameBuffer();
+        glXMakeCurrent (display, None, nullptr);
+    }).join();
+    // The window goes once the context is released from it.
+    XWindowSystemUtilities::ScopedXLock lock;
+    x.xDestroyWindow (display, window);
+    x.xFreeColormap (display, colours);
+}
+
+} // namespace
 
 bool displayOffersOpenGL (const OpenGLPixelFormat& format, bool multisampling, OpenGLContext::OpenGLVersion version)
 {
@@ -279,23 +385,35 @@ bool displayOffersOpenGL (const OpenGLPixelFormat& format, bool multisampling, O
     // got.
     if (display == nullptr || displayLost (display)) return false;
 
+    GLXContext context = nullptr;
+    GLXFBConfig firstConfig = nullptr;
+    {
+        XWindowSystemUtilities::ScopedXLock lock;
+
+        // Asking GLX anything of a server without the extension only prints
+        // Xlib's complaint: the extension is looked up first.
+        int opcode = 0, firstEvent = 0, firstError = 0;
+        if (! X11Symbols::getInstance()->xQueryExtension (display, "GLX", &opcode, &firstEvent, &firstError))
+            return false;
+
+        XErrorTrap trap (display);
+        const Configs configs = chooseConfigs (display, format, multisampling);
+        if (configs == nullptr || trap.failed()) return false;
+        // Mesa reports a context it cannot make as an X error of the display
+        // (GLXBadFBConfig for a version above the driver's) as well as by
+        // returning none.
+        context = createContextLikeJuce (display, *configs, version);
+        firstConfig = *configs;
+        if (context == nullptr || trap.failed())
+        {
+            if (context != nullptr) glXDestroyContext (display, context);
+            return false;
+        }
+    }
+    runMesasFirstCodePaths (display, firstConfig, context);
     XWindowSystemUtilities::ScopedXLock lock;
-
-    // Asking GLX anything of a server without the extension only prints
-    // Xlib's complaint: the extension is looked up first.
-    int opcode = 0, firstEvent = 0, firstError = 0;
-    if (! X11Symbols::getInstance()->xQueryExtension (display, "GLX", &opcode, &firstEvent, &firstError)) return false;
-
-    XErrorTrap trap (display);
-    const Configs configs = chooseConfigs (display, format, multisampling);
-    if (configs == nullptr || trap.failed()) return false;
-    // Mesa reports a context it cannot make as an X error of the display
-    // (GLXBadFBConfig for a version above the driver's) as well as by
-    // returning none.
-    GLXContext context = createContextLikeJuce (display, *configs, version);
-    const bool created = context != nullptr && ! trap.failed();
-    if (context != nullptr) glXDestroyContext (display, context);
-    return ! trap.failed() && created;
+    glXDestroyContext (display, context);
+    return true;
 }
 
 // a tie to JUCE's internals: docs/developers.md

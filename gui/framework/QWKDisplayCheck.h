@@ -53,7 +53,11 @@ bool openGLMayUseDrawable (void* display, unsigned long drawable, bool askServer
 // context takes all of this for granted: on a server without GLX it crashes
 // its render thread, and below the version it sends a request that fails
 // (GLXBadFBConfig). When this is false, nothing of OpenGL may be attached.
-// Message thread.
+// The first time in a load, the context then runs on a window of its own
+// what Mesa and its compiler run first in a process (compiling, a frame
+// buffer), on a thread of ours: they register destructors of their own as
+// they do, and must have before the stop of the render thread is
+// registered (QWKRenderThreadStop.h). Message thread.
 bool displayOffersOpenGL (const OpenGLPixelFormat& format, bool multisampling, OpenGLContext::OpenGLVersion version);
 
 // Creates on JUCE's X display the ICCCM and EWMH atoms that JUCE's window

@@ -5,16 +5,22 @@
 #include "gui/framework/QWKDisplayLoss.h"
 
 #include "gui/framework/QWKRenderThreadStop.h"
+#include "plugin/EditorDisplay.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include <dlfcn.h>
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 // Xlib's interface for extension writers: a display's close hook
 // (XESetCloseDisplay). Last: it defines min and max.
@@ -30,10 +36,12 @@ namespace
 {
 
 using IOErrorHandler = int (*) (::Display*);
+using IOErrorExitHandler = void (*) (::Display*, void*);
 using CloseHook = int (*) (::Display*, XExtCodes*);
 
 // The Xlib functions JUCE does not look up, from the Xlib JUCE loaded (the
-// binaries do not link Xlib); all null if one is missing.
+// binaries do not link Xlib); all null if one is missing, but the exit
+// handler's, which an Xlib older than 1.7 lacks.
 struct XlibExtras
 {
     IOErrorHandler (*setIOErrorHandler) (IOErrorHandler) = nullptr;
@@ -41,12 +49,21 @@ struct XlibExtras
     CloseHook (*setCloseDisplay) (::Display*, int, CloseHook) = nullptr;
     // Xlib's own (where the binary's lookups count them, the counting ones
     // hand the call on to these).
+    void (*lockDisplay) (::Display*) = nullptr;
     void (*unlockDisplay) (::Display*) = nullptr;
+    // The process's IO error handler (null: Xlib's default) and the default.
+    // a tie to Xlib's internals: docs/developers.md
+    IOErrorHandler* ioErrorHandler = nullptr;
+    IOErrorHandler defaultIOErrorHandler = nullptr;
+    void (*setIOErrorExitHandler) (::Display*, IOErrorExitHandler, void*) = nullptr;
+    int (*sync) (::Display*, int) = nullptr;
+    int (*eventsQueued) (::Display*, int) = nullptr;
 
     bool complete() const
     {
         return setIOErrorHandler != nullptr && addExtension != nullptr && setCloseDisplay != nullptr
-               && unlockDisplay != nullptr;
+               && lockDisplay != nullptr && unlockDisplay != nullptr && ioErrorHandler != nullptr
+               && defaultIOErrorHandler != nullptr && sync != nullptr && eventsQueued != nullptr;
     }
 };
 
@@ -62,7 +79,13 @@ const XlibExtras& xlibExtras()
         find (found.setIOErrorHandler, "XSetIOErrorHandler");
         find (found.addExtension, "XAddExtension");
         find (found.setCloseDisplay, "XESetCloseDisplay");
+        find (found.lockDisplay, "XLockDisplay");
         find (found.unlockDisplay, "XUnlockDisplay");
+        found.ioErrorHandler = static_cast<IOErrorHandler*> (::dlsym (xlib, "_XIOErrorFunction"));
+        find (found.defaultIOErrorHandler, "_XDefaultIOError");
+        find (found.setIOErrorExitHandler, "XSetIOErrorExitHandler");
+        find (found.sync, "XSync");
+        find (found.eventsQueued, "XEventsQueued");
         ::dlclose (xlib); // JUCE's own reference keeps it loaded
         return found.complete() ? found : XlibExtras {};
     }();
@@ -124,11 +147,25 @@ void unlockUncounted (::Display* display)
 
 // ---- The loss of JUCE's connection ----------------------------------------
 
-// The display found lost (JUCE's display while its loss is kept: above).
+// The display found lost (JUCE's display while its loss is kept: above),
+// and the one whose connection was made quiet.
 std::atomic<::Display*> lostDisplay { nullptr };
-// The process's handler before ours; whether ours is in the chain.
-IOErrorHandler previousHandler = nullptr;
+std::atomic<::Display*> quietDisplay { nullptr };
+// The process's handler before ours (stored before ours is placed: the
+// handler reads it on any thread); whether ours is in the chain.
+std::atomic<IOErrorHandler> previousHandler { nullptr };
 bool handlerInChain = false;
+// Whether JUCE's display has our exit handler, so that a thread that met its
+// loss may go on.
+std::atomic<bool> threadsMayGoOn { false };
+
+// Whether the handler already gave back Xlib's level of the lock for the
+// loss this thread is meeting (the exit handler then leaves it); whether it
+// meets a loss for one of JUCE's threads (meetDisplayLoss), or is one of
+// ours (thisThreadKeepsDisplayLoss).
+thread_local bool lossHandled = false;
+thread_local bool meetsLossForJuce = false;
+thread_local bool threadOfOurs = false;
 
 // Xlib calls the handler holding one level of the display's user lock
 // (XLockDisplay's) for a process about to exit, which it keeps; the calling
@@ -141,31 +178,91 @@ void giveBackEveryLevel (::Display* display)
         countedUnlock (display);
 }
 
+// The display is dead: Xlib answers every call on it at once (the flag
+// Xlib set when it met the loss stays), and its descriptor, which a broken
+// connection leaves readable for good, is replaced by one that never wakes
+// a poll: JUCE's message loop and a host's run loop watch it (JUCE hands
+// its descriptors to a VST3 host), and would spin. Nothing reads or writes
+// it again; closing the display closes the replacement. Called with Xlib's
+// level of the display's lock held (inside its IO error call), so that no
+// other thread is inside Xlib on the display.
+// a tie to Xlib's internals: docs/developers.md
+void noteLoss (::Display* display)
+{
+    lostDisplay.store (display);
+    // Xlib's output buffer is empty while XCB holds the socket (Mesa's GLX
+    // takes it for its own requests), and taken back before a request; on
+    // a dead connection it never is, and every later request found no room
+    // and wrote through a null pointer (SIGSEGV in the editor's close).
+    // Nothing is sent any more: the smallest buffer Xlib makes will do.
+    if (display->bufmax == display->buffer)
+    {
+        display->bufptr = display->buffer;
+        display->bufmax = display->buffer + BUFSIZE;
+    }
+    if (quietDisplay.exchange (display) == display) return;
+    if (const int never = ::eventfd (0, EFD_CLOEXEC | EFD_NONBLOCK); never >= 0)
+    {
+        ::dup2 (never, ConnectionNumber (display));
+        ::close (never);
+    }
+}
+
+[[noreturn]] void stayWhereItIs (::Display* display)
+{
+    giveBackEveryLevel (display);
+    if (isRenderThread()) stayForGood();
+    for (;;)
+        std::this_thread::sleep_for (std::chrono::hours (1));
+}
+
+bool isJuceThread()
+{
+    return isRenderThread() || Thread::getCurrentThread() != nullptr || meetsLossForJuce || threadOfOurs;
+}
+
 int keepLoss (::Display* display)
 {
-    if (display != nullptr && display == keptDisplay.load())
+    const auto previous = previousHandler.load();
+    if (display == nullptr || display != keptDisplay.load()) return previous != nullptr ? previous (display) : 0;
+    noteLoss (display);
+    if (isJuceThread())
     {
-        lostDisplay.store (display);
-        // One of JUCE's own threads: the render thread, or one its Thread
-        // class started (its message thread, which runs while no host
-        // thread drives JUCE's events).
-        const bool renderThread = isRenderThread();
-        if (renderThread || Thread::getCurrentThread() != nullptr)
-        {
-            // Marked, the display would answer every later call without a
-            // request, and Xlib's calls do not all survive that (a property
-            // read crashed in it): the next thread to use it meets the loss
-            // itself, through the handler, as the host's thread. Written
-            // while the lock is still held.
-            display->flags = display->flags & ~XlibDisplayIOError;
-            giveBackEveryLevel (display);
-            if (renderThread) stayForGood();
-            for (;;)
-                std::this_thread::sleep_for (std::chrono::hours (1));
-        }
-        giveBackEveryLevel (display);
+        if (! threadsMayGoOn.load()) stayWhereItIs (display);
+        // The thread goes on, with JUCE's levels, which it gives back as it
+        // leaves its calls; Xlib's is for an exit that does not come.
+        unlockUncounted (display);
+        lossHandled = true;
+        return 0;
     }
-    return previousHandler != nullptr ? previousHandler (display) : 0;
+    // The host's thread: its handler decides, holding no level of ours.
+    const int depth = depthOn (display);
+    giveBackEveryLevel (display);
+    const int result = previous != nullptr ? previous (display) : 0;
+    for (int i = 0; i < depth; ++i)
+        countedLock (display);
+    lossHandled = true;
+    return result;
+}
+
+// JUCE's display's exit handler, which Xlib calls once the process's IO
+// error handler returned: the thread goes on. Reached without our handler
+// (one put in front of it that does not call it), the display is made dead
+// and Xlib's level given back here. Xlib gave up its internal lock of the
+// display before it called the handlers, and the call that met the loss,
+// which goes on now, gives it up once more as it returns: taken again, so
+// that the two balance (a second unlock let two threads into Xlib's
+// critical sections at once; ThreadSanitizer: "unlock of an unlocked
+// mutex" in XSync).
+// a tie to Xlib's internals: docs/developers.md
+void goOn (::Display* display, void*)
+{
+    if (! std::exchange (lossHandled, false))
+    {
+        noteLoss (display);
+        unlockUncounted (display);
+    }
+    if (display->lock_fns != nullptr) display->lock_fns->lock_display (display);
 }
 
 // The handler that was in front of ours is put back; if another is in
@@ -174,7 +271,7 @@ void leaveTheChain()
 {
     if (! handlerInChain) return;
     const auto& x = xlibExtras();
-    const IOErrorHandler current = x.setIOErrorHandler (previousHandler);
+    const IOErrorHandler current = x.setIOErrorHandler (previousHandler.load());
     if (current == &keepLoss)
     {
         handlerInChain = false;
@@ -197,6 +294,7 @@ int forgetDisplay (::Display* display, XExtCodes*)
         leaveTheChain();
     }
     if (lostDisplay.load() == display) lostDisplay.store (nullptr);
+    if (quietDisplay.load() == display) quietDisplay.store (nullptr);
     return 0;
 }
 
@@ -228,10 +326,19 @@ void keepDisplayLossFromTheHost()
     const auto& x = xlibExtras();
     if (! x.complete()) return;
     if (XExtCodes* codes = x.addExtension (display)) x.setCloseDisplay (display, codes->extension, &forgetDisplay);
+    if (x.setIOErrorExitHandler != nullptr) x.setIOErrorExitHandler (display, &goOn, nullptr);
+    threadsMayGoOn.store (x.setIOErrorExitHandler != nullptr);
+    answerDisplayLossWith ({ &displayLost, &meetDisplayLoss });
     keptDisplay.store (display);
     if (! handlerInChain)
     {
-        previousHandler = x.setIOErrorHandler (&keepLoss);
+        // Stored before ours is placed, as Xlib would call it (null: its
+        // default); what placing ours replaced, should another thread have
+        // placed one in between.
+        const IOErrorHandler current = *x.ioErrorHandler;
+        previousHandler.store (current != nullptr ? current : x.defaultIOErrorHandler);
+        if (const IOErrorHandler replaced = x.setIOErrorHandler (&keepLoss); replaced != previousHandler.load())
+            previousHandler.store (replaced);
         handlerInChain = true;
     }
 }
@@ -250,6 +357,34 @@ bool displayLost (void* display)
 }
 
 bool displayLockCounted() noexcept { return realLock.load() != nullptr && realUnlock.load() != nullptr; }
+
+void thisThreadKeepsDisplayLoss() noexcept { threadOfOurs = true; }
+
+// a tie to Xlib's internals: docs/developers.md
+bool meetDisplayLoss (void* displayIn)
+{
+    auto* display = static_cast<::Display*> (displayIn);
+    if (display == nullptr || display != keptDisplay.load() || ! threadsMayGoOn.load()) return false;
+    if (quietDisplay.load() == display) return true;
+    if (! displayLost (display)) return false;
+    // A read meets the broken connection (a request only if events wait
+    // unread), on this thread as on one of JUCE's; a write to the dead
+    // socket raises SIGPIPE on the writing thread, whose default action
+    // would end the host: kept blocked, and taken back if it came.
+    sigset_t pipe, before;
+    ::sigemptyset (&pipe);
+    ::sigaddset (&pipe, SIGPIPE);
+    ::pthread_sigmask (SIG_BLOCK, &pipe, &before);
+    meetsLossForJuce = true;
+    xlibExtras().eventsQueued (display, QueuedAfterReading);
+    if (quietDisplay.load() != display) xlibExtras().sync (display, False);
+    meetsLossForJuce = false;
+    const timespec now {};
+    while (::sigtimedwait (&pipe, nullptr, &now) == SIGPIPE)
+    {}
+    ::pthread_sigmask (SIG_SETMASK, &before, nullptr);
+    return quietDisplay.load() == display;
+}
 
 DisplayLockGivenBack::DisplayLockGivenBack (void* displayIn)
     : display (displayIn), depth (depthOn (static_cast<::Display*> (displayIn)))

@@ -323,7 +323,11 @@ void QWKFrameRenderer::renderOpenGL()
     const struct Ended
     {
         std::atomic<bool>& flag;
-        ~Ended() { flag.store (false); }
+        ~Ended()
+        {
+            flag.store (false);
+            frameEnds();
+        }
     } ended { frameInProgress };
     const auto start = nowNs();
     lastFrameStart.store (start);

@@ -43,8 +43,14 @@ std::atomic<int> refusedWhileEnding { 0 };
 thread_local bool markedRenderThread = false;
 std::atomic<bool> renderThreadNameDiffered { false };
 
-void stopRenderThread (void*)
+// The keys the stop is registered under (below), each an object of this
+// load of the binary; an entry under a key that was replaced does nothing.
+char stopKeys[2];
+std::atomic<bool> replaced[2] {};
+
+void stopRenderThread (void* key)
 {
+    if (key != nullptr && replaced[static_cast<char*> (key) - stopKeys].load()) return;
     if (ending.exchange (true)) return;
     const std::lock_guard registry (renderersLock);
     int asked = 0;
@@ -60,28 +66,49 @@ void stopRenderThread (void*)
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
 }
 
-// The key the stop is registered under: an object of this load of the
-// binary, finalized when it is unloaded (the C library then runs the stop,
-// which finds nothing to stop, and forgets it).
-char stopKey;
-std::atomic<bool> stopArmed { false };
-std::atomic<bool> armedAgainWithAContext { false };
-
-// exit() runs its list from the newest entry: registered after Mesa's.
+// exit() runs its list from the newest entry, and the stop must come
+// before every destructor Mesa and its compiler registered: they register
+// one whenever a code path of theirs first runs, and a render thread still
+// drawing met them destroyed (SIGSEGV in LLVM's instruction selection,
+// "LLVM ERROR: Cannot select", a double free) when a thread other than the
+// main one called exit(). The display check runs the editor's first code
+// paths before the stop is first registered (QWKDisplayCheck.h); should a
+// later frame run a new one, the stop is registered again after each frame
+// (and when a context is made), under the other of two keys, and the older
+// entry is then finalized, doing nothing: the newest entry is a stop newer
+// than everything the frames before registered. Finalizing a key the C
+// library knows runs and removes exactly the entries registered under it;
+// the list keeps its length (the freed entry is reused when it was the
+// newest). The keys are finalized when the binary is unloaded.
 // a tie to the C library's internals: docs/developers.md
+std::mutex armLock;
+int currentKey = -1; // none armed yet; guarded by armLock
+std::atomic<bool> stopArmed { false };
+
 void armStop()
 {
+    const std::lock_guard lock (armLock);
+    const int next = currentKey == 0 ? 1 : 0;
+    replaced[next].store (false);
+    abi::__cxa_atexit (&stopRenderThread, &stopKeys[next], &stopKeys[next]);
+    if (currentKey >= 0)
+    {
+        replaced[currentKey].store (true);
+        abi::__cxa_finalize (&stopKeys[currentKey]);
+    }
+    currentKey = next;
     stopArmed.store (true);
-    abi::__cxa_atexit (&stopRenderThread, nullptr, &stopKey);
 }
+
+// The stop, for the main thread's exit (below).
+void stopNow (void*) { stopRenderThread (nullptr); }
 
 // The process's main thread (the hosts' GUI thread, where they make our
 // editors) stops the render thread before exit() runs anything else: the
 // thread that calls exit() runs its thread-exit destructors first. Mesa's
 // compiler registers destructors of its own whenever a shader first needs
 // them, after any entry of ours, and a render thread still compiling met
-// them destroyed. The destructor is the C library's __cxa_finalize for the
-// stop's key. The C library keeps a binary loaded while a thread-exit
+// them destroyed. The C library keeps a binary loaded while a thread-exit
 // destructor names it, so this binary stays loaded from here on: a host
 // that loads it again gets this same load, which registered already, and
 // nothing is added with each load.
@@ -90,14 +117,20 @@ void stopFirstOnTheMainThread()
 {
     static std::atomic<bool> hooked { false };
     if (::gettid() != ::getpid() || hooked.exchange (true)) return;
-    abi::__cxa_thread_atexit (&abi::__cxa_finalize, &stopKey, &stopKey);
+    abi::__cxa_thread_atexit (&stopNow, nullptr, &stopKeys[0]);
 }
 
+// At unload nothing is left to stop: the entries go, doing nothing.
 const struct FinalizeAtUnload
 {
     ~FinalizeAtUnload()
     {
-        if (stopArmed.load()) abi::__cxa_finalize (&stopKey);
+        if (! stopArmed.load()) return;
+        for (int k : { 0, 1 })
+        {
+            replaced[k].store (true);
+            abi::__cxa_finalize (&stopKeys[k]);
+        }
     }
 } finalizeAtUnload;
 
@@ -113,7 +146,7 @@ bool carriesJuceName()
 void renderingStarts (QWKFrameRenderer& renderer)
 {
     // The display's OpenGL was checked by making a context: Mesa is loaded.
-    if (! stopArmed.load()) armStop();
+    armStop();
     stopFirstOnTheMainThread();
     const std::lock_guard registry (renderersLock);
     renderers.push_back (&renderer);
@@ -129,9 +162,11 @@ void renderThreadStarts()
 {
     markedRenderThread = true;
     if (! carriesJuceName()) renderThreadNameDiffered.store (true);
-    // Once more, after whatever making the render thread's context loaded.
-    if (! armedAgainWithAContext.exchange (true)) armStop();
+    // Again, after whatever making the render thread's context registered.
+    armStop();
 }
+
+void frameEnds() { armStop(); }
 
 bool isRenderThread() noexcept { return markedRenderThread || carriesJuceName(); }
 

@@ -18,12 +18,14 @@
 // destructor of that thread; this keeps the binary loaded for the rest of
 // the process (QWKRenderThreadStop.cpp says why that is sound). An exit()
 // elsewhere runs it from exit()'s list of functions, which runs the newest
-// entry first: it joins the list when the first editor attaches its context
-// (after the check that made a context to see whether the display offers
-// OpenGL, which loaded Mesa and its compiler), and once more when the first
-// render thread has made its own. It is registered under a key of the
-// binary's own, which unloading the binary finalizes: nothing of it is left
-// behind a load.
+// entry first. Mesa and its compiler add entries of their own whenever a
+// code path of theirs first runs: the display check runs the editor's
+// first ones before the stop joins the list (QWKDisplayCheck.h), and the
+// stop joins the list again after every frame (and when an editor attaches
+// its context, or a render thread makes its own), the entry it replaces
+// going, so that it runs before everything registered up to the last
+// frame. It is registered under keys of the binary's own, which unloading
+// the binary finalizes: nothing of it is left behind a load.
 
 namespace juce
 {
@@ -37,9 +39,12 @@ void renderingStarts (QWKFrameRenderer& renderer);
 void renderingEnds (QWKFrameRenderer& renderer);
 
 // Render thread, once its context is made (each time it is): marks the
-// thread as a render thread of ours (the first of a load arms the stop
-// again).
+// thread as a render thread of ours, and arms the stop again.
 void renderThreadStarts();
+
+// Render thread, at the end of each of our frame callbacks: arms the stop
+// again.
+void frameEnds();
 
 // Whether the calling thread is JUCE's render thread: one that marked
 // itself, or, before that, the thread JUCE names "OpenGL Renderer".

@@ -13,7 +13,17 @@ extern "C" int __wrap_glXMakeCurrent (_XDisplay* display, unsigned long drawable
         return 0;
     }
     const juce::DisplayLockGivenBack unlocked (display);
-    return __real_glXMakeCurrent (display, drawable, context);
+    const int made = __real_glXMakeCurrent (display, drawable, context);
+    // The server went away during the call: Mesa may have read the
+    // drawable's size from a reply that never came. Nothing draws with it.
+    // a tie to Mesa's internals: docs/developers.md
+    if (context != nullptr && made != 0 && juce::displayLost (display))
+    {
+        __real_glXMakeCurrent (display, 0, nullptr);
+        juce::frameRefused();
+        return 0;
+    }
+    return made;
 }
 
 // a tie to JUCE's internals: docs/developers.md

@@ -6,7 +6,9 @@
 // how it is known) or a display whose connection broke (displayLost in
 // gui/framework/QWKDisplayLoss.h), and none holds JUCE's X display lock
 // while GLX runs (DisplayLockGivenBack there; JUCE takes it around each
-// call). Linked with --wrap=glXMakeCurrent and --wrap=glXSwapBuffers
+// call). A context made current while the connection broke is released
+// again and refused: Mesa read the drawable's size from a reply that never
+// came. Linked with --wrap=glXMakeCurrent and --wrap=glXSwapBuffers
 // (cmake/OstrelPlugin.cmake).
 //
 // A host may destroy the window our editor is in before it detaches the

@@ -106,6 +106,29 @@ public:
         return "exit " + std::to_string (WEXITSTATUS (status));
     }
 
+    // As wait(), for `seconds` at most: a child still running then is
+    // killed (SIGKILL), and "hung" is returned. The limit only decides a
+    // failure; a child that ends returns at once.
+    std::string waitAtMost (int seconds)
+    {
+        if (pid < 0) return "not started";
+        for (int waited = 0; waited < seconds * 100; ++waited)
+        {
+            int status = 0;
+            const pid_t ended = ::waitpid (pid, &status, WNOHANG);
+            if (ended == pid)
+            {
+                if (WIFSIGNALED (status)) return std::string ("signal ") + sigabbrev_np (WTERMSIG (status));
+                return "exit " + std::to_string (WEXITSTATUS (status));
+            }
+            if (ended < 0 && errno != EINTR) return "lost";
+            ::usleep (10000);
+        }
+        ::kill (pid, SIGKILL);
+        wait();
+        return "hung";
+    }
+
     // Whether its output holds `line` so far.
     bool wrote (const std::string& line) const { return text().find (line) != std::string::npos; }
 

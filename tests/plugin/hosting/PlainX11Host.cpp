@@ -24,6 +24,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 
 #include <dlfcn.h>
 #include <poll.h>
@@ -106,12 +107,55 @@ bool RunLoop::runUntil (const std::function<bool()>& done, int ms)
     }
 }
 
+// ---- A host that goes on ----------------------------------------------------
+
+namespace
+{
+std::atomic<bool> goesOn { false };
+std::mutex hostDisplaysLock;
+std::vector<Display*> hostDisplays;
+std::atomic<bool> ownLost { false };
+std::atomic<int> otherLosses { 0 };
+
+bool isHostDisplay (Display* display)
+{
+    const std::lock_guard lock (hostDisplaysLock);
+    return std::find (hostDisplays.begin(), hostDisplays.end(), display) != hostDisplays.end();
+}
+
+int noteLoss (Display* display)
+{
+    if (isHostDisplay (display))
+        ownLost = true;
+    else
+        ++otherLosses;
+    return 0;
+}
+
+void endQuietly (Display*, void*) {}
+} // namespace
+
+void goOnWhenTheDisplayGoes()
+{
+    goesOn = true;
+    XSetIOErrorHandler (&noteLoss);
+}
+
+bool ownDisplayLost() { return ownLost.load(); }
+int otherDisplayLosses() { return otherLosses.load(); }
+
 // ---- Host window -----------------------------------------------------------
 
 HostWindow::HostWindow (RunLoop& loopIn) : loop (loopIn)
 {
     display = XOpenDisplay (nullptr);
     if (display == nullptr) return;
+    if (goesOn.load())
+    {
+        XSetIOErrorExitHandler (display, &endQuietly, nullptr);
+        const std::lock_guard lock (hostDisplaysLock);
+        hostDisplays.push_back (display);
+    }
     const int screen = DefaultScreen (display);
     window =
         XCreateSimpleWindow (display, RootWindow (display, screen), 0, 0, (unsigned) currentWidth,
@@ -125,6 +169,8 @@ HostWindow::HostWindow (RunLoop& loopIn) : loop (loopIn)
             XEvent event;
             XNextEvent (display, &event);
         }
+        // A connection that broke is readable for good: no longer watched.
+        if (ownLost.load()) loop.forgetWatches (this);
     });
 }
 
@@ -134,6 +180,8 @@ HostWindow::~HostWindow()
     if (display == nullptr) return;
     if (! destroyed) XDestroyWindow (display, window);
     XCloseDisplay (display);
+    const std::lock_guard lock (hostDisplaysLock);
+    std::erase (hostDisplays, display);
 }
 
 EditorParent HostWindow::asParent()

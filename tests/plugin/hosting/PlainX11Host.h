@@ -13,6 +13,10 @@
 // LV2: the plug-in's X11 UI instantiated from the UI binary with ui:parent,
 // instance access and ui:resize, and called idle from the loop.
 //
+// A host may go on when its display goes away (goOnWhenTheDisplayGoes):
+// it then has an IO error handler of its own that notes the loss and
+// returns, and its connections end quietly.
+//
 // attachVST3Editor and attachLV2Editor embed the editor of an instance the
 // caller made (plugin_unload_host processes through it meanwhile);
 // openVST3Editor and openLV2Editor make an instance of their own for it,
@@ -38,6 +42,19 @@ class IEditController;
 
 namespace plain_x11_host
 {
+
+// From the call on, the host goes on when an X display goes away, as a host
+// whose displays come and go does: the process's IO error handler is the
+// host's own, which notes the loss and returns, and Xlib's exit handler of
+// each HostWindow's connection made afterwards returns too (libX11 1.7 or
+// later), so that the connection ends quietly. Call before any plug-in is
+// loaded, on the thread that makes the windows.
+void goOnWhenTheDisplayGoes();
+// Whether the host's handler was called for one of its HostWindows'
+// connections, and how often for a connection of someone else's (a
+// plug-in's, met on a host thread). Any thread.
+bool ownDisplayLost();
+int otherDisplayLosses();
 
 // Callbacks on file descriptors and timers, run on the thread that runs the
 // loop. A callback may register or forget others.

@@ -10,6 +10,7 @@
 //   plugin_unload_host [--cycles N] [--blocks B] [--real-time] [--toggle NAME]
 //                      [--state FILE] [--midi-cc N] [--still] [--hq] [--editor MODE]
 //                      [--audio-thread] [--exit N] [--heap] [--idle-after-unload]
+//                      [--outlive-display WHEN [--editor-again]]
 //                      (--vst3 BUNDLE | --lv2 FOLDER URI)...
 //
 // One cycle: the next binary of the list (round robin) is loaded (lilv
@@ -49,6 +50,11 @@
 // main thread calls exit(N) while the blocks go on, as a host's own quit
 // path does; the process must end with status N.
 //
+// --exit-from audio|third (with --exit): exit(N) is called instead by the
+// audio thread, after its next block, or by a third thread the host starts
+// then, which never called into the plug-in; the main thread meanwhile
+// serves its loop (with an editor) as a host's does.
+//
 // --editor MODE: the instance's editor is opened while it processes, in a
 // window of the host's own on DISPLAY (PlainX11Host.h: plain Xlib, no X
 // error handler of the host's, the host's run loop served between blocks,
@@ -75,6 +81,28 @@
 // then B blocks more. The editor's fate is printed ("editor: opened",
 // "editor: refused (<reason>)").
 //
+// --outlive-display WHEN: a host that goes on after its X display went away.
+// The blocks run on an audio thread of the host's own from the start to the
+// release. The editor is opened in a window of the host's own; once its
+// render thread runs:
+//   closed-before  the editor is closed, the window destroyed and the host's
+//                  connection closed ("host: display closed"); then the host
+//                  waits for SIGUSR1, which says the display went away. It
+//                  keeps Xlib's default IO error handler, which would end it
+//   open-during    "editor: drawing"; the host, with an IO error handler of
+//                  its own that returns (goOnWhenTheDisplayGoes), serves its
+//                  loop until its own connection meets the loss ("host: its
+//                  display went away"), then closes the editor ("editor:
+//                  closed after the loss in <ms> ms") and its window
+// Either way the audio thread must go on running blocks after the loss.
+// With --editor-again the host then waits until a display answers at
+// DISPLAY again, and asks for the editor there in a window of its own
+// ("editor again: opened in <ms> ms", the editor drawing before it is
+// closed, or "editor again: refused (<reason>) in <ms> ms"). Then the
+// instance is released and the binary unloaded ("release: <ms> ms"), and no
+// thread but the host's main thread may be left ("threads left after the
+// unload: none"; one on its way out is given 10 s).
+//
 // --hold-thread NAME: at the end of each cycle's blocks, before the
 // instance is freed, the plug-in's thread of that name is held where it is,
 // as a machine far busier than its cores can serve now and then leaves a
@@ -98,6 +126,7 @@
 #include "tests/plugin/hosting/PlainVst3.h"
 #include "tests/plugin/hosting/PlainX11Host.h"
 
+#include <execinfo.h>
 #include <linux/futex.h>
 #include <malloc.h>
 #include <signal.h>
@@ -268,6 +297,13 @@ enum class EditorMode
     untilDisplayDies
 };
 
+enum class Outlive
+{
+    no,
+    closedBefore,
+    openDuring
+};
+
 struct Plan
 {
     int blocks = 8;
@@ -276,7 +312,41 @@ struct Plan
     ThreadHold hold;
     bool audioThread = false;
     int exitStatus = -1; // none
+    // Which thread calls exit: 0 the main thread, 1 the audio thread, 2 a
+    // third thread.
+    int exitFrom = 0;
+    Outlive outlive = Outlive::no;
+    bool editorAgain = false;
 };
+
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince (Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+}
+
+// When the host began to release the cycle's instance (--outlive-display).
+Clock::time_point releaseBegan;
+
+// SIGUSR1 received (--outlive-display closed-before: the display went away).
+std::atomic<bool> displayGoneSaid { false };
+static_assert (std::atomic<bool>::is_always_lock_free);
+
+void noteDisplayGone (int) { displayGoneSaid.store (true); }
+
+// --outlive-display: a fault's stack on stderr before the process ends by
+// it, for the test's message.
+void tellFault (int signal)
+{
+    void* frames[64];
+    const int count = ::backtrace (frames, 64);
+    const char line[] = "host: fault, its stack:\n";
+    [[maybe_unused]] const auto written = ::write (2, line, sizeof line - 1);
+    ::backtrace_symbols_fd (frames, count, 2);
+    ::signal (signal, SIG_DFL);
+    ::raise (signal);
+}
 
 // One block of the cycle's instance; its output level (outputLevel).
 using ProcessBlock = std::function<float()>;
@@ -330,6 +400,10 @@ private:
 plain_x11_host::Attempt openOrFail (const AskForEditor& ask, plain_x11_host::HostWindow& window,
                                     plain_x11_host::RunLoop& loop);
 
+// --exit-from audio: the status the audio thread ends the process with
+// after its next block (none: negative).
+std::atomic<int> audioThreadExits { -1 };
+
 // --audio-thread: blocks on a thread of the host's own, one every 2 ms,
 // until stopped (never, when the process is to end with them running).
 class AudioThread
@@ -351,6 +425,7 @@ public:
                       std::_Exit (1);
                   }
                   ran.fetch_add (1);
+                  if (const int status = audioThreadExits.load(); status >= 0) std::exit (status);
                   std::this_thread::sleep_for (std::chrono::milliseconds (2));
               }
           })
@@ -378,12 +453,25 @@ private:
 // cycle's, or 25 before an exit.
 int audioThreadBlocks (const Plan& plan) { return plan.exitStatus >= 0 ? 25 : plan.blocks; }
 
-// --exit: the host's own end while the audio thread (and the editor) run.
-void exitIfAsked (const Plan& plan)
+// --exit: the host's own end while the audio thread (and the editor) run,
+// on the thread --exit-from names; the main thread then serves `loop`, if
+// any, until the process is gone.
+void exitIfAsked (const Plan& plan, plain_x11_host::RunLoop* loop = nullptr)
 {
     if (plan.exitStatus < 0) return;
-    std::printf ("host: exit(%d) with blocks running\n", plan.exitStatus);
-    std::exit (plan.exitStatus);
+    const char* const from[] = { "main", "audio", "third" };
+    std::printf ("host: exit(%d) with blocks running, on the %s thread\n", plan.exitStatus, from[plan.exitFrom]);
+    const int status = plan.exitStatus;
+    if (plan.exitFrom == 0) std::exit (status);
+    if (plan.exitFrom == 1)
+        audioThreadExits.store (status);
+    else
+        std::thread ([status] { std::exit (status); }).detach();
+    for (;;)
+        if (loop != nullptr)
+            loop->runFor (1000);
+        else
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
 }
 
 // The cycle with its blocks on an audio thread of the host's own.
@@ -413,7 +501,7 @@ void runOnAudioThread (Plan& plan, const ProcessBlock& process, const AskForEdit
         throw HostFailure ("the display did not go away");
     }
     loop.runUntil ([&] { return audio.blocksRun() >= wanted; }, 600000);
-    exitIfAsked (plan);
+    exitIfAsked (plan, &loop);
 }
 
 plain_x11_host::Attempt openOrFail (const AskForEditor& ask, plain_x11_host::HostWindow& window,
@@ -426,10 +514,117 @@ plain_x11_host::Attempt openOrFail (const AskForEditor& ask, plain_x11_host::Hos
     return attempt;
 }
 
+// The audio thread runs 50 more blocks, within 30 s.
+void expectAudioGoesOn (const AudioThread& audio, const char* after)
+{
+    const int from = audio.blocksRun();
+    const auto end = Clock::now() + std::chrono::seconds (30);
+    while (audio.blocksRun() < from + 50 && Clock::now() < end)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    if (audio.blocksRun() < from + 50) throw HostFailure (std::string ("the audio stopped ") + after);
+    std::printf ("audio: goes on %s\n", after);
+}
+
+// --editor-again: once a display answers at DISPLAY, the editor is asked
+// for there.
+void askAgain (const AskForEditor& ask, const AudioThread& audio)
+{
+    using namespace plain_x11_host;
+    std::printf ("host: waiting for a display\n");
+    // The window's connection is the first to the new server: a server
+    // that ends with its last client would end after a probe of its own.
+    RunLoop loop;
+    std::unique_ptr<HostWindow> window;
+    const auto end = Clock::now() + std::chrono::seconds (120);
+    while (! (window = std::make_unique<HostWindow> (loop))->exists() && Clock::now() < end)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    if (! window->exists()) throw HostFailure ("no display answered again");
+    const auto asked = Clock::now();
+    auto attempt = ask (window->asParent(), loop);
+    const double ms = millisecondsSince (asked);
+    if (attempt.editor == nullptr)
+    {
+        if (! attempt.refused) throw HostFailure ("the editor asked for again: " + attempt.error);
+        std::printf ("editor again: refused (%s) in %.1f ms\n", attempt.error.c_str(), ms);
+        return;
+    }
+    std::printf ("editor again: opened in %.1f ms\n", ms);
+    if (! loop.runUntil ([] { return threadNamed ("OpenGL Renderer") != 0; }, 10000))
+        throw HostFailure ("the editor asked for again does not draw");
+    const int from = audio.blocksRun();
+    loop.runUntil ([&] { return audio.blocksRun() >= from + 25; }, 30000);
+    attempt.editor.reset();
+}
+
+// --outlive-display: see the top.
+void outliveTheDisplay (const Plan& plan, const ProcessBlock& process, const AskForEditor& ask)
+{
+    using namespace plain_x11_host;
+    AudioThread audio (process);
+    {
+        RunLoop loop;
+        HostWindow window (loop);
+        auto attempt = openOrFail (ask, window, loop);
+        if (! loop.runUntil ([] { return threadNamed ("OpenGL Renderer") != 0; }, 10000))
+            throw HostFailure ("the editor's render thread did not start");
+        if (plan.outlive == Outlive::openDuring)
+        {
+            std::printf ("editor: drawing\n");
+            if (! loop.runUntil (&ownDisplayLost, 120000)) throw HostFailure ("the display did not go away");
+            std::printf ("host: its display went away\n");
+            expectAudioGoesOn (audio, "after the loss");
+            const auto closing = Clock::now();
+            attempt.editor.reset();
+            std::printf ("editor: closed after the loss in %.1f ms\n", millisecondsSince (closing));
+        }
+        else
+        {
+            attempt.editor.reset();
+            window.destroy();
+        }
+    }
+    if (plan.outlive == Outlive::closedBefore)
+    {
+        std::printf ("host: display closed\n");
+        const auto end = Clock::now() + std::chrono::seconds (120);
+        while (! displayGoneSaid.load() && Clock::now() < end)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        if (! displayGoneSaid.load()) throw HostFailure ("the display was not said to have gone");
+        expectAudioGoesOn (audio, "after the loss");
+    }
+    if (otherDisplayLosses() > 0)
+        std::printf ("host: its handler was told of a plug-in's display (%d times)\n", otherDisplayLosses());
+    if (plan.editorAgain) askAgain (ask, audio);
+    releaseBegan = Clock::now();
+}
+
+// The threads of this process but the calling one, by name.
+std::vector<std::string> otherThreads()
+{
+    namespace fs = std::filesystem;
+    std::vector<std::string> names;
+    std::error_code ignored;
+    const auto self = std::to_string ((long) ::syscall (SYS_gettid));
+    for (const auto& task : fs::directory_iterator ("/proc/self/task", ignored))
+    {
+        if (task.path().filename() == self) continue;
+        std::ifstream comm (task.path() / "comm");
+        std::string line;
+        std::getline (comm, line);
+        names.push_back (line);
+    }
+    return names;
+}
+
 // The cycle's blocks, with the editor as the plan says.
 void runBlocksAndEditor (Plan& plan, const ProcessBlock& process, const AskForEditor& ask)
 {
     using namespace plain_x11_host;
+    if (plan.outlive != Outlive::no)
+    {
+        outliveTheDisplay (plan, process, ask);
+        return;
+    }
     if (plan.audioThread)
     {
         runOnAudioThread (plan, process, ask);
@@ -681,6 +876,22 @@ int main (int argc, char** argv)
             plan.exitStatus = std::atoi (argv[++i]);
             usage = plan.exitStatus < 0 || plan.exitStatus > 255;
         }
+        else if (a == "--outlive-display" && i + 1 < argc)
+        {
+            const std::string when = argv[++i];
+            plan.outlive = when == "closed-before" ? Outlive::closedBefore
+                         : when == "open-during"   ? Outlive::openDuring
+                                                   : Outlive::no;
+            usage = plan.outlive == Outlive::no;
+        }
+        else if (a == "--editor-again")
+            plan.editorAgain = true;
+        else if (a == "--exit-from" && i + 1 < argc)
+        {
+            const std::string from = argv[++i];
+            plan.exitFrom = from == "main" ? 0 : from == "audio" ? 1 : from == "third" ? 2 : -1;
+            usage = plan.exitFrom < 0;
+        }
         else if (a == "--hold-thread" && i + 1 < argc)
             plan.hold.set (argv[++i]);
         else if (a == "--editor" && i + 1 < argc)
@@ -705,9 +916,11 @@ int main (int argc, char** argv)
             std::fprintf (stderr,
                           "usage: %s [--cycles N] [--blocks B] [--real-time] [--toggle NAME] [--state FILE]\n"
                           "          [--midi-cc N] [--still] [--hq] [--audio-thread] [--exit N]\n"
+                          "          [--exit-from main|audio|third]\n"
                           "          [--editor shown|parent-destroyed-first|parent-not-a-window|no-display|\n"
                           "                    until-display-dies]\n"
                           "          [--hold-thread NAME] [--heap] [--idle-after-unload]\n"
+                          "          [--outlive-display closed-before|open-during [--editor-again]]\n"
                           "          (--vst3 BUNDLE | --lv2 FOLDER URI)...\n",
                           argv[0]);
             return 2;
@@ -720,6 +933,28 @@ int main (int argc, char** argv)
         std::fprintf (stderr, "%s: --audio-thread takes --editor shown or until-display-dies only, and --exit needs "
                               "--audio-thread\n", argv[0]);
         return 2;
+    }
+    if (plan.outlive != Outlive::no && (plan.editor != EditorMode::none || plan.audioThread || cycles != 1))
+    {
+        std::fprintf (stderr, "%s: --outlive-display takes one cycle and no --editor or --audio-thread\n", argv[0]);
+        return 2;
+    }
+    if (plan.editorAgain && plan.outlive == Outlive::no)
+    {
+        std::fprintf (stderr, "%s: --editor-again needs --outlive-display\n", argv[0]);
+        return 2;
+    }
+    if (plan.outlive != Outlive::no)
+    {
+        // With its own connection closed first, the host needs no handler:
+        // Xlib's default one stays, as in a host that never had one.
+        if (plan.outlive == Outlive::openDuring) plain_x11_host::goOnWhenTheDisplayGoes();
+        struct sigaction action {};
+        action.sa_handler = &noteDisplayGone;
+        sigemptyset (&action.sa_mask);
+        ::sigaction (SIGUSR1, &action, nullptr);
+        for (const int fault : { SIGSEGV, SIGABRT, SIGBUS })
+            ::signal (fault, &tellFault);
     }
     if (binaries.empty() || cycles < 1 || plan.blocks < 0)
     {
@@ -739,6 +974,23 @@ int main (int argc, char** argv)
             if (plan.hold.wanted())
                 std::printf (plan.hold.unloadWaited() ? "unload: waited for the held thread\n"
                                                       : "unload: ended while the thread was held\n");
+            if (plan.outlive != Outlive::no)
+            {
+                std::printf ("release: %.1f ms\n", millisecondsSince (releaseBegan));
+                // A thread the unload let go may still be on its way out.
+                auto left = otherThreads();
+                const auto end = Clock::now() + std::chrono::seconds (10);
+                while (! left.empty() && Clock::now() < end)
+                {
+                    std::this_thread::sleep_for (std::chrono::milliseconds (5));
+                    left = otherThreads();
+                }
+                std::string names;
+                for (const auto& n : left)
+                    names += (names.empty() ? "" : ", ") + n;
+                std::printf ("threads left after the unload: %s\n", left.empty() ? "none" : names.c_str());
+                if (! left.empty()) return 1;
+            }
             if (heapReport)
             {
                 const auto heap = ::mallinfo2();

@@ -26,7 +26,15 @@
 //   default handler ends it, exit(1), whichever connection noticed first
 //   (a render thread still drawing met the static objects exit() was
 //   destroying, and a render thread that noticed first called exit() beside
-//   the host's, both SIGSEGV).
+//   the host's, both SIGSEGV);
+// - a host that goes on after its X server went away, the editor closed
+//   before or open during the loss: it releases the instance at once and
+//   gets an editor on the server that answers at the same name afterwards
+//   (JUCE's message thread stayed where it met the loss for good, and every
+//   release and new editor waited for it);
+// - the host's exit() on its main thread, its audio thread or a third
+//   thread while the editor draws: it ends with its status (the render
+//   thread met Mesa's compiler's objects destroyed).
 //
 // The stress case's figures: OSTREL_EDITOR_CYCLES load-open-process-close-
 // unload cycles (default 16, four per host process, one per binary),
@@ -219,6 +227,9 @@ protected:
 
     // The display-loss rounds (defined below).
     void displayGoesAway (const std::vector<std::string>& blocks, const std::string& tag);
+    // A host that goes on after the loss, for every binary, the editor closed
+    // before the loss and open during it (defined below).
+    void outliveTheDisplay (bool askAgain);
 
     const hosting_test::ScratchFolder scratch { "ostrel-editor-lifetime" };
     const std::filesystem::path& folder = scratch.path();
@@ -436,31 +447,168 @@ TEST_F (EditorLifetime, TheDisplayGoesAwayWhileAnAudioThreadRunsBlocks)
     displayGoesAway ({ "--audio-thread" }, "display-dies-audio");
 }
 
-// A host that ends its process (exit(N) from its main thread) while the
-// editor draws and its audio thread runs blocks, HQ Mode off and on: it
-// ends with N.
+// Each binary in two hosts of their own (plugin_unload_host
+// --outlive-display, which says what they do): one closes the editor, its
+// window and its connection before the loss, the other keeps the editor
+// open through it and closes it after. Each host is on an X server of its
+// own, which the test stops when the host says so, and then tells the host
+// (SIGUSR1). With `askAgain`, once the host waits for a display, a new
+// server is started at the same display name and the host asks for the
+// editor there. Each host must end with status 0 within the limit: the audio
+// went on, the editor closed, the instance was released and the binary
+// unloaded, and no thread but the host's own was left.
+void EditorLifetime::outliveTheDisplay (bool askAgain)
+{
+    struct Host
+    {
+        std::string name;
+        bool closedBefore = false;
+        std::unique_ptr<VirtualServer> server, next;
+        std::unique_ptr<Child> process;
+        bool stopped = false;
+    };
+    std::vector<Host> hosts;
+    for (const auto& b : binaries)
+        for (const bool closedBefore : { true, false })
+        {
+            Host h;
+            h.name = nameOf (b) + (closedBefore ? "_closed-before" : "_open-during");
+            h.closedBefore = closedBefore;
+            h.server = std::make_unique<VirtualServer>();
+            ASSERT_FALSE (h.server->name().empty()) << "no X server";
+            std::vector<std::string> arguments { "--outlive-display", closedBefore ? "closed-before" : "open-during" };
+            if (askAgain) arguments.push_back ("--editor-again");
+            h.process = host (b, arguments, std::string (askAgain ? "again-" : "outlive-") + (closedBefore ? "b" : "d"),
+                              { "DISPLAY=" + h.server->name(), xErrorLog() });
+            hosts.push_back (std::move (h));
+        }
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds (120);
+    auto waiting = [&] {
+        return std::any_of (hosts.begin(), hosts.end(), [&] (const Host& h) {
+            return ! processGone (h.process->id()) && (! h.stopped || (askAgain && h.next == nullptr));
+        });
+    };
+    while (waiting() && std::chrono::steady_clock::now() < limit)
+    {
+        for (auto& h : hosts)
+        {
+            if (! h.stopped && h.process->wrote (h.closedBefore ? "host: display closed" : "editor: drawing"))
+            {
+                h.server->stop();
+                ::kill (h.process->id(), SIGUSR1);
+                h.stopped = true;
+            }
+            if (askAgain && h.stopped && h.next == nullptr && h.process->wrote ("host: waiting for a display"))
+                h.next = std::make_unique<VirtualServer> (std::vector<std::string> { h.server->name() });
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+    // One limit for all: hosts that hang do so side by side.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+    for (auto& h : hosts)
+    {
+        SCOPED_TRACE (h.name);
+        const auto left = std::chrono::duration_cast<std::chrono::seconds> (end - std::chrono::steady_clock::now());
+        const auto ending = h.process->waitAtMost (std::max (1, (int) left.count()));
+        const auto text = h.process->text();
+        EXPECT_EQ (ending, "exit 0") << text;
+        EXPECT_EQ (count (text, "audio: goes on after the loss"), 1) << text;
+        EXPECT_EQ (count (text, "editor: closed after the loss"), h.closedBefore ? 0 : 1) << text;
+        EXPECT_EQ (count (text, "editor again: opened"), askAgain ? 1 : 0) << text;
+        EXPECT_EQ (count (text, "threads left after the unload: none"), 1) << text;
+        // Xlib's default handler never ran.
+        EXPECT_EQ (text.find ("X connection to"), std::string::npos) << text;
+    }
+}
+
+// Before, JUCE's message thread that met the loss stayed where it was for
+// good, and the release waited for it for ever (each binary, 3 of 3).
+TEST_F (EditorLifetime, AHostThatOutlivesItsDisplayReleasesTheInstanceAtOnce)
+{
+    outliveTheDisplay (false);
+}
+
+// A new display at the same name: the editor asked for again opens there.
+// Before, the request waited for ever (VST3: for JUCE's message manager
+// lock; LV2: for the message thread to stop).
+TEST_F (EditorLifetime, AfterTheLossTheEditorOpensOnTheDisplayThatAnswersNow)
+{
+    outliveTheDisplay (true);
+}
+
+// A host that ends its process (exit(N)) while the editor draws and its
+// audio thread runs blocks, as soon as the editor's render thread runs
+// (while it compiles its first shaders): from its main thread, HQ Mode off
+// and on, from the audio thread and from a third thread that never called
+// into the plug-in. It ends with N (before, 16 of 40 hosts that exited on
+// the audio thread or a third thread died of SIGSEGV in LLVM's instruction
+// selection). OSTREL_EXIT_ROUNDS rounds (default 1).
 TEST_F (EditorLifetime, AHostExitsWhileItsEditorDrawsAndItsAudioThreadRuns)
 {
-    std::vector<std::unique_ptr<Child>> hosts;
-    std::vector<std::string> names;
-    std::vector<int> statuses;
-    int status = 20;
-    for (const auto& b : binaries)
-        for (const bool hq : { false, true })
-        {
-            std::vector<std::string> arguments { "--editor", "shown", "--audio-thread", "--exit",
-                                                 std::to_string (++status) };
-            if (hq) arguments.push_back ("--hq");
-            names.push_back (nameOf (b) + (hq ? "_HQ" : ""));
-            statuses.push_back (status);
-            hosts.push_back (host (b, arguments, "exit-" + std::to_string (hosts.size()), { xErrorLog() }));
-        }
-    for (std::size_t i = 0; i < hosts.size(); ++i)
+    struct Way
     {
-        SCOPED_TRACE (names[i]);
-        EXPECT_EQ (hosts[i]->wait(), "exit " + std::to_string (statuses[i])) << hosts[i]->text();
+        const char* from;
+        bool hq;
+    };
+    const Way ways[] = { { "main", false }, { "main", true }, { "audio", false }, { "third", false } };
+    const int rounds = hosting_test::environmentNumber ("OSTREL_EXIT_ROUNDS", 1);
+    for (int round = 0; round < rounds; ++round)
+    {
+        std::vector<std::unique_ptr<Child>> hosts;
+        std::vector<std::string> names;
+        std::vector<int> statuses;
+        int status = 20;
+        for (const auto& b : binaries)
+            for (const auto& way : ways)
+            {
+                std::vector<std::string> arguments { "--editor",    "shown",  "--audio-thread", "--exit",
+                                                     std::to_string (++status), "--exit-from", way.from };
+                if (way.hq) arguments.push_back ("--hq");
+                names.push_back (nameOf (b) + "_" + way.from + (way.hq ? "_HQ" : ""));
+                statuses.push_back (status);
+                hosts.push_back (host (b, arguments, "exit-" + std::to_string (hosts.size()), { xErrorLog() }));
+            }
+        for (std::size_t i = 0; i < hosts.size(); ++i)
+        {
+            SCOPED_TRACE (names[i] + ", round " + std::to_string (round));
+            EXPECT_EQ (hosts[i]->waitAtMost (120), "exit " + std::to_string (statuses[i])) << hosts[i]->text();
+        }
     }
     EXPECT_EQ (keptXErrors(), "");
+}
+
+// What exit() would run first, read from the C library's lists in a host
+// under gdb (order_at_exit.py): from the moment the stop of the render
+// thread joined exit()'s list through 60 frames of the editor, Mesa and
+// LLVM register no destructor (before, the render thread registered LLVM's
+// while it compiled its first shaders, and Mesa's for its first frame
+// buffer, after the stop), so that the stop comes first whichever thread
+// calls exit().
+TEST_F (EditorLifetime, MesaRegistersNothingAfterTheStopOfTheRenderThread)
+{
+    std::vector<std::unique_ptr<Child>> debuggers;
+    const BuiltPlugin traced[] = { hosting_test::compressorVST3, hosting_test::compressorLV2 };
+    for (const auto& b : traced)
+    {
+        std::vector<std::string> a { OSTREL_GDB, "-nx",       "-batch", "-iex", "set debuginfod enabled off",
+                                     "-x",       OSTREL_ORDER_AT_EXIT, "--args", OSTREL_PLUGIN_UNLOAD_HOST,
+                                     "--editor", "shown",     "--real-time", "--blocks", "4000" };
+        for (auto& s : hosting_test::unloadHostArguments (b))
+            a.push_back (s);
+        debuggers.push_back (std::make_unique<Child> (a, folder / ("order-" + nameOf (b) + ".txt")));
+    }
+    for (std::size_t i = 0; i < debuggers.size(); ++i)
+    {
+        SCOPED_TRACE (nameOf (traced[i]));
+        ASSERT_EQ (debuggers[i]->waitAtMost (120), "exit 0") << debuggers[i]->text();
+        const auto text = debuggers[i]->text();
+        if (text.find ("NO-SYMBOLS") != std::string::npos) GTEST_SKIP() << "the C library's symbols (libc6-dbg) are missing";
+        EXPECT_EQ (count (text, "\nNOT-ARMED\n"), 0) << text;
+        EXPECT_EQ (count (text, "\nLATE "), 0) << text;
+        EXPECT_EQ (count (text, "\nFRAMES 60\n"), 1) << text;
+        EXPECT_EQ (count (text, "\nMAIN THREAD: stop first\n"), 1) << text;
+        EXPECT_EQ (count (text, "\nFIRST AT EXIT: stop\n"), 1) << text;
+    }
 }
 
 } // namespace test_EditorLifetime
