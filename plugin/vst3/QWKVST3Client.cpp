@@ -103,6 +103,14 @@ public:
         });
     }
 
+    // The SDK's edit controller passes it to the handler's IComponentHandler2,
+    // where the host gave one.
+    // a tie to JUCE's internals: docs/developers.md
+    void stateChanged() override
+    {
+        gate.call ([this] { controller->Vst::EditController::setDirty (true); });
+    }
+
 private:
     CallGate gate;
     VSTComSmartPtr<JuceVST3EditController> controller, retired;
