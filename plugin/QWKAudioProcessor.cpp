@@ -86,13 +86,11 @@ QWKAudioProcessor::QWKAudioProcessor (const QWKProduct& product)
     addListener (this);
     // Last: what the construction itself recorded (the preset it starts
     // on) is no change a host could have missed.
-    addListener (&valueEditWatch);
     pluginState.edited.connect (this, &QWKAudioProcessor::recordEdited);
 }
 
 QWKAudioProcessor::~QWKAudioProcessor()
 {
-    removeListener (&valueEditWatch);
     removeListener (this);
     // Nothing posts from here on: the hand-off dies before the queue and
     // the parameters (the base deletes them last).
@@ -462,6 +460,7 @@ void QWKAudioProcessor::setBlockAnnouncer (std::unique_ptr<QWKBlockAnnouncer> an
 
 void QWKAudioProcessor::audioProcessorParameterChanged (AudioProcessor*, int index, float offered)
 {
+    valueToldHere (index);
     // The host must end up holding what the plug-in holds, whichever write
     // came last, and the wrappers tell it nothing of the values it sent. So
     // a value the parameter would not take (held by a link, fixed by the
@@ -574,13 +573,12 @@ void QWKAudioProcessor::stateChangedHere (bool values)
 // parameter's pulse (Reset Meters) ends where it began and changes no
 // state. Nothing is done for the other formats: a VST3 host hears the
 // plug-in's values as edits.
-void QWKAudioProcessor::ValueEditWatch::audioProcessorParameterChanged (AudioProcessor*, int index, float)
+void QWKAudioProcessor::valueToldHere (int index) noexcept
 {
-    auto& p = processor;
-    if (! p.announcesWithBlocks.load (std::memory_order_acquire)) return;
-    if (index < 0 || (std::size_t) index >= p.isTrigger.size() || p.isTrigger[(std::size_t) index]) return;
-    if (! p.handOff.isMessageThread()) return;
-    p.stateChangedHere (true);
+    if (! announcesWithBlocks.load (std::memory_order_acquire)) return;
+    if (index < 0 || (std::size_t) index >= isTrigger.size() || isTrigger[(std::size_t) index]) return;
+    if (! handOff.isMessageThread()) return;
+    stateChangedHere (true);
 }
 
 QWKAudioProcessor::HostCallScope::HostCallScope (QWKAudioProcessor& p) : processor (p)

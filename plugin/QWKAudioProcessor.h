@@ -273,19 +273,6 @@ private:
         QWKAudioProcessor& processor;
     };
 
-    // Hears the values the listeners are told, for the host's session: see
-    // stateChangedHere.
-    class ValueEditWatch final : public AudioProcessorListener
-    {
-    public:
-        explicit ValueEditWatch (QWKAudioProcessor& p) : processor (p) {}
-        void audioProcessorParameterChanged (AudioProcessor*, int index, float) override;
-        void audioProcessorChanged (AudioProcessor*, const ChangeDetails&) override {}
-
-    private:
-        QWKAudioProcessor& processor;
-    };
-
     // While a host's call that sets values runs on the calling thread (a
     // restore, a preparation whose channel layout fixes values; for its
     // lifetime): what it changes is the host's own doing.
@@ -360,6 +347,9 @@ private:
     void stateChangedHere (bool values);
     // Slot of the state record's edits (locks, MIDI map, preset, pane).
     void recordEdited() { stateChangedHere (false); }
+    // The listeners were told parameter `index`'s value on this thread (see
+    // the definition). Any thread; locks, waits and allocates nothing.
+    void valueToldHere (int index) noexcept;
     // Layout rules and allowed values of every parameter for the new buses.
     void applyChannelConfigurationRules (std::int32_t inLayout, std::int32_t outLayout, std::int32_t numIn,
                                          std::int32_t numOut);
@@ -395,7 +385,6 @@ public:
 private:
     ParameterHandOffSlots handOffSlots { mProduct.table.size() };
     HandOff handOff { *this };
-    ValueEditWatch valueEditWatch { *this };
     // The thread that runs a host's restore or preparation while it runs
     // (HostCallScope); none otherwise.
     std::atomic<std::thread::id> hostCallThread {};

@@ -16,9 +16,7 @@
 // the controls, under a window manager as on a user's desktop: a control
 // dragged, the next preset, A/B, the advanced pane, a lock from the
 // control's menu, a MIDI mapping learnt (the MIDI Learn menu, the control
-// clicked, a controller turned). Clearing a mapping from that menu cannot
-// be done (its entries carry no item id, which JUCE's menus need to act):
-// tests/editor/test_QWKEditorStateChanges.cpp calls the entry's action.
+// clicked, a controller turned) and the mappings cleared from that menu.
 
 #include "products/0066/params/MRV0066Layout.h"
 #include "products/0067/params/MRV0067Layout.h"
@@ -49,6 +47,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace hosts_hear_state_changes
@@ -491,27 +490,49 @@ protected:
     }
 
     // A user's choice of the menu's entry at height `y` in it: the pointer
-    // goes there, and once the menu shows the entry under it highlighted the
+    // goes there from outside the menu, and once the menu shows the entry under it highlighted the
     // button is pressed and released; returns when the menu has closed.
     void choose (const TopLevel& menu, int y)
     {
         const Point p { menu.x + menu.width / 2, menu.y + y };
         const auto row = [&] { return screenArea (menu.x + 4, p.y - 4, menu.width - 8, 8); };
-        const auto unlit = row();
         Display* display = XOpenDisplay (nullptr);
         ASSERT_NE (display, nullptr);
+        // The menu opens under the pointer, whose entry may be lit already:
+        // the pointer leaves the menu (which unlights it) and the entry's
+        // look is taken once two looks a moment apart agree.
+        XTestFakeMotionEvent (display, -1, menu.x > 40 ? menu.x - 20 : menu.x + menu.width + 20, p.y, CurrentTime);
+        XSync (display, False);
+        auto unlit = row();
+        until ([&] {
+            host->loop.runFor (150);
+            return std::exchange (unlit, row()) == unlit;
+        });
         XTestFakeMotionEvent (display, -1, p.x, p.y, CurrentTime);
         XSync (display, False);
         EXPECT_TRUE (until ([&] { return row() != unlit; })) << "the menu's entry was not highlighted";
-        XTestFakeButtonEvent (display, 1, True, CurrentTime);
-        XTestFakeButtonEvent (display, 1, False, CurrentTime);
-        XSync (display, False);
-        XCloseDisplay (display);
-        EXPECT_TRUE (until ([&] {
+        // The button held a moment, as a hand holds it: JUCE's menu polls
+        // the button's state from the X server and takes no release it never
+        // saw held. A busy machine may poll late, so a menu still open after
+        // the release is clicked again, held twice as long, as a user would.
+        const auto open = [&] {
             for (const auto& w : topLevels())
-                if (w.id == menu.id) return false;
-            return true;
-        })) << "the menu did not close";
+                if (w.id == menu.id) return true;
+            return false;
+        };
+        int holdMs = 100;
+        const bool closed = until ([&] {
+            if (! open()) return true;
+            XTestFakeButtonEvent (display, 1, True, CurrentTime);
+            XSync (display, False);
+            host->loop.runFor (holdMs);
+            XTestFakeButtonEvent (display, 1, False, CurrentTime);
+            XSync (display, False);
+            holdMs = std::min (2 * holdMs, 3200);
+            return host->loop.runUntil ([&] { return ! open(); }, 500);
+        });
+        XCloseDisplay (display);
+        EXPECT_TRUE (closed) << "the menu did not close";
     }
 
     const ParameterTable& table = tableOf (GetParam().product);
@@ -597,6 +618,13 @@ TEST_P (HostsHearStateChanges, AfterEveryChangeInTheEditorAndNeverForTheEditorOr
             return host->save().find (mapping) != std::string::npos;
         })) << "the mapping was not recorded";
     });
+
+    // The mappings cleared: the MIDI Learn menu's first entry.
+    expectTold ("the MIDI mappings cleared", [&] {
+        const auto menu = menuOpenedBy (at (QWTaskButtonId::midiLearn));
+        choose (menu, 14);
+    });
+    EXPECT_TRUE (recorded ("MidiMap=\"[]\"")) << "the mappings were not cleared";
 
     // The host restores the state it saved first: it knows, and is told
     // nothing.
