@@ -2,7 +2,7 @@
 // are rebuilt each time they open and never act themselves: every item
 // that acts carries an id (a command and its argument, menuItemId) that
 // handleMenuResult decodes when the menu closes. Only the MIDI mapping
-// items carry an action of their own.
+// items carry an action of their own (and the id actionOnly).
 
 #include "editor/QWKAudioProcessorEditor.h"
 
@@ -25,6 +25,11 @@ namespace
 using Command = QWKAudioProcessorEditor::MenuCommand;
 
 int idOf (Command c, int argument = 0) { return QWKAudioProcessorEditor::menuItemId (c, argument); }
+
+// The id of an entry that acts through its own action. Not 0: JUCE's menus
+// never trigger an entry with id 0, and "Clear All" closed the menu and
+// cleared nothing.
+constexpr int actionOnly = -1;
 
 PopupMenu::Item item (const String& text, int id, bool enabled = true, bool ticked = false)
 {
@@ -395,7 +400,7 @@ PopupMenu QWKAudioProcessorEditor::buildMidiLearnMenu()
     for (const auto& [key, index] : midiMap)
     {
         const String text = midiSourceText (key) + ": " + controls.at (index)->getDescriptor().name;
-        auto i = item (text, 0, true, true);
+        auto i = item (text, actionOnly, true, true);
         i.action = removeAction ({ key });
         mapped.addItem (std::move (i));
         all.push_back (key);
@@ -404,7 +409,7 @@ PopupMenu QWKAudioProcessorEditor::buildMidiLearnMenu()
     PopupMenu menu;
     if (! midiMap.empty())
     {
-        auto clear = item ("Clear All", 0);
+        auto clear = item ("Clear All", actionOnly);
         clear.action = removeAction (all);
         menu.addItem (std::move (clear));
     }

@@ -84,6 +84,9 @@ QWKAudioProcessor::QWKAudioProcessor (const QWKProduct& product)
 
     asyncQueue->setWorkAfterDrain ([this] { runHandedOffWork(); });
     addListener (this);
+    // Last: what the construction itself recorded (the preset it starts
+    // on) is no change a host could have missed.
+    pluginState.edited.connect (this, &QWKAudioProcessor::recordEdited);
 }
 
 QWKAudioProcessor::~QWKAudioProcessor()
@@ -290,6 +293,7 @@ void QWKAudioProcessor::publishParamsForUI()
 
 void QWKAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
+    const HostCallScope hostsOwn (*this);
     samplesPerBlock = std::max (1, samplesPerBlock);
     auto* mainIn = getBus (true, 0);
     auto* mainOut = getBus (false, 0);
@@ -456,6 +460,7 @@ void QWKAudioProcessor::setBlockAnnouncer (std::unique_ptr<QWKBlockAnnouncer> an
 
 void QWKAudioProcessor::audioProcessorParameterChanged (AudioProcessor*, int index, float offered)
 {
+    valueToldHere (index);
     // The host must end up holding what the plug-in holds, whichever write
     // came last, and the wrappers tell it nothing of the values it sent. So
     // a value the parameter would not take (held by a link, fixed by the
@@ -536,6 +541,62 @@ void QWKAudioProcessor::announceWithBlock() noexcept
     if (! announcesWithBlocks.load (std::memory_order_acquire)) return;
     handOffSlots.takeAnnouncements (
         [this] (std::size_t index) { blockAnnouncer->valueChanged ((int) index, parameters[index]->getValue()); });
+}
+
+// A host that keeps a session saves the plug-in's state when the user saves
+// the session, and asks before quitting only when it holds the session as
+// modified. It marks it so for what it does itself (its own controls, its
+// restores, a VST3 plug-in's edits), never for what only the plug-in knows:
+// a lock, a MIDI mapping, the preset chosen, the pane opened, and, towards
+// an LV2 host, any value the plug-in changed (such a host reads the values
+// the plug-in tells it, patch:Set, into no session). Ardour 7 and Qtractor
+// then quit without asking and the change was lost. Each such change tells
+// the host here, the way its format has for it: an LV2 host a
+// state:StateChanged notification with the next block's output (the block
+// announcer only raises a flag), a VST3 host setDirty through its edit
+// controller. A host's restore, or the values a preparation's channel
+// layout fixes (on the thread the call runs on), tell nothing: the host
+// knows what it did, and a session that merely opened must not ask to be
+// saved.
+void QWKAudioProcessor::stateChangedHere (bool values)
+{
+    if (hostCallThread.load() == std::this_thread::get_id()) return;
+    if (announcesWithBlocks.load (std::memory_order_acquire))
+    {
+        blockAnnouncer->stateChanged();
+        return;
+    }
+    if (values) return;
+    if (auto* host = hostSide()) host->stateChanged();
+}
+
+// An LV2 host's own values reach the plug-in only inside its blocks, on the
+// audio thread, and its restores and preparations are marked
+// (HostCallScope): every other value the listeners are told on the message
+// thread is the plug-in's own (its editor, a preset, undo and redo, A/B,
+// MIDI-mapped and linked changes carried out there). A momentary
+// parameter's pulse (Reset Meters) ends where it began and changes no
+// state. Nothing is done for the other formats: a VST3 host hears the
+// plug-in's values as edits.
+void QWKAudioProcessor::valueToldHere (int index) noexcept
+{
+    if (! announcesWithBlocks.load (std::memory_order_acquire)) return;
+    if (index < 0 || (std::size_t) index >= isTrigger.size() || isTrigger[(std::size_t) index]) return;
+    if (! handOff.isMessageThread()) return;
+    stateChangedHere (true);
+}
+
+QWKAudioProcessor::HostCallScope::HostCallScope (QWKAudioProcessor& p) : processor (p)
+{
+    // A call inside another one, or one on a second thread at the same
+    // time, leaves the mark to the first.
+    std::thread::id none {};
+    marked = processor.hostCallThread.compare_exchange_strong (none, std::this_thread::get_id());
+}
+
+QWKAudioProcessor::HostCallScope::~HostCallScope()
+{
+    if (marked) processor.hostCallThread.store ({});
 }
 
 void QWKAudioProcessor::runWithoutDSP (DSPState why, double sampleRate)
@@ -982,6 +1043,7 @@ void QWKAudioProcessor::getStateInformation (MemoryBlock& destData)
 
 void QWKAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    const HostCallScope hostsOwn (*this);
     // A gesture a link left for the message thread before this restore
     // would set its value after the restored one.
     handOffSlots.dropGestures();

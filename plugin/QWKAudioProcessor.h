@@ -273,6 +273,22 @@ private:
         QWKAudioProcessor& processor;
     };
 
+    // While a host's call that sets values runs on the calling thread (a
+    // restore, a preparation whose channel layout fixes values; for its
+    // lifetime): what it changes is the host's own doing.
+    class HostCallScope
+    {
+    public:
+        explicit HostCallScope (QWKAudioProcessor& p);
+        ~HostCallScope();
+        HostCallScope (const HostCallScope&) = delete;
+        HostCallScope& operator= (const HostCallScope&) = delete;
+
+    private:
+        QWKAudioProcessor& processor;
+        bool marked = false;
+    };
+
     // "Input", "Output" and "Sidechain", each in the default layout.
     static BusesProperties defaultBuses();
     void createParameters();
@@ -323,6 +339,17 @@ private:
     // The audio thread, at the end of a block: the announcements, when a
     // block announcer takes them.
     void announceWithBlock() noexcept;
+    // The plug-in changed its saved state itself (`values`: parameter
+    // values only, which a VST3 host hears as edits already): the host is
+    // told, so that it marks its session modified; nothing inside the
+    // host's own restore or preparation on this thread. Any thread;
+    // lock-free towards an LV2 host, the message thread towards a VST3 one.
+    void stateChangedHere (bool values);
+    // Slot of the state record's edits (locks, MIDI map, preset, pane).
+    void recordEdited() { stateChangedHere (false); }
+    // The listeners were told parameter `index`'s value on this thread (see
+    // the definition). Any thread; locks, waits and allocates nothing.
+    void valueToldHere (int index) noexcept;
     // Layout rules and allowed values of every parameter for the new buses.
     void applyChannelConfigurationRules (std::int32_t inLayout, std::int32_t outLayout, std::int32_t numIn,
                                          std::int32_t numOut);
@@ -358,6 +385,9 @@ public:
 private:
     ParameterHandOffSlots handOffSlots { mProduct.table.size() };
     HandOff handOff { *this };
+    // The thread that runs a host's restore or preparation while it runs
+    // (HostCallScope); none otherwise.
+    std::atomic<std::thread::id> hostCallThread {};
     // Set once by the LV2 binary before any block (setBlockAnnouncer): the
     // values to tell go out with the blocks.
     std::unique_ptr<QWKBlockAnnouncer> blockAnnouncer;

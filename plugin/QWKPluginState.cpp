@@ -60,11 +60,20 @@ QWKPluginState::QWKPluginState (std::size_t parameterCount, const String& instan
     setParameterLockStates (std::vector<bool> (parameterCount, false));
 }
 
-void QWKPluginState::setLastPresetRecorded (const String& uuid) { mRecord.setAttribute (lastPresetKey, uuid); }
+void QWKPluginState::setProperty (const char* key, const String& text)
+{
+    // Absent and empty differ: a first MIDI map, even an empty one, is a
+    // change of the stored record.
+    if (mRecord.hasAttribute (key) && mRecord.getStringAttribute (key) == text) return;
+    mRecord.setAttribute (key, text);
+    edited.emit();
+}
+
+void QWKPluginState::setLastPresetRecorded (const String& uuid) { setProperty (lastPresetKey, uuid); }
 
 String QWKPluginState::getLastPresetRecorded() const { return mRecord.getStringAttribute (lastPresetKey); }
 
-void QWKPluginState::setAdvancedPaneOpen (bool open) { mRecord.setAttribute (advancedPaneKey, open ? "1" : "0"); }
+void QWKPluginState::setAdvancedPaneOpen (bool open) { setProperty (advancedPaneKey, open ? "1" : "0"); }
 
 bool QWKPluginState::isAdvancedPaneOpen() const { return mRecord.getBoolAttribute (advancedPaneKey, false); }
 
@@ -77,7 +86,7 @@ void QWKPluginState::setParameterLockStates (const std::vector<bool>& locks)
     Json object = Json::object();
     for (std::size_t i = 0; i < locks.size(); ++i)
         object[std::to_string (i)] = (bool) locks[i];
-    mRecord.setAttribute (lockStatesKey, String::fromUTF8 (object.dump().c_str()));
+    setProperty (lockStatesKey, String::fromUTF8 (object.dump().c_str()));
 }
 
 std::vector<bool> QWKPluginState::getParameterLockStates() const
@@ -137,8 +146,8 @@ MidiMap QWKPluginState::parseMidiMap (const String& text, std::size_t parameterC
 
 void QWKPluginState::setMidiMap (const MidiMap& map)
 {
-    mRecord.setAttribute (midiMapKey, midiMapToText (map));
     mMidiMapCache.set (map);
+    setProperty (midiMapKey, midiMapToText (map));
 }
 
 MidiMap QWKPluginState::getMidiMap()

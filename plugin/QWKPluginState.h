@@ -44,6 +44,9 @@ public:
 
     // Emitted after the whole record was replaced from a host state.
     QWKSignals::Signal<void()> stateChanged;
+    // Emitted after a setter changed the record (a property that takes the
+    // text it had emits nothing); never by restore, which is the host's.
+    QWKSignals::Signal<void()> edited;
 
     static constexpr const char* tagName = "PluginState";
     static constexpr const char* lastPresetKey = "LastPresetRecorded";
@@ -66,14 +69,14 @@ public:
 
     String getInstantiationVersion() const;
 
-    // One flag per parameter. Neither emits stateChanged.
+    // One flag per parameter. Emits edited, not stateChanged.
     void setParameterLockStates (const std::vector<bool>& locks);
     // parameterCount() flags: true only for the indices 0, 1, 2, ... read
     // as JSON booleans before the first missing or non-boolean one; all
     // false for a missing property or text that is not JSON.
     std::vector<bool> getParameterLockStates() const;
 
-    // Stores the map as "MidiMap" and caches it. Does not emit
+    // Stores the map as "MidiMap" and caches it. Emits edited, not
     // stateChanged: the callers hand the map to the audio thread themselves.
     void setMidiMap (const MidiMap& map);
     // The cached map, parsing "MidiMap" first when the cache is stale (see
@@ -101,6 +104,9 @@ public:
     static String midiMapToText (const MidiMap& map);
 
 private:
+    // Sets one attribute of the record; emits edited when its text changed.
+    void setProperty (const char* key, const String& text);
+
     XmlElement mRecord { tagName };
     MRVChecked<MidiMap> mMidiMapCache;
     const std::size_t mParameterCount;

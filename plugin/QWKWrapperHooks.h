@@ -32,6 +32,11 @@ public:
     // the plug-in's own. The host's UI thread, or the plug-in's message
     // thread.
     virtual void valueChanged (const AudioProcessorParameter& parameter, float normalised) = 0;
+
+    // Tells the host at once that the plug-in's saved state changed where no
+    // edit of a parameter says so (IComponentHandler2::setDirty): a host
+    // that keeps a session marks it modified. The plug-in's message thread.
+    virtual void stateChanged() = 0;
 };
 
 // The host's side of an LV2 instance: what the wrapper sends the host with
@@ -45,6 +50,12 @@ public:
     // `index` holds `normalised`. The audio thread, inside the block: locks,
     // waits and allocates nothing.
     virtual void valueChanged (int index, float normalised) noexcept = 0;
+
+    // Tells the host, with the output of the next block, that the plug-in's
+    // saved state changed (a state:StateChanged notification): a host that
+    // keeps a session marks it modified. Any thread: locks, waits and
+    // allocates nothing.
+    virtual void stateChanged() noexcept = 0;
 };
 
 // What a wrapper unit of ours hands a processor it made (reached by

@@ -1,7 +1,7 @@
 // JUCE's LV2 wrapper, compiled here in place of JUCE's own unit of it
-// (cmake/OstrelPlugin.cmake), with the one thing the processor needs of it
-// that JUCE's interfaces do not offer: telling the host a value from inside
-// a block without a lock.
+// (cmake/OstrelPlugin.cmake), with what the processor needs of it that
+// JUCE's interfaces do not offer: telling the host a value from inside a
+// block, and that the plug-in's state changed, without a lock.
 //
 // An LV2 host hears the plug-in only through the output of its blocks: the
 // wrapper sends a patch:Set for every parameter whose value it heard of, at
@@ -12,6 +12,15 @@
 // would not take, reaches the host instead through the wrapper's own
 // parameter cache, lock-free, at the end of the block
 // (QWKAudioProcessor::announceWithBlock).
+//
+// A host that keeps a session (Ardour, Qtractor) takes none of those values
+// into it, so it would never learn that a change made in the plug-in (its
+// editor, a preset, a MIDI mapping) left unsaved state: its session stayed
+// unmodified and quitting lost the change. The LV2 way to say so is a
+// state:StateChanged object on the control output. JUCE's wrapper writes
+// one after the block's patch:Set messages when its flag is up, within the
+// port's capacity; the flag is raised here through the instance's own
+// listener, lock-free, from whichever thread the change came on.
 //
 // The plug-in's entry point is ours: JUCE's, compiled under another name,
 // makes the instance, and each new instance is handed its announcer. Every
@@ -64,18 +73,34 @@ namespace
 static_assert (std::is_base_of_v<AudioProcessorListener, ParameterStorage>,
                "JUCE's LV2 parameter cache no longer hears the processor as its listener");
 
+// The instance's flag for a state:StateChanged notification is set by its
+// own listener (LV2PluginInstance::audioProcessorChanged, for a change of
+// state that is no parameter's), reached the same way.
+// a tie to JUCE's internals: docs/developers.md
+static_assert (std::is_base_of_v<AudioProcessorListener, LV2PluginInstance>,
+               "JUCE's LV2 instance no longer hears the processor as its listener");
+
 class ParameterCacheAnnouncer final : public QWKBlockAnnouncer
 {
 public:
-    explicit ParameterCacheAnnouncer (ParameterStorage& storage) : listener ((AudioProcessorListener&) storage) {}
+    ParameterCacheAnnouncer (ParameterStorage& storage, LV2PluginInstance& instance)
+        : listener ((AudioProcessorListener&) storage), instanceListener ((AudioProcessorListener&) instance)
+    {}
 
     void valueChanged (int index, float normalised) noexcept override
     {
         listener.audioProcessorParameterChanged (nullptr, index, normalised);
     }
 
+    void stateChanged() noexcept override
+    {
+        instanceListener.audioProcessorChanged (
+            nullptr, AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
+    }
+
 private:
     AudioProcessorListener& listener;
+    AudioProcessorListener& instanceListener;
 };
 
 const LV2_Descriptor& juceDescriptor() { return *juce_lv2_descriptor (0); }
@@ -89,7 +114,7 @@ LV2_Handle instantiate (const LV2_Descriptor*, double sampleRate, const char* bu
     auto& instance = *static_cast<LV2PluginInstance*> (handle);
     if (auto* client = dynamic_cast<QWKWrapperClient*> ((instance.*memberPointer (InstanceProcessor {})).get()))
         client->setBlockAnnouncer (
-            std::make_unique<ParameterCacheAnnouncer> (instance.*memberPointer (InstanceParameters {})));
+            std::make_unique<ParameterCacheAnnouncer> (instance.*memberPointer (InstanceParameters {}), instance));
     return handle;
 }
 

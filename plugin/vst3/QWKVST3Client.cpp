@@ -114,6 +114,14 @@ public:
         });
     }
 
+    // Through the controller's setDirty, which passes the handler's gate and
+    // then reaches the host's IComponentHandler2, where the host gave one.
+    // a tie to JUCE's internals: docs/developers.md
+    void stateChanged() override
+    {
+        gate.call ([this] { controller->setDirty (true); });
+    }
+
 private:
     CallGate gate;
     VSTComSmartPtr<JuceVST3EditController> controller, retired;

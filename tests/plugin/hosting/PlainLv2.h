@@ -216,6 +216,32 @@ public:
         }
     }
 
+    // How many objects of type `otype` (an atom:Object's rdf:type, such as
+    // state:StateChanged) the plug-in wrote on its control output in the
+    // last block.
+    int objectsTold (LV2_URID otype) const
+    {
+        const auto* out = reinterpret_cast<const LV2_Atom_Sequence*> (notify.bytes);
+        if (out->atom.type != sequenceType) return 0;
+        const auto padded = [] (std::uint32_t size) { return (size + 7u) & ~7u; };
+        const auto* at = reinterpret_cast<const std::uint8_t*> (&out->body + 1);
+        const auto* end = reinterpret_cast<const std::uint8_t*> (&out->body) + out->atom.size;
+        int count = 0;
+        while (at + sizeof (LV2_Atom_Event) <= end)
+        {
+            const auto* event = reinterpret_cast<const LV2_Atom_Event*> (at);
+            at += sizeof (LV2_Atom_Event) + padded (event->body.size);
+            if (event->body.type == objectType
+                && reinterpret_cast<const LV2_Atom_Object*> (&event->body)->body.otype == otype)
+                ++count;
+        }
+        return count;
+    }
+
+    // The number the host's map gives a URI (before the plug-in runs on
+    // another thread: the map is the host's, unguarded).
+    LV2_URID urid (const char* uri) { return features.map (uri); }
+
     void activate()
     {
         lilv_instance_activate (instance);

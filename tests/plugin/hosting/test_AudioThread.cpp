@@ -124,11 +124,11 @@ public:
 
     // JUCE's own allocations and releases made anywhere but in `site` (the
     // innermost function of the binary on their stacks).
-    std::size_t juceAllocationsBesides (const std::string& site) const
+    std::size_t juceAllocationsBesides (const std::vector<std::string>& sites) const
     {
         std::size_t n = 0;
         for (const auto& [where, count] : juceAllocationSites)
-            if (where != site) n += count;
+            if (std::find (sites.begin(), sites.end(), where) == sites.end()) n += count;
         return n;
     }
 
@@ -594,12 +594,15 @@ TEST_P (AudioThread, NeitherAllocatesNorLocksNorWaitsInOurCode)
     EXPECT_EQ (tally.of (ours, waits), 0u) << ourCalls.str();
     // JUCE 7.0.5's VST3 wrapper copies the channel mapping of each input bus
     // (main and sidechain) for every block, in the buffer mapper its
-    // processAudio runs: one allocation and its release per bus. Its LV2
-    // wrapper allocates nothing. Anything else of JUCE's that allocates, and
-    // any change in that count, fails.
+    // processAudio runs: one allocation and its release per bus. The
+    // release is the mapping's destructor, which the compiler inlines into
+    // processAudio or not, as the rest of the unit that compiles JUCE's
+    // wrapper leads it to. Its LV2 wrapper allocates nothing. Anything else
+    // of JUCE's that allocates, and any change in that count, fails.
     const bool vst3 = std::string (plugin.format) == "VST3";
     // a tie to JUCE's internals: docs/developers.md
-    EXPECT_EQ (tally.juceAllocationsBesides ("void juce::JuceVST3Component::processAudio<float>(Steinberg::Vst::ProcessData&)"),
+    EXPECT_EQ (tally.juceAllocationsBesides ({ "void juce::JuceVST3Component::processAudio<float>(Steinberg::Vst::ProcessData&)",
+                                               "juce::DynamicChannelMapping::~DynamicChannelMapping()" }),
                0u)
         << "JUCE's own:" << tally.juceSummary();
     EXPECT_EQ (tally.of (juces, allocations), vst3 ? 2 * 2 * tally.blockCount() : 0u)
