@@ -490,11 +490,14 @@ TEST (MidiLearnMenu, NamesEachMappingAndRemovesOneOrAll)
     const auto mapped = subMenu (menu, "Mapped (3) ");
     EXPECT_EQ (texts (mapped), (std::vector<String> { "Pitch Bend: " + name (kThreshold), "CC #7: " + name (kRatio),
                                                       "Note Db4: " + name (grMeterRange) }));
+    // JUCE's menus trigger no entry with id 0 (then a click cleared
+    // nothing); an id below 0 is no command of handleMenuResult's.
     for (const auto& m : mapped)
-        EXPECT_TRUE (m.ticked && m.enabled && m.id == 0);
+        EXPECT_TRUE (m.ticked && m.enabled && m.id < 0);
+    EXPECT_LT (menu[0].id, 0);
 
-    // The mapping items act themselves (no id): CC #7 goes, from the state
-    // and from the editor's copy.
+    // The mapping items act themselves: CC #7 goes, from the state and from
+    // the editor's copy.
     {
         const auto raw = rig.e().buildMidiLearnMenu();
         for (PopupMenu::MenuItemIterator it (raw); it.next();)
