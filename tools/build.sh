@@ -42,9 +42,11 @@ case "${1:-}" in
     ;;
   "")
     # tools/test.sh sets OSTREL_SANITIZED_TESTS_IN_RELEASE=OFF when its
-    # address-sanitizer stage runs those tests (cmake/OstrelTargets.cmake).
+    # address-sanitizer stage runs those tests (cmake/OstrelTargets.cmake),
+    # and OSTREL_BENCHMARKS_IN_ALL=OFF (the benchmarks configured, not built).
     configure "$build" -DCMAKE_BUILD_TYPE=Release \
-      -DOSTREL_SANITIZED_TESTS_IN_RELEASE="${OSTREL_SANITIZED_TESTS_IN_RELEASE:-ON}"
+      -DOSTREL_SANITIZED_TESTS_IN_RELEASE="${OSTREL_SANITIZED_TESTS_IN_RELEASE:-ON}" \
+      -DOSTREL_BENCHMARKS_IN_ALL="${OSTREL_BENCHMARKS_IN_ALL:-ON}"
     build_cmd "$build" -j "$jobs"
     ;;
   *)

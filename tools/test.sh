@@ -4,9 +4,10 @@
 #
 #   bash tools/test.sh [release] [asan] [tsan]
 #
-#   release  the Release build: the plug-ins, the benchmarks and every
-#            test, but (when the asan stage runs too) those that stage
-#            runs, whose slow cases only are run here
+#   release  the Release build: the plug-ins and every test, but (when
+#            the asan stage runs too) those that stage runs, whose slow
+#            cases only are run here; the benchmarks are configured but not
+#            built (tools/run.sh and tools/build.sh build them)
 #   asan     a Debug build with address and leak sanitizers (and undefined-
 #            behaviour checks on our libraries) of the tests of the audio,
 #            state, file and parameter code: every test but the slow ones
@@ -50,7 +51,7 @@ for stage in "${stages[@]}"; do
   echo "== test stage: $stage"
   case "$stage" in
     release)
-      OSTREL_SANITIZED_TESTS_IN_RELEASE=$in_release bash "$root/tools/build.sh"
+      OSTREL_SANITIZED_TESTS_IN_RELEASE=$in_release OSTREL_BENCHMARKS_IN_ALL=OFF bash "$root/tools/build.sh"
       ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600
       ;;
     asan)
