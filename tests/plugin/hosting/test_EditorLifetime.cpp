@@ -192,6 +192,18 @@ protected:
         return text.str();
     }
 
+    // A host with its editor shown and real-time blocks, run under gdb with
+    // `script` (which holds or reads it at JUCE's or the C library's points).
+    std::unique_ptr<Child> hostUnderGdb (const BuiltPlugin& b, const char* script, const std::string& tag) const
+    {
+        std::vector<std::string> a { OSTREL_GDB, "-nx",       "-batch",      "-iex",     "set debuginfod enabled off",
+                                     "-x",       script,      "--args",      OSTREL_PLUGIN_UNLOAD_HOST,
+                                     "--editor", "shown",     "--real-time", "--blocks", "4000" };
+        for (auto& s : hosting_test::unloadHostArguments (b))
+            a.push_back (s);
+        return std::make_unique<Child> (a, folder / (tag + "-" + nameOf (b) + ".txt"));
+    }
+
     // A host for one binary, one cycle unless `arguments` say otherwise.
     std::unique_ptr<Child> host (const BuiltPlugin& b, std::vector<std::string> arguments, const std::string& tag,
                                  const std::vector<std::string>& set = {},
@@ -357,14 +369,7 @@ TEST_F (EditorLifetime, TheHostGoesOnWhileTheRenderThreadIsInsideGLX)
 {
     std::vector<std::unique_ptr<Child>> debuggers;
     for (const auto& b : binaries)
-    {
-        std::vector<std::string> a { OSTREL_GDB, "-nx",  "-batch", "-iex", "set debuginfod enabled off",
-                                     "-x",       OSTREL_HOLD_SWAP_BUFFERS, "--args", OSTREL_PLUGIN_UNLOAD_HOST,
-                                     "--editor", "shown", "--real-time", "--blocks", "4000" };
-        for (auto& s : hosting_test::unloadHostArguments (b))
-            a.push_back (s);
-        debuggers.push_back (std::make_unique<Child> (a, folder / ("swap-held-" + nameOf (b) + ".txt")));
-    }
+        debuggers.push_back (hostUnderGdb (b, OSTREL_HOLD_SWAP_BUFFERS, "swap-held"));
     for (std::size_t i = 0; i < debuggers.size(); ++i)
     {
         SCOPED_TRACE (nameOf (binaries[i]));
@@ -589,14 +594,7 @@ TEST_F (EditorLifetime, MesaRegistersNothingAfterTheStopOfTheRenderThread)
     std::vector<std::unique_ptr<Child>> debuggers;
     const BuiltPlugin traced[] = { hosting_test::compressorVST3, hosting_test::compressorLV2 };
     for (const auto& b : traced)
-    {
-        std::vector<std::string> a { OSTREL_GDB, "-nx",       "-batch", "-iex", "set debuginfod enabled off",
-                                     "-x",       OSTREL_ORDER_AT_EXIT, "--args", OSTREL_PLUGIN_UNLOAD_HOST,
-                                     "--editor", "shown",     "--real-time", "--blocks", "4000" };
-        for (auto& s : hosting_test::unloadHostArguments (b))
-            a.push_back (s);
-        debuggers.push_back (std::make_unique<Child> (a, folder / ("order-" + nameOf (b) + ".txt")));
-    }
+        debuggers.push_back (hostUnderGdb (b, OSTREL_ORDER_AT_EXIT, "order"));
     for (std::size_t i = 0; i < debuggers.size(); ++i)
     {
         SCOPED_TRACE (nameOf (traced[i]));
