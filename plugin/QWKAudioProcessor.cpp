@@ -205,7 +205,7 @@ int wrapperTypeCode (AudioProcessor::WrapperType type)
 
 std::int32_t QWKAudioProcessor::latencyOf (const MRVPublicDSP& host)
 {
-    return (std::int32_t) host.getReportedLatency();
+    return (std::int32_t) host.getHostLatency();
 }
 
 // a tie to JUCE's internals: docs/developers.md
@@ -328,6 +328,7 @@ void QWKAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
         // prepares on one thread and processes on another) must wait.
         const ScopedLock noBlock (getCallbackLock());
         host->reset();
+        outputPadding->reset();
         host->getActiveDSP().setNonRealtime (isNonRealtime());
         return;
     }
@@ -337,6 +338,7 @@ void QWKAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     // inside the latency announcement below.
     std::shared_ptr<MRVPublicDSP> host;
     std::unique_ptr<MRVAudioBuffer<float>> in, out, sc, inView, outView, scView;
+    std::unique_ptr<MRVLatencySanitizer<float>> padding;
     try
     {
         // The stored value acts: a host's 0.8 reads back as 0.8 and is On.
@@ -350,6 +352,10 @@ void QWKAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
         inView = std::make_unique<MRVAudioBuffer<float>> (*in, 0u, (unsigned) numIn);
         outView = std::make_unique<MRVAudioBuffer<float>> (*out, 0u, (unsigned) numOut);
         scView = std::make_unique<MRVAudioBuffer<float>> (*sc, 0u, (unsigned) scBufferChannels);
+        padding = std::make_unique<MRVLatencySanitizer<float>> (
+            MRVAudioSetup { .blockSize = (unsigned) samplesPerBlock, .sampleRate = sampleRate,
+                            .channelCount = (unsigned) numOut },
+            MRVPublicDSP::kHostLatencyStep, host->getLatency());
     }
     catch (...)
     {
@@ -384,6 +390,7 @@ void QWKAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
         std::swap (inputView, inView);
         std::swap (outputView, outView);
         std::swap (sidechainView, scView);
+        std::swap (outputPadding, padding);
         preparedBlockSize = samplesPerBlock;
         audioQueue.drain (this);
         // A switch in a block publishes too: one writer at a time.
@@ -984,6 +991,11 @@ void QWKAudioProcessor::runBlock (AudioBuffer<float>& buffer, MidiBuffer& midi, 
             s = e;
         } while (s < end);
 
+        // A swap of DSPs in this sub-block happened in silence: the padding
+        // of the DSP now active starts there.
+        outputPadding->setLatency (dspHost->getLatency());
+        outputView->pointAt (*outputBuffer, 0, 0, (unsigned) len);
+        outputPadding->process (*outputView, (unsigned) len);
         for (int ch = 0; ch < (int) outputBuffer->getNumChannels() && ch < cOut && ch < buffer.getNumChannels(); ++ch)
             std::copy_n (outputBuffer->getChannel ((unsigned) ch), len, buffer.getWritePointer (ch, start));
         start = end;
@@ -1026,6 +1038,7 @@ void QWKAudioProcessor::reset()
             triggerValues[0].valid = false;
             sendParameterValues();
             dspHost->reset();
+            outputPadding->reset();
         }
     }
     // The editor's views start over too (only once its render thread has

@@ -18,6 +18,7 @@
 #include "core/utils/MRVChecked.h"
 #include "core/utils/MRVDataMover.h"
 #include "core/utils/QWKSignals.h"
+#include "dsp/delay/MRVLatencySanitizer.h"
 #include "dsp/host/MRVPublicDSP.h"
 #include "params/host/QWKAudioParameter.h"
 #include "params/host/QWKMessageThreadHandOff.h"
@@ -197,8 +198,8 @@ public:
     // at once between blocks, from the message thread for a swap made by the
     // audio thread.
     void updateLatency();
-    // The latency to report: the coming DSP's once it is built during a
-    // switch, otherwise the active one's.
+    // The latency to report: the DSP host's for hosts (getHostLatency); the
+    // output is delayed by what that adds to the active DSP's.
     static std::int32_t latencyOf (const MRVPublicDSP& host);
 
     MRVDataMover<AudioParamsForUI> paramsForEditor;
@@ -441,6 +442,9 @@ private:
 
     std::unique_ptr<MRVAudioBuffer<float>> inputBuffer, outputBuffer, sidechainBuffer;
     std::unique_ptr<MRVAudioBuffer<float>> inputView, outputView, sidechainView;
+    // Delays the output by what rounds the active DSP's latency up to the
+    // latency reported (MRVPublicDSP::hostLatencyFor).
+    std::unique_ptr<MRVLatencySanitizer<float>> outputPadding;
     // The block size the scratch buffers hold: larger host blocks run in
     // sub-blocks of at most this many frames.
     std::int32_t preparedBlockSize = 0;

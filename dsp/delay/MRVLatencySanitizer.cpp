@@ -16,6 +16,15 @@ void MRVLatencySanitizer<T>::reset()
 }
 
 template <typename T>
+void MRVLatencySanitizer<T>::setLatency (unsigned latency)
+{
+    const unsigned extra = extraDelayFor (mFactor, latency);
+    if (extra == mExtraDelay) return;
+    mExtraDelay = extra;
+    mDelay->clear();
+}
+
+template <typename T>
 void MRVLatencySanitizer<T>::process (MRVAudioBuffer<T>& buffer, unsigned n)
 {
     mDelay->write (buffer, n);

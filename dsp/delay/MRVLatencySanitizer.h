@@ -6,13 +6,15 @@
 
 #include <memory>
 
-// Delays a signal by a few extra samples so that a DSP running at F times the
-// host rate reports a latency that is a whole number of host samples.
+// Delays a signal by a few extra samples so that the latency its owner reports
+// is a whole multiple of F samples.
 //
-// The owner (a product DSP running oversampled) asks extraDelayFor() how many
-// samples its latency lacks, builds a sanitizer only when that is not 0, and
-// adds getExtraDelay() to the latency it reports. The DSP host then runs
-// process() on the oversampled output, block by block.
+// A product DSP running oversampled asks extraDelayFor() how many samples its
+// latency lacks to be a whole number of host samples, builds a sanitizer only
+// when that is not 0, and adds getExtraDelay() to the latency it reports; the
+// DSP host then runs process() on the oversampled output, block by block. The
+// plug-in processor rounds the latency it reports to its host the same way,
+// following the DSP it runs (setLatency) when an HQ switch swaps it.
 template <typename T>
 class MRVLatencySanitizer : public MRVAudioBaseM
 {
@@ -30,6 +32,12 @@ public:
 
     // Silence in the delay line.
     void reset() override;
+
+    // Pads `latency` from the next process() on. A new padding starts from
+    // silence (its owner changes it only where its signal is silent, at a
+    // swap of DSPs); the same padding again changes nothing. Allocates
+    // nothing.
+    void setLatency (unsigned latency);
 
     // buffer comes out getExtraDelay() samples later. n ≤ the setup's block
     // size; buffer holds at least the setup's channel count.

@@ -159,6 +159,24 @@ public:
     // What to tell the plug-in host: the coming DSP's latency once it is
     // built, during a switch; otherwise the active one's.
     unsigned getReportedLatency() const;
+
+    // The latency a plug-in tells its host: `latency` rounded up to a whole
+    // number of kHostLatencyStep samples, its output delayed by the
+    // difference. Hosts delay every other track by it, and some do so with
+    // vector routines that store whole vectors: Ardour 7.3's AVX-512 copy,
+    // mix and gain routines write up to seven floats past the end of a run
+    // that is short and does not start on a 64-byte boundary, which its
+    // latency compensation makes of a delay that is not a whole number of 16
+    // samples (Ardour aborted with a corrupted heap at the session's end
+    // once it had compensated Ostrel3's 260 samples). A latency in whole
+    // 64-byte vectors of floats keeps every such run aligned, for at most 15
+    // samples more.
+    static constexpr unsigned kHostLatencyStep = 16;
+    static unsigned hostLatencyFor (unsigned latency) noexcept
+    {
+        return (latency + kHostLatencyStep - 1) / kHostLatencyStep * kHostLatencyStep;
+    }
+    unsigned getHostLatency() const { return hostLatencyFor (getReportedLatency()); }
     bool isSwitching() const { return mSwitching.load(); }
     // Whether the calls come from the audio thread's blocks: running (from
     // the first block to the next reset), or the values of a real-time block

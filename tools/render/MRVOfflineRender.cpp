@@ -391,7 +391,9 @@ MRVRenderResult renderFile (const MRVRenderOptions& options)
         return failed ("cannot write " + options.outputPath + ": " + sf_error_number (error));
     if (std::string why = output.commit(); ! why.empty()) return failed (std::move (why));
 
-    result.latency = latency;
+    // What the plug-in reports to its host for the same DSP (it delays its
+    // output by the difference, which the alignment here leaves out).
+    result.latency = MRVPublicDSP::hostLatencyFor (latency);
     result.channels = channels;
     result.sampleRate = rate;
     result.frames = frames;

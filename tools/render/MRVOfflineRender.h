@@ -89,7 +89,7 @@ struct MRVRenderResult
     // The error is the options' (settings that clash, also with the input's
     // layout), not the files' or the machine's.
     bool refused = false;
-    unsigned latency = 0;
+    unsigned latency = 0; // the plug-in's, as its host hears it
     unsigned channels = 0;
     double sampleRate = 0.0;
     std::size_t frames = 0;

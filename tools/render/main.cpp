@@ -4,22 +4,22 @@
 //                 [--rate 48000] [--block 512] [--hq] [--set INDEX=VALUE]...
 //   ostrel_render --help
 //
-// Prints the reported latency (the output is already aligned with the
-// input) and the product's readouts at the end of the file. A --set value
-// is a plain value within the parameter's range; anything else (an index
-// past the table, a value out of range, nan, inf, text) is refused with the
-// parameter's range and exit status 2, before any file is written, as is an
-// output that is the input, a rate the DSP does not run at and a block size
-// beyond kMaxRenderBlock. Each option is given once and each parameter set
-// once: a repeat, HQ Mode set to anything but 1 beside --hq, a link's
-// follower set while the settings turn its switch on, and (once the input
-// is open) a parameter the file's layout fixes set to another value, are
-// refused likewise. The render starts at the values the plug-in would hold
-// with the settings (MRVOfflineRender.h). An input that cannot be rendered
-// (unreadable, cut short, empty) ends with exit status 1 and no output. The
-// output replaces an existing file only once complete: a failed render, or
-// one ended by SIGINT, SIGTERM, SIGHUP, SIGQUIT or SIGXFSZ (a file size
-// limit, ulimit -f), leaves it as it was.
+// Prints the latency the plug-in reports to its host for these settings (the
+// output is already aligned with the input) and the product's readouts at the
+// end of the file. A --set value is a plain value within the parameter's
+// range; anything else (an index past the table, a value out of range, nan,
+// inf, text) is refused with the parameter's range and exit status 2, before
+// any file is written, as is an output that is the input, a rate the DSP does
+// not run at and a block size beyond kMaxRenderBlock. Each option is given
+// once and each parameter set once: a repeat, HQ Mode set to anything but 1
+// beside --hq, a link's follower set while the settings turn its switch on,
+// and (once the input is open) a parameter the file's layout fixes set to
+// another value, are refused likewise. The render starts at the values the
+// plug-in would hold with the settings (MRVOfflineRender.h). An input that
+// cannot be rendered (unreadable, cut short, empty) ends with exit status 1
+// and no output. The output replaces an existing file only once complete: a
+// failed render, or one ended by SIGINT, SIGTERM, SIGHUP, SIGQUIT or SIGXFSZ
+// (a file size limit, ulimit -f), leaves it as it was.
 // --set 53=1 (0066) or 36=1 (0067) renders exactly as --hq.
 
 #include "tools/render/MRVOfflineRender.h"

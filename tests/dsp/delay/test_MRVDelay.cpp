@@ -178,6 +178,8 @@ TEST (Delay, ProcessingAllocatesNothing)
                    delay.fill (0.5f);
                    delay.clear();
                    sanitizer.reset();
+                   sanitizer.setLatency (6);
+                   sanitizer.process (io, 64);
                }));
 }
 
@@ -239,6 +241,46 @@ TEST (LatencySanitizer, DelaysEveryChannelAndResetsToSilence)
     sanitizer.process (buffer, 6);
     for (unsigned i = 0; i < 6; ++i)
         EXPECT_EQ (0.0f, buffer.getChannel (0)[i]);
+}
+
+// A latency that changes while the line runs (a DSP swapped in): each block
+// comes out delayed by the padding of the latency set before it, against a
+// reference built by counting; a new padding starts from silence, the same
+// one again keeps the line's history.
+TEST (LatencySanitizer, FollowsANewLatencyFromSilence)
+{
+    MRVAudioSetup setup { 5, 48000.0, nullptr, 1 };
+    MRVLatencySanitizer<float> sanitizer (setup, 16, 260);
+    struct Step
+    {
+        unsigned latency; // set before the block
+        unsigned pad;     // its padding: the smallest p with (latency + p) % 16 == 0
+    };
+    const Step steps[] = { { 260, 12 }, { 260, 12 }, { 272, 0 }, { 272, 0 }, { 261, 11 }, { 261, 11 }, { 271, 1 } };
+    std::vector<float> history; // what the line was fed since it last started from silence
+    float next = 1.0f;
+    unsigned pad = 12;
+    for (const auto& step : steps)
+    {
+        ASSERT_EQ (0u, (step.latency + step.pad) % 16);
+        sanitizer.setLatency (step.latency);
+        ASSERT_EQ (step.pad, sanitizer.getExtraDelay());
+        if (step.pad != pad) history.clear();
+        pad = step.pad;
+
+        MRVAudioBuffer<float> buffer (1, 5);
+        for (unsigned i = 0; i < 5; ++i)
+            buffer.getChannel (0)[i] = next++;
+        for (unsigned i = 0; i < 5; ++i)
+            history.push_back (buffer.getChannel (0)[i]);
+        sanitizer.process (buffer, 5);
+        for (unsigned i = 0; i < 5; ++i)
+        {
+            const long at = (long) history.size() - 5 + (long) i - (long) pad;
+            EXPECT_EQ (at >= 0 ? history[(std::size_t) at] : 0.0f, buffer.getChannel (0)[i])
+                << "latency " << step.latency << ", sample " << i;
+        }
+    }
 }
 
 } // namespace
