@@ -14,9 +14,19 @@
 // driver kept loaded sets itself up once, and its globals still hold the
 // data when the leak check runs, so only a real leak is reported.
 //
-// A test that creates GL contexts calls keepGLDriverLoaded() once a display
-// is initialised, and checks glDriverLoaded() at its end (GLDriverPin's
-// environment does both checks for a GoogleTest executable).
+// One test uses it: tests/platform/gfx/test_GpuContext.cpp, the only
+// executable of the address-sanitizer stage that makes GL contexts (through
+// EGL, terminating its display after every case). It calls
+// keepGLDriverLoaded() once its first display is initialised, and an
+// environment of its own checks glDriverLoaded() after the last case. The
+// other tests that make GL contexts (the GUI, editor and editor-hosting
+// tests, through JUCE's GLX) run in the release stage, which checks no
+// leaks; the two of them that the ThreadSanitizer stage runs keep their GL
+// libraries loaded for that sanitizer's own reason
+// (tests/gui/support/GLSanitizerSettings.h). A test that brings GL contexts
+// into the address-sanitizer stage does as test_GpuContext does.
+//
+// a tie to Mesa's internals: docs/developers.md
 
 #include <dlfcn.h>
 #include <link.h>

@@ -17,6 +17,7 @@
 // (harmless on x86-64, where every store releases); races inside that class
 // are left out, while the objects it hands over stay checked. Everything
 // else of ours and JUCE's stays checked for races.
+// a tie to Mesa's, LLVM's and the C++ library's internals: docs/developers.md
 extern "C" const char* __tsan_default_suppressions()
 {
     return "called_from_lib:libGLX.so.0\n"
@@ -35,11 +36,13 @@ extern "C" const char* __tsan_default_suppressions()
 // X library) is recursive by its own bookkeeping over plain mutexes, which
 // the sanitizer reports as double locks and foreign unlocks. Such misuse
 // reports are off; the locks still order memory for the race checks.
+// a tie to Xlib's internals: docs/developers.md
 extern "C" const char* __tsan_default_options() { return "report_mutex_bugs=0 report_destroy_locked=0"; }
 
 namespace gl_sanitizer
 {
 
+// a tie to Mesa's internals: docs/developers.md
 void keepGLLibrariesLoaded()
 {
     std::vector<std::string> paths;
