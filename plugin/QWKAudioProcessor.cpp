@@ -424,23 +424,40 @@ void QWKAudioProcessor::startAtCurrentValues (MRVPublicDSP& host)
 // a tie to JUCE's internals: docs/developers.md
 void QWKAudioProcessor::reportLatency (int samples)
 {
-    setLatencySamples (samples);
     // JUCE's VST3 wrapper tells the host later, from the plug-in's own
     // message thread. A host that reads the latency when it activates the
     // plug-in (JUCE's does, just before prepareToPlay builds the DSP that
     // decides it) would meanwhile hold the previous preparation's and
     // misalign the first blocks: it is told before prepareToPlay returns.
+    //
+    // A VST3 host calls and is called through its component handler on its
+    // UI thread. On that thread, inside its call, it is told at once; on the
+    // plug-in's message thread too (the host's run loop while an editor is
+    // open in a host that gives one). A preparation on any other thread
+    // (Ardour activates the plug-in on its audio thread when it changes
+    // which buses it connects) tells nothing here: JUCE's controller tells
+    // the new latency from the message thread. Told here, the latency is
+    // marked before JUCE hears of it, so that JUCE does not tell it again.
+    auto* host = hostSide();
+    const bool hostsThread = std::this_thread::get_id() == hostUIThread.load();
+    const bool tellsHere = host != nullptr && (hostsThread || MessageManager::existsAndIsCurrentThread());
+    const bool changes = samples != getLatencySamples();
+    if (tellsHere && changes)
+    {
+        host->willTellLatency (samples);
+        latencyToTell = true;
+    }
+    setLatencySamples (samples);
     // A host may answer by deactivating and preparing the plug-in again
     // inside the call. Such a nested preparation announces nothing itself
     // (the host would recurse): this loop tells the host once more when the
-    // nested one left another latency than the one it was told, a few times
-    // at most, should a host keep changing the configuration in its answer.
-    if (hostSide() == nullptr || announcingLatency.exchange (true)) return;
-    for (int round = 0; round < 4 && announcedLatency.load() != getLatencySamples(); ++round)
+    // nested one changed the latency it was told, a few times at most,
+    // should a host keep changing the configuration in its answer.
+    if (! tellsHere || announcingLatency.exchange (true)) return;
+    for (int round = 0; round < 4 && latencyToTell.exchange (false); ++round)
     {
-        auto* host = hostSide();
+        host = hostSide();
         if (host == nullptr) break;
-        announcedLatency = getLatencySamples();
         host->latencyChanged();
     }
     announcingLatency = false;

@@ -398,8 +398,9 @@ private:
     std::unique_ptr<QWKHostAnnouncer> hostAnnouncer;
     std::atomic<QWKHostAnnouncer*> hostSideAnnouncer { nullptr };
     std::atomic<std::thread::id> hostUIThread {};
-    // The latency the host was last told of, and whether it is being told.
-    std::atomic<int> announcedLatency { 0 };
+    // A change of the latency for reportLatency to tell the host, and
+    // whether it is telling one.
+    std::atomic<bool> latencyToTell { false };
     std::atomic<bool> announcingLatency { false };
     // A swap's latency on its way to the message thread.
     enum class LatencyNews : std::int32_t

@@ -24,8 +24,13 @@ public:
     virtual ~QWKHostAnnouncer() = default;
 
     // Tells the host at once that the latency changed: it reads it again
-    // before this returns (JUCE's host does). The host's UI thread.
+    // before this returns (JUCE's host does). The host's UI thread, or the
+    // plug-in's message thread.
     virtual void latencyChanged() = 0;
+    // The processor is about to set `latency` and tell it through
+    // latencyChanged(): a later telling of the same latency from elsewhere
+    // (JUCE's wrapper tells every change of it) is left out.
+    virtual void willTellLatency (int latency) noexcept = 0;
 
     // Tells the host at once that the parameter holds `normalised` now: the
     // edit controller takes the value and the host hears it as an edit of

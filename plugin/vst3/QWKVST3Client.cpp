@@ -102,6 +102,23 @@ public:
         });
     }
 
+    // Marked only where a handler will hear it.
+    void willTellLatency (int latency) noexcept override
+    {
+        gate.call ([&] {
+            if (controller->getComponentHandler() != nullptr) told.store (latency);
+        });
+    }
+
+    // Whether the host is told this latency here, once: JUCE's controller
+    // tells every change of it again from its message thread (a thread of
+    // the plug-in's own unless the host's run loop drives it), also while
+    // the host's own call is still being told it. Ardour heard its first
+    // activation's latency a second time from there. The mark goes with the
+    // first such telling, so that the same latency reached again by another
+    // way (an HQ Mode switch back) is told.
+    bool takeTold (int latency) noexcept { return told.compare_exchange_strong (latency, -1); }
+
     void valueChanged (const AudioProcessorParameter& parameter, float normalised) override
     {
         gate.call ([&] {
@@ -125,6 +142,7 @@ public:
 private:
     CallGate gate;
     VSTComSmartPtr<JuceVST3EditController> controller, retired;
+    std::atomic<int> told { -1 };
     // Owns the processor, which owns this.
     JuceAudioProcessor& instance;
 };
@@ -364,13 +382,20 @@ private:
     // its message thread, reading the handler there with no guard: a host
     // that had replaced its handler, or terminated the controller and freed
     // the handler, still met a restartComponent (AddressSanitizer: use after
-    // free). Told as JUCE tells them, through the gate.
+    // free). Told as JUCE tells them, through the gate, but for a latency
+    // the processor told the host already, inside the host's own call.
     // a tie to JUCE's internals: docs/developers.md
     void restartComponentOnMessageThread (int32 flags) override
     {
+        if ((flags & Vst::kLatencyChanged) != 0)
+            if (auto* processor = getPluginInstance())
+                if (auto* announcer = announcerOf (processor);
+                    announcer != nullptr && announcer->takeTold (processor->getLatencySamples()))
+                    flags &= ~Vst::kLatencyChanged;
         handlerGate.call ([&] {
             constexpr int32 dirty = JuceVST3EditController::pluginShouldBeMarkedDirtyFlag;
             if ((flags & dirty) != 0) JuceVST3EditController::setDirty (true);
+            if ((flags & ~dirty) == 0) return;
             if (auto* handler = getComponentHandler()) handler->restartComponent (flags & ~dirty);
         });
     }

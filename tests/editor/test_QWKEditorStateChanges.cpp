@@ -47,6 +47,7 @@ struct BlockSide final : QWKBlockAnnouncer
 struct HostSide final : QWKHostAnnouncer
 {
     void latencyChanged() override {}
+    void willTellLatency (int) noexcept override {}
     void valueChanged (const AudioProcessorParameter&, float) override {}
     void stateChanged() override { ++told; }
     std::atomic<int>& told;

@@ -293,11 +293,12 @@ public:
     PLAIN_HOST_NO_REFCOUNT
 };
 
-// The view's frame: resizes the host window, and is the host's run loop.
+// The view's frame: resizes the host window, and is the host's run loop
+// (unless the host gives none).
 class Frame : public IPlugFrame, public Linux::IRunLoop
 {
 public:
-    Frame (const EditorParent& p, RunLoop& l) : parent (p), loop (l) {}
+    Frame (const EditorParent& p, RunLoop& l, bool runLoop) : parent (p), loop (l), offersRunLoop (runLoop) {}
 
     tresult PLUGIN_API resizeView (IPlugView* view, ViewRect* size) override
     {
@@ -335,7 +336,7 @@ public:
             *obj = static_cast<IPlugFrame*> (this);
             return kResultOk;
         }
-        if (is (asked, Linux::IRunLoop_iid))
+        if (offersRunLoop && is (asked, Linux::IRunLoop_iid))
         {
             *obj = static_cast<Linux::IRunLoop*> (this);
             return kResultOk;
@@ -348,6 +349,7 @@ public:
 private:
     EditorParent parent;
     RunLoop& loop;
+    bool offersRunLoop;
 };
 
 template <typename Interface>
@@ -363,7 +365,7 @@ Interface* queryFrom (FUnknown* object, const TUID interface)
 class VST3View : public OpenEditor
 {
 public:
-    VST3View (const EditorParent& p, RunLoop& l) : frame (p, l) {}
+    VST3View (const EditorParent& p, RunLoop& l, bool runLoop) : frame (p, l, runLoop) {}
 
     bool attach (Vst::IEditController& controller, const EditorParent& parent, Attempt& attempt)
     {
@@ -496,10 +498,11 @@ private:
 
 } // namespace
 
-Attempt attachVST3Editor (Vst::IEditController& controller, const EditorParent& parent, RunLoop& loop)
+Attempt attachVST3Editor (Vst::IEditController& controller, const EditorParent& parent, RunLoop& loop,
+                          bool offerRunLoop)
 {
     Attempt attempt;
-    auto view = std::make_unique<VST3View> (parent, loop);
+    auto view = std::make_unique<VST3View> (parent, loop, offerRunLoop);
     if (view->attach (controller, parent, attempt)) attempt.editor = std::move (view);
     return attempt;
 }

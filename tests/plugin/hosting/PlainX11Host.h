@@ -159,8 +159,10 @@ struct Attempt
 };
 
 // The controller's editor view in `parent`. `controller` outlives the
-// editor.
-Attempt attachVST3Editor (Steinberg::Vst::IEditController& controller, const EditorParent& parent, RunLoop& loop);
+// editor. Without `offerRunLoop` the view's frame is no IRunLoop (the
+// plug-in then serves its events on a thread of its own).
+Attempt attachVST3Editor (Steinberg::Vst::IEditController& controller, const EditorParent& parent, RunLoop& loop,
+                          bool offerRunLoop = true);
 
 // The plug-in's X11 UI in `parent`, for `instance` (of `plugin`, made with
 // `features`, which the UI is given too). All of them outlive the editor.

@@ -394,8 +394,10 @@ class SlowHandlerFreedAtOnce : public ::testing::TestWithParam<std::string>
 
 // The host's order: the controller disconnected, its handler taken away,
 // the controller terminated, the handler freed; the component after. Every
-// other round the host begins once JUCE's message thread is telling it the
-// latency of the activation (a call in progress), the others at once.
+// other round the host activates the plug-in on a thread other than its UI
+// thread (as Ardour does on its audio thread), whose latency JUCE's message
+// thread tells it, and begins once that telling is a call in progress; the
+// others at once.
 TEST_P (SlowHandlerFreedAtOnce, NoCallReachesItAfterItWasTakenAway)
 {
     plain_vst3::Module module (GetParam());
@@ -408,7 +410,10 @@ TEST_P (SlowHandlerFreedAtOnce, NoCallReachesItAfterItWasTakenAway)
                                          : Instance::HandlerOrder::afterConnecting);
         instance.setPlaying (false);
         const int before = watch.offTheUIThread.load();
-        instance.start();
+        if (round % 2 == 0)
+            std::thread ([&] { instance.start(); }).join();
+        else
+            instance.start();
         if (round % 2 == 0)
         {
             ASSERT_TRUE (waitUntil ([&] { return watch.offTheUIThread.load() > before; }))
