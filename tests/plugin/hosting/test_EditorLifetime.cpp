@@ -91,6 +91,19 @@ int count (const std::string& text, const std::string& line)
     return n;
 }
 
+// The first line of a host's output that begins with `start`, without its
+// end of line; empty when there is none.
+std::string lineFrom (const std::string& text, const std::string& start)
+{
+    for (std::size_t at = 0; at < text.size();)
+    {
+        const auto end = std::min (text.find ('\n', at), text.size());
+        if (text.compare (at, start.size(), start) == 0) return text.substr (at, end - at);
+        at = end + 1;
+    }
+    return {};
+}
+
 // Threads that keep cores busy until destroyed.
 class BusyThreads
 {
@@ -537,6 +550,9 @@ void EditorLifetime::outliveTheDisplay (const std::vector<std::string>& whens, b
         // pointer).
         EXPECT_EQ (text.find ("X connection to"), std::string::npos) << text;
         EXPECT_EQ (text.find ("would exceed buffer size"), std::string::npos) << text;
+        if (h.keptOpen && ending == "exit 0")
+            std::printf ("%s: %s; %s; %s\n", h.name.c_str(), lineFrom (text, "editor: kept open").c_str(),
+                         lineFrom (text, "editor: closed").c_str(), lineFrom (text, "release:").c_str());
     }
 }
 
