@@ -23,7 +23,8 @@
 #include <unistd.h>
 
 // Xlib's interface for extension writers: a display's close hook
-// (XESetCloseDisplay). Last: it defines min and max.
+// (XESetCloseDisplay), its locks and output buffer. Last: it defines min and
+// max.
 // a tie to Xlib's internals: docs/developers.md
 #include <X11/Xlibint.h>
 #undef min
@@ -178,28 +179,104 @@ void giveBackEveryLevel (::Display* display)
         countedUnlock (display);
 }
 
+// ---- A dead display's output buffer ----------------------------------------
+
+// Xlib keeps every request made on a dead display in its output buffer: its
+// flush returns at once on a display marked dead, without emptying the
+// buffer, and the request that then finds no room writes through a null
+// pointer (Xlib prints "request 25 length 44 would exceed buffer size"):
+// a host that kept the editor open after the loss died within a minute of
+// the editor's ticks (their wake-up, XSendEvent) and JUCE's own requests
+// (GetProperty, QueryPointer), a host that resized it within a few rounds.
+// Nothing of it will ever be sent. So once the display is dead, the buffer
+// is emptied as every Xlib call on it begins: Xlib's internal lock of the
+// display (LockDisplay, which every call takes first, and only then builds
+// its requests) gets a hook that empties it once the lock is held. Every
+// writer of the buffer holds that lock.
+// a tie to Xlib's internals: docs/developers.md
+
+// A last request no later one merges with (there is no request type 0).
+xReq noLastRequest {};
+// Xlib's internal lock of a display, before the hook took its place.
+std::atomic<LockFunction> xlibInternalLock { nullptr };
+
+// With Xlib's internal lock held, on a dead display.
+void emptyTheBuffer (::Display* display)
+{
+    if ((display->flags & XlibDisplayIOError) == 0) return;
+    display->bufptr = display->buffer;
+    display->last_req = reinterpret_cast<char*> (&noLastRequest);
+    // The buffer has no room while XCB holds the socket (Mesa's GLX takes
+    // it for its own requests): Xlib takes it back before a request, which
+    // on a dead connection it never does (a request found no room: the
+    // same null pointer, in the editor's close). The smallest buffer Xlib
+    // makes will do.
+    if (display->bufmax - display->buffer < BUFSIZE) display->bufmax = display->buffer + BUFSIZE;
+}
+
+void lockEmptyingTheBuffer (::Display* display)
+{
+    xlibInternalLock.load() (display);
+    emptyTheBuffer (display);
+}
+
+// Xlib's internal lock of the display, held while it lives. An IO error
+// handler may take it: Xlib gives it up before it calls the handler. A
+// display opened without XInitThreads has none, and only one thread.
+class XlibInternalLock
+{
+public:
+    explicit XlibInternalLock (::Display* d) : display (d)
+    {
+        if (display->lock_fns != nullptr) display->lock_fns->lock_display (display);
+    }
+    ~XlibInternalLock()
+    {
+        if (display->lock_fns != nullptr) display->lock_fns->unlock_display (display);
+    }
+    XlibInternalLock (const XlibInternalLock&) = delete;
+    XlibInternalLock& operator= (const XlibInternalLock&) = delete;
+
+private:
+    ::Display* const display;
+};
+
+// The buffer emptied now, and as every later call on the display begins.
+// The hook is written while other threads may read the pointer on their
+// way into the lock: one that read Xlib's own gets no emptying, the call
+// after does. It stays until the display is freed (its close still locks
+// it), which JUCE does before the binary can be unloaded.
+void keepTheBufferEmpty (::Display* display)
+{
+    const XlibInternalLock held (display);
+    emptyTheBuffer (display);
+    auto* fns = display->lock_fns;
+    if (fns == nullptr || fns->lock_display == &lockEmptyingTheBuffer) return;
+    xlibInternalLock.store (fns->lock_display);
+    __atomic_store_n (&fns->lock_display, &lockEmptyingTheBuffer, __ATOMIC_RELEASE);
+}
+
+// ---- The loss met --------------------------------------------------------
+
 // The display is dead: Xlib answers every call on it at once (the flag
-// Xlib set when it met the loss stays), and its descriptor, which a broken
-// connection leaves readable for good, is replaced by one that never wakes
-// a poll: JUCE's message loop and a host's run loop watch it (JUCE hands
-// its descriptors to a VST3 host), and would spin. Nothing reads or writes
-// it again; closing the display closes the replacement. Called with Xlib's
-// level of the display's lock held (inside its IO error call), so that no
-// other thread is inside Xlib on the display.
+// Xlib set when it met the loss stays; its buffer is kept empty, above),
+// and its descriptor, which a broken connection leaves readable for good,
+// is replaced by one that never wakes a poll: JUCE's message loop and a
+// host's run loop watch it (JUCE hands its descriptors to a VST3 host), and
+// would spin. Nothing reads or writes it again; closing the display closes
+// the replacement. Called inside Xlib's IO error call, holding Xlib's user
+// lock of the display (XLockDisplay's), which keeps other threads from
+// starting a call on it, but not its internal lock: Xlib gives that up
+// before it calls the handlers, and a thread that was waiting inside XCB
+// for a reply or an event (a round trip of Mesa's, or of a thread holding
+// no lock of JUCE's) wakes as the connection breaks and takes it again
+// whoever holds the user lock. So the display's state is changed under the
+// internal lock.
 // a tie to Xlib's internals: docs/developers.md
 void noteLoss (::Display* display)
 {
     lostDisplay.store (display);
-    // Xlib's output buffer is empty while XCB holds the socket (Mesa's GLX
-    // takes it for its own requests), and taken back before a request; on
-    // a dead connection it never is, and every later request found no room
-    // and wrote through a null pointer (SIGSEGV in the editor's close).
-    // Nothing is sent any more: the smallest buffer Xlib makes will do.
-    if (display->bufmax == display->buffer)
-    {
-        display->bufptr = display->buffer;
-        display->bufmax = display->buffer + BUFSIZE;
-    }
+    keepTheBufferEmpty (display);
     if (quietDisplay.exchange (display) == display) return;
     if (const int never = ::eventfd (0, EFD_CLOEXEC | EFD_NONBLOCK); never >= 0)
     {

@@ -2,7 +2,7 @@
 // holds JUCE's display lock, linked as the plug-in binaries are (JUCE's
 // Xlib lookups through --wrap=dlsym, gui/glguard).
 //
-//   display_loss_host juce-thread | host-thread
+//   display_loss_host juce-thread | host-thread | waiting-threads
 //
 // On DISPLAY, with JUCE's window system up and the display's loss kept
 // (keepDisplayLossFromTheHost), a thread takes JUCE's display lock twice
@@ -31,6 +31,21 @@
 // "handler: lock held"), and, as it returns, the host's thread goes on and
 // leaves its scopes ("host goes on", status 0).
 //
+// waiting-threads: three of JUCE's threads each ask for a round trip
+// without JUCE's lock (as Mesa's GLX calls on the render thread do), while
+// a connection of the host's own keeps the server grabbed: the server
+// answers none of them, and each waits inside XCB for its reply when the
+// test stops the server ("ready" once all three sleep there). They wake
+// together: one meets the loss first and runs the IO error handler, and
+// the others take Xlib's internal lock meanwhile, whoever holds its user
+// lock. Then each thread, and after them the main thread (the host's),
+// makes 3000 rounds of the requests an editor's paths make on the dead
+// display (XSendEvent, XGetWindowProperty, XQueryPointer, XChangeProperty
+// of 64 values of 32 bits), far more than Xlib's output buffer holds: all
+// are answered at once ("threads went on", else after 60 s "threads
+// stayed", status 3; then "host goes on", status 0). Before, the request
+// that found the buffer full wrote through a null pointer.
+//
 // Status 2 (with the reason) when the set-up fails, among them JUCE's lock
 // calls not being counted (its lookups did not come through the wrap).
 
@@ -44,15 +59,23 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <X11/Xatom.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <poll.h>
 #include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace
 {
@@ -165,19 +188,125 @@ int hostThreadMeetsTheLoss()
     return 0;
 }
 
+// Rounds of the requests an editor's paths make, on the dead display: each
+// answers at once.
+void requestsOnTheDeadDisplay (int rounds)
+{
+    const ::Window root = DefaultRootWindow (display);
+    long values[64] = {};
+    for (int round = 0; round < rounds; ++round)
+    {
+        XEvent wake {};
+        wake.xclient.type = ClientMessage;
+        wake.xclient.window = root;
+        wake.xclient.format = 32;
+        XSendEvent (display, root, False, NoEventMask, &wake);
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, left = 0;
+        unsigned char* data = nullptr;
+        XGetWindowProperty (display, root, XA_WM_NAME, 0, 16, False, AnyPropertyType, &type, &format, &count, &left,
+                            &data);
+        if (data != nullptr) XFree (data);
+        ::Window rootReturn = None, child = None;
+        int x = 0, y = 0, wx = 0, wy = 0;
+        unsigned int mask = 0;
+        XQueryPointer (display, root, &rootReturn, &child, &x, &y, &wx, &wy, &mask);
+        values[round % 64] = round;
+        XChangeProperty (display, root, XA_CARDINAL, XA_CARDINAL, 32, PropModeReplace,
+                         reinterpret_cast<unsigned char*> (values), 64);
+    }
+}
+
+// Whether a thread of this process sleeps in the kernel.
+bool sleeps (pid_t thread)
+{
+    std::ifstream stat ("/proc/self/task/" + std::to_string (thread) + "/stat");
+    std::string line;
+    std::getline (stat, line);
+    const auto end = line.rfind (')');
+    return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'S';
+}
+
+// One of JUCE's threads: a round trip the grabbed server does not answer,
+// then the requests.
+class WaitingThread : public juce::Thread
+{
+public:
+    WaitingThread() : juce::Thread ("waiting for a reply") {}
+    ~WaitingThread() override { stopThread (-1); }
+
+    void run() override
+    {
+        id.store ((pid_t) ::syscall (SYS_gettid));
+        XSync (display, False);
+        requestsOnTheDeadDisplay (3000);
+        finished = true;
+    }
+
+    std::atomic<pid_t> id { 0 };
+    std::atomic<bool> finished { false };
+};
+
+int threadsWaitingInXlibMeetTheLoss()
+{
+    // The host's connection, grabbing the server: never used again (a call
+    // on it would meet the loss on the host's thread, and Xlib's default
+    // handler end the process), nor closed.
+    ::Display* grabber = XOpenDisplay (nullptr);
+    if (grabber == nullptr)
+    {
+        std::printf ("no display for the host's connection\n");
+        return 2;
+    }
+    XGrabServer (grabber);
+    XSync (grabber, False);
+
+    std::vector<std::unique_ptr<WaitingThread>> threads;
+    for (int i = 0; i < 3; ++i)
+    {
+        threads.push_back (std::make_unique<WaitingThread>());
+        threads.back()->startThread();
+    }
+    for (const auto& t : threads)
+        while (t->id.load() == 0 || ! sleeps (t->id.load()))
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    std::printf ("ready\n");
+
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+    const auto allFinished = [&] {
+        for (const auto& t : threads)
+            if (! t->finished.load()) return false;
+        return true;
+    };
+    while (! allFinished() && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    if (! allFinished())
+    {
+        std::printf ("threads stayed\n");
+        return 3;
+    }
+    std::printf ("threads went on\n");
+    threads.clear();
+
+    requestsOnTheDeadDisplay (3000);
+    std::printf ("host goes on\n");
+    return 0;
+}
+
 } // namespace
 
 int main (int argc, char** argv)
 {
     std::setvbuf (stdout, nullptr, _IOLBF, 0);
-    const bool juceThread = argc == 2 && std::strcmp (argv[1], "juce-thread") == 0;
-    if (! juceThread && ! (argc == 2 && std::strcmp (argv[1], "host-thread") == 0))
+    const std::string mode = argc == 2 ? argv[1] : "";
+    if (mode != "juce-thread" && mode != "host-thread" && mode != "waiting-threads")
     {
-        std::printf ("usage: %s juce-thread|host-thread\n", argv[0]);
+        std::printf ("usage: %s juce-thread|host-thread|waiting-threads\n", argv[0]);
         return 2;
     }
     prepareXlibForJuce();
-    if (! juceThread) XSetIOErrorHandler (&hostHandler);
+    if (mode == "host-thread") XSetIOErrorHandler (&hostHandler);
     const juce::ScopedJuceInitialiser_GUI juce;
     display = juce::XWindowSystem::getInstance()->getDisplay();
     if (display == nullptr)
@@ -192,5 +321,7 @@ int main (int argc, char** argv)
     }
     juce::keepDisplayLossFromTheHost();
     // JUCE's teardown then closes the dead display, quietly.
-    return juceThread ? juceThreadMeetsTheLoss() : hostThreadMeetsTheLoss();
+    if (mode == "juce-thread") return juceThreadMeetsTheLoss();
+    if (mode == "host-thread") return hostThreadMeetsTheLoss();
+    return threadsWaitingInXlibMeetTheLoss();
 }

@@ -6,7 +6,12 @@
 // nothing (before, JUCE's thread stayed where it was for good, and a host
 // that released an instance waited for it for ever); met on the host's
 // thread, the host's own IO error handler is called holding no level of
-// the lock, and the host goes on when it returns. Also run by the
+// the lock, and the host goes on when it returns. And with three of JUCE's
+// threads waiting inside XCB for replies when the server goes (they wake
+// together, the others while one runs the handler): every thread, and the
+// host's after them, makes thousands of requests on the dead display,
+// answered at once (before, the request that found Xlib's output buffer
+// full wrote through a null pointer). Also run by the
 // ThreadSanitizer stage: the hooks' state is shared by the threads that
 // hold the lock and the one that meets the loss.
 //
@@ -33,6 +38,7 @@ struct Case
 const Case cases[] = {
     { "juce-thread", { "juce thread went on", "lock free", "connection quiet", "host goes on" } },
     { "host-thread", { "handler: lock free", "host goes on" } },
+    { "waiting-threads", { "threads went on", "host goes on" } },
 };
 
 TEST (DisplayLoss, AJuceThreadGoesOnAndTheHostsThreadMeetsItThroughItsHandler)

@@ -83,7 +83,10 @@ void RunLoop::runOnce (int timeoutMs)
     };
     for (std::size_t i = 0; i < watching.size(); ++i)
         if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0 && registered (watches, watching[i].id))
+        {
+            ++callbacks;
             watching[i].ready();
+        }
 
     const auto due = timers;
     for (const auto& t : due)
@@ -91,6 +94,7 @@ void RunLoop::runOnce (int timeoutMs)
         if (Clock::now() < t.next || ! registered (timers, t.id)) continue;
         for (auto& live : timers)
             if (live.id == t.id) live.next = Clock::now() + live.interval;
+        ++callbacks;
         t.due();
     }
 }
@@ -193,8 +197,15 @@ void HostWindow::resize (int w, int h)
 {
     currentWidth = std::max (1, w);
     currentHeight = std::max (1, h);
-    if (display == nullptr || destroyed) return;
+    if (display == nullptr || destroyed || ownLost.load()) return;
     XResizeWindow (display, window, (unsigned) currentWidth, (unsigned) currentHeight);
+    XSync (display, False);
+}
+
+void HostWindow::movePointerInside()
+{
+    if (display == nullptr || destroyed || ownLost.load()) return;
+    XWarpPointer (display, None, window, 0, 0, 0, 0, currentWidth / 2, currentHeight / 2);
     XSync (display, False);
 }
 
@@ -222,6 +233,7 @@ struct EditorWithInstance : OpenEditor
 {
     std::unique_ptr<Instance> instance;
     std::unique_ptr<OpenEditor> editor;
+    bool resizeTo (int width, int height) override { return editor->resizeTo (width, height); }
 };
 
 } // namespace
@@ -365,7 +377,7 @@ Interface* queryFrom (FUnknown* object, const TUID interface)
 class VST3View : public OpenEditor
 {
 public:
-    VST3View (const EditorParent& p, RunLoop& l, bool runLoop) : frame (p, l, runLoop) {}
+    VST3View (const EditorParent& p, RunLoop& l, bool runLoop) : host (p), frame (p, l, runLoop) {}
 
     bool attach (Vst::IEditController& controller, const EditorParent& parent, Attempt& attempt)
     {
@@ -385,6 +397,13 @@ public:
         return true;
     }
 
+    bool resizeTo (int width, int height) override
+    {
+        if (host.resize) host.resize (width, height);
+        ViewRect size { 0, 0, width, height };
+        return view->onSize (&size) == kResultTrue;
+    }
+
     ~VST3View() override
     {
         if (view == nullptr) return;
@@ -394,6 +413,7 @@ public:
     }
 
 private:
+    EditorParent host;
     Frame frame;
     IPlugView* view = nullptr;
     bool attached = false;
@@ -548,6 +568,15 @@ public:
                                         : fail (attempt, "no X11 UI");
         lilv_uis_free (uis);
         return made;
+    }
+
+    bool resizeTo (int width, int height) override
+    {
+        if (parent.resize) parent.resize (width, height);
+        const auto* ui = descriptor->extension_data != nullptr
+                             ? static_cast<const LV2UI_Resize*> (descriptor->extension_data (LV2_UI__resize))
+                             : nullptr;
+        return ui != nullptr && ui->ui_resize != nullptr && ui->ui_resize (handle, width, height) == 0;
     }
 
     ~LV2UI() override

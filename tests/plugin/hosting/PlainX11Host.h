@@ -75,6 +75,8 @@ public:
     }
     // One round: serves what is ready now, without waiting.
     void serveReady() { runOnce (0); }
+    // How many callbacks (descriptors ready, timers due) the loop has called.
+    unsigned long served() const { return callbacks; }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -98,6 +100,7 @@ private:
     std::vector<Watch> watches;
     std::vector<Timer> timers;
     std::uint64_t nextId = 1;
+    unsigned long callbacks = 0;
 };
 
 // Where an editor goes: an X window's id, and what the host does when the
@@ -122,7 +125,14 @@ public:
     bool exists() const { return window != 0; }
     unsigned long id() const { return window; }
     EditorParent asParent();
+    // Once the host's display went away (goOnWhenTheDisplayGoes), only the
+    // size is noted: the host sends nothing more to a dead display (Xlib
+    // keeps every request of a dead display in its output buffer, and the
+    // next one that finds it full writes through a null pointer).
     void resize (int width, int height);
+    // A mouse move: the pointer warped to the middle of the window (onto the
+    // editor in it), and a round trip.
+    void movePointerInside();
     int width() const { return currentWidth; }
     int height() const { return currentHeight; }
 
@@ -145,6 +155,11 @@ class OpenEditor
 {
 public:
     virtual ~OpenEditor() = default;
+    // The host resizes the editor, as when the user resizes the host's
+    // window: the window first, then the editor is told (VST3: onSize, with
+    // no size constraint asked; LV2: the UI's ui:resize interface). Whether
+    // the editor could be told.
+    virtual bool resizeTo (int width, int height) = 0;
 };
 
 // An attempt to open an editor: the editor, or why there is none. `refused`

@@ -10,7 +10,8 @@
 //   plugin_unload_host [--cycles N] [--blocks B] [--real-time] [--toggle NAME]
 //                      [--state FILE] [--midi-cc N] [--still] [--hq] [--editor MODE]
 //                      [--audio-thread] [--exit N] [--heap] [--idle-after-unload]
-//                      [--outlive-display WHEN [--editor-again]]
+//                      [--outlive-display WHEN [--editor-again]
+//                       [--rounds-after-loss N] [--seconds-after-loss S]]
 //                      (--vst3 BUNDLE | --lv2 FOLDER URI)...
 //
 // One cycle: the next binary of the list (round robin) is loaded (lilv
@@ -94,7 +95,18 @@
 //                  loop until its own connection meets the loss ("host: its
 //                  display went away"), then closes the editor ("editor:
 //                  closed after the loss in <ms> ms") and its window
-// Either way the audio thread must go on running blocks after the loss.
+//   kept-open      as open-during, but the pointer is first moved onto the
+//                  editor (a mouse move: JUCE then follows the pointer), and
+//                  after the loss the editor stays open for N rounds
+//                  (--rounds-after-loss, default 200) and S seconds at
+//                  least (--seconds-after-loss, default 0): in each the host
+//                  resizes the editor (its window and the editor told, two
+//                  sizes in turn) and serves its loop until it has called
+//                  the plug-in twice (descriptors ready, timers, the LV2
+//                  UI's idle: the editor's ticks come through them) ("editor:
+//                  kept open after the loss for <N> rounds, <C> calls, <s>
+//                  s"); then it closes the editor as open-during does
+// Every way the audio thread must go on running blocks after the loss.
 // With --editor-again the host then waits until a display answers at
 // DISPLAY again, and asks for the editor there in a window of its own
 // ("editor again: opened in <ms> ms", the editor drawing before it is
@@ -301,7 +313,8 @@ enum class Outlive
 {
     no,
     closedBefore,
-    openDuring
+    openDuring,
+    keptOpen
 };
 
 struct Plan
@@ -317,6 +330,9 @@ struct Plan
     int exitFrom = 0;
     Outlive outlive = Outlive::no;
     bool editorAgain = false;
+    // --outlive-display kept-open.
+    int roundsAfterLoss = 200;
+    int secondsAfterLoss = 0;
 };
 
 using Clock = std::chrono::steady_clock;
@@ -556,6 +572,30 @@ void askAgain (const AskForEditor& ask, const AudioThread& audio)
     attempt.editor.reset();
 }
 
+// --outlive-display kept-open: the editor open after the loss for the
+// plan's rounds and seconds, each round a resize and the loop served until
+// it called the plug-in twice.
+void keepOpenAfterTheLoss (const Plan& plan, plain_x11_host::OpenEditor& editor, plain_x11_host::HostWindow& window,
+                           plain_x11_host::RunLoop& loop)
+{
+    const int width = window.width(), height = window.height();
+    const auto began = Clock::now();
+    const auto callsBefore = loop.served();
+    int rounds = 0;
+    while (rounds < plan.roundsAfterLoss || millisecondsSince (began) < 1000.0 * plan.secondsAfterLoss)
+    {
+        const bool larger = rounds % 2 == 0;
+        if (! editor.resizeTo (width + (larger ? 40 : 0), height + (larger ? 30 : 0)))
+            throw HostFailure ("the editor could not be resized after the loss");
+        const auto calls = loop.served();
+        if (! loop.runUntil ([&] { return loop.served() >= calls + 2; }, 10000))
+            throw HostFailure ("the host's loop called the plug-in no more after the loss");
+        ++rounds;
+    }
+    std::printf ("editor: kept open after the loss for %d rounds, %lu calls, %.1f s\n", rounds,
+                 loop.served() - callsBefore, millisecondsSince (began) / 1000.0);
+}
+
 // --outlive-display: see the top.
 void outliveTheDisplay (const Plan& plan, const ProcessBlock& process, const AskForEditor& ask)
 {
@@ -565,14 +605,20 @@ void outliveTheDisplay (const Plan& plan, const ProcessBlock& process, const Ask
         RunLoop loop;
         HostWindow window (loop);
         auto attempt = openOrFail (ask, window, loop);
+        if (plan.outlive == Outlive::keptOpen) window.movePointerInside();
         if (! loop.runUntil ([] { return threadNamed ("OpenGL Renderer") != 0; }, 10000))
             throw HostFailure ("the editor's render thread did not start");
-        if (plan.outlive == Outlive::openDuring)
+        if (plan.outlive != Outlive::closedBefore)
         {
             std::printf ("editor: drawing\n");
             if (! loop.runUntil (&ownDisplayLost, 120000)) throw HostFailure ("the display did not go away");
             std::printf ("host: its display went away\n");
             expectAudioGoesOn (audio, "after the loss");
+            if (plan.outlive == Outlive::keptOpen)
+            {
+                keepOpenAfterTheLoss (plan, *attempt.editor, window, loop);
+                expectAudioGoesOn (audio, "with the editor kept open");
+            }
             const auto closing = Clock::now();
             attempt.editor.reset();
             std::printf ("editor: closed after the loss in %.1f ms\n", millisecondsSince (closing));
@@ -881,8 +927,19 @@ int main (int argc, char** argv)
             const std::string when = argv[++i];
             plan.outlive = when == "closed-before" ? Outlive::closedBefore
                          : when == "open-during"   ? Outlive::openDuring
+                         : when == "kept-open"     ? Outlive::keptOpen
                                                    : Outlive::no;
             usage = plan.outlive == Outlive::no;
+        }
+        else if (a == "--rounds-after-loss" && i + 1 < argc)
+        {
+            plan.roundsAfterLoss = std::atoi (argv[++i]);
+            usage = plan.roundsAfterLoss < 0;
+        }
+        else if (a == "--seconds-after-loss" && i + 1 < argc)
+        {
+            plan.secondsAfterLoss = std::atoi (argv[++i]);
+            usage = plan.secondsAfterLoss < 0;
         }
         else if (a == "--editor-again")
             plan.editorAgain = true;
@@ -920,7 +977,8 @@ int main (int argc, char** argv)
                           "          [--editor shown|parent-destroyed-first|parent-not-a-window|no-display|\n"
                           "                    until-display-dies]\n"
                           "          [--hold-thread NAME] [--heap] [--idle-after-unload]\n"
-                          "          [--outlive-display closed-before|open-during [--editor-again]]\n"
+                          "          [--outlive-display closed-before|open-during|kept-open [--editor-again]\n"
+                          "           [--rounds-after-loss N] [--seconds-after-loss S]]\n"
                           "          (--vst3 BUNDLE | --lv2 FOLDER URI)...\n",
                           argv[0]);
             return 2;
@@ -948,7 +1006,7 @@ int main (int argc, char** argv)
     {
         // With its own connection closed first, the host needs no handler:
         // Xlib's default one stays, as in a host that never had one.
-        if (plan.outlive == Outlive::openDuring) plain_x11_host::goOnWhenTheDisplayGoes();
+        if (plan.outlive != Outlive::closedBefore) plain_x11_host::goOnWhenTheDisplayGoes();
         struct sigaction action {};
         action.sa_handler = &noteDisplayGone;
         sigemptyset (&action.sa_mask);

@@ -32,6 +32,11 @@
 //   gets an editor on the server that answers at the same name afterwards
 //   (JUCE's message thread stayed where it met the loss for good, and every
 //   release and new editor waited for it);
+// - such a host keeping the editor open long after the loss, its loop
+//   served, the editor ticking and resized: it closes the editor and
+//   releases the instance as before (each request to the dead display
+//   stayed in Xlib's output buffer, and the one that found it full wrote
+//   through a null pointer);
 // - the host's exit() on its main thread, its audio thread or a third
 //   thread while the editor draws: it ends with its status (the render
 //   thread met Mesa's compiler's objects destroyed).
@@ -84,6 +89,19 @@ int count (const std::string& text, const std::string& line)
     for (std::size_t at = text.find (line); at != std::string::npos; at = text.find (line, at + 1))
         ++n;
     return n;
+}
+
+// The first line of a host's output that begins with `start`, without its
+// end of line; empty when there is none.
+std::string lineFrom (const std::string& text, const std::string& start)
+{
+    for (std::size_t at = 0; at < text.size();)
+    {
+        const auto end = std::min (text.find ('\n', at), text.size());
+        if (text.compare (at, start.size(), start) == 0) return text.substr (at, end - at);
+        at = end + 1;
+    }
+    return {};
 }
 
 // Threads that keep cores busy until destroyed.
@@ -239,9 +257,9 @@ protected:
 
     // The display-loss rounds (defined below).
     void displayGoesAway (const std::vector<std::string>& blocks, const std::string& tag);
-    // A host that goes on after the loss, for every binary, the editor closed
-    // before the loss and open during it (defined below).
-    void outliveTheDisplay (bool askAgain);
+    // A host that goes on after the loss, for every binary and each of
+    // `whens` (plugin_unload_host --outlive-display) (defined below).
+    void outliveTheDisplay (const std::vector<std::string>& whens, bool askAgain, int secondsAfterLoss = 0);
 
     const hosting_test::ScratchFolder scratch { "ostrel-editor-lifetime" };
     const std::filesystem::path& folder = scratch.path();
@@ -452,38 +470,43 @@ TEST_F (EditorLifetime, TheDisplayGoesAwayWhileAnAudioThreadRunsBlocks)
     displayGoesAway ({ "--audio-thread" }, "display-dies-audio");
 }
 
-// Each binary in two hosts of their own (plugin_unload_host
-// --outlive-display, which says what they do): one closes the editor, its
-// window and its connection before the loss, the other keeps the editor
-// open through it and closes it after. Each host is on an X server of its
-// own, which the test stops when the host says so, and then tells the host
-// (SIGUSR1). With `askAgain`, once the host waits for a display, a new
-// server is started at the same display name and the host asks for the
-// editor there. Each host must end with status 0 within the limit: the audio
-// went on, the editor closed, the instance was released and the binary
-// unloaded, and no thread but the host's own was left.
-void EditorLifetime::outliveTheDisplay (bool askAgain)
+// Each binary in a host of its own for each of `whens` (plugin_unload_host
+// --outlive-display, which says what they do):
+// closed-before closes the editor, its window and its connection before the
+// loss; open-during keeps the editor open through it and closes it after;
+// kept-open keeps it open long after the loss, resizing it while it ticks.
+// Each host is on an X server of its own, which the test stops when the
+// host says so, and then tells the host (SIGUSR1). With `askAgain`, once
+// the host waits for a display, a new server is started at the same
+// display name and the host asks for the editor there. A kept-open host
+// keeps the editor open `secondsAfterLoss` at least. Each host must end
+// with status 0 within the limit: the audio went on, the editor closed, the
+// instance was released and the binary unloaded, and no thread but the
+// host's own was left.
+void EditorLifetime::outliveTheDisplay (const std::vector<std::string>& whens, bool askAgain, int secondsAfterLoss)
 {
     struct Host
     {
         std::string name;
-        bool closedBefore = false;
+        bool closedBefore = false, keptOpen = false;
         std::unique_ptr<VirtualServer> server, next;
         std::unique_ptr<Child> process;
         bool stopped = false;
     };
     std::vector<Host> hosts;
     for (const auto& b : binaries)
-        for (const bool closedBefore : { true, false })
+        for (const auto& when : whens)
         {
             Host h;
-            h.name = nameOf (b) + (closedBefore ? "_closed-before" : "_open-during");
-            h.closedBefore = closedBefore;
+            h.name = nameOf (b) + "_" + when;
+            h.closedBefore = when == "closed-before";
+            h.keptOpen = when == "kept-open";
             h.server = std::make_unique<VirtualServer>();
             ASSERT_FALSE (h.server->name().empty()) << "no X server";
-            std::vector<std::string> arguments { "--outlive-display", closedBefore ? "closed-before" : "open-during" };
+            std::vector<std::string> arguments { "--outlive-display", when };
             if (askAgain) arguments.push_back ("--editor-again");
-            h.process = host (b, arguments, std::string (askAgain ? "again-" : "outlive-") + (closedBefore ? "b" : "d"),
+            if (h.keptOpen) arguments.insert (arguments.end(), { "--seconds-after-loss", std::to_string (secondsAfterLoss) });
+            h.process = host (b, arguments, std::string (askAgain ? "again-" : "outlive-") + when,
                               { "DISPLAY=" + h.server->name(), xErrorLog() });
             hosts.push_back (std::move (h));
         }
@@ -509,7 +532,7 @@ void EditorLifetime::outliveTheDisplay (bool askAgain)
         std::this_thread::sleep_for (std::chrono::milliseconds (2));
     }
     // One limit for all: hosts that hang do so side by side.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (60 + secondsAfterLoss);
     for (auto& h : hosts)
     {
         SCOPED_TRACE (h.name);
@@ -519,10 +542,17 @@ void EditorLifetime::outliveTheDisplay (bool askAgain)
         EXPECT_EQ (ending, "exit 0") << text;
         EXPECT_EQ (count (text, "audio: goes on after the loss"), 1) << text;
         EXPECT_EQ (count (text, "editor: closed after the loss"), h.closedBefore ? 0 : 1) << text;
+        EXPECT_EQ (count (text, "editor: kept open after the loss for"), h.keptOpen ? 1 : 0) << text;
         EXPECT_EQ (count (text, "editor again: opened"), askAgain ? 1 : 0) << text;
         EXPECT_EQ (count (text, "threads left after the unload: none"), 1) << text;
-        // Xlib's default handler never ran.
+        // Xlib's default handler never ran, and no request found Xlib's
+        // output buffer full (it prints that, then writes through a null
+        // pointer).
         EXPECT_EQ (text.find ("X connection to"), std::string::npos) << text;
+        EXPECT_EQ (text.find ("would exceed buffer size"), std::string::npos) << text;
+        if (h.keptOpen && ending == "exit 0")
+            std::printf ("%s: %s; %s; %s\n", h.name.c_str(), lineFrom (text, "editor: kept open").c_str(),
+                         lineFrom (text, "editor: closed").c_str(), lineFrom (text, "release:").c_str());
     }
 }
 
@@ -530,7 +560,7 @@ void EditorLifetime::outliveTheDisplay (bool askAgain)
 // good, and the release waited for it for ever (each binary, 3 of 3).
 TEST_F (EditorLifetime, AHostThatOutlivesItsDisplayReleasesTheInstanceAtOnce)
 {
-    outliveTheDisplay (false);
+    outliveTheDisplay ({ "closed-before", "open-during" }, false);
 }
 
 // A new display at the same name: the editor asked for again opens there.
@@ -538,7 +568,21 @@ TEST_F (EditorLifetime, AHostThatOutlivesItsDisplayReleasesTheInstanceAtOnce)
 // lock; LV2: for the message thread to stop).
 TEST_F (EditorLifetime, AfterTheLossTheEditorOpensOnTheDisplayThatAnswersNow)
 {
-    outliveTheDisplay (true);
+    outliveTheDisplay ({ "closed-before", "open-during" }, true);
+}
+
+// The editor kept open after the loss: 200 rounds of a resize and the
+// host's loop calling the plug-in twice (its ticks, messages, the LV2 UI's
+// idle), the pointer moved onto the editor before. What fills Xlib's
+// buffer is the number of requests, not the time: a few seconds of rounds
+// send far more than a host's minutes of ticks alone.
+// OSTREL_KEPT_OPEN_SECONDS holds the editor open that long at least (a
+// long local run: 300). Before, every binary's host died of SIGSEGV within
+// a few rounds ("request 25 length 44 would exceed buffer size": the
+// editor tick's wake-up; also JUCE's GetProperty and QueryPointer).
+TEST_F (EditorLifetime, AHostKeepsTheEditorOpenLongAfterTheLossThenClosesIt)
+{
+    outliveTheDisplay ({ "kept-open" }, false, hosting_test::environmentNumber ("OSTREL_KEPT_OPEN_SECONDS", 0));
 }
 
 // A host that ends its process (exit(N)) while the editor draws and its
