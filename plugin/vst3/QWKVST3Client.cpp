@@ -383,16 +383,19 @@ private:
     // that had replaced its handler, or terminated the controller and freed
     // the handler, still met a restartComponent (AddressSanitizer: use after
     // free). Told as JUCE tells them, through the gate, but for a latency
-    // the processor told the host already, inside the host's own call.
+    // the processor told the host already, inside the host's own call. The
+    // processor is read inside the gate too: a host's terminate() on its own
+    // thread clears it, and waits for the gate (ThreadSanitizer: JUCE's
+    // message thread read the pointer while terminate() wrote it).
     // a tie to JUCE's internals: docs/developers.md
     void restartComponentOnMessageThread (int32 flags) override
     {
-        if ((flags & Vst::kLatencyChanged) != 0)
-            if (auto* processor = getPluginInstance())
-                if (auto* announcer = announcerOf (processor);
-                    announcer != nullptr && announcer->takeTold (processor->getLatencySamples()))
-                    flags &= ~Vst::kLatencyChanged;
         handlerGate.call ([&] {
+            if ((flags & Vst::kLatencyChanged) != 0)
+                if (auto* processor = getPluginInstance())
+                    if (auto* announcer = announcerOf (processor);
+                        announcer != nullptr && announcer->takeTold (processor->getLatencySamples()))
+                        flags &= ~Vst::kLatencyChanged;
             constexpr int32 dirty = JuceVST3EditController::pluginShouldBeMarkedDirtyFlag;
             if ((flags & dirty) != 0) JuceVST3EditController::setDirty (true);
             if ((flags & ~dirty) == 0) return;
