@@ -565,7 +565,10 @@ void askAgain (const AskForEditor& ask, const AudioThread& audio)
         return;
     }
     std::printf ("editor again: opened in %.1f ms\n", ms);
-    if (! loop.runUntil ([] { return threadNamed ("OpenGL Renderer") != 0; }, 10000))
+    // The driver sets up a screen for the new server before the render
+    // thread starts: on two cores shared with seven other hosts that took
+    // more than 10 s.
+    if (! loop.runUntil ([] { return threadNamed ("OpenGL Renderer") != 0; }, 40000))
         throw HostFailure ("the editor asked for again does not draw");
     const int from = audio.blocksRun();
     loop.runUntil ([&] { return audio.blocksRun() >= from + 25; }, 30000);

@@ -82,6 +82,29 @@ const BuiltPlugin binaries[] = { hosting_test::compressorVST3, hosting_test::com
 
 std::string nameOf (const BuiltPlugin& b) { return std::string (b.product) + "_" + b.format; }
 
+// A server at a display number of its own, far above those servers that
+// pick a free number (-displayfd takes the lowest) start at: a host that
+// outlives its display asks for the same name again, and a server of
+// another test process started meanwhile had taken the freed number (the
+// host then opened its editor on that one, without OpenGL, or met it
+// ending). Null when none started.
+std::unique_ptr<VirtualServer> serverOfItsOwn()
+{
+    unsigned seed = (unsigned) ::getpid() * 2654435761u
+                    ^ (unsigned) std::chrono::steady_clock::now().time_since_epoch().count();
+    for (int attempt = 0; attempt < 20; ++attempt)
+    {
+        seed = seed * 1103515245u + 12345u;
+        const int number = 2000 + (int) ((seed >> 8) % 30000u);
+        const std::string n = std::to_string (number);
+        if (std::filesystem::exists ("/tmp/.X" + n + "-lock") || std::filesystem::exists ("/tmp/.X11-unix/X" + n))
+            continue;
+        auto server = std::make_unique<VirtualServer> (std::vector<std::string> { ":" + n });
+        if (server->name() == ":" + n) return server;
+    }
+    return nullptr;
+}
+
 // How often a line occurs in a host's output.
 int count (const std::string& text, const std::string& line)
 {
@@ -501,8 +524,8 @@ void EditorLifetime::outliveTheDisplay (const std::vector<std::string>& whens, b
             h.name = nameOf (b) + "_" + when;
             h.closedBefore = when == "closed-before";
             h.keptOpen = when == "kept-open";
-            h.server = std::make_unique<VirtualServer>();
-            ASSERT_FALSE (h.server->name().empty()) << "no X server";
+            h.server = serverOfItsOwn();
+            ASSERT_TRUE (h.server != nullptr) << "no X server";
             std::vector<std::string> arguments { "--outlive-display", when };
             if (askAgain) arguments.push_back ("--editor-again");
             if (h.keptOpen) arguments.insert (arguments.end(), { "--seconds-after-loss", std::to_string (secondsAfterLoss) });
