@@ -11,7 +11,7 @@
 # reads exit()'s list of functions and the main thread's thread-exit
 # destructors. Prints, for the test:
 #   LATE <library> on <thread>   a registration after the stop's first
-#                                (the process is stopped there)
+#                                (each library and thread once)
 #   NOT-ARMED                    the stop was never registered
 #   FRAMES <n>                   frames watched
 #   MAIN THREAD: stop first      the main thread's exit runs the stop first
@@ -45,7 +45,7 @@ class Registration(gdb.Breakpoint):
     def __init__(self):
         super().__init__("__cxa_atexit", internal=True)
         self.armed = False
-        self.late = None
+        self.late = []
 
     def stop(self):
         # The System V x86-64 calling convention, at the function's entry:
@@ -57,8 +57,14 @@ class Registration(gdb.Breakpoint):
             return False
         if not is_mesa(handle):
             return False
-        self.late = "%s on %s" % (library_of(handle).rsplit("/", 1)[-1], gdb.selected_thread().name)
-        return True
+        # Every late registration is reported (each library and thread
+        # once), and the frames go on being watched: stopping the process at
+        # the first one reported no frame, hiding whether the frames
+        # registered anything late too.
+        late = "%s on %s" % (library_of(handle).rsplit("/", 1)[-1], gdb.selected_thread().name)
+        if late not in self.late:
+            self.late.append(late)
+        return False
 
 
 class Frames(gdb.Breakpoint):
@@ -143,8 +149,8 @@ frames = Frames()
 gdb.execute("run")
 if not registration.armed:
     report("NOT-ARMED")
-if registration.late is not None:
-    report("LATE " + registration.late)
+for late in registration.late:
+    report("LATE " + late)
 report("FRAMES %d" % frames.count)
 try:
     gdb.parse_and_eval("ef_cxa")
