@@ -412,6 +412,11 @@ bool displayOffersOpenGL (const OpenGLPixelFormat& format, bool multisampling, O
 
         XErrorTrap trap (display);
         const Configs configs = chooseConfigs (display, format, multisampling);
+        // The first GLX call loads the driver, which registers its
+        // destructors as it loads, after the stop: the stop goes in front
+        // of them again at once (an exit() in between is the window the
+        // docs give). Once the process is ending, no context is made.
+        if (! setUp.goesOn()) return false;
         if (configs == nullptr || trap.failed()) return false;
         // Mesa reports a context it cannot make as an X error of the display
         // (GLXBadFBConfig for a version above the driver's) as well as by

@@ -733,7 +733,10 @@ TEST_F (EditorLifetime, AnExitWaitsForThePluginsFirstCodePathsOfTheDriver)
 // LLVM register no destructor (before, the render thread registered LLVM's
 // while it compiled its first shaders, and Mesa's for its first frame
 // buffer, after the stop), so that the stop comes first whichever thread
-// calls exit().
+// calls exit(). The one exception is the driver's own load during the
+// set-up, on the thread that set up OpenGL: the stop is registered again
+// right after it, before the first frame (a registration it did not follow
+// counts as late).
 TEST_F (EditorLifetime, MesaRegistersNothingAfterTheStopOfTheRenderThread)
 {
     std::vector<std::unique_ptr<Child>> debuggers;
