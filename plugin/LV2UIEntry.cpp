@@ -16,6 +16,7 @@
 // is returned.
 
 #include "gui/framework/QWKDisplayCheck.h"
+#include "gui/framework/QWKRenderThreadStop.h"
 
 #include <lv2/core/lv2.h>
 #include <lv2/ui/ui.h>
@@ -38,10 +39,17 @@ unsigned long parentOf (const LV2_Feature* const* features)
     return 0;
 }
 
+// JUCE's instantiate and cleanup each are a set-up of the editor's
+// graphics, which exit() waits for (QWKRenderThreadStop.h): they make and
+// destroy the editor's X window, whose Xlib calls met libX11's locks freed
+// by an exit() on another thread. Once the process is ending, no UI is made,
+// and a cleanup leaves it as it is, the process's end taking it.
 LV2UI_Handle instantiate (const LV2UI_Descriptor*, const char* pluginUri, const char* bundlePath,
                           LV2UI_Write_Function write, LV2UI_Controller controller, LV2UI_Widget* widget,
                           const LV2_Feature* const* features)
 {
+    const juce::GraphicsSetUp setUp;
+    if (! setUp) return nullptr;
     const auto& ui = juceUI();
     LV2UI_Widget made = nullptr;
     LV2UI_Handle handle = ui.instantiate (&ui, pluginUri, bundlePath, write, controller, &made, features);
@@ -55,6 +63,12 @@ LV2UI_Handle instantiate (const LV2UI_Descriptor*, const char* pluginUri, const 
     return handle;
 }
 
+void cleanup (LV2UI_Handle handle)
+{
+    const juce::GraphicsSetUp setUp;
+    if (setUp) juceUI().cleanup (handle);
+}
+
 } // namespace
 
 extern "C" LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor (uint32_t index)
@@ -63,6 +77,7 @@ extern "C" LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor (uint32_t 
     static const LV2UI_Descriptor descriptor = [] {
         LV2UI_Descriptor d = juceUI();
         d.instantiate = &instantiate;
+        d.cleanup = &cleanup;
         return d;
     }();
     return &descriptor;

@@ -5,12 +5,15 @@
 #include "gui/framework/QWKDisplayCheck.h"
 
 #include "gui/framework/QWKDisplayLoss.h"
+#include "gui/framework/QWKExitFunctionsHeldBack.h"
+#include "gui/framework/QWKRenderThreadStop.h"
 
 #include <GL/glx.h>
 
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -19,6 +22,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 // Xlib's interface for extension writers: the display's per-error hook
@@ -338,16 +342,18 @@ void clearAFrameBuffer()
 // thread other than the main one that called exit() then had the render
 // thread, still compiling, meet LLVM's objects destroyed (SIGSEGV in 22 of
 // 40 hosts that exited as soon as the render thread ran). So the check's
-// context runs them first, before any stop is registered, on a thread of
-// its own (nothing of the host's thread's OpenGL is touched): made current
-// on a window of the configuration's that is never shown (made current
-// without one, the context compiled nothing), a frame buffer cleared. Once
-// per load of the binary. No display lock held.
+// context runs them first, on a thread of its own (nothing of the host's
+// thread's OpenGL is touched): made current on a window of the
+// configuration's that is never shown (made current without one, the
+// context compiled nothing), a frame buffer cleared. What they register is
+// held back until the set-up ends (the caller's QWKExitFunctionsHeldBack),
+// and the stop, which then waits for the set-up, is older than none of it.
+// Not begun once the process is ending. No display lock held.
 // a tie to Mesa's internals: docs/developers.md
+constexpr const char* firstPathsThreadName = "GL first paths";
+
 void runMesasFirstCodePaths (::Display* display, GLXFBConfig config, GLXContext context)
 {
-    static std::atomic<bool> ran { false };
-    if (ran.exchange (true)) return;
     auto& x = *X11Symbols::getInstance();
     XVisualInfo* visual = glXGetVisualFromFBConfig (display, config);
     if (visual == nullptr) return;
@@ -365,8 +371,11 @@ void runMesasFirstCodePaths (::Display* display, GLXFBConfig config, GLXContext 
     }
     x.xFree (visual);
     std::thread ([display, context, window] {
+        // Known by this name to debuggers and to the tests' hosts.
+        ::pthread_setname_np (::pthread_self(), firstPathsThreadName);
+        QWKExitFunctionsHeldBack::holdBackHere();
         thisThreadKeepsDisplayLoss();
-        if (glXMakeCurrent (display, window, context) == False) return;
+        if (processEnding() || glXMakeCurrent (display, window, context) == False) return;
         clearAFrameBuffer();
         glXMakeCurrent (display, None, nullptr);
     }).join();
@@ -384,6 +393,11 @@ bool displayOffersOpenGL (const OpenGLPixelFormat& format, bool multisampling, O
     // Mesa, asked anything over a lost connection, reads replies it never
     // got.
     if (display == nullptr || displayLost (display)) return false;
+    // From here until the check ends, exit() waits for it
+    // (QWKRenderThreadStop.h): the driver's destructors would otherwise run
+    // under the calls below.
+    const GraphicsSetUp setUp;
+    if (! setUp) return false;
 
     GLXContext context = nullptr;
     GLXFBConfig firstConfig = nullptr;
@@ -398,6 +412,11 @@ bool displayOffersOpenGL (const OpenGLPixelFormat& format, bool multisampling, O
 
         XErrorTrap trap (display);
         const Configs configs = chooseConfigs (display, format, multisampling);
+        // The first GLX call loads the driver, which registers its
+        // destructors as it loads, after the stop: the stop goes in front
+        // of them again at once (an exit() in between is the window the
+        // docs give). Once the process is ending, no context is made.
+        if (! setUp.goesOn()) return false;
         if (configs == nullptr || trap.failed()) return false;
         // Mesa reports a context it cannot make as an X error of the display
         // (GLXBadFBConfig for a version above the driver's) as well as by
@@ -410,7 +429,15 @@ bool displayOffersOpenGL (const OpenGLPixelFormat& format, bool multisampling, O
             return false;
         }
     }
-    runMesasFirstCodePaths (display, firstConfig, context);
+    // Once per load of the binary, the driver now loaded (with the
+    // destructors it registered as it loaded, which the stop now follows).
+    static std::atomic<bool> firstPathsRan { false };
+    std::optional<QWKExitFunctionsHeldBack> heldBack;
+    if (setUp.goesOn() && ! firstPathsRan.exchange (true))
+    {
+        heldBack.emplace();
+        runMesasFirstCodePaths (display, firstConfig, context);
+    }
     XWindowSystemUtilities::ScopedXLock lock;
     glXDestroyContext (display, context);
     return true;

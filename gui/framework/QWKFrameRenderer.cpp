@@ -134,7 +134,14 @@ void QWKFrameRenderer::attachContext()
     context.setOpenGLVersionRequired (version);
     context.setContinuousRepainting (false);
     context.setRenderer (this);
-    if (! displayOffersOpenGL (format, multisampling, version))
+    // The check and the attachment are one set-up, which the stop at exit
+    // waits for (QWKRenderThreadStop.h): once it has looked, it finds this
+    // renderer, or the process was ending here and nothing is attached. A
+    // context attached after the stop had looked went on into exit()'s
+    // destructors: JUCE's render thread, making its context, deadlocked
+    // with GLX's teardown.
+    const GraphicsSetUp setUp;
+    if (! setUp || ! displayOffersOpenGL (format, multisampling, version) || processEnding())
     {
         // Failed before it began: the next tick covers the owner with the
         // notice, as after a failed version check, and nothing of OpenGL

@@ -24,11 +24,25 @@ namespace
 // one on a machine far busier than its cores took seconds.
 constexpr auto stopLimit = std::chrono::seconds (10);
 
+// How long the stop waits for the set-ups of OpenGL in progress. The first
+// in a process runs the driver's first code paths, compiling shaders: the
+// exit waited 0.8 s median, 1.9 s at most, on two cores shared by eight
+// hosts and two busy loops (400 runs). Only a set-up that waits
+// for something the exiting thread holds (JUCE's display lock, say) runs
+// into it.
+constexpr auto setUpLimit = std::chrono::seconds (60);
+
 // The name JUCE gives its render thread (juce_OpenGLContext).
 // a tie to JUCE's internals: docs/developers.md
 constexpr const char* juceRenderThreadName = "OpenGL Renderer";
 
 std::atomic<bool> ending { false };
+
+// The set-ups of OpenGL in progress (graphicsSetUpBegins); `ending` changes
+// from false to true only under this lock too, so that no set-up begins once
+// the stop has looked.
+std::mutex setUpLock;
+int setUpsInProgress = 0;
 
 // The renderers with an attached context; message thread (and the stop).
 std::mutex renderersLock;
@@ -48,10 +62,33 @@ std::atomic<bool> renderThreadNameDiffered { false };
 char stopKeys[2];
 std::atomic<bool> replaced[2] {};
 
+// The stop waits here until no set-up of OpenGL is in progress: one that
+// went on into exit()'s destructors of the driver met them destroyed (a
+// double free in LLVM's compiler on the thread that runs the driver's first
+// code paths, SIGSEGV in GLX's locks once libX11 was gone). Known by name to
+// the tests' debugger script.
+__attribute__ ((noinline)) void waitForGraphicsSetUp()
+{
+    const auto end = std::chrono::steady_clock::now() + setUpLimit;
+    for (;;)
+    {
+        {
+            const std::lock_guard lock (setUpLock);
+            if (setUpsInProgress == 0) return;
+        }
+        if (std::chrono::steady_clock::now() >= end) return;
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+}
+
 void stopRenderThread (void* key)
 {
     if (key != nullptr && replaced[static_cast<char*> (key) - stopKeys].load()) return;
-    if (ending.exchange (true)) return;
+    {
+        const std::lock_guard lock (setUpLock);
+        if (ending.exchange (true)) return;
+    }
+    waitForGraphicsSetUp();
     const std::lock_guard registry (renderersLock);
     int asked = 0;
     for (auto* renderer : renderers)
@@ -72,7 +109,8 @@ void stopRenderThread (void* key)
 // drawing met them destroyed (SIGSEGV in LLVM's instruction selection,
 // "LLVM ERROR: Cannot select", a double free) when a thread other than the
 // main one called exit(). The display check runs the editor's first code
-// paths before the stop is first registered (QWKDisplayCheck.h); should a
+// paths while the stop waits for it, what they register held back until
+// then (QWKDisplayCheck.cpp, QWKExitFunctionsHeldBack.h); should a
 // later frame run a new one, the stop is registered again after each frame
 // (and when a context is made), under the other of two keys, and the older
 // entry is then finalized, doing nothing: the newest entry is a stop newer
@@ -150,6 +188,30 @@ void renderingStarts (QWKFrameRenderer& renderer)
     stopFirstOnTheMainThread();
     const std::lock_guard registry (renderersLock);
     renderers.push_back (&renderer);
+}
+
+bool graphicsSetUpBegins()
+{
+    {
+        const std::lock_guard lock (setUpLock);
+        if (ending.load()) return false;
+        ++setUpsInProgress;
+    }
+    armStop();
+    return true;
+}
+
+bool graphicsSetUpGoesOn()
+{
+    armStop();
+    return ! ending.load();
+}
+
+void graphicsSetUpEnds()
+{
+    armStop();
+    const std::lock_guard lock (setUpLock);
+    --setUpsInProgress;
 }
 
 void renderingEnds (QWKFrameRenderer& renderer)

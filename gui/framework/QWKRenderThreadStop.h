@@ -20,12 +20,20 @@
 // elsewhere runs it from exit()'s list of functions, which runs the newest
 // entry first. Mesa and its compiler add entries of their own whenever a
 // code path of theirs first runs: the display check runs the editor's
-// first ones before the stop joins the list (QWKDisplayCheck.h), and the
-// stop joins the list again after every frame (and when an editor attaches
-// its context, or a render thread makes its own), the entry it replaces
-// going, so that it runs before everything registered up to the last
-// frame. It is registered under keys of the binary's own, which unloading
+// first ones on a thread of ours while the editor sets up OpenGL
+// (QWKDisplayCheck.cpp), the entries they register held back until the
+// set-up has ended (QWKExitFunctionsHeldBack.h); the stop joins the list
+// again after every frame (and as a set-up begins, goes on and ends, when
+// an editor attaches its context, or a render thread makes its own), the
+// entry it replaces going, so that it runs before everything registered up
+// to then. It is registered under keys of the binary's own, which unloading
 // the binary finalizes: nothing of it is left behind a load.
+//
+// The stop first waits for every set-up of OpenGL in progress to end (the
+// driver loaded, the check's context made, the first code paths run), on
+// whatever thread: what a set-up goes on doing with the driver must not meet
+// the driver's destructors. A set-up asked for once the stop has run does
+// nothing.
 
 namespace juce
 {
@@ -37,6 +45,37 @@ class QWKFrameRenderer;
 // registered).
 void renderingStarts (QWKFrameRenderer& renderer);
 void renderingEnds (QWKFrameRenderer& renderer);
+
+// A set-up of OpenGL on the calling thread (the display check's): the stop
+// waits, at exit, until it has ended. Begins only while the process is not
+// ending (false: nothing of OpenGL may be set up; graphicsSetUpEnds is not
+// called then). Arms the stop, which then runs before everything registered
+// so far; graphicsSetUpGoesOn arms it again (after the driver's libraries
+// were loaded, say), and says whether the process is ending (the set-up
+// should end at once). graphicsSetUpEnds arms it again, last. Any thread.
+bool graphicsSetUpBegins();
+bool graphicsSetUpGoesOn();
+void graphicsSetUpEnds();
+
+// A set-up of OpenGL for the object's scope: false when it did not begin.
+class GraphicsSetUp
+{
+public:
+    GraphicsSetUp() : began (graphicsSetUpBegins()) {}
+    ~GraphicsSetUp()
+    {
+        if (began) graphicsSetUpEnds();
+    }
+    GraphicsSetUp (const GraphicsSetUp&) = delete;
+    GraphicsSetUp& operator= (const GraphicsSetUp&) = delete;
+
+    explicit operator bool() const noexcept { return began; }
+    // graphicsSetUpGoesOn.
+    bool goesOn() const { return began && graphicsSetUpGoesOn(); }
+
+private:
+    const bool began;
+};
 
 // Render thread, once its context is made (each time it is): marks the
 // thread as a render thread of ours, and arms the stop again.

@@ -40,8 +40,10 @@
 
 #if JucePlugin_Build_VST3
 
+#include "gui/framework/QWKRenderThreadStop.h"
 #include "plugin/CallGate.h"
 #include "plugin/QWKWrapperHooks.h"
+#include "plugin/WrapperMemberAccess.h"
 
 #include <atomic>
 #include <cstring>
@@ -49,6 +51,61 @@
 #include <mutex>
 #include <optional>
 #include <utility>
+
+// JUCE's editor view, whose attached() and removed() each are a set-up of
+// the editor's graphics, which exit() waits for (QWKRenderThreadStop.h):
+// they make and destroy the editor's X window, and a host that called
+// exit() on another thread while its UI thread was attaching the view met
+// libX11's locks freed by exit() (SIGSEGV in JUCE's window title, in 5 of
+// 100 such hosts on a busy machine, exit() having waited for the editor's
+// first set-up of OpenGL in createView). Once the process is ending, the
+// view is not attached (kResultFalse), and a removal leaves the window as it
+// is, the process's end taking it. JUCE's view class is private to its
+// controller; an explicit instantiation may name it (WrapperMemberAccess.h),
+// and the view made here is of a class derived from it, the same object to
+// the host and to JUCE.
+// a tie to JUCE's internals: docs/developers.md
+struct ControllerProcessor
+{
+    friend auto memberPointer (ControllerProcessor);
+};
+template struct WrapperMember<ControllerProcessor, &juce::JuceVST3EditController::audioProcessor>;
+
+struct JucesEditorView
+{
+    friend Steinberg::IPlugView* makeEditorView (JucesEditorView, juce::JuceVST3EditController&,
+                                                 juce::JuceAudioProcessor&);
+};
+
+template <typename Tag, typename JuceView>
+struct ExitOrderedView
+{
+    struct View final : JuceView
+    {
+        using JuceView::JuceView;
+
+        Steinberg::tresult PLUGIN_API attached (void* parent, Steinberg::FIDString type) override
+        {
+            const juce::GraphicsSetUp setUp;
+            if (! setUp) return Steinberg::kResultFalse;
+            return JuceView::attached (parent, type);
+        }
+
+        Steinberg::tresult PLUGIN_API removed() override
+        {
+            const juce::GraphicsSetUp setUp;
+            if (! setUp) return Steinberg::kResultOk;
+            return JuceView::removed();
+        }
+    };
+
+    friend Steinberg::IPlugView* makeEditorView (Tag, juce::JuceVST3EditController& controller,
+                                                 juce::JuceAudioProcessor& processor)
+    {
+        return new View (controller, processor);
+    }
+};
+template struct ExitOrderedView<JucesEditorView, juce::JuceVST3EditController::JuceVST3Editor>;
 
 namespace juce
 {
@@ -286,6 +343,21 @@ public:
     explicit HostAwareController (Vst::IHostApplication* host) : JuceVST3EditController (host)
     {
         handlerGate.openGate();
+    }
+
+    // JUCE's editor view, on JUCE's own conditions (JuceVST3EditController::
+    // createView), ordered against exit() (ExitOrderedView above).
+    // a tie to JUCE's internals: docs/developers.md
+    IPlugView* PLUGIN_API createView (const char* name) override
+    {
+        auto* instance = getPluginInstance();
+        auto& processor = this->*memberPointer (ControllerProcessor {});
+        if (instance == nullptr || processor == nullptr) return nullptr;
+        const bool mayCreateEditor = instance->hasEditor() && name != nullptr
+                                     && std::strcmp (name, Vst::ViewType::kEditor) == 0
+                                     && (instance->getActiveEditor() == nullptr || getHostType().isAdobeAudition()
+                                         || getHostType().isPremiere());
+        return mayCreateEditor ? makeEditorView (JucesEditorView {}, *this, *processor) : nullptr;
     }
 
     // JUCE's part goes while its message thread runs no message: none of

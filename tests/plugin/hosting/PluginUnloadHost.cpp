@@ -9,7 +9,8 @@
 //
 //   plugin_unload_host [--cycles N] [--blocks B] [--real-time] [--toggle NAME]
 //                      [--state FILE] [--midi-cc N] [--still] [--hq] [--editor MODE]
-//                      [--audio-thread] [--exit N] [--heap] [--idle-after-unload]
+//                      [--audio-thread] [--exit N] [--exit-from main|audio|third]
+//                      [--exit-while-opening first-paths|told] [--heap] [--idle-after-unload]
 //                      [--outlive-display WHEN [--editor-again]
 //                       [--rounds-after-loss N] [--seconds-after-loss S]]
 //                      (--vst3 BUNDLE | --lv2 FOLDER URI)...
@@ -55,6 +56,15 @@
 // audio thread, after its next block, or by a third thread the host starts
 // then, which never called into the plug-in; the main thread meanwhile
 // serves its loop (with an editor) as a host's does.
+//
+// --exit-while-opening WHEN (with --exit, --exit-from audio|third and
+// --editor shown): the exit comes while the process's first editor opens.
+// The audio thread runs 25 blocks, the editor is asked for, and the thread
+// --exit-from names calls exit(N) once WHEN says: first-paths, as soon as the
+// plug-in's thread that runs the graphics driver's first code paths ("GL
+// first paths") is seen, which is early in that call; told, once a debugger
+// sets hostExitsNow. The main thread serves its loop meanwhile, and on until
+// the process is gone.
 //
 // --editor MODE: the instance's editor is opened while it processes, in a
 // window of the host's own on DISPLAY (PlainX11Host.h: plain Xlib, no X
@@ -164,6 +174,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+// --exit-while-opening told: set by a debugger when the host is to exit.
+extern "C" std::atomic<int> hostExitsNow;
+std::atomic<int> hostExitsNow { 0 };
 
 namespace
 {
@@ -309,6 +323,13 @@ enum class EditorMode
     untilDisplayDies
 };
 
+enum class ExitWhileOpening
+{
+    no,
+    whenItsThreadRuns,
+    told
+};
+
 enum class Outlive
 {
     no,
@@ -328,6 +349,7 @@ struct Plan
     // Which thread calls exit: 0 the main thread, 1 the audio thread, 2 a
     // third thread.
     int exitFrom = 0;
+    ExitWhileOpening exitWhileOpening = ExitWhileOpening::no;
     Outlive outlive = Outlive::no;
     bool editorAgain = false;
     // --outlive-display kept-open.
@@ -351,14 +373,17 @@ static_assert (std::atomic<bool>::is_always_lock_free);
 
 void noteDisplayGone (int) { displayGoneSaid.store (true); }
 
-// --outlive-display: a fault's stack on stderr before the process ends by
-// it, for the test's message.
+// --outlive-display, --exit-while-opening: a fault's thread and stack on
+// stderr before the process ends by it, for the test's message.
 void tellFault (int signal)
 {
     void* frames[64];
     const int count = ::backtrace (frames, 64);
-    const char line[] = "host: fault, its stack:\n";
-    [[maybe_unused]] const auto written = ::write (2, line, sizeof line - 1);
+    char line[64] = "host: fault on thread ";
+    const std::size_t prefix = std::strlen (line);
+    ::pthread_getname_np (::pthread_self(), line + prefix, 16);
+    std::strcat (line, ", its stack:\n");
+    [[maybe_unused]] const auto written = ::write (2, line, std::strlen (line));
     ::backtrace_symbols_fd (frames, count, 2);
     ::signal (signal, SIG_DFL);
     ::raise (signal);
@@ -490,10 +515,70 @@ void exitIfAsked (const Plan& plan, plain_x11_host::RunLoop* loop = nullptr)
             std::this_thread::sleep_for (std::chrono::milliseconds (10));
 }
 
+// The name the plug-ins give the thread that runs the graphics driver's
+// first code paths in the process, while their first editor opens.
+constexpr const char* firstPathsThread = "GL first paths";
+
+// --exit-while-opening: when exit() was called (nanoseconds of the steady
+// clock; 0 before), and what exit() runs after everything the plug-in
+// registered (it is registered before any plug-in is loaded): how long the
+// exit waited for the plug-in's threads, for the figures in the docs.
+std::atomic<long long> exitCalledAt { 0 };
+
+long long steadyNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds> (Clock::now().time_since_epoch()).count();
+}
+
+void tellHowLongTheExitWaited()
+{
+    if (const auto at = exitCalledAt.load(); at != 0)
+        std::printf ("host: exit() reached the host's own functions after %lld ms\n",
+                     (steadyNanoseconds() - at) / 1000000);
+}
+
+// --exit-while-opening: the audio thread runs from the start; the editor is
+// asked for, and exit(N) called on the thread --exit-from names while the
+// host's call that opens it has not returned (or the plug-in's first code
+// paths still run after it). The main thread serves its loop until the
+// process is gone.
+void exitWhileOpening (const Plan& plan, const ProcessBlock& process, const AskForEditor& ask)
+{
+    using namespace plain_x11_host;
+    AudioThread audio (process);
+    while (audio.blocksRun() < 25)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    const int status = plan.exitStatus;
+    const bool told = plan.exitWhileOpening == ExitWhileOpening::told;
+    const bool fromAudio = plan.exitFrom == 1;
+    // The third thread, which never calls into the plug-in, also watches.
+    std::thread ([status, told, fromAudio] {
+        while (told ? hostExitsNow.load() == 0 : threadNamed (firstPathsThread) == 0)
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        std::printf ("host: exit(%d) while the editor opens, on the %s thread\n", status,
+                     fromAudio ? "audio" : "third");
+        exitCalledAt.store (steadyNanoseconds());
+        if (! fromAudio) std::exit (status);
+        audioThreadExits.store (status);
+    }).detach();
+    RunLoop loop;
+    HostWindow window (loop);
+    if (! window.exists()) throw HostFailure ("no X display for the host's window");
+    auto attempt = ask (window.asParent(), loop);
+    std::printf ("editor: %s\n", attempt.editor != nullptr ? "opened" : "not opened");
+    loop.runFor (120000);
+    throw HostFailure ("the process did not end");
+}
+
 // The cycle with its blocks on an audio thread of the host's own.
 void runOnAudioThread (Plan& plan, const ProcessBlock& process, const AskForEditor& ask)
 {
     using namespace plain_x11_host;
+    if (plan.exitWhileOpening != ExitWhileOpening::no)
+    {
+        exitWhileOpening (plan, process, ask);
+        return;
+    }
     const int wanted = audioThreadBlocks (plan);
     if (plan.editor == EditorMode::none)
     {
@@ -869,6 +954,30 @@ extern "C" __attribute__ ((noinline)) void hostIdleAfterUnload()
     asm volatile ("" ::: "memory");
 }
 
+// Where a debugger sends a thread it holds while the rest of the process
+// runs on (exit_while_first_paths.py): the thread waits here until
+// `release` says (1: at once; a thread's id: once that thread is gone), then
+// calls hostHeldReturn, where the debugger puts back what it was doing.
+// Nothing else calls them.
+extern "C" __attribute__ ((noinline)) void hostHeldReturn()
+{
+    asm volatile ("" ::: "memory");
+}
+
+extern "C" __attribute__ ((noinline, noreturn)) void hostHeldSpin (const std::atomic<int>* release)
+{
+    // 1: let go; another number: let go once the thread of that id is gone.
+    for (int r = release->load(); r != 1 && (r == 0 || ::syscall (SYS_tgkill, ::getpid(), r, 0) == 0);
+         r = release->load())
+        ::usleep (1000);
+    hostHeldReturn();
+    std::abort(); // the debugger never lets it come here
+}
+
+// The release flags of the held threads (the debugger's to set).
+extern "C" std::atomic<int> hostHeldRelease[2];
+std::atomic<int> hostHeldRelease[2] {};
+
 int main (int argc, char** argv)
 {
     int cycles = 1;
@@ -952,6 +1061,14 @@ int main (int argc, char** argv)
             plan.exitFrom = from == "main" ? 0 : from == "audio" ? 1 : from == "third" ? 2 : -1;
             usage = plan.exitFrom < 0;
         }
+        else if (a == "--exit-while-opening" && i + 1 < argc)
+        {
+            const std::string when = argv[++i];
+            plan.exitWhileOpening = when == "first-paths" ? ExitWhileOpening::whenItsThreadRuns
+                                  : when == "told"        ? ExitWhileOpening::told
+                                                          : ExitWhileOpening::no;
+            usage = plan.exitWhileOpening == ExitWhileOpening::no;
+        }
         else if (a == "--hold-thread" && i + 1 < argc)
             plan.hold.set (argv[++i]);
         else if (a == "--editor" && i + 1 < argc)
@@ -976,7 +1093,7 @@ int main (int argc, char** argv)
             std::fprintf (stderr,
                           "usage: %s [--cycles N] [--blocks B] [--real-time] [--toggle NAME] [--state FILE]\n"
                           "          [--midi-cc N] [--still] [--hq] [--audio-thread] [--exit N]\n"
-                          "          [--exit-from main|audio|third]\n"
+                          "          [--exit-from main|audio|third] [--exit-while-opening first-paths|told]\n"
                           "          [--editor shown|parent-destroyed-first|parent-not-a-window|no-display|\n"
                           "                    until-display-dies]\n"
                           "          [--hold-thread NAME] [--heap] [--idle-after-unload]\n"
@@ -1000,10 +1117,23 @@ int main (int argc, char** argv)
         std::fprintf (stderr, "%s: --outlive-display takes one cycle and no --editor or --audio-thread\n", argv[0]);
         return 2;
     }
+    if (plan.exitWhileOpening != ExitWhileOpening::no
+        && (plan.exitStatus < 0 || plan.exitFrom == 0 || plan.editor != EditorMode::shown))
+    {
+        std::fprintf (stderr, "%s: --exit-while-opening needs --exit, --exit-from audio or third and --editor shown\n",
+                      argv[0]);
+        return 2;
+    }
     if (plan.editorAgain && plan.outlive == Outlive::no)
     {
         std::fprintf (stderr, "%s: --editor-again needs --outlive-display\n", argv[0]);
         return 2;
+    }
+    if (plan.exitWhileOpening != ExitWhileOpening::no)
+    {
+        for (const int fault : { SIGSEGV, SIGABRT, SIGBUS })
+            ::signal (fault, &tellFault);
+        std::atexit (&tellHowLongTheExitWaited);
     }
     if (plan.outlive != Outlive::no)
     {

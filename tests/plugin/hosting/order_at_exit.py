@@ -11,7 +11,16 @@
 # reads exit()'s list of functions and the main thread's thread-exit
 # destructors. Prints, for the test:
 #   LATE <library> on <thread>   a registration after the stop's first
-#                                (the process is stopped there)
+#                                (each library and thread once), but for
+#                                those below
+#   IN-SET-UP <library> on <thread>  one on the thread that set OpenGL up
+#                                (the one that first registered the stop)
+#                                before the editor's first frame, which a
+#                                registration of the stop followed before
+#                                that frame: the driver, loaded during the
+#                                set-up, registers its own as it loads, and
+#                                the set-up registers the stop again once
+#                                it is loaded (a window the docs give)
 #   NOT-ARMED                    the stop was never registered
 #   FRAMES <n>                   frames watched
 #   MAIN THREAD: stop first      the main thread's exit runs the stop first
@@ -45,20 +54,50 @@ class Registration(gdb.Breakpoint):
     def __init__(self):
         super().__init__("__cxa_atexit", internal=True)
         self.armed = False
-        self.late = None
+        self.set_up_thread = None
+        self.late = []
+        self.in_set_up = []
+        # Registrations in the set-up no registration of the stop followed
+        # yet.
+        self.pending = []
 
     def stop(self):
         # The System V x86-64 calling convention, at the function's entry:
         # the function, its argument, the registering library's handle.
         function = int(gdb.parse_and_eval("(unsigned long) $rdi"))
         handle = int(gdb.parse_and_eval("(unsigned long) $rdx"))
+        thread = gdb.selected_thread()
         if not self.armed:
             self.armed = stop_address is not None and function == stop_address
+            if self.armed:
+                self.set_up_thread = thread.num
+            return False
+        if function == stop_address:
+            if frames.count == 0:
+                self.pending = []
             return False
         if not is_mesa(handle):
             return False
-        self.late = "%s on %s" % (library_of(handle).rsplit("/", 1)[-1], gdb.selected_thread().name)
-        return True
+        # Every late registration is reported (each library and thread
+        # once), and the frames go on being watched: stopping the process at
+        # the first one reported no frame, hiding whether the frames
+        # registered anything late too.
+        what = "%s on %s" % (library_of(handle).rsplit("/", 1)[-1], thread.name)
+        if thread.num == self.set_up_thread and frames.count == 0:
+            if what not in self.in_set_up:
+                self.in_set_up.append(what)
+            if what not in self.pending:
+                self.pending.append(what)
+        elif what not in self.late:
+            self.late.append(what)
+        return False
+
+    def first_frame(self):
+        """The set-up's registrations the stop never followed are late."""
+        for what in self.pending:
+            if what not in self.late:
+                self.late.append(what)
+        self.pending = []
 
 
 class Frames(gdb.Breakpoint):
@@ -69,6 +108,8 @@ class Frames(gdb.Breakpoint):
         self.count = 0
 
     def stop(self):
+        if self.count == 0:
+            registration.first_frame()
         self.count += 1
         return self.count >= FRAMES
 
@@ -143,8 +184,12 @@ frames = Frames()
 gdb.execute("run")
 if not registration.armed:
     report("NOT-ARMED")
-if registration.late is not None:
-    report("LATE " + registration.late)
+if frames.count == 0:
+    registration.first_frame()
+for late in registration.late:
+    report("LATE " + late)
+for what in registration.in_set_up:
+    report("IN-SET-UP " + what)
 report("FRAMES %d" % frames.count)
 try:
     gdb.parse_and_eval("ef_cxa")

@@ -233,13 +233,18 @@ protected:
         return text.str();
     }
 
-    // A host with its editor shown and real-time blocks, run under gdb with
-    // `script` (which holds or reads it at JUCE's or the C library's points).
-    std::unique_ptr<Child> hostUnderGdb (const BuiltPlugin& b, const char* script, const std::string& tag) const
+    // A host with its editor shown (by default with real-time blocks), run
+    // under gdb with `script` (which holds or reads it at JUCE's or the C
+    // library's points); `before`, Python run ahead of the script.
+    std::unique_ptr<Child> hostUnderGdb (const BuiltPlugin& b, const char* script, const std::string& tag,
+                                         const std::vector<std::string>& arguments = { "--real-time", "--blocks",
+                                                                                       "4000" },
+                                         const std::string& before = "pass") const
     {
-        std::vector<std::string> a { OSTREL_GDB, "-nx",       "-batch",      "-iex",     "set debuginfod enabled off",
-                                     "-x",       script,      "--args",      OSTREL_PLUGIN_UNLOAD_HOST,
-                                     "--editor", "shown",     "--real-time", "--blocks", "4000" };
+        std::vector<std::string> a { OSTREL_GDB, "-nx",      "-batch",   "-iex",   "set debuginfod enabled off",
+                                     "-ex",      "python " + before,    "-x",     script,
+                                     "--args",   OSTREL_PLUGIN_UNLOAD_HOST,     "--editor", "shown" };
+        a.insert (a.end(), arguments.begin(), arguments.end());
         for (auto& s : hosting_test::unloadHostArguments (b))
             a.push_back (s);
         return std::make_unique<Child> (a, folder / (tag + "-" + nameOf (b) + ".txt"));
@@ -649,13 +654,112 @@ TEST_F (EditorLifetime, AHostExitsWhileItsEditorDrawsAndItsAudioThreadRuns)
     EXPECT_EQ (keptXErrors(), "");
 }
 
+// A host that calls exit(N) on its audio thread or on a third thread while
+// the process's first editor opens, as soon as the plug-in's thread that
+// runs the graphics driver's first code paths appears: it ends with N, and
+// no thread meets a fault. Before, 12 of 200 such hosts on two busy cores
+// did not: the plug-in's thread met the driver torn down by exit() in 10
+// (SIGSEGV in GLX's locks from glXMakeCurrent, SIGABRT), the host's thread
+// opening the editor met libX11 torn down in 5, one hung. How often it goes
+// wrong depends on the machine: the debugger's case below holds the thread
+// where it did. OSTREL_FIRST_OPEN_EXIT_ROUNDS rounds of eight hosts at once
+// (default 2; the figures in the docs: 25).
+TEST_F (EditorLifetime, AHostExitsWhileItsFirstEditorOpens)
+{
+    const char* const froms[] = { "audio", "third" };
+    const int rounds = hosting_test::environmentNumber ("OSTREL_FIRST_OPEN_EXIT_ROUNDS", 2);
+    int ended = 0;
+    std::vector<long> waits;
+    for (int round = 0; round < rounds; ++round)
+    {
+        std::vector<std::unique_ptr<Child>> hosts;
+        std::vector<std::string> names;
+        std::vector<int> statuses;
+        int status = 40;
+        for (const auto& b : binaries)
+            for (const char* from : froms)
+            {
+                statuses.push_back (++status);
+                names.push_back (nameOf (b) + "_" + from);
+                const std::vector<std::string> arguments { "--editor",      "shown", "--audio-thread",
+                                                           "--exit",        std::to_string (status),
+                                                           "--exit-from",   from,
+                                                           "--exit-while-opening", "first-paths" };
+                hosts.push_back (
+                    host (b, arguments, "first-open-exit-" + std::to_string (hosts.size()), { xErrorLog() }));
+            }
+        for (std::size_t i = 0; i < hosts.size(); ++i)
+        {
+            SCOPED_TRACE (names[i] + ", round " + std::to_string (round));
+            const auto ending = hosts[i]->waitAtMost (180);
+            EXPECT_EQ (ending, "exit " + std::to_string (statuses[i])) << hosts[i]->text();
+            EXPECT_EQ (lineFrom (hosts[i]->text(), "host: fault"), "") << hosts[i]->text();
+            ended += ending == "exit " + std::to_string (statuses[i]);
+            // How long exit() took to reach the host's own functions: the
+            // plug-in's wait for its thread, for the figures in the docs.
+            const std::string waited = "host: exit() reached the host's own functions after ";
+            if (const auto line = lineFrom (hosts[i]->text(), waited); ! line.empty())
+                waits.push_back (std::stol (line.substr (waited.size())));
+        }
+    }
+    std::sort (waits.begin(), waits.end());
+    if (! waits.empty())
+        std::printf ("%d of %d hosts ended with their status; exit() waited %ld ms (median), %ld ms at most\n",
+                     ended, rounds * 8, waits[waits.size() / 2], waits.back());
+    EXPECT_EQ (keptXErrors(), "");
+}
+
+// The same exit under the debugger (exit_while_first_paths.py), the plug-in's
+// thread held where exit() used to meet it: at its first glXMakeCurrent (the
+// driver loaded, nothing run yet), and just after the driver's shader
+// compiler registered its first destructor with the C library. exit() then
+// waits for that thread, which ends its work; the host ends with its
+// status. Before, exit() ran on to its end meanwhile (the driver's
+// libraries torn down, or the compiler's objects destroyed first, their
+// destructors newer than anything of the plug-in's), and the thread, let
+// go, met them: SIGABRT on the plug-in's thread, or SIGSEGV on the host's
+// thread, which went on opening the editor (3 of 4 cases; the fourth ran
+// on to the end without waiting).
+TEST_F (EditorLifetime, AnExitWaitsForThePluginsFirstCodePathsOfTheDriver)
+{
+    const char* const holds[] = { "make-current", "registration" };
+    const BuiltPlugin traced[] = { hosting_test::compressorVST3, hosting_test::softClipperLV2 };
+    struct Run
+    {
+        std::string name;
+        std::unique_ptr<Child> debugger;
+    };
+    std::vector<Run> runs;
+    for (const auto& b : traced)
+        for (const char* hold : holds)
+            runs.push_back ({ nameOf (b) + " held at " + hold,
+                              hostUnderGdb (b, OSTREL_EXIT_WHILE_FIRST_PATHS, std::string ("first-paths-") + hold,
+                                            { "--audio-thread", "--exit", "7", "--exit-from",
+                                              hold == holds[0] ? "third" : "audio", "--exit-while-opening", "told" },
+                                            std::string ("HOLD_AT = '") + hold + "'") });
+    for (auto& run : runs)
+    {
+        SCOPED_TRACE (run.name);
+        const auto ending = run.debugger->waitAtMost (300);
+        const auto text = run.debugger->text();
+        ASSERT_EQ (ending, "exit 0") << text;
+        EXPECT_EQ (count (text, "\nHELD\n"), 1) << text;
+        EXPECT_EQ (count (text, "\nEXIT WAITED\n"), 1) << text;
+        EXPECT_EQ (lineFrom (text, "FAULT"), "") << text;
+        EXPECT_EQ (count (text, "\nENDED exit 7\n"), 1) << text;
+    }
+}
+
 // What exit() would run first, read from the C library's lists in a host
 // under gdb (order_at_exit.py): from the moment the stop of the render
 // thread joined exit()'s list through 60 frames of the editor, Mesa and
 // LLVM register no destructor (before, the render thread registered LLVM's
 // while it compiled its first shaders, and Mesa's for its first frame
 // buffer, after the stop), so that the stop comes first whichever thread
-// calls exit().
+// calls exit(). The one exception is the driver's own load during the
+// set-up, on the thread that set up OpenGL: the stop is registered again
+// right after it, before the first frame (a registration it did not follow
+// counts as late).
 TEST_F (EditorLifetime, MesaRegistersNothingAfterTheStopOfTheRenderThread)
 {
     std::vector<std::unique_ptr<Child>> debuggers;
