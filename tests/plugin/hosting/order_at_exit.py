@@ -59,7 +59,7 @@ class Registration(gdb.Breakpoint):
         self.in_set_up = []
         # Registrations in the set-up no registration of the stop followed
         # yet.
-        self.pending = []
+        self.uncovered = []
 
     def stop(self):
         # The System V x86-64 calling convention, at the function's entry:
@@ -74,7 +74,7 @@ class Registration(gdb.Breakpoint):
             return False
         if function == stop_address:
             if frames.count == 0:
-                self.pending = []
+                self.uncovered = []
             return False
         if not is_mesa(handle):
             return False
@@ -86,18 +86,18 @@ class Registration(gdb.Breakpoint):
         if thread.num == self.set_up_thread and frames.count == 0:
             if what not in self.in_set_up:
                 self.in_set_up.append(what)
-            if what not in self.pending:
-                self.pending.append(what)
+            if what not in self.uncovered:
+                self.uncovered.append(what)
         elif what not in self.late:
             self.late.append(what)
         return False
 
     def first_frame(self):
         """The set-up's registrations the stop never followed are late."""
-        for what in self.pending:
+        for what in self.uncovered:
             if what not in self.late:
                 self.late.append(what)
-        self.pending = []
+        self.uncovered = []
 
 
 class Frames(gdb.Breakpoint):
