@@ -16,7 +16,11 @@
 //   - the other meters' scale numbers, captions and readouts (the
 //     gain-reduction history's dB scale, the readouts' numbers and units,
 //     the filter grid's labels) read at 3:1 or more: their colour against
-//     every ground around them at every size, their pixels at 200 %;
+//     every ground around them at every size, their pixels at 200 %; and
+//     they are drawn whole and alone at every size: a unit inside their
+//     view's edges, their ink reaching the ends of their boxes, only their
+//     own colour over their ground in them and ground in a unit around
+//     them (a glyph cut off at the view's edge, or covered, fails);
 //   - every control's value area lies on the surfaces too (a control
 //     crossing a panel's edge shows as one that does not);
 //   - text reads at 4.5:1 or more and icon glyphs at 3:1 or more (WCAG 2
@@ -578,6 +582,83 @@ struct Frame : frame_capture::FrameCapture
             ->first;
     }
 
+    // Where a text drawn in one colour (ARGB) on a flat ground (RGB) is not
+    // whole and alone there, in editor units at scale s. Its glyphs reach
+    // half a pixel and a quarter unit past its box (anti-aliasing, and a
+    // glyph whose ink meets its advance or overshoots its baseline); past
+    // that, within `gap` units, every pixel shows the ground (within 1.3:1:
+    // the spill of a composited picture stays fainter, the dark scheme's
+    // panel beside a display differs by 1.35:1). Inside that reach every
+    // pixel is a blend of its colour over the ground (not on the other side
+    // of the ground, nor farther from it than the text's colour). Its ink
+    // (1.2:1 from the ground: at 80 % a thin stroke split between two pixel
+    // rows reads faint) reaches within three quarters of a unit and a pixel
+    // of both ends of its box: the side bearings of our figures, signs and
+    // letters are less than that (the plus sign's, the widest, 0.7 at size
+    // 12). Pixels near the masked boxes (the texts beside it, held to their
+    // own gaps elsewhere) are left out. A glyph cut off where the view that
+    // draws it ends shows that view's neighbour (its bezel, a panel) right
+    // beside it, or nothing where its box says it is; something drawn over a
+    // glyph shows colours the text does not have. Empty when the text is
+    // whole and alone, else where it is not.
+    std::string notAloneOnGround (const Box& b, std::uint32_t argb, std::uint32_t ground, float gap, float s,
+                                  const std::vector<Box>& masked) const
+    {
+        const double lg = luminanceOfKey (ground);
+        const double a = (double) (argb >> 24) / 255.0;
+        std::uint8_t ink[3];
+        for (int k = 0; k < 3; ++k)
+        {
+            const int shift = 16 - 8 * k;
+            ink[k] = (std::uint8_t) std::lround (a * (double) ((argb >> shift) & 0xff)
+                                                 + (1.0 - a) * (double) ((ground >> shift) & 0xff));
+        }
+        const double li = luminance (ink), most = contrastOf (li, lg);
+        const float edge = 0.25f + 0.5f / s;
+        const Box own { b.x0 - edge, b.y0 - edge, b.x1 + edge, b.y1 + edge };
+        const Box around { own.x0 - gap, own.y0 - gap, own.x1 + gap, own.y1 + gap };
+        float inkLeft = 1e9f, inkRight = -1e9f;
+        for (int y = std::max (0, (int) std::floor (around.y0 * s));
+             y < std::min (height, (int) std::ceil (around.y1 * s)); ++y)
+            for (int x = std::max (0, (int) std::floor (around.x0 * s));
+                 x < std::min (width, (int) std::ceil (around.x1 * s)); ++x)
+            {
+                const float ux = ((float) x + 0.5f) / s, uy = ((float) y + 0.5f) / s;
+                const auto inside = [ux, uy] (const Box& r) {
+                    return ux >= r.x0 && ux <= r.x1 && uy >= r.y0 && uy <= r.y1;
+                };
+                if (! inside (around)) continue;
+                // A pixel reaching as near another text's box as its own
+                // glyphs' edges reach may carry that text's ink.
+                const float px0 = (float) x / s, py0 = (float) y / s, px1 = (float) (x + 1) / s,
+                            py1 = (float) (y + 1) / s;
+                if (! inside (own) && std::any_of (masked.begin(), masked.end(), [&] (const Box& o) {
+                        return px1 > o.x0 - edge && px0 < o.x1 + edge && py1 > o.y0 - edge && py0 < o.y1 + edge;
+                    }))
+                    continue;
+                const double l = luminance (at (x, y)), c = contrastOf (l, lg);
+                const std::string where = " at (" + std::to_string (ux) + ", " + std::to_string (uy) + ")";
+                if (! inside (own))
+                {
+                    if (c >= 1.3) return "something beside it" + where + " (" + std::to_string (c) + ":1)";
+                    continue;
+                }
+                const bool otherSide = li > lg ? l < lg : l > lg;
+                if ((otherSide && c >= 1.2) || c > most * 1.1)
+                    return "a colour it does not have" + where + " (" + std::to_string (c) + ":1, its own "
+                           + std::to_string (most) + ":1)";
+                if (c >= 1.2 && uy >= b.y0 && uy <= b.y1)
+                {
+                    inkLeft = std::min (inkLeft, px0);
+                    inkRight = std::max (inkRight, px1);
+                }
+            }
+        const float bearing = 0.75f + 1.0f / s;
+        if (inkLeft > b.x0 + bearing || inkRight < b.x1 - bearing)
+            return "its ink only from " + std::to_string (inkLeft) + " to " + std::to_string (inkRight);
+        return {};
+    }
+
     // The rectangle holding a box turned by `degrees` about a pivot.
     static Box turnedBounds (const Box& upright, float degrees, float pivotX, float pivotY)
     {
@@ -708,6 +789,8 @@ struct Picture
         bool needle = true;
         // The colour the view draws it in (ARGB).
         std::uint32_t ink = 0;
+        // The view's rectangle: it draws nothing outside it.
+        Box view {};
     };
     std::vector<Turned> turned;
 };
@@ -742,8 +825,16 @@ protected:
     bool meterOnOutput = false;
 
     // The editor's picture and what lies where in it, with the pane closed
-    // (page < 0) or open on `page`.
+    // (page < 0) or open on `page`, checked.
     void check (EditorRig& rig, Frame& frame, const std::string& name, int page, bool dark)
+    {
+        Picture pic;
+        ASSERT_NO_FATAL_FAILURE (readPicture (rig, frame, name, page, dark, pic));
+        verify (pic, frame);
+    }
+
+    // What lies where in the editor's picture.
+    void readPicture (EditorRig& rig, Frame& frame, const std::string& name, int page, bool dark, Picture& pic)
     {
         auto& e = rig.e();
         const float pane = art.pane();
@@ -767,7 +858,6 @@ protected:
             return b.moved (shift, 0);
         };
 
-        Picture pic;
         pic.name = name;
         pic.scale = s;
         pic.dark = dark;
@@ -999,13 +1089,12 @@ protected:
                     const float dx = placed->x0 - upright.x0;
                     pic.turned.push_back (
                         { std::string (needle ? "needle meter" : sketch->spec->name) + " text \"" + t.text + "\"",
-                          *placed, t.degrees, at.x + t.pivot.x + dx, at.y + t.pivot.y, needle, t.argb });
+                          *placed, t.degrees, at.x + t.pivot.x + dx, at.y + t.pivot.y, needle, t.argb,
+                          Box::xywh (at.x, at.y, at.width, at.height).moved (dx, 0.0f) });
                 }
             }
             EXPECT_EQ (needleMeters, 1) << name << ": no needle meter";
         }
-
-        verify (pic, frame);
     }
 
     // With OSTREL_LEGIBILITY_PICTURES set to a folder, each picture is
@@ -1208,6 +1297,21 @@ protected:
             const double c = inkContrast (t.ink, ground);
             EXPECT_GE (c, 3.0) << pic.name << ": " << t.what << " at " << describe (t.upright) << " reads at " << c
                                << ":1 on " << std::hex << ground << std::dec;
+            // Whole and alone, a unit clear of everything else: the view
+            // draws nothing outside its rectangle, so the text lies inside
+            // it with that gap (a glyph beyond is cut off), and its pixels
+            // show its own colour on its ground, with ground all round.
+            constexpr float gap = 1.0f;
+            const Box inner { t.view.x0 + gap, t.view.y0 + gap, t.view.x1 - gap, t.view.y1 - gap };
+            EXPECT_TRUE (inner.contains (t.upright, 0.0f))
+                << pic.name << ": " << t.what << " at " << describe (t.upright) << " within " << gap
+                << " of the edge of its view at " << describe (t.view);
+            std::vector<Box> others;
+            for (const auto& o : pic.turned)
+                if (&o != &t) others.push_back (o.upright);
+            const auto alone = frame.notAloneOnGround (t.upright, t.ink, ground, gap, s, others);
+            EXPECT_TRUE (alone.empty()) << pic.name << ": " << t.what << " at " << describe (t.upright)
+                                        << " not whole on its ground: " << alone;
         }
 
         // A field's name reads against every ground it lies on, as the
