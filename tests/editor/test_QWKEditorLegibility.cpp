@@ -1685,3 +1685,162 @@ TEST_F (OSTREL_LEGIBILITY_SUITE, TheAdvancedControlsTooltipLiesInsideTheWindow)
             tip.hideTip();
         }
 }
+
+// The keyboard focus ring a click leaves on VU Meter Mode (the caption right
+// under the needle meter, "VU" over the choice it shows) keeps a whole pixel
+// of ground between it and every text (the control's own, and VU Meter Ref
+// Level's under it with "OUT"), the needle meter's bezel and the task
+// button below, at sizes from the smallest to 200 %, the click landing on
+// "DRIVE" (the widest choice) and on "OUT" (which shows the Ref Level). The
+// ring is read from the frames: its dashes move every frame, so every pixel
+// of its path changes as they pass (and nothing else does once the click's
+// fades ended and the meter rests). The sidebar is drawn alike in both
+// schemes; the light one is read.
+TEST_F (OSTREL_LEGIBILITY_SUITE, TheVUModeFocusRingKeepsAPixelClearOfTheMeterAndTheTexts)
+{
+    for (const int scale : { 80, 100, 140, 200 })
+    {
+        const std::string base = std::string (OSTREL_PRODUCT) + " at " + std::to_string (scale) + " %";
+        SCOPED_TRACE (base);
+        EditorRig rig (OSTREL_PRODUCT_NS::product(), OSTREL_PRODUCT_NS::editorProduct(),
+                       [&] (QWKAudioProcessor& p, QWKUserPrefs& prefs) {
+                           prefs.uiScale.set (scale);
+                           prefs.darkMode.set (QWKUserPrefs::DarkMode::off);
+                           prefs.tooltips.set (QWKUserPrefs::Tooltips::disabled);
+                           prefs.alwaysOpenAdvPane.set (QWKUserPrefs::AlwaysOpenAdvPane::disabled);
+                           p.pluginState.setAdvancedPaneOpen (false);
+                       });
+        auto shared = std::make_shared<Frame>();
+        Frame& frame = *shared;
+        rig.e().afterFrame = [shared] { shared->afterFrame(); };
+        editor_test::OnScreen onScreen (rig.e());
+        ASSERT_NO_FATAL_FAILURE (settle (rig, frame, base));
+        editor_test::UserInput user (rig.e());
+
+        QWKControl* mode = nullptr;
+        for (const auto& c : rig.e().getControls())
+            if (c != nullptr && std::string (c->getDescriptor().name) == "VU Meter Mode") mode = c.get();
+        ASSERT_NE (mode, nullptr) << "no VU Meter Mode";
+        const auto& row = mode->getDescriptor();
+        const unsigned index = mode->getParameterIndex();
+        const int choices = (int) std::lround (row.maxValue - row.minValue) + 1;
+        const float s = (float) frame.width / art.pane();
+        const float k = (float) rig.e().getWidth() / art.pane();
+        const auto bounds = rig.e().getLocalArea (mode, mode->getLocalBounds().toFloat()) / k;
+        // Where the ring may be: the overlay the editor lays over the
+        // focused control, 8 units round it.
+        const Box overlay { bounds.getX() - 8, bounds.getY() - 8, bounds.getRight() + 8, bounds.getBottom() + 8 };
+        const int x0 = std::max (0, (int) std::floor (overlay.x0 * s)), y0 = std::max (0, (int) std::floor (overlay.y0 * s));
+        const int x1 = std::min (frame.width, (int) std::ceil (overlay.x1 * s)),
+                  y1 = std::min (frame.height, (int) std::ceil (overlay.y1 * s));
+        const auto crop = [&] { return frame.crop (x0, y0, x1 - x0, y1 - y0); };
+
+        // "DRIVE", the widest choice (the ring's bottom edge touched it at
+        // 80 %), and "OUT", which shows VU Meter Ref Level under the ring.
+        for (const char* choice : { "DRIVE", "OUT" })
+        {
+            const auto& labels = row.choiceLabels;
+            const auto at = std::find_if (labels.begin(), labels.end(),
+                                          [&] (const char* l) { return std::string (l) == choice; });
+            ASSERT_NE (at, labels.end()) << "VU Meter Mode has no choice " << choice;
+            const int shown = (int) (at - labels.begin());
+            const std::string name = base + ", clicked to " + choice;
+            SCOPED_TRACE (name);
+            // The host sets the choice before; the click steps to `shown`.
+            rig.setPlain (index, row.minValue + (float) ((shown + choices - 1) % choices));
+            ASSERT_TRUE (drawFrame (rig.e(), frame, false));
+            user.click (user.centreOf (*mode));
+            ASSERT_TRUE (editor_test::pumpUntil ([&] { return mode->hasKeyboardFocus (false); })) << "no focus";
+            ASSERT_EQ (std::lround (normalisedToPlainSnapped (rig.p().parameter ((int) index).getTable(), index,
+                                                              rig.p().parameter ((int) index).getValue())),
+                       std::lround (row.minValue) + shown);
+            user.move ({ -5.0f, -5.0f });
+
+            // The click's fades (the hover marks, the choice) end, and the
+            // meter above comes to rest.
+            const Box meterTop { overlay.x0, overlay.y0 - 40.0f, overlay.x1, overlay.y0 };
+            std::vector<std::uint8_t> lastMeter;
+            bool resting = false;
+            for (int f = 0; f < 1200 && ! resting; ++f)
+            {
+                ASSERT_TRUE (drawFrame (rig.e(), frame, true)) << "no frame";
+                const auto meter = frame.crop (x0, std::max (0, (int) (meterTop.y0 * s)), x1 - x0,
+                                               (int) (40.0f * s));
+                const auto& channels = mode->getPainter()->animations;
+                resting = meter == lastMeter && std::none_of (channels.begin(), channels.end(), [] (const auto& ch) {
+                              return ch->isRunning();
+                          });
+                lastMeter = meter;
+            }
+            ASSERT_TRUE (resting) << "the control's fades or the meter never came to rest";
+
+            // The ring: every pixel that comes to differ from the first
+            // frame (by more than 6 levels: what shows) while the dashes
+            // move. Each frame moves them a ninetieth of their period, 7
+            // units of which a dash takes 4: after 60 frames every pixel
+            // under a dash at first has been left by it, and every pixel in
+            // a gap reached by the next.
+            std::vector<bool> ring ((std::size_t) ((x1 - x0) * (y1 - y0)), false);
+            const auto first = crop();
+            int ringPixels = 0;
+            for (int f = 0; f < 60; ++f)
+            {
+                ASSERT_TRUE (drawFrame (rig.e(), frame, true)) << "no frame";
+                const auto current = crop();
+                for (std::size_t p = 0; p < ring.size(); ++p)
+                    for (int c = 0; c < 3 && ! ring[p]; ++c)
+                        if (std::abs ((int) current[p * 4 + (std::size_t) c] - (int) first[p * 4 + (std::size_t) c]) > 6)
+                        {
+                            ring[p] = true;
+                            ++ringPixels;
+                        }
+            }
+            ASSERT_GT (ringPixels, 0) << "no focus ring";
+
+            Picture pic;
+            ASSERT_NO_FATAL_FAILURE (readPicture (rig, frame, name, -1, false, pic));
+            // What the ring keeps clear of: the texts (and the task buttons'
+            // boxes), and the live views with their bezels a unit round them.
+            std::vector<std::pair<std::string, Box>> clearOf;
+            for (const auto& t : pic.texts)
+                if (! t.plate && ! t.tag) clearOf.push_back ({ t.what, t.box });
+            for (const auto& v : pic.views)
+                clearOf.push_back ({ "the live view at " + describe (v), { v.x0 - 1, v.y0 - 1, v.x1 + 1, v.y1 + 1 } });
+
+            Box around { 1e9f, 1e9f, -1e9f, -1e9f };
+            std::vector<std::string> touching (clearOf.size());
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x)
+                {
+                    if (! ring[(std::size_t) ((y - y0) * (x1 - x0) + (x - x0))]) continue;
+                    const Box pixel { (float) x / s, (float) y / s, (float) (x + 1) / s, (float) (y + 1) / s };
+                    around = { std::min (around.x0, pixel.x0), std::min (around.y0, pixel.y0),
+                               std::max (around.x1, pixel.x1), std::max (around.y1, pixel.y1) };
+                    for (std::size_t n = 0; n < clearOf.size(); ++n)
+                    {
+                        // The pixels the box reaches into, and those next to
+                        // them: a ring pixel there leaves no whole pixel of
+                        // ground between.
+                        const Box& b = clearOf[n].second;
+                        const int bx0 = (int) std::floor (b.x0 * s) - 1, by0 = (int) std::floor (b.y0 * s) - 1;
+                        const int bx1 = (int) std::ceil (b.x1 * s), by1 = (int) std::ceil (b.y1 * s);
+                        if (touching[n].empty() && x >= bx0 && x <= bx1 && y >= by0 && y <= by1)
+                            touching[n] = "the ring's pixel at " + describe (pixel);
+                    }
+                }
+            for (std::size_t n = 0; n < clearOf.size(); ++n)
+                EXPECT_TRUE (touching[n].empty()) << name << ": the focus ring touches " << clearOf[n].first << " at "
+                                                  << describe (clearOf[n].second) << ": " << touching[n];
+
+            // And it rings the control's texts.
+            for (const auto& t : pic.texts)
+                if (t.parameter == (int) index && ! t.area)
+                {
+                    EXPECT_TRUE (around.contains (t.box, 0.0f))
+                        << name << ": " << t.what << " at " << describe (t.box) << " outside the ring at "
+                        << describe (around);
+                }
+            keep (pic, frame);
+        }
+    }
+}
