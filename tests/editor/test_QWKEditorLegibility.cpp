@@ -592,10 +592,12 @@ struct Frame : frame_capture::FrameCapture
     // pixel is a blend of its colour over the ground (not on the other side
     // of the ground, nor farther from it than the text's colour). Its ink
     // (1.2:1 from the ground: at 80 % a thin stroke split between two pixel
-    // rows reads faint) reaches within three quarters of a unit and a pixel
-    // of both ends of its box: the side bearings of our figures, signs and
-    // letters are less than that (the plus sign's, the widest, 0.7 at size
-    // 12). Pixels near the masked boxes (the texts beside it, held to their
+    // rows reads faint) reaches within a unit and a pixel of both ends of
+    // its box: the side bearings of our figures, signs and letters are less
+    // than a unit (the plus sign's, the widest, 0.7 at size 12), and the
+    // pixel its bar ends in may read under 1.2:1 (the dark scheme's "+24"
+    // at 179 % shows its first ink 1.36 units in, the pixel before it
+    // fainter). Pixels near the masked boxes (the texts beside it, held to their
     // own gaps elsewhere) are left out. A glyph cut off where the view that
     // draws it ends shows that view's neighbour (its bezel, a panel) right
     // beside it, or nothing where its box says it is; something drawn over a
@@ -653,7 +655,7 @@ struct Frame : frame_capture::FrameCapture
                     inkRight = std::max (inkRight, px1);
                 }
             }
-        const float bearing = 0.75f + 1.0f / s;
+        const float bearing = 1.0f + 1.0f / s;
         if (inkLeft > b.x0 + bearing || inkRight < b.x1 - bearing)
             return "its ink only from " + std::to_string (inkLeft) + " to " + std::to_string (inkRight);
         return {};
