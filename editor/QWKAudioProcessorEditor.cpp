@@ -312,6 +312,14 @@ void QWKAudioProcessorEditor::createControls()
     root.components.push_back (focusRing);
     focusRing->setVisible (true);
     root.addChildComponent (*focusRing);
+    // The main panel's and the sidebar's live views: no other widget's ring
+    // runs over them. The pane's views slide with it and have no widget
+    // beside them outside it.
+    std::vector<Rectangle<float>> views;
+    for (const auto& [id, spec] : product.layout.sketchElementSpecs)
+        if (! spec.inAdvancedPane && spec.kind != SketchElementSpec::paneKind)
+            views.push_back (Rectangle<float> (spec.bounds.x, spec.bounds.y, spec.bounds.width, spec.bounds.height));
+    focusRing->setKeptClear (std::move (views));
 
     modalViewer = std::make_unique<QWKModalViewer>();
     modalViewer->setBounds (0, 0, open, height);

@@ -1,7 +1,10 @@
 #include "gui/framework/QWKFocusRing.h"
 
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/Matrix.h"
 #include "platform/gfx/PathMeasure.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace juce
@@ -52,7 +55,23 @@ void QWKFocusRingParent::placeOver (std::shared_ptr<const QWKFocusRing::Data> re
     if (auto* parent = getParentComponent()) area = parent->getLocalArea (focusedWidget->getParentComponent(), area);
     setBounds (area.getX() - 8, area.getY() - 8, std::max (0, area.getWidth() + 16),
                std::max (0, area.getHeight() + 16));
+
+    // The views beside the widget that reach into the overlay, with their
+    // bezels (a unit round them); a view the widget lies on (edges meeting
+    // do not count) is its own.
+    std::vector<gfx::Rect> near;
+    const auto overlay = getBounds().toFloat();
+    for (const auto& view : keptClearViews)
+    {
+        const auto v = view.expanded (1.0f);
+        if (! view.intersects (area.toFloat()) && v.intersects (overlay))
+            near.push_back (gfx::Rect::fromLTRB (v.getX() - overlay.getX(), v.getY() - overlay.getY(),
+                                                 v.getRight() - overlay.getX(), v.getBottom() - overlay.getY()));
+    }
+    nearViews.store (near.empty() ? nullptr : std::make_shared<const std::vector<gfx::Rect>> (std::move (near)));
 }
+
+void QWKFocusRingParent::setKeptClear (std::vector<Rectangle<float>> views) { keptClearViews = std::move (views); }
 
 void QWKFocusRingParent::followKeyboardFocus (Component& editor)
 {
@@ -71,6 +90,13 @@ void QWKFocusRingParent::syncFromFrame (const std::shared_ptr<const QWKFocusRing
         {
             ringPainter->ring = *current;
             lastData = *current;
+            scaffold->markDirty();
+        }
+        const auto near = nearViews.load();
+        if (near != lastNearViews)
+        {
+            ringPainter->keptClear = near != nullptr ? *near : std::vector<gfx::Rect> {};
+            lastNearViews = near;
             scaffold->markDirty();
         }
         return;
@@ -128,11 +154,46 @@ QWKFocusRingParent::Painter::Dashes QWKFocusRingParent::Painter::fitDashes (cons
     return out;
 }
 
+gfx::Rect QWKFocusRingParent::Painter::ringClearOfShape (const QWKFocusRing::Data& d, const gfx::Matrix& toDevice)
+{
+    const auto shape = gfx::Rect::fromXYWH (d.x, d.y, d.width, d.height);
+    const float o = d.offset;
+    auto ring = gfx::Rect::fromLTRB (shape.left - o, shape.top - o, shape.right + o, shape.bottom + o);
+    if (! toDevice.isScaleTranslate() || toDevice.sx <= 0.0f || toDevice.sy <= 0.0f) return ring;
+    // The shape's edges in device pixels; the stroke's inner edge lies on
+    // the far side of the pixel after the one the edge falls in.
+    const auto lt = toDevice.map ({ shape.left, shape.top }), rb = toDevice.map ({ shape.right, shape.bottom });
+    const float half = d.strokeWidth / 2.0f;
+    ring.left = std::min (ring.left, (std::floor (lt.x) - 1.0f - toDevice.tx) / toDevice.sx - half);
+    ring.top = std::min (ring.top, (std::floor (lt.y) - 1.0f - toDevice.ty) / toDevice.sy - half);
+    ring.right = std::max (ring.right, (std::ceil (rb.x) + 1.0f - toDevice.tx) / toDevice.sx + half);
+    ring.bottom = std::max (ring.bottom, (std::ceil (rb.y) + 1.0f - toDevice.ty) / toDevice.sy + half);
+    return ring;
+}
+
 void QWKFocusRingParent::Painter::paint (gfx::Canvas* canvas)
 {
     if (canvas == nullptr || ! ring.enabled) return;
 
     canvas->save();
+    // The views beside the widget, a device pixel round them (whole
+    // pixels: an anti-aliased edge of the clip would leave a faint stub).
+    const gfx::Matrix overlayToDevice = canvas->localToDevice();
+    for (const auto& v : keptClear)
+    {
+        if (! overlayToDevice.isScaleTranslate())
+        {
+            canvas->clipRect (gfx::Rect::fromLTRB (v.left - 1, v.top - 1, v.right + 1, v.bottom + 1),
+                              gfx::ClipOp::difference);
+            continue;
+        }
+        const gfx::Rect onScreen = overlayToDevice.mapRect (v);
+        canvas->resetMatrix();
+        canvas->clipRect (gfx::Rect::fromLTRB (std::floor (onScreen.left) - 1.0f, std::floor (onScreen.top) - 1.0f,
+                                               std::ceil (onScreen.right) + 1.0f, std::ceil (onScreen.bottom) + 1.0f),
+                          gfx::ClipOp::difference);
+        canvas->setMatrix (overlayToDevice);
+    }
     canvas->translate (8, 8);
 
     dashPhase = std::fmod (dashPhase - 1.0f / 90.0f, 1.0f);
@@ -142,7 +203,17 @@ void QWKFocusRingParent::Painter::paint (gfx::Canvas* canvas)
     paint.setStyle (gfx::Paint::Style::stroke);
     paint.setStrokeWidth (ring.strokeWidth);
 
-    const gfx::Path path = ringPath (ring);
+    gfx::Path path = ringPath (ring);
+    if (! keptClear.empty() && ring.kind == QWKFocusRing::roundedRect)
+    {
+        const auto& t = ring.transform;
+        const auto around = ringClearOfShape (
+            ring, canvas->localToDevice().preConcat (gfx::Matrix::makeAll (t[0], t[1], t[2], t[3], t[4], t[5])));
+        // The corners grow with the offset, as an outset shape's do.
+        const float r = ring.radius + ring.offset;
+        path = {};
+        path.addRRect (gfx::RRect::makeRectXY (around, r, r));
+    }
     const Dashes dashes = fitDashes (path, ring.dashOn, ring.dashOff, dashPhase);
     if (dashes.periods != 0)
     {

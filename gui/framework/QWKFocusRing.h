@@ -13,6 +13,7 @@
 // complete record, never one that is half written.
 
 #include "platform/gfx/Color.h"
+#include "platform/gfx/Matrix.h"
 #include "platform/gfx/Path.h"
 #include "gui/framework/QWKComponent.h"
 
@@ -20,6 +21,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace juce
 {
@@ -120,9 +122,20 @@ public:
         };
         static Dashes fitDashes (const gfx::Path& path, float dashOn, float dashOff, float phaseFraction);
 
+        // The rectangle a rounded ring drawn clear of live views runs along:
+        // the shape grown by the record's offset, and farther on a side
+        // where that leaves less than a whole device pixel between the
+        // stroke and the shape (`toDevice` maps the record's coordinates to
+        // device pixels; with anything but a scale and a translation the
+        // record's offset alone is taken).
+        static gfx::Rect ringClearOfShape (const QWKFocusRing::Data& ring, const gfx::Matrix& toDevice);
+
         // In (-1, 0]; moves by 1/90 per painted frame.
         float dashPhase = 0.0f;
         QWKFocusRing::Data ring;
+        // Areas the ring leaves out, with a device pixel round them
+        // (overlay coordinates): the live views beside the focused widget.
+        std::vector<gfx::Rect> keptClear;
     };
 
     QWKFocusRingParent();
@@ -139,6 +152,16 @@ public:
     // and is a QWKFocusRing.
     void followKeyboardFocus (Component& editor);
 
+    // The live views (their bounds, in the parent's coordinates) that
+    // no ring runs over but their own: a widget placed against a view (VU
+    // Meter Mode right under the needle meter) has a ring that would cross
+    // the view's border, and the texts it rings leave no room between them
+    // and that border for it. Such a ring is drawn without the stretch that
+    // comes within a device pixel of the view, and a whole device pixel
+    // clear of the widget's shape on its other sides. A view the widget
+    // overlaps (a control drawn on a view) is its own. Message thread.
+    void setKeptClear (std::vector<Rectangle<float>> views);
+
     // The frame's step (render thread): copies a new record, or the default
     // one when the ring went away, into the painter.
     void syncFromFrame (const std::shared_ptr<const QWKFocusRing::Data>& treeFocusData);
@@ -146,9 +169,16 @@ public:
     // Set when the focused record changed; message thread only.
     bool changed = false;
     std::atomic<std::shared_ptr<const QWKFocusRing::Data>> data;
+    // The kept-clear views near the focused widget, in the overlay's
+    // coordinates (set with the record; read by the frame).
+    std::atomic<std::shared_ptr<const std::vector<gfx::Rect>>> nearViews;
     // The record last copied into the painter (render thread).
     QWKFocusRing::Data lastData;
+    std::shared_ptr<const std::vector<gfx::Rect>> lastNearViews;
     std::shared_ptr<Painter> ringPainter;
+
+private:
+    std::vector<Rectangle<float>> keptClearViews;
 };
 
 } // namespace juce

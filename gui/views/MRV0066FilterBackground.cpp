@@ -6,9 +6,11 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -181,15 +183,25 @@ std::vector<MRV0066FilterBackground::GridLabel> MRV0066FilterBackground::gridLab
         else
             labels.push_back ({ g.label, 10.0f, x - 20.0f, 0.5f, x + 20.0f, 12.5f });
     }
+    // The dB labels end 3 units inside the right edge, centred in a box as
+    // wide as the widest of them: a box of fixed width (12 units) centred
+    // the three-figure labels ("+24", 20.3 units at size 12) over the edge,
+    // and the view, which draws nothing past it, cut their last figure off.
+    std::vector<std::pair<std::string, float>> decibels;
     for (const auto& row : dbRows (mHalfRangeDb, h))
         if (! row.dashed && row.labelled)
         {
-            std::string up (1, '+');
+            std::string up (1, '+'); // built up: GCC 12 warns falsely on "+" + text
             up.append (numberText (row.decibels));
-            labels.push_back ({ up, 12.0f, w - 15.0f, row.yUpper - 6.0f, w - 3.0f, row.yUpper + 6.0f, true });
-            labels.push_back (
-                { numberText (-row.decibels), 12.0f, w - 15.0f, row.yLower - 6.0f, w - 3.0f, row.yLower + 6.0f, true });
+            decibels.push_back ({ up, row.yUpper });
+            decibels.push_back ({ numberText (-row.decibels), row.yLower });
         }
+    constexpr float dbSize = 12.0f, dbRight = 3.0f;
+    float widest = 0.0f;
+    for (const auto& [text, y] : decibels)
+        widest = std::max (widest, centredLabelBox (text.c_str(), dbSize, 0.0f, y - 6.0f, 0.0f, y + 6.0f).width());
+    for (const auto& [text, y] : decibels)
+        labels.push_back ({ text, dbSize, w - dbRight - widest, y - 6.0f, w - dbRight, y + 6.0f, true });
     return labels;
 }
 

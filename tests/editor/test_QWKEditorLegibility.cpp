@@ -16,7 +16,11 @@
 //   - the other meters' scale numbers, captions and readouts (the
 //     gain-reduction history's dB scale, the readouts' numbers and units,
 //     the filter grid's labels) read at 3:1 or more: their colour against
-//     every ground around them at every size, their pixels at 200 %;
+//     every ground around them at every size, their pixels at 200 %; and
+//     they are drawn whole and alone at every size: a unit inside their
+//     view's edges, their ink reaching the ends of their boxes, only their
+//     own colour over their ground in them and ground in a unit around
+//     them (a glyph cut off at the view's edge, or covered, fails);
 //   - every control's value area lies on the surfaces too (a control
 //     crossing a panel's edge shows as one that does not);
 //   - text reads at 4.5:1 or more and icon glyphs at 3:1 or more (WCAG 2
@@ -578,6 +582,85 @@ struct Frame : frame_capture::FrameCapture
             ->first;
     }
 
+    // Where a text drawn in one colour (ARGB) on a flat ground (RGB) is not
+    // whole and alone there, in editor units at scale s. Its glyphs reach
+    // half a pixel and a quarter unit past its box (anti-aliasing, and a
+    // glyph whose ink meets its advance or overshoots its baseline); past
+    // that, within `gap` units, every pixel shows the ground (within 1.3:1:
+    // the spill of a composited picture stays fainter, the dark scheme's
+    // panel beside a display differs by 1.35:1). Inside that reach every
+    // pixel is a blend of its colour over the ground (not on the other side
+    // of the ground, nor farther from it than the text's colour). Its ink
+    // (1.2:1 from the ground: at 80 % a thin stroke split between two pixel
+    // rows reads faint) reaches within a unit and a pixel of both ends of
+    // its box: the side bearings of our figures, signs and letters are less
+    // than a unit (the plus sign's, the widest, 0.7 at size 12), and the
+    // pixel its bar ends in may read under 1.2:1 (the dark scheme's "+24"
+    // at 179 % shows its first ink 1.36 units in, the pixel before it
+    // fainter). Pixels near the masked boxes (the texts beside it, held to their
+    // own gaps elsewhere) are left out. A glyph cut off where the view that
+    // draws it ends shows that view's neighbour (its bezel, a panel) right
+    // beside it, or nothing where its box says it is; something drawn over a
+    // glyph shows colours the text does not have. Empty when the text is
+    // whole and alone, else where it is not.
+    std::string notAloneOnGround (const Box& b, std::uint32_t argb, std::uint32_t ground, float gap, float s,
+                                  const std::vector<Box>& masked) const
+    {
+        const double lg = luminanceOfKey (ground);
+        const double a = (double) (argb >> 24) / 255.0;
+        std::uint8_t ink[3];
+        for (int k = 0; k < 3; ++k)
+        {
+            const int shift = 16 - 8 * k;
+            ink[k] = (std::uint8_t) std::lround (a * (double) ((argb >> shift) & 0xff)
+                                                 + (1.0 - a) * (double) ((ground >> shift) & 0xff));
+        }
+        const double li = luminance (ink), most = contrastOf (li, lg);
+        const float edge = 0.25f + 0.5f / s;
+        const Box own { b.x0 - edge, b.y0 - edge, b.x1 + edge, b.y1 + edge };
+        const Box around { own.x0 - gap, own.y0 - gap, own.x1 + gap, own.y1 + gap };
+        float inkLeft = 1e9f, inkRight = -1e9f;
+        for (int y = std::max (0, (int) std::floor (around.y0 * s));
+             y < std::min (height, (int) std::ceil (around.y1 * s)); ++y)
+            for (int x = std::max (0, (int) std::floor (around.x0 * s));
+                 x < std::min (width, (int) std::ceil (around.x1 * s)); ++x)
+            {
+                const float ux = ((float) x + 0.5f) / s, uy = ((float) y + 0.5f) / s;
+                const auto inside = [ux, uy] (const Box& r) {
+                    return ux >= r.x0 && ux <= r.x1 && uy >= r.y0 && uy <= r.y1;
+                };
+                if (! inside (around)) continue;
+                // A pixel reaching as near another text's box as its own
+                // glyphs' edges reach may carry that text's ink.
+                const float px0 = (float) x / s, py0 = (float) y / s, px1 = (float) (x + 1) / s,
+                            py1 = (float) (y + 1) / s;
+                if (! inside (own) && std::any_of (masked.begin(), masked.end(), [&] (const Box& o) {
+                        return px1 > o.x0 - edge && px0 < o.x1 + edge && py1 > o.y0 - edge && py0 < o.y1 + edge;
+                    }))
+                    continue;
+                const double l = luminance (at (x, y)), c = contrastOf (l, lg);
+                const std::string where = " at (" + std::to_string (ux) + ", " + std::to_string (uy) + ")";
+                if (! inside (own))
+                {
+                    if (c >= 1.3) return "something beside it" + where + " (" + std::to_string (c) + ":1)";
+                    continue;
+                }
+                const bool otherSide = li > lg ? l < lg : l > lg;
+                if ((otherSide && c >= 1.2) || c > most * 1.1)
+                    return "a colour it does not have" + where + " (" + std::to_string (c) + ":1, its own "
+                           + std::to_string (most) + ":1)";
+                if (c >= 1.2 && uy >= b.y0 && uy <= b.y1)
+                {
+                    inkLeft = std::min (inkLeft, px0);
+                    inkRight = std::max (inkRight, px1);
+                }
+            }
+        const float bearing = 1.0f + 1.0f / s;
+        if (inkLeft > b.x0 + bearing || inkRight < b.x1 - bearing)
+            return "its ink only from " + std::to_string (inkLeft) + " to " + std::to_string (inkRight);
+        return {};
+    }
+
     // The rectangle holding a box turned by `degrees` about a pivot.
     static Box turnedBounds (const Box& upright, float degrees, float pivotX, float pivotY)
     {
@@ -708,6 +791,8 @@ struct Picture
         bool needle = true;
         // The colour the view draws it in (ARGB).
         std::uint32_t ink = 0;
+        // The view's rectangle: it draws nothing outside it.
+        Box view {};
     };
     std::vector<Turned> turned;
 };
@@ -742,8 +827,16 @@ protected:
     bool meterOnOutput = false;
 
     // The editor's picture and what lies where in it, with the pane closed
-    // (page < 0) or open on `page`.
+    // (page < 0) or open on `page`, checked.
     void check (EditorRig& rig, Frame& frame, const std::string& name, int page, bool dark)
+    {
+        Picture pic;
+        ASSERT_NO_FATAL_FAILURE (readPicture (rig, frame, name, page, dark, pic));
+        verify (pic, frame);
+    }
+
+    // What lies where in the editor's picture.
+    void readPicture (EditorRig& rig, Frame& frame, const std::string& name, int page, bool dark, Picture& pic)
     {
         auto& e = rig.e();
         const float pane = art.pane();
@@ -767,7 +860,6 @@ protected:
             return b.moved (shift, 0);
         };
 
-        Picture pic;
         pic.name = name;
         pic.scale = s;
         pic.dark = dark;
@@ -999,13 +1091,12 @@ protected:
                     const float dx = placed->x0 - upright.x0;
                     pic.turned.push_back (
                         { std::string (needle ? "needle meter" : sketch->spec->name) + " text \"" + t.text + "\"",
-                          *placed, t.degrees, at.x + t.pivot.x + dx, at.y + t.pivot.y, needle, t.argb });
+                          *placed, t.degrees, at.x + t.pivot.x + dx, at.y + t.pivot.y, needle, t.argb,
+                          Box::xywh (at.x, at.y, at.width, at.height).moved (dx, 0.0f) });
                 }
             }
             EXPECT_EQ (needleMeters, 1) << name << ": no needle meter";
         }
-
-        verify (pic, frame);
     }
 
     // With OSTREL_LEGIBILITY_PICTURES set to a folder, each picture is
@@ -1208,6 +1299,21 @@ protected:
             const double c = inkContrast (t.ink, ground);
             EXPECT_GE (c, 3.0) << pic.name << ": " << t.what << " at " << describe (t.upright) << " reads at " << c
                                << ":1 on " << std::hex << ground << std::dec;
+            // Whole and alone, a unit clear of everything else: the view
+            // draws nothing outside its rectangle, so the text lies inside
+            // it with that gap (a glyph beyond is cut off), and its pixels
+            // show its own colour on its ground, with ground all round.
+            constexpr float gap = 1.0f;
+            const Box inner { t.view.x0 + gap, t.view.y0 + gap, t.view.x1 - gap, t.view.y1 - gap };
+            EXPECT_TRUE (inner.contains (t.upright, 0.0f))
+                << pic.name << ": " << t.what << " at " << describe (t.upright) << " within " << gap
+                << " of the edge of its view at " << describe (t.view);
+            std::vector<Box> others;
+            for (const auto& o : pic.turned)
+                if (&o != &t) others.push_back (o.upright);
+            const auto alone = frame.notAloneOnGround (t.upright, t.ink, ground, gap, s, others);
+            EXPECT_TRUE (alone.empty()) << pic.name << ": " << t.what << " at " << describe (t.upright)
+                                        << " not whole on its ground: " << alone;
         }
 
         // A field's name reads against every ground it lies on, as the
@@ -1580,4 +1686,163 @@ TEST_F (OSTREL_LEGIBILITY_SUITE, TheAdvancedControlsTooltipLiesInsideTheWindow)
                 << "tooltip at " << shown.toString() << ", window at " << window.toString();
             tip.hideTip();
         }
+}
+
+// The keyboard focus ring a click leaves on VU Meter Mode (the caption right
+// under the needle meter, "VU" over the choice it shows) keeps a whole pixel
+// of ground between it and every text (the control's own, and VU Meter Ref
+// Level's under it with "OUT"), the needle meter's bezel and the task
+// button below, at sizes from the smallest to 200 %, the click landing on
+// "DRIVE" (the widest choice) and on "OUT" (which shows the Ref Level). The
+// ring is read from the frames: its dashes move every frame, so every pixel
+// of its path changes as they pass (and nothing else does once the click's
+// fades ended and the meter rests). The sidebar is drawn alike in both
+// schemes; the light one is read.
+TEST_F (OSTREL_LEGIBILITY_SUITE, TheVUModeFocusRingKeepsAPixelClearOfTheMeterAndTheTexts)
+{
+    for (const int scale : { 80, 100, 140, 200 })
+    {
+        const std::string base = std::string (OSTREL_PRODUCT) + " at " + std::to_string (scale) + " %";
+        SCOPED_TRACE (base);
+        EditorRig rig (OSTREL_PRODUCT_NS::product(), OSTREL_PRODUCT_NS::editorProduct(),
+                       [&] (QWKAudioProcessor& p, QWKUserPrefs& prefs) {
+                           prefs.uiScale.set (scale);
+                           prefs.darkMode.set (QWKUserPrefs::DarkMode::off);
+                           prefs.tooltips.set (QWKUserPrefs::Tooltips::disabled);
+                           prefs.alwaysOpenAdvPane.set (QWKUserPrefs::AlwaysOpenAdvPane::disabled);
+                           p.pluginState.setAdvancedPaneOpen (false);
+                       });
+        auto shared = std::make_shared<Frame>();
+        Frame& frame = *shared;
+        rig.e().afterFrame = [shared] { shared->afterFrame(); };
+        editor_test::OnScreen onScreen (rig.e());
+        ASSERT_NO_FATAL_FAILURE (settle (rig, frame, base));
+        editor_test::UserInput user (rig.e());
+
+        QWKControl* mode = nullptr;
+        for (const auto& c : rig.e().getControls())
+            if (c != nullptr && std::string (c->getDescriptor().name) == "VU Meter Mode") mode = c.get();
+        ASSERT_NE (mode, nullptr) << "no VU Meter Mode";
+        const auto& row = mode->getDescriptor();
+        const unsigned index = mode->getParameterIndex();
+        const int choices = (int) std::lround (row.maxValue - row.minValue) + 1;
+        const float s = (float) frame.width / art.pane();
+        const float k = (float) rig.e().getWidth() / art.pane();
+        const auto bounds = rig.e().getLocalArea (mode, mode->getLocalBounds().toFloat()) / k;
+        // Where the ring may be: the overlay the editor lays over the
+        // focused control, 8 units round it.
+        const Box overlay { bounds.getX() - 8, bounds.getY() - 8, bounds.getRight() + 8, bounds.getBottom() + 8 };
+        const int x0 = std::max (0, (int) std::floor (overlay.x0 * s)), y0 = std::max (0, (int) std::floor (overlay.y0 * s));
+        const int x1 = std::min (frame.width, (int) std::ceil (overlay.x1 * s)),
+                  y1 = std::min (frame.height, (int) std::ceil (overlay.y1 * s));
+        const auto crop = [&] { return frame.crop (x0, y0, x1 - x0, y1 - y0); };
+
+        // "DRIVE", the widest choice (the ring's bottom edge touched it at
+        // 80 %), and "OUT", which shows VU Meter Ref Level under the ring.
+        for (const char* choice : { "DRIVE", "OUT" })
+        {
+            const auto& labels = row.choiceLabels;
+            const auto at = std::find_if (labels.begin(), labels.end(),
+                                          [&] (const char* l) { return std::string (l) == choice; });
+            ASSERT_NE (at, labels.end()) << "VU Meter Mode has no choice " << choice;
+            const int shown = (int) (at - labels.begin());
+            const std::string name = base + ", clicked to " + choice;
+            SCOPED_TRACE (name);
+            // The host sets the choice before; the click steps to `shown`.
+            rig.setPlain (index, row.minValue + (float) ((shown + choices - 1) % choices));
+            ASSERT_TRUE (drawFrame (rig.e(), frame, false));
+            user.click (user.centreOf (*mode));
+            ASSERT_TRUE (editor_test::pumpUntil ([&] { return mode->hasKeyboardFocus (false); })) << "no focus";
+            ASSERT_EQ (std::lround (normalisedToPlainSnapped (rig.p().parameter ((int) index).getTable(), index,
+                                                              rig.p().parameter ((int) index).getValue())),
+                       std::lround (row.minValue) + shown);
+            user.move ({ -5.0f, -5.0f });
+
+            // The click's fades (the hover marks, the choice) end, and the
+            // meter above comes to rest.
+            const Box meterTop { overlay.x0, overlay.y0 - 40.0f, overlay.x1, overlay.y0 };
+            std::vector<std::uint8_t> lastMeter;
+            bool resting = false;
+            for (int f = 0; f < 1200 && ! resting; ++f)
+            {
+                ASSERT_TRUE (drawFrame (rig.e(), frame, true)) << "no frame";
+                const auto meter = frame.crop (x0, std::max (0, (int) (meterTop.y0 * s)), x1 - x0,
+                                               (int) (40.0f * s));
+                const auto& channels = mode->getPainter()->animations;
+                resting = meter == lastMeter && std::none_of (channels.begin(), channels.end(), [] (const auto& ch) {
+                              return ch->isRunning();
+                          });
+                lastMeter = meter;
+            }
+            ASSERT_TRUE (resting) << "the control's fades or the meter never came to rest";
+
+            // The ring: every pixel that comes to differ from the first
+            // frame (by more than 6 levels: what shows) while the dashes
+            // move. Each frame moves them a ninetieth of their period, 7
+            // units of which a dash takes 4: after 60 frames every pixel
+            // under a dash at first has been left by it, and every pixel in
+            // a gap reached by the next.
+            std::vector<bool> ring ((std::size_t) ((x1 - x0) * (y1 - y0)), false);
+            const auto first = crop();
+            int ringPixels = 0;
+            for (int f = 0; f < 60; ++f)
+            {
+                ASSERT_TRUE (drawFrame (rig.e(), frame, true)) << "no frame";
+                const auto current = crop();
+                for (std::size_t p = 0; p < ring.size(); ++p)
+                    for (int c = 0; c < 3 && ! ring[p]; ++c)
+                        if (std::abs ((int) current[p * 4 + (std::size_t) c] - (int) first[p * 4 + (std::size_t) c]) > 6)
+                        {
+                            ring[p] = true;
+                            ++ringPixels;
+                        }
+            }
+            ASSERT_GT (ringPixels, 0) << "no focus ring";
+
+            Picture pic;
+            ASSERT_NO_FATAL_FAILURE (readPicture (rig, frame, name, -1, false, pic));
+            // What the ring keeps clear of: the texts (and the task buttons'
+            // boxes), and the live views with their bezels a unit round them.
+            std::vector<std::pair<std::string, Box>> clearOf;
+            for (const auto& t : pic.texts)
+                if (! t.plate && ! t.tag) clearOf.push_back ({ t.what, t.box });
+            for (const auto& v : pic.views)
+                clearOf.push_back ({ "the live view at " + describe (v), { v.x0 - 1, v.y0 - 1, v.x1 + 1, v.y1 + 1 } });
+
+            Box around { 1e9f, 1e9f, -1e9f, -1e9f };
+            std::vector<std::string> touching (clearOf.size());
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x)
+                {
+                    if (! ring[(std::size_t) ((y - y0) * (x1 - x0) + (x - x0))]) continue;
+                    const Box pixel { (float) x / s, (float) y / s, (float) (x + 1) / s, (float) (y + 1) / s };
+                    around = { std::min (around.x0, pixel.x0), std::min (around.y0, pixel.y0),
+                               std::max (around.x1, pixel.x1), std::max (around.y1, pixel.y1) };
+                    for (std::size_t n = 0; n < clearOf.size(); ++n)
+                    {
+                        // The pixels the box reaches into, and those next to
+                        // them: a ring pixel there leaves no whole pixel of
+                        // ground between.
+                        const Box& b = clearOf[n].second;
+                        const int bx0 = (int) std::floor (b.x0 * s) - 1, by0 = (int) std::floor (b.y0 * s) - 1;
+                        const int bx1 = (int) std::ceil (b.x1 * s), by1 = (int) std::ceil (b.y1 * s);
+                        if (touching[n].empty() && x >= bx0 && x <= bx1 && y >= by0 && y <= by1)
+                            touching[n] = "the ring's pixel at " + describe (pixel);
+                    }
+                }
+            for (std::size_t n = 0; n < clearOf.size(); ++n)
+                EXPECT_TRUE (touching[n].empty()) << name << ": the focus ring touches " << clearOf[n].first << " at "
+                                                  << describe (clearOf[n].second) << ": " << touching[n];
+
+            // And it rings the control's texts.
+            for (const auto& t : pic.texts)
+                if (t.parameter == (int) index && ! t.area)
+                {
+                    EXPECT_TRUE (around.contains (t.box, 0.0f))
+                        << name << ": " << t.what << " at " << describe (t.box) << " outside the ring at "
+                        << describe (around);
+                }
+            keep (pic, frame);
+        }
+    }
 }

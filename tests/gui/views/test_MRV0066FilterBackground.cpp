@@ -1,7 +1,7 @@
 // The filter display's grid: the dB rows of the three scales, the label
 // texts, the grid colours and the highlight tint, the highlight fade
-// landing on its target, and pixel probes of the decade lines with their
-// gap at 0 dB.
+// landing on its target, pixel probes of the decade lines with their gap at
+// 0 dB, and the dB labels drawn whole inside the right edge.
 
 #include "tests/gui/sketch/MeterTestDrawing.h"
 #include "tests/gui/views/ViewTestProduct.h"
@@ -131,4 +131,39 @@ TEST (MRV0066FilterBackground, DecadeLinesLeaveAGapAtZeroDecibels)
     EXPECT_EQ (picture.maxAlphaAround (39.0f, 60.0f), 0u);
     EXPECT_EQ (picture.maxAlphaAround (w - 39.0f, 60.0f), 0u);
     EXPECT_GT (picture.maxAlphaAround (39.0f, 7.0f, 6), 0u);
+}
+
+// The dB labels of every scale are drawn whole inside the display: each
+// ends 3 units or more inside the right edge (the display draws nothing
+// past its edge, and a box of fixed width centred the three-figure labels
+// over it), its ink reaching the end of its box and nothing drawn in the
+// last 2.5 units of its rows.
+TEST (MRV0066FilterBackground, DbLabelsEndInsideTheRightEdgeAtEveryScale)
+{
+    const float w = 273.0f;
+    for (const float s : { 30.0f, 15.0f, 7.5f })
+    {
+        SCOPED_TRACE (s);
+        MRV0066FilterBackground background (product(), filterId, axis);
+        background.setHalfRangeDb (s);
+        meter_test::Picture picture (background, 2.0f);
+        picture.draw (true);
+        int labels = 0;
+        for (const auto& t : background.drawnTexts())
+        {
+            if (t.text.empty() || (t.text[0] != '+' && t.text[0] != '-')) continue;
+            SCOPED_TRACE (t.text);
+            ++labels;
+            EXPECT_LE (t.box.right, w - 3.0f + 1e-3f);
+            // The last column (half a unit wide at this scale) with ink in
+            // the label's rows.
+            float inkEnd = 0.0f;
+            for (float x = 0.25f; x < w; x += 0.5f)
+                for (float y = t.box.top + 0.25f; y < t.box.bottom; y += 0.5f)
+                    if (picture.alphaAt (x, y) > 0u) inkEnd = x + 0.25f;
+            EXPECT_GE (inkEnd, t.box.right - 1.0f);
+            EXPECT_LE (inkEnd, w - 2.5f);
+        }
+        EXPECT_EQ (labels, 4);
+    }
 }
