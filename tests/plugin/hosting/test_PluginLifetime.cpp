@@ -243,10 +243,13 @@ TEST_F (PluginLifetime, MessageThreadWorkEndsBeforeTheProcessorIsFreed)
     }
 }
 
-// An X display that takes every connection and closes it at once (so the
-// client finds no server there), and counts them: a socket at the address
-// Xlib connects to for display :n (Linux's abstract one, which it tries
-// first), at a number far above those X servers take.
+// An X display that takes every connection, reads the client's opening
+// request and closes it (so the client finds no server there), and counts
+// them: a socket at the address Xlib connects to for display :n (Linux's
+// abstract one, which it tries first), at a number far above those X
+// servers take. It closes only once the client has written: closed
+// earlier, a client that had already seen the socket writable writes into
+// a closed connection and dies of SIGPIPE.
 class CountingDisplay
 {
 public:
@@ -292,6 +295,12 @@ private:
             const int c = ::accept4 (listener, nullptr, nullptr, SOCK_CLOEXEC);
             if (c < 0) continue;
             ++accepted;
+            pollfd request { c, POLLIN, 0 };
+            if (::poll (&request, 1, 10000) > 0)
+            {
+                char opening[256];
+                [[maybe_unused]] const auto n = ::read (c, opening, sizeof opening);
+            }
             ::close (c);
         }
     }
