@@ -279,6 +279,29 @@ private:
     std::function<void (int32 flags)> restart;
 };
 
+// The base of a host's handler that also answers IComponentHandler2
+// (setDirty, the group edits), as hosts that mark a session modified do;
+// owned by the host like the other host objects.
+class ComponentHandlerWithDirty : public Vst::IComponentHandler, public Vst::IComponentHandler2
+{
+public:
+    tresult PLUGIN_API queryInterface (const TUID id, void** obj) override
+    {
+        if (sameId (id, FUnknown_iid) || sameId (id, Vst::IComponentHandler_iid))
+            *obj = static_cast<Vst::IComponentHandler*> (this);
+        else if (sameId (id, Vst::IComponentHandler2_iid))
+            *obj = static_cast<Vst::IComponentHandler2*> (this);
+        else
+        {
+            *obj = nullptr;
+            return kNoInterface;
+        }
+        return kResultOk;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+};
+
 template <typename Interface>
 Interface* query (FUnknown* object, const TUID id)
 {

@@ -274,26 +274,11 @@ private:
 
 // The host's component handler, with IComponentHandler2: setDirty counted
 // as a session marked modified, the edits of one parameter counted.
-class DirtyHandler final : public Vst::IComponentHandler, public Vst::IComponentHandler2
+class DirtyHandler final : public plain_vst3::ComponentHandlerWithDirty
 {
 public:
     explicit DirtyHandler (Heard& h) : heard (h) {}
 
-    tresult PLUGIN_API queryInterface (const TUID id, void** obj) override
-    {
-        if (plain_vst3::sameId (id, FUnknown_iid) || plain_vst3::sameId (id, Vst::IComponentHandler_iid))
-            *obj = static_cast<Vst::IComponentHandler*> (this);
-        else if (plain_vst3::sameId (id, Vst::IComponentHandler2_iid))
-            *obj = static_cast<Vst::IComponentHandler2*> (this);
-        else
-        {
-            *obj = nullptr;
-            return kNoInterface;
-        }
-        return kResultOk;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
     tresult PLUGIN_API beginEdit (Vst::ParamID) override { return kResultOk; }
     tresult PLUGIN_API performEdit (Vst::ParamID id, Vst::ParamValue) override
     {
