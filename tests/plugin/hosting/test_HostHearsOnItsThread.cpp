@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstddef>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -58,24 +59,9 @@ struct Call
 };
 
 // Records every call with its thread; the host's UI thread waits on it.
-class RecordingHandler final : public Vst::IComponentHandler, public Vst::IComponentHandler2
+class RecordingHandler final : public plain_vst3::ComponentHandlerWithDirty
 {
 public:
-    tresult PLUGIN_API queryInterface (const TUID id, void** obj) override
-    {
-        if (plain_vst3::sameId (id, FUnknown_iid) || plain_vst3::sameId (id, Vst::IComponentHandler_iid))
-            *obj = static_cast<Vst::IComponentHandler*> (this);
-        else if (plain_vst3::sameId (id, Vst::IComponentHandler2_iid))
-            *obj = static_cast<Vst::IComponentHandler2*> (this);
-        else
-        {
-            *obj = nullptr;
-            return kNoInterface;
-        }
-        return kResultOk;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
     tresult PLUGIN_API beginEdit (Vst::ParamID id) override { return record ("beginEdit", 0, id); }
     tresult PLUGIN_API performEdit (Vst::ParamID id, Vst::ParamValue) override
     {
@@ -231,6 +217,11 @@ TEST_P (HostHearsOnItsThread, EveryCallOnTheHostsThreadWhereItGivesOneAndNoneTwi
     const bool heardMore = until (followed (outputsSoFar + 1));
     running = false;
     audio.join();
+    // The host's run loop serves the plug-in only while the editor is open:
+    // what JUCE still had queued then (the last values the link moved, on
+    // a busy machine) comes from the plug-in's own thread after the editor
+    // has closed, as when no editor is open.
+    const auto whileTheEditorWasOpen = handler.calls().size();
     editor.reset();
     if (window.has_value()) loop.runFor (50);
 
@@ -241,13 +232,14 @@ TEST_P (HostHearsOnItsThread, EveryCallOnTheHostsThreadWhereItGivesOneAndNoneTwi
     const auto calls = handler.calls();
     ASSERT_FALSE (calls.empty());
     EXPECT_EQ (uiThread, calls.front().thread) << "the first activation's latency, told inside the host's call";
-    for (const auto& call : calls)
+    for (std::size_t i = 0; i < calls.size(); ++i)
     {
+        const auto& call = calls[i];
         SCOPED_TRACE (call.what + " (" + std::to_string (call.flags) + ", " + std::to_string (call.id) + ")");
         EXPECT_NE (call.thread, audioThread) << "the host's audio thread";
         // Without a run loop the rest comes from a thread of the plug-in's
         // own (its message thread), the only other one in the process.
-        if (c.setting == Setting::editorWithRunLoop)
+        if (c.setting == Setting::editorWithRunLoop && i < whileTheEditorWasOpen)
         {
             EXPECT_EQ (call.thread, uiThread) << "not the host's UI thread, which its run loop gives";
         }
