@@ -121,6 +121,11 @@ bool QWKAudioProcessorEditor::isResizeByUser (Rectangle<int> requested) const
     // pane switch when the window manager's answer to the switch arrives
     // late, or one the manager bent; neither is a new UIScale.
     if (processor.wrapperType == AudioProcessor::wrapperType_Standalone) return false;
+    // An empty size is no one's choice: JUCE's LV2 wrapper passed one on
+    // after the host's display had gone, and a host may shrink a hidden
+    // pane to nothing. Taken as a resize it stored 80 % as the user's
+    // window size for every later editor.
+    if (requested.isEmpty()) return false;
     // Any wrapper that lays its window out again passes a size the editor
     // set itself: the one it has, or the other pane state's at this zoom.
     if (requested.getWidth() == storedWidth && requested.getHeight() == storedHeight) return false;

@@ -139,22 +139,28 @@ TEST_P (BothProducts, AHostResizeBecomesAWholePercentOfAtLeastEighty)
     struct Row
     {
         float hostScale;
-        int requestedWidth;
+        int requestedWidth, requestedHeight;
         bool open;
     };
-    const Row rows[] { { 1.0f, 1200, true }, { 1.0f, 100, false }, { 2.0f, 900, false },
-                       { 1.5f, 2000, true }, { 1.0f, 10, true },   { 1.0f, 700, false } };
+    // An empty size (JUCE's LV2 wrapper passed a 0 x 0 on after the host's
+    // display had gone) is no one's choice: the scale and size stay.
+    const Row rows[] { { 1.0f, 1200, 3, true }, { 1.0f, 100, 3, false }, { 2.0f, 900, 3, false },
+                       { 1.0f, 0, 0, false },   { 1.5f, 2000, 3, true }, { 1.0f, 10, 3, true },
+                       { 1.0f, 0, 0, true },    { 1.0f, 700, 3, false }, { 1.0f, 0, 436, false },
+                       { 1.0f, 900, 0, false } };
+    int percent = 100;
     for (const auto& row : rows)
     {
-        SCOPED_TRACE (testing::Message() << row.hostScale << " " << row.requestedWidth << " open " << row.open);
+        SCOPED_TRACE (testing::Message() << row.hostScale << " " << row.requestedWidth << " x " << row.requestedHeight
+                                         << " open " << row.open);
         e.setAdvancedPaneOpen (row.open, false);
         e.setScaleFactor (row.hostScale);
         const long double base = row.open ? c.openWidth : c.closedWidth;
         // Through the constrainer's own entry point, as a wrapper calls it;
-        // the requested height is ignored.
-        e.setBoundsForComponent (&e, { 0, 0, row.requestedWidth, 3 }, false, false, true, true);
-        const long double z = std::max ((long double) row.requestedWidth / base / row.hostScale, 0.8L);
-        const int percent = (int) std::lround (z * 100.0L);
+        // the requested height is ignored unless the size is empty.
+        e.setBoundsForComponent (&e, { 0, 0, row.requestedWidth, row.requestedHeight }, false, false, true, true);
+        if (row.requestedWidth > 0 && row.requestedHeight > 0)
+            percent = (int) std::lround (std::max ((long double) row.requestedWidth / base / row.hostScale, 0.8L) * 100.0L);
         EXPECT_GE (e.getPreferences().uiScale.get(), 80);
         EXPECT_EQ (e.getPreferences().uiScale.get(), percent);
         const auto want = expectedSize (row.hostScale, percent / 100.0L, base, 100);
