@@ -222,6 +222,17 @@ class EditorLifetime : public ::testing::Test
 protected:
     void SetUp() override { ASSERT_FALSE (folder.empty()) << "no scratch folder"; }
 
+    // A host's own preferences and user data, as another user's: a host
+    // that resizes the editor stores the size it chose as the user's
+    // scale, which must not reach the editors this process opens later
+    // (they would open at 80 %, where their tests click by the 100 %
+    // layout).
+    std::vector<std::string> ownUser (const std::string& name) const
+    {
+        const auto home = folder / (name + "-home");
+        return { "XDG_CONFIG_HOME=" + (home / "config").string(), "XDG_DATA_HOME=" + (home / "data").string() };
+    }
+
     // Where the hosts' plug-ins note the X errors they keep from the host
     // (OSTREL_X_ERROR_LOG), and what they noted.
     std::string xErrorLog() const { return "OSTREL_X_ERROR_LOG=" + (folder / "x-errors.txt").string(); }
@@ -247,7 +258,7 @@ protected:
         a.insert (a.end(), arguments.begin(), arguments.end());
         for (auto& s : hosting_test::unloadHostArguments (b))
             a.push_back (s);
-        return std::make_unique<Child> (a, folder / (tag + "-" + nameOf (b) + ".txt"));
+        return std::make_unique<Child> (a, folder / (tag + "-" + nameOf (b) + ".txt"), ownUser (tag + "-" + nameOf (b)));
     }
 
     // A host for one binary, one cycle unless `arguments` say otherwise.
@@ -259,7 +270,9 @@ protected:
         a.insert (a.end(), arguments.begin(), arguments.end());
         for (auto& s : hosting_test::unloadHostArguments (b))
             a.push_back (s);
-        return std::make_unique<Child> (a, folder / (tag + "-" + nameOf (b) + ".txt"), set, unset);
+        auto environment = ownUser (tag + "-" + nameOf (b));
+        environment.insert (environment.end(), set.begin(), set.end());
+        return std::make_unique<Child> (a, folder / (tag + "-" + nameOf (b) + ".txt"), environment, unset);
     }
 
     // Every binary in a host of its own, all at once; each host's output
@@ -342,7 +355,11 @@ TEST_F (EditorLifetime, HostsOpenAndCloseEditorsInEveryCycleUnderLoad)
         if ((int) running.size() == atOnce) finishOldest();
         running.push_back (std::make_unique<Child> (
             argumentsOf (started), folder / ("host-" + std::to_string (started) + ".txt"),
-            std::vector<std::string> { xErrorLog() }));
+            [&] {
+                auto environment = ownUser ("host-" + std::to_string (started));
+                environment.push_back (xErrorLog());
+                return environment;
+            }()));
         ++started;
     }
     while (! running.empty())
