@@ -540,6 +540,11 @@ TEST_P (HostsHearStateChanges, AfterEveryChangeInTheEditorAndNeverForTheEditorOr
         return hosting_test::showsInterface (pixels);
     })) << "the interface did not draw: "
         << hosting_test::describePixels (pixels);
+    // The clicks below go where the layout puts the controls at 100 %: an
+    // editor at another size (one a host stored before) would have them
+    // miss and wait out every patience in turn.
+    ASSERT_TRUE (until ([&] { return host->window.height() == (int) product.layout().editorHeight; }))
+        << "the editor is " << host->window.width() << " x " << host->window.height() << ", not at 100 %";
     blocksPass (300);
     EXPECT_EQ (heard.stateChanges.load(), 0) << "told of a change while the editor was only open";
     const auto saved = host->save();
